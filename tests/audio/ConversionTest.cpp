@@ -1,0 +1,259 @@
+// First-run conversion of the listed ".ogg" sounds to ".wav" files.
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "AudioTestSupport.h"
+#include "audio/SoundBank.h"
+#include "platform/sound/FakeAudio.h"
+#include "tools/lib/SoundWriter.h"
+
+namespace {
+
+using audiotest::CapturedLog;
+using audiotest::ScratchDir;
+
+// The fake back end, with decode streams that can break down: after
+// `goodReads` reads every further read fails while the stream still reports
+// itself active, or (stall) delivers nothing for ever.
+class FlakyDecodeAudio final : public snd::Audio {
+public:
+    snd::FakeAudio fake;
+    int goodReads = -1; // -1: never fails
+    bool stall = false;
+
+    bool Init(int d, int r, uint32_t f) override { return fake.Init(d, r, f); }
+    void Free() override { fake.Free(); }
+    bool Pause() override { return fake.Pause(); }
+    bool Start() override { return fake.Start(); }
+    snd::Handle SampleLoad(const std::string& p, int m, uint32_t f) override {
+        return fake.SampleLoad(p, m, f);
+    }
+    bool SampleGetInfo(snd::Handle s, snd::SampleInfo* i) override {
+        return fake.SampleGetInfo(s, i);
+    }
+    bool SampleSetInfo(snd::Handle s, const snd::SampleInfo& i) override {
+        return fake.SampleSetInfo(s, i);
+    }
+    snd::Handle SamplePlay(snd::Handle s) override { return fake.SamplePlay(s); }
+    snd::Handle SamplePlayEx(snd::Handle s, uint32_t st, int r, int v, int p, int l) override {
+        return fake.SamplePlayEx(s, st, r, v, p, l);
+    }
+    bool ChannelSetAttributes(snd::Handle c, int r, int v, int p) override {
+        return fake.ChannelSetAttributes(c, r, v, p);
+    }
+    bool ChannelStop(snd::Handle c) override { return fake.ChannelStop(c); }
+    int ChannelIsActive(snd::Handle c) override {
+        if (stall || (goodReads >= 0 && reads_ >= goodReads))
+            return snd::kPlaying;
+        return fake.ChannelIsActive(c);
+    }
+    bool ChannelGetInfo(snd::Handle c, snd::ChannelInfo* i) override {
+        return fake.ChannelGetInfo(c, i);
+    }
+    int ChannelGetData(snd::Handle c, void* b, uint32_t n) override {
+        if (stall)
+            return 0;
+        if (goodReads >= 0 && reads_ >= goodReads)
+            return -1;
+        ++reads_;
+        return fake.ChannelGetData(c, b, n);
+    }
+    snd::Handle StreamCreateFile(const std::string& p, uint32_t f) override {
+        return fake.StreamCreateFile(p, f);
+    }
+    bool StreamPlay(snd::Handle s, bool fl, uint32_t f) override {
+        return fake.StreamPlay(s, fl, f);
+    }
+    bool StreamFree(snd::Handle s) override { return fake.StreamFree(s); }
+
+private:
+    int reads_ = 0;
+};
+
+uint32_t Le32(const std::string& bytes, size_t at) {
+    uint32_t v = 0;
+    std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+}
+uint16_t Le16(const std::string& bytes, size_t at) {
+    uint16_t v = 0;
+    std::memcpy(&v, bytes.data() + at, 2);
+    return v;
+}
+
+std::vector<int16_t> Tone(int frames, int channels) {
+    std::vector<int16_t> out(static_cast<size_t>(frames) * channels);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<int16_t>((i * 37) % 2000 - 1000);
+    return out;
+}
+
+class AudioConversionTest : public ::testing::Test {
+protected:
+    AudioConversionTest() : audio_(new FlakyDecodeAudio), bank_(audio_) {
+        audio_->fake.requireFiles = true;
+        EXPECT_EQ(bank_.InitDevice(), 0);
+        std::filesystem::create_directories(dir_.Path("Sfx"));
+        options_ = dir_.Write("Config/Options.ini",
+                              "[Settings]\r\nWidth=1024\r\n\r\n[Sound]\r\nSound = 1\r\n"
+                              "Converted=0\r\nMusic=1\r\n");
+    }
+
+    // A 16-bit 22050 Hz ogg of `frames` frames in the sound folder.
+    void WriteOgg(const std::string& name, int channels, int frames = 4000) {
+        ASSERT_TRUE(tk::WriteOgg(dir_.Path("Sfx/" + name + ".ogg"), Tone(frames, channels),
+                                 channels, 22050, 0.1f));
+    }
+    int Convert() { return bank_.ConvertOggList(options_.c_str(), dir_.Path("Sfx/")); }
+    std::string Marker() const {
+        const std::string text = ScratchDir::Read(options_);
+        const size_t at = text.find("Converted=");
+        return at == std::string::npos ? "" : text.substr(at + 10, 1);
+    }
+
+    ScratchDir dir_;
+    CapturedLog log_{dir_};
+    CSharedPtr<FlakyDecodeAudio> audio_;
+    CSoundBank bank_;
+    std::string options_;
+};
+
+TEST_F(AudioConversionTest, ConvertsEveryListedNameOnceAndMarksIt) {
+    WriteOgg("Click", 2);
+    WriteOgg("Win Big", 1); // blanks belong to the name
+    WriteOgg("Last", 1);
+    dir_.Write("Sfx/Ogg.lst", "Click\r\n\r\nWin Big\nLast");
+    log_.Clear();
+    EXPECT_EQ(Convert(), 1);
+    EXPECT_TRUE(dir_.Exists("Sfx/Click.wav"));
+    EXPECT_TRUE(dir_.Exists("Sfx/Win Big.wav"));
+    EXPECT_TRUE(dir_.Exists("Sfx/Last.wav"));
+    EXPECT_FALSE(dir_.Exists("Sfx/Click.wav.part"));
+    EXPECT_EQ(log_.Text(), " Firs time sound convertion...\n Done\n");
+    // Only the marker changed in the options file.
+    EXPECT_EQ(ScratchDir::Read(options_),
+              "[Settings]\r\nWidth=1024\r\n\r\n[Sound]\r\nSound = 1\r\nConverted=1\r\nMusic=1\r\n");
+
+    // The stereo 16-bit header, with both sizes following the data.
+    const std::string wav = ScratchDir::Read(dir_.Path("Sfx/Click.wav"));
+    ASSERT_GE(wav.size(), 44u);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(Le32(wav, 16), 16u);
+    EXPECT_EQ(Le16(wav, 20), 1u);
+    EXPECT_EQ(Le16(wav, 22), 2u);
+    EXPECT_EQ(Le32(wav, 24), 22050u);
+    EXPECT_EQ(Le32(wav, 28), 4u * 22050u);
+    EXPECT_EQ(Le16(wav, 32), 4u);
+    EXPECT_EQ(Le16(wav, 34), 16u);
+    EXPECT_EQ(wav.substr(36, 4), "data");
+    EXPECT_EQ(Le32(wav, 4), wav.size() - 8);
+    EXPECT_EQ(Le32(wav, 40), wav.size() - 44);
+    EXPECT_EQ(wav.size() - 44, 4000u * 4u);
+
+    // The next start does nothing at all.
+    audio_->fake.ClearCalls();
+    log_.Clear();
+    std::filesystem::remove(dir_.Path("Sfx/Ogg.lst"));
+    EXPECT_EQ(Convert(), 1);
+    EXPECT_TRUE(audio_->fake.calls.empty());
+    EXPECT_EQ(log_.Text(), "");
+}
+
+TEST_F(AudioConversionTest, HeaderFollowsTheDecodedFormat) {
+    const std::string ogg = dir_.Path("Mono8.ogg");
+    audio_->fake.SetDecodeData(ogg, snd::ChannelInfo{11025, 1, snd::kInfo8Bits},
+                               std::vector<uint8_t>(30001, 0x80));
+    ASSERT_EQ(bank_.ConvertOggToWav(ogg.c_str(), dir_.Path("Mono8.wav").c_str()), 1);
+    std::string wav = ScratchDir::Read(dir_.Path("Mono8.wav"));
+    ASSERT_EQ(wav.size(), 44u + 30001u);
+    EXPECT_EQ(Le16(wav, 22), 1u);
+    EXPECT_EQ(Le32(wav, 28), 11025u);
+    EXPECT_EQ(Le16(wav, 32), 1u);
+    EXPECT_EQ(Le16(wav, 34), 8u);
+    EXPECT_EQ(Le32(wav, 40), 30001u);
+    EXPECT_EQ(static_cast<uint8_t>(wav.back()), 0x80);
+
+    // Nothing decoded: a bare header with consistent sizes.
+    const std::string silent = dir_.Path("Silent.ogg");
+    audio_->fake.SetDecodeData(silent, snd::ChannelInfo{44100, 2, 0}, {});
+    ASSERT_EQ(bank_.ConvertOggToWav(silent.c_str(), dir_.Path("Silent.wav").c_str()), 1);
+    wav = ScratchDir::Read(dir_.Path("Silent.wav"));
+    ASSERT_EQ(wav.size(), 44u);
+    EXPECT_EQ(Le32(wav, 4), 36u);
+    EXPECT_EQ(Le32(wav, 40), 0u);
+    EXPECT_EQ(Le32(wav, 28), 44100u * 4u);
+    // Every decode stream was released.
+    EXPECT_EQ(audio_->fake.Count("StreamFree"), 2);
+}
+
+TEST_F(AudioConversionTest, BrokenDecodesLeaveNoWaveFile) {
+    const std::string ogg = dir_.Path("Long.ogg");
+    audio_->fake.SetDecodeData(ogg, snd::ChannelInfo{22050, 2, 0},
+                               std::vector<uint8_t>(100000, 1));
+    audio_->goodReads = 2; // then errors while still "active"
+    log_.Clear();
+    EXPECT_EQ(bank_.ConvertOggToWav(ogg.c_str(), dir_.Path("Long.wav").c_str()), 0);
+    EXPECT_FALSE(dir_.Exists("Long.wav"));
+    EXPECT_FALSE(dir_.Exists("Long.wav.part"));
+    EXPECT_EQ(log_.Text(), " Unable to decode file  " + ogg + " \n");
+    EXPECT_EQ(audio_->fake.Count("StreamFree"), 1);
+
+    audio_->goodReads = -1;
+    audio_->stall = true; // active for ever, never any data
+    EXPECT_EQ(bank_.ConvertOggToWav(ogg.c_str(), dir_.Path("Long.wav").c_str()), 0);
+    EXPECT_FALSE(dir_.Exists("Long.wav"));
+
+    // An undecodable source and an uncreatable target.
+    audio_->stall = false;
+    log_.Clear();
+    const std::string junk = dir_.Write("Junk.ogg", "not a sound");
+    EXPECT_EQ(bank_.ConvertOggToWav(junk.c_str(), dir_.Path("Junk.wav").c_str()), 0);
+    EXPECT_EQ(log_.Text(), " Unable to stream file  " + junk + " \n");
+    const std::string noFolder = dir_.Path("none/x.wav");
+    log_.Clear();
+    EXPECT_EQ(bank_.ConvertOggToWav(ogg.c_str(), noFolder.c_str()), 0);
+    EXPECT_EQ(log_.Text(), " Unable to create file  " + noFolder + " \n");
+    EXPECT_EQ(audio_->fake.Count("StreamCreateFile"), audio_->fake.Count("StreamFree") + 1);
+}
+
+TEST_F(AudioConversionTest, AFailedSoundIsRetriedOnTheNextStart) {
+    WriteOgg("Click", 1);
+    WriteOgg("Drop", 1);
+    dir_.Write("Sfx/Ogg.lst", "Click\nMissing\nDrop\n");
+    log_.Clear();
+    EXPECT_EQ(Convert(), 0);
+    EXPECT_TRUE(dir_.Exists("Sfx/Click.wav"));
+    EXPECT_TRUE(dir_.Exists("Sfx/Drop.wav"));
+    EXPECT_FALSE(dir_.Exists("Sfx/Missing.wav"));
+    EXPECT_EQ(Marker(), "0");
+    EXPECT_NE(log_.Text().find(" Fist time sound convertion error!\n"), std::string::npos);
+    EXPECT_NE(log_.Text().find(" Done\n"), std::string::npos);
+
+    // The missing sound turns up: only it is converted, then the run is marked.
+    WriteOgg("Missing", 2);
+    const std::string clickBefore = ScratchDir::Read(dir_.Path("Sfx/Click.wav"));
+    audio_->fake.ClearCalls();
+    EXPECT_EQ(Convert(), 1);
+    const auto created = audio_->fake.CallsOf("StreamCreateFile");
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].path, dir_.Path("Sfx/") + "Missing.ogg");
+    EXPECT_EQ(ScratchDir::Read(dir_.Path("Sfx/Click.wav")), clickBefore);
+    EXPECT_EQ(Marker(), "1");
+}
+
+TEST_F(AudioConversionTest, AMissingListLeavesTheMarkerUnset) {
+    log_.Clear();
+    EXPECT_EQ(Convert(), 0);
+    EXPECT_EQ(log_.Text(), " Firs time sound convertion...\n Unable to open file Ogg.lst");
+    EXPECT_EQ(Marker(), "0");
+
+    // Any marker other than 1 means "not yet".
+    options_ = dir_.Write("Options2.ini", "[Sound]\nConverted=2\n");
+    dir_.Write("Sfx/Ogg.lst", "\n\n");
+    EXPECT_EQ(Convert(), 1);
+    EXPECT_EQ(ScratchDir::Read(options_), "[Sound]\nConverted=1\n");
+}
+
+} // namespace
