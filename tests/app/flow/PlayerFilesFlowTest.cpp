@@ -81,6 +81,9 @@ std::string BoxText(const CSharedPtr<CUxWindow>& box) {
 bool NoticeShown(CScreensManager& s) {
     return s.MsgBoxPurpose == CScreensManager::kPurposeNotSaved && s.MsgBoxForm->Visible;
 }
+// A notice still waiting for its OK: one already answered fades out, and a
+// note that comes meanwhile brings it back.
+bool NoticeOpen(CScreensManager& s) { return NoticeShown(s) && s.MsgBoxForm->Modal; }
 
 // A notice's line and the folder it names, as the box shows them.
 std::string Note(int32_t text, const fs::path& folder) {
@@ -172,11 +175,7 @@ TEST(PlayerFilesFlow, AnUnwritableUserFolderIsToldAndLosesNothing) {
 // on unsaved, and every file the game then fails to write is told in the box
 // with the folder it belongs in: the quest after a won level, the level's
 // records, the trophies and the options.
-// Disabled while it stops at the notices of a won level: there a notice box
-// shows, whole and active, with no OK shown to close it (a box alone hears the
-// pointer now, so the walk no longer clicks through it). Run it by hand with
-// --gtest_also_run_disabled_tests until that box is found.
-TEST(PlayerFilesFlow, DISABLED_AFirstRunThatCannotSavePlaysOnAndTellsEachFile) {
+TEST(PlayerFilesFlow, AFirstRunThatCannotSavePlaysOnAndTellsEachFile) {
     FlowHarness h(53, false, false);
     START_GAME(h);
     h.CloseAwards = true;
@@ -191,7 +190,7 @@ TEST(PlayerFilesFlow, DISABLED_AFirstRunThatCannotSavePlaysOnAndTellsEachFile) {
         if (NoticeShown(s) && told.find(BoxText(s.MsgBoxText)) == std::string::npos)
             told += BoxText(s.MsgBoxText) + "|";
     };
-    const auto closeNotice = [&] { return !NoticeShown(s) || h.ClickControl(s.MsgBoxForm, 200); };
+    const auto closeNotice = [&] { return !NoticeOpen(s) || h.ClickControl(s.MsgBoxForm, 200); };
 
     // The first player's OK, again and again, would only be told again: once
     // told, the player is at the main menu and plays.
@@ -233,10 +232,13 @@ TEST(PlayerFilesFlow, DISABLED_AFirstRunThatCannotSavePlaysOnAndTellsEachFile) {
     ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(s); }, 10.0f));
     ASSERT_TRUE(closeNotice());
     ASSERT_TRUE(h.ClickControl(s.StatisticsForm, 30, 6.0f));
-    // Each notice on the way to the shop is closed in turn.
-    const auto shopClear = [&] { return g.InShop() && !s.MsgBoxForm->Visible; };
+    // Each notice on the way to the shop is closed in turn, the last once the
+    // open shop has tried the won level's copies.
+    const auto shopClear = [&] {
+        return g.InShop() && !g.LevelCompleted && !s.MsgBoxForm->Visible;
+    };
     for (int i = 0; i < 6 && !shopClear(); ++i) {
-        ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(s) || shopClear(); }, 10.0f));
+        ASSERT_TRUE(h.RunUntil([&] { return NoticeOpen(s) || shopClear(); }, 10.0f));
         ASSERT_TRUE(closeNotice()) << told;
     }
     ASSERT_TRUE(h.PassShop());
