@@ -350,6 +350,11 @@ TEST_F(AudioConversionTest, OlderBuildsDecodesAmongThePlayersFilesAreRemovedOnce
     for (const Row& row : rows)
         plant(row);
     const std::string cache = dir_.Path("cache/Sfx/");
+    // The sound folder named by its full path is the data's own: nothing
+    // there goes, however much it looks like an older decode.
+    const std::string otherOptions = dir_.Write("Other.ini", "");
+    EXPECT_EQ(bank_.ConvertOggList(otherOptions.c_str(), dir_.Path("data/Data/Sfx/"), cache), 1);
+    EXPECT_TRUE(dir_.Exists("data/Data/Sfx/Win.wav"));
     EXPECT_EQ(bank_.ConvertOggList(options_.c_str(), "Data\\Sfx\\", cache), 1);
     for (const Row& row : rows)
         EXPECT_EQ(dir_.Exists(row.file), row.kept) << row.file;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ScreensFixture.h"
+#include "platform/os/Path.h"
 #include "engine/SpriteQuad.h"
 #include "ui/UxForm.h"
 
@@ -233,4 +234,13 @@ TEST_F(ScreensTest, HudLivesMessageBoxAndProfileRows) {
     s.CountersFrozen = 0;
     s.SetLevelText(12);
     EXPECT_EQ(CScreensManager::WindowText(s.NewLevelCaption), "Level 3-1");
+    // A file the user folder could not take is told with the user folder's
+    // place for it, even where an older game's copy lies in the data folder.
+    const std::string data = os::DataFolder(), user = os::UserFolder();
+    Scratch.Write("data/Data/Config/Options.ini", "[Sound]\n");
+    os::SetGameFolders(Scratch.Path("data"), Scratch.Path("user"));
+    s.TellNotSaved(ENotSaved::Options, "Data\\Config\\Options.ini");
+    os::SetGameFolders(data, user);
+    EXPECT_EQ(s.NotSavedText.substr(s.NotSavedText.find('\n') + 1),
+              Scratch.Path("user/Data/Config"));
 }

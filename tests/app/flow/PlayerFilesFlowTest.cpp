@@ -319,6 +319,12 @@ TEST(PlayerFilesFlow, OneFileThatCannotBeWrittenIsToldAsThatFileAlone) {
         ASSERT_TRUE(h.PlayOnFromMap(15.0f));
         fs::remove_all(r.file);
         EXPECT_EQ(told, r.againLeavingTheShop ? note : std::set<std::string>{});
+        // The log names the very file, for whoever looks into it (what stands
+        // at the first copy's name is moved on to the second's and told there).
+        const fs::path logged = r.file.filename() == "QuestAS1.sav"
+                                    ? r.file.parent_path() / "QuestAS2.sav"
+                                    : r.file;
+        EXPECT_NE(h.Log().find("Unable to save " + logged.string() + "\n"), std::string::npos);
     }
 
     // Save and quit with a score for the table.

@@ -280,6 +280,16 @@ TEST_F(WindowPump, TheDesktopSeesTheIconTheClassAndTheRaise) {
     const char* wayland = SDL_getenv("SDL_VIDEO_WAYLAND_WMCLASS");
     EXPECT_EQ(std::string(x11 ? x11 : ""), entry);
     EXPECT_EQ(std::string(wayland ? wayland : ""), entry);
+    // A class the player set himself stands.
+    SDL_setenv("SDL_VIDEO_X11_WMCLASS", "mine", 1);
+    SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", "mine", 1);
+    std::unique_ptr<os::Window> own(os::Window::Create("own class", 640, 480, nullptr));
+    ASSERT_TRUE(own);
+    own.reset();
+    EXPECT_STREQ(SDL_getenv("SDL_VIDEO_X11_WMCLASS"), "mine");
+    EXPECT_STREQ(SDL_getenv("SDL_VIDEO_WAYLAND_WMCLASS"), "mine");
+    SDL_setenv("SDL_VIDEO_X11_WMCLASS", entry.c_str(), 1);
+    SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", entry.c_str(), 1);
 
     // A minimised window is restored, then raised: a raise alone leaves it
     // in the taskbar.

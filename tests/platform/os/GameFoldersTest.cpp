@@ -3,11 +3,13 @@
 #include "platform/os/GameFolders.h"
 
 #include "platform/os/Dir.h"
+#include "platform/os/FolderCheck.h"
 #include "platform/os/Ini.h"
 #include "platform/os/Path.h"
 #include "platform/os/SafeWrite.h"
 #include "platform/os/TextFile.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
 #include <fcntl.h>
@@ -217,7 +219,12 @@ TEST_F(Overlay, PlayersLiveInTheUserFolderAndOldOnesAreCopiedOnce) {
     EXPECT_FALSE(os::ListDir("Players\\*.*", &list));
     EXPECT_EQ(os::Open("Players\\Old\\Quest.sav", "rb"), nullptr);
 
+    // A link among the old players is neither copied nor walked into: it
+    // may lead anywhere, the whole disk included.
+    fs::create_directory_symlink(data_ / "Data", data_ / "Players/Old/Linked");
+    before_ = Snapshot(data_.Path());
     ASSERT_EQ(CopyOld(), Outcome::Copied);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(user_ + "/Players/Old/Linked")));
     EXPECT_EQ(ReadFile(user_ + "/Players/Old/Quest.sav"), "old");
     EXPECT_EQ(ReadFile(user_ + "/Data/Config/Options.ini"), "[Sound]\nVolume=5\n");
     ASSERT_TRUE(os::ListDir("Players\\*.*", &list));
@@ -324,6 +331,16 @@ TEST_F(Overlay, OldFilesAreCopiedWholeOrNotAtAll) {
     EXPECT_TRUE(fs::is_directory(user_ + "/Players/New"));
     EXPECT_FALSE(fs::exists(user_ + "/" + os::kCopyOwedNote));
     EXPECT_EQ(CopyOld(), Outcome::Nothing);
+
+    // A disk that takes none of the copied bytes: the copy fails rather than
+    // bring the players over without their files.
+    fs::remove_all(user_);
+    {
+        ScopedFileSizeLimit full(0);
+        EXPECT_EQ(CopyOld(), Outcome::Failed);
+    }
+    EXPECT_FALSE(fs::exists(user_ + "/Players"));
+    EXPECT_FALSE(fs::exists(staging));
 }
 
 // A user folder inside the data folder's players' folder: the copy leaves out
@@ -340,6 +357,34 @@ TEST_F(Overlay, AUserFolderInsideTheOldPlayersIsNotCopiedIntoItself) {
         EXPECT_FALSE(fs::exists(user + os::kCopyStagingSuffix));
     }
     fs::remove_all(user);
+}
+
+// A data folder too long for one line of the error box goes on lines of its
+// own, cut after a '/' (or anywhere in a name longer than a line), each
+// within what the box holds; read one after another they give the folder.
+TEST(GameFolders, ALongDataFolderIsToldOnLinesTheBoxHolds) {
+    const std::string part = "/" + std::string(49, 'd'); // a '/' every 50 characters
+    const std::string folders[] = {
+        part + part + part, // exactly a line
+        part + part + part + part + "/tail",
+        "/" + std::string(400, 'n'),
+        part + "/" + std::string(200, 'n') + part,
+    };
+    for (const std::string& folder : folders) {
+        SCOPED_TRACE(folder.size());
+        ScopedFolders scoped(folder, "");
+        os::FolderProblems problems;
+        problems.dataFault = "does not exist";
+        const std::vector<std::string> lines = os::StartFailureLines("error", problems);
+        std::string joined;
+        for (const std::string& line : lines) {
+            EXPECT_LE(line.size(), line.find(' ') == std::string::npos ? os::kBoxFolderLength
+                                                                        : os::kBoxLineLength)
+                << line;
+            joined += line;
+        }
+        EXPECT_NE(joined.find(folder), std::string::npos);
+    }
 }
 
 TEST_F(Overlay, UnsetFoldersMeanTheWorkingDirectoryAlone) {
