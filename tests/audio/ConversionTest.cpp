@@ -10,6 +10,7 @@
 #include "audio/SoundBank.h"
 #include "platform/os/Path.h"
 #include "platform/sound/FakeAudio.h"
+#include "support/Unprivileged.h"
 #include "tools/lib/SoundWriter.h"
 
 namespace {
@@ -355,6 +356,17 @@ TEST_F(AudioConversionTest, OlderBuildsDecodesAmongThePlayersFilesAreRemovedOnce
     const std::string otherOptions = dir_.Write("Other.ini", "");
     EXPECT_EQ(bank_.ConvertOggList(otherOptions.c_str(), dir_.Path("data/Data/Sfx/"), cache), 1);
     EXPECT_TRUE(dir_.Exists("data/Data/Sfx/Win.wav"));
+    // A start that cannot remove them (their folder is the player's, but not
+    // writable) leaves them to the next start rather than for good.
+    fs::permissions(dir_.Path(), fs::perms(0711));
+    fs::permissions(dir_.Path("Config"), fs::perms(0777)); // the options can be saved
+    fs::permissions(dir_.Path("user/Data/Sfx"), fs::perms(0555));
+    EXPECT_EQ(testsupport::AsUnprivileged([&] {
+                  bank_.ConvertOggList(options_.c_str(), "Data\\Sfx\\", cache);
+                  return std::string(dir_.Exists(rows[0].file) ? "kept" : "removed");
+              }),
+              "kept");
+    fs::permissions(dir_.Path("user/Data/Sfx"), fs::perms(0755));
     EXPECT_EQ(bank_.ConvertOggList(options_.c_str(), "Data\\Sfx\\", cache), 1);
     for (const Row& row : rows)
         EXPECT_EQ(dir_.Exists(row.file), row.kept) << row.file;

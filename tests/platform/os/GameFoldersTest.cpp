@@ -11,6 +11,7 @@
 
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
+#include "support/Unprivileged.h"
 
 #include <fcntl.h>
 #include <filesystem>
@@ -385,6 +386,34 @@ TEST(GameFolders, ALongDataFolderIsToldOnLinesTheBoxHolds) {
         }
         EXPECT_NE(joined.find(folder), std::string::npos);
     }
+}
+
+// A user folder the player cannot write in, or cannot make, is told at start,
+// before anything is lost in it. As root every folder could be written, so
+// the check runs as a player without root's rights.
+TEST(GameFolders, AUserFolderThePlayerCannotWriteInIsTold) {
+    TempDir t;
+    fs::create_directories(t / "open");
+    fs::create_directories(t / "shut");
+    fs::permissions(t.Path(), fs::perms(0711));
+    fs::permissions(t / "open", fs::perms(0777));
+    fs::permissions(t / "shut", fs::perms(0555));
+    struct Row {
+        std::string user, fault;
+    };
+    const Row rows[] = {
+        {t / "open", ""},
+        {t / "open/new", ""},
+        {t / "shut", " cannot be written (Permission denied)"},
+        {t / "shut/new", " cannot be made (Permission denied)"},
+    };
+    for (const Row& r : rows) {
+        ScopedFolders folders(t / "data", r.user);
+        const std::string told = AsUnprivileged([] { return os::CheckGameFolders().user; });
+        EXPECT_EQ(told.substr(0, told.find(':')),
+                  r.fault.empty() ? "" : "The user folder " + r.user + r.fault);
+    }
+    fs::permissions(t / "shut", fs::perms(0755));
 }
 
 TEST_F(Overlay, UnsetFoldersMeanTheWorkingDirectoryAlone) {
