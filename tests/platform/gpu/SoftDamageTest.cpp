@@ -138,7 +138,8 @@ TEST(SoftDamage, DrawsWhatDrawingWholeDraws) {
           Backdrop{"blended", true, false, false, true, 0, 300, false},
           Backdrop{"blended, opaque texels", true, true, false, true, 0, 300, true},
           Backdrop{"alpha tested", false, false, false, true, Cmp::Greater, 300, false},
-          Backdrop{"alpha tested, opaque texels", false, true, false, true, Cmp::Greater, 300, true},
+          Backdrop{"alpha tested, opaque texels", false, true, false, true, Cmp::Greater, 300,
+                   true},
           Backdrop{"partly covering", false, false, false, true, 0, 180, false},
           Backdrop{"opaque over a glow", false, false, false, true, 0, 300, true, kGlow},
           Backdrop{"partly covering a glow", false, false, false, true, 0, 180, false, kGlow},
@@ -148,8 +149,8 @@ TEST(SoftDamage, DrawsWhatDrawingWholeDraws) {
                    300, true, kGlowWritingDepth},
           Backdrop{"opaque, clipped, over a glow", false, false, false, true, 0, 300, false, kGlow,
                    100},
-          Backdrop{"opaque, depth tested, behind a glow writing depth", false, false, false, true, 0,
-                   300, false, kGlowWritingDepth, kW, true},
+          Backdrop{"opaque, depth tested, behind a glow writing depth", false, false, false, true,
+                   0, 300, false, kGlowWritingDepth, kW, true},
           Backdrop{"opaque writing depth, parts hidden, over a glow writing depth", false, false,
                    true, true, 0, 300, false, kGlowWritingDepth, kW, false, true}}) {
         if (b.opaqueTexels) {
@@ -314,7 +315,8 @@ TEST(SoftDamage, EachInputOfTheSignatureRedrawsAlone) {
              {"texture version", [](FrameInputs& in) { in.repaint = true; }},
              {"sampler", [](FrameInputs& in) { in.stage.magLinear = true; }},
              {"mirrored", [](FrameInputs& in) { in.stage.mirrorU = in.stage.mirrorV = true; }},
-             {"stage operation", [](FrameInputs& in) { in.state.stages[0].colorOp = Top::SelectArg1; }},
+             {"stage operation",
+              [](FrameInputs& in) { in.state.stages[0].colorOp = Top::SelectArg1; }},
              {"blend", [](FrameInputs& in) { in.state.blend = false; }},
              {"source blend", [](FrameInputs& in) { in.state.srcBlend = Blend::One; }},
              {"destination blend", [](FrameInputs& in) { in.state.destBlend = Blend::One; }},
@@ -461,6 +463,30 @@ TEST(SoftDamage, FramesAlikeInSignatureDrawWhatTheyMust) {
             EXPECT_EQ(drawn[kDrawnLastColor] - before[kDrawnLastColor], 4u);
             EXPECT_EQ(drawn[kDrawnLastDepth], before[kDrawnLastDepth]);
         }
+    }
+    // Hidden rectangles drawn with before and after a new target of more
+    // tiles (the window grew): what the tracker kept of them per tile is
+    // forgotten with the old target.
+    {
+        SoftRowMask mask;
+        const Rect r{8, 40, 120, 60};
+        mask.Set(&r, 1);
+        std::vector<uint32_t> wide(static_cast<size_t>(kW) * 2 * kH, 0xFF000000u);
+        std::vector<uint16_t> wideDepth(wide.size(), 0xFFFF);
+        for (int frame = 0; frame < 4; ++frame) {
+            if (frame == 2)
+                drawer.SetTarget(wide.data(), wideDepth.data(), kW * 2, kH);
+            SoftTarget hidden = target;
+            if (frame >= 2)
+                hidden = {wide.data(), wideDepth.data(), kW * 2, {0, 0, kW * 2, kH}};
+            hidden.hidden = &mask;
+            const int32_t whole[4] = {0, 0, hidden.clip[2], kH};
+            drawer.QueueFill(false, whole, whole, 0xFF102030u);
+            const std::vector<SoftClipVertex> v = quad(4, 4, 120, 90, 0.5f, 255);
+            drawer.Queue(v.data(), 2, flat, stages, vp, hidden, Cull::None);
+            drawer.FlushFrame(changed);
+        }
+        drawer.SetTarget(color.data(), depth.data(), kW, kH);
     }
 
     // Depth kept from frame to frame: a colour clear alone, a depth-tested
