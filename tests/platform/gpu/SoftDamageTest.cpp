@@ -117,7 +117,9 @@ TEST(SoftDamage, DrawsWhatDrawingWholeDraws) {
     // without reading it keeps the tile, whatever moves under it; one that
     // blends, is alpha tested, leaves a strip of the window or depth
     // undecided (clipped, depth tested, parts hidden), draws it again.
-    enum Glow { kNoGlow, kGlow, kGlowWritingDepth }; // a glow turning under the quad
+    // A glow turning under the quad; or beside a pane of glass, clear but
+    // nearer, that writes depth.
+    enum Glow { kNoGlow, kGlow, kGlowWritingDepth, kGlowBehindGlass };
     struct Backdrop {
         const char* name;
         bool blend, opaqueTexels, writesDepth, fillsDepth;
@@ -149,8 +151,8 @@ TEST(SoftDamage, DrawsWhatDrawingWholeDraws) {
                    300, true, kGlowWritingDepth},
           Backdrop{"opaque, clipped, over a glow", false, false, false, true, 0, 300, false, kGlow,
                    100},
-          Backdrop{"opaque, depth tested, behind a glow writing depth", false, false, false, true,
-                   0, 300, false, kGlowWritingDepth, kW, true},
+          Backdrop{"opaque, depth tested, over a glow behind glass", false, false, false, true, 0,
+                   300, false, kGlowBehindGlass, kW, true},
           Backdrop{"opaque writing depth, parts hidden, over a glow writing depth", false, false,
                    true, true, 0, 300, false, kGlowWritingDepth, kW, false, true}}) {
         if (b.opaqueTexels) {
@@ -176,6 +178,12 @@ TEST(SoftDamage, DrawsWhatDrawingWholeDraws) {
                 drawer.QueueFill(true, all, all, 0xFFFF);
             }
             const SoftTarget target{color.data(), depth.data(), kW, {0, 0, kW, kH}};
+            if (b.glow == kGlowBehindGlass) {
+                std::vector<SoftClipVertex> glass = quad({40, 30, 60}, 0.5f);
+                for (SoftClipVertex& corner : glass)
+                    corner.color[3] = 0;
+                drawer.Queue(glass.data(), 2, st, stages, vp, target, Cull::None);
+            }
             if (b.glow != kNoGlow) {
                 SoftPixelState glow = st;
                 glow.depthTest = false, glow.depthWrite = b.glow == kGlowWritingDepth;
