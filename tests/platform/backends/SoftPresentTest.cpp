@@ -162,11 +162,20 @@ TEST(SoftPresent, ShowsThePictureUprightOpaqueAndBetweenBars) {
         SDL_PushEvent(&exposed);
         EXPECT_EQ(present(0xFF203040), 1u) << "the window was uncovered";
         EXPECT_EQ(present(0xFF203040), 0u);
+        // After a reset the frame is drawn whole, counted so, and shown.
+        const gpu::DrawnTiles before = probe.TilesDrawn();
+        gpu::PresentParams pp{.backBufferWidth = 1024,
+                              .backBufferHeight = 768,
+                              .backBufferFormat = gpu::Fmt::A8R8G8B8};
+        ASSERT_EQ(d->Reset(&pp), gpu::kOk);
+        EXPECT_EQ(present(0xFF203040), 1u) << "after a reset";
+        EXPECT_EQ(probe.TilesDrawn()[gpu::kWholeReset] - before[gpu::kWholeReset], 32u * 24u);
     }
 }
 
 // What the window shows is the picture, pixel for pixel, whatever part of it
-// changed; a window surface SDL made anew (after a resize) gets all of it;
+// changed; a window surface SDL made anew (after a resize) gets all of it,
+// even when the frame changed nothing;
 // and a frame the window could not show (minimised: no area) goes to it
 // whole at the next present, even one that draws the same again.
 TEST(SoftPresent, TheWindowShowsEveryFrameExactly) {
@@ -218,6 +227,16 @@ TEST(SoftPresent, TheWindowShowsEveryFrameExactly) {
                  clear(5, 5, 6, 6, 0xFF0000FF);
              },
              true},
+            {"resized, the same frame again",
+             [&] {
+                 if (onSurface) // (GL's offscreen drawable keeps its size)
+                     SDL_SetWindowSize(window->Sdl(), 1152, 768);
+                 os::Message m;
+                 while (window->PollMessage(&m)) {
+                 }
+                 clear(5, 5, 6, 6, 0xFF0000FF);
+             },
+             onSurface},
         };
         for (const auto& step : steps) {
             step.before();

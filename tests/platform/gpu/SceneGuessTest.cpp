@@ -229,4 +229,28 @@ TEST(SceneGuess, PredictsOccludersFromTheSceneBeforeAndRedrawsWhenOneFailsToCome
     }
 }
 
+// Whether a draw's alpha is provably full, which lets GL drop its alpha test
+// and its blend: only from sources that are, the factor's alpha among them.
+TEST(SceneGuess, ProvesTheAlphaFullOnlyFromFullSources) {
+    struct Row {
+        const char* what;
+        uint32_t alphaArg, factor;
+        bool shortcuts, full;
+    };
+    for (const Row& row :
+         {Row{"a missing texture reads opaque", Ta::Texture, 0x80FFFFFFu, true, true},
+          Row{"the vertices, full", Ta::Diffuse, 0x80FFFFFFu, true, true},
+          Row{"the factor, full", Ta::TFactor, 0xFF808080u, true, true},
+          Row{"the factor, half", Ta::TFactor, 0x80FFFFFFu, true, false},
+          Row{"no shortcuts", Ta::TFactor, 0xFF808080u, false, false}}) {
+        Scene s;
+        s.front.ss[0][Tss::AlphaOp] = Top::SelectArg1;
+        s.front.ss[0][Tss::AlphaArg1] = row.alphaArg;
+        s.front.rs[Rs::TextureFactor] = row.factor;
+        s.guess.SetShortcuts(row.shortcuts);
+        const SceneGuess::DrawFacts f = s.Quad(10, 10, 50, 50);
+        EXPECT_EQ(s.guess.OutputAlphaOne(f), row.full) << row.what;
+    }
+}
+
 } // namespace

@@ -116,8 +116,10 @@ TEST(SoftDamage, DrawsWhatDrawingWholeDraws) {
     // clear: when nothing changes, a quad that writes every pixel of a tile
     // without reading it keeps the tile, whatever moves under it; one that
     // blends, is alpha tested, leaves a strip of the window or depth
-    // undecided, draws it again.
-    enum Glow { kNoGlow, kGlow, kGlowWritingDepth }; // a glow turning under the quad
+    // undecided (clipped, depth tested, parts hidden), draws it again.
+    // A glow turning under the quad; or beside a pane of glass, clear but
+    // nearer, that writes depth.
+    enum Glow { kNoGlow, kGlow, kGlowWritingDepth, kGlowBehindGlass };
     struct Backdrop {
         const char* name;
         bool blend, opaqueTexels, writesDepth, fillsDepth;
@@ -125,6 +127,8 @@ TEST(SoftDamage, DrawsWhatDrawingWholeDraws) {
         float size; // the quad's, from (-20, -20)
         bool keeps;
         Glow glow = kNoGlow;
+        int32_t clipRight = kW; // the quad's clip, not at a tile's edge
+        bool depthTested = false, hidden = false;
     };
     mask.Set(nullptr, 0);
     reports.clear();
@@ -136,14 +140,21 @@ TEST(SoftDamage, DrawsWhatDrawingWholeDraws) {
           Backdrop{"blended", true, false, false, true, 0, 300, false},
           Backdrop{"blended, opaque texels", true, true, false, true, 0, 300, true},
           Backdrop{"alpha tested", false, false, false, true, Cmp::Greater, 300, false},
-          Backdrop{"alpha tested, opaque texels", false, true, false, true, Cmp::Greater, 300, true},
+          Backdrop{"alpha tested, opaque texels", false, true, false, true, Cmp::Greater, 300,
+                   true},
           Backdrop{"partly covering", false, false, false, true, 0, 180, false},
           Backdrop{"opaque over a glow", false, false, false, true, 0, 300, true, kGlow},
           Backdrop{"partly covering a glow", false, false, false, true, 0, 180, false, kGlow},
           Backdrop{"opaque over a glow writing depth", false, false, false, true, 0, 300, false,
                    kGlowWritingDepth},
           Backdrop{"opaque writing depth over a glow writing depth", false, false, true, true, 0,
-                   300, true, kGlowWritingDepth}}) {
+                   300, true, kGlowWritingDepth},
+          Backdrop{"opaque, clipped, over a glow", false, false, false, true, 0, 300, false, kGlow,
+                   100},
+          Backdrop{"opaque, depth tested, over a glow behind glass", false, false, false, true, 0,
+                   300, false, kGlowBehindGlass, kW, true},
+          Backdrop{"opaque writing depth, parts hidden, over a glow writing depth", false, false,
+                   true, true, 0, 300, false, kGlowWritingDepth, kW, false, true}}) {
         if (b.opaqueTexels) {
             LockedRect locked;
             ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), kOk);
@@ -154,7 +165,9 @@ TEST(SoftDamage, DrawsWhatDrawingWholeDraws) {
         SoftPixelState under = st;
         under.blend = b.blend;
         under.alphaFunc = b.alphaFunc, under.alphaRef = 128;
-        under.depthTest = false, under.depthWrite = b.writesDepth;
+        under.depthTest = b.depthTested, under.depthWrite = b.writesDepth;
+        const Rect hiddenRect{40, 20, 90, 50};
+        mask.Set(&hiddenRect, b.hidden ? 1 : 0);
         std::vector<SoftClipVertex> v = quad({-20, -20, b.size}, 0.95f);
         for (SoftClipVertex& corner : v)
             corner.color[3] = 255;
@@ -165,6 +178,12 @@ TEST(SoftDamage, DrawsWhatDrawingWholeDraws) {
                 drawer.QueueFill(true, all, all, 0xFFFF);
             }
             const SoftTarget target{color.data(), depth.data(), kW, {0, 0, kW, kH}};
+            if (b.glow == kGlowBehindGlass) {
+                std::vector<SoftClipVertex> glass = quad({40, 30, 60}, 0.5f);
+                for (SoftClipVertex& corner : glass)
+                    corner.color[3] = 0;
+                drawer.Queue(glass.data(), 2, st, stages, vp, target, Cull::None);
+            }
             if (b.glow != kNoGlow) {
                 SoftPixelState glow = st;
                 glow.depthTest = false, glow.depthWrite = b.glow == kGlowWritingDepth;
@@ -172,7 +191,9 @@ TEST(SoftDamage, DrawsWhatDrawingWholeDraws) {
                 const std::vector<SoftClipVertex> g = quad({20 + turn, 10, 120}, 0.5f);
                 drawer.Queue(g.data(), 2, glow, stages, vp, target, Cull::None);
             }
-            drawer.Queue(v.data(), 2, under, stages, vp, target, Cull::CCW);
+            SoftTarget clipped{color.data(), depth.data(), kW, {0, 0, b.clipRight, kH}};
+            clipped.hidden = b.hidden ? &mask : nullptr;
+            drawer.Queue(v.data(), 2, under, stages, vp, clipped, Cull::CCW);
             const uint64_t before = drawer.Damage().DamagedPixels();
             drawFrame(false, changed);
             return drawer.Damage().DamagedPixels() - before;
@@ -181,6 +202,8 @@ TEST(SoftDamage, DrawsWhatDrawingWholeDraws) {
         drawOver();
         const uint64_t quietPixels = drawOver();
         EXPECT_EQ(quietPixels == 0, b.keeps) << b.name << ": " << quietPixels;
+        EXPECT_TRUE(reports.empty()) << b.name << ": " << reports.front();
+        reports.clear();
         if (!b.keeps)
             continue;
         std::fill(texels.begin(), texels.end(), 0xFF00FF00u);
@@ -191,6 +214,7 @@ TEST(SoftDamage, DrawsWhatDrawingWholeDraws) {
         EXPECT_GT(drawOver(), 0u) << b.name;
     }
 
+    mask.Set(nullptr, 0);
     // A large picture swaying over the frame, clear but for one part (a
     // hanging vine): blended over, writing no depth, it changes only the
     // tiles its visible texels reach, whichever way it is turned. 32 texels
@@ -198,10 +222,13 @@ TEST(SoftDamage, DrawsWhatDrawingWholeDraws) {
     // tiles either side of it no more than three tiles across; a part at the
     // picture's left or top edge is read with the far edge too, as wrapping
     // would, which leaves a fifth of its 160 x 150 pixels of tiles undrawn.
+    // Repeated (read wrapped, once and a half across), a part shows again
+    // past the picture's first width.
     struct Vine {
         const char* name;
         bool (*opaque)(int x, int y);
         uint64_t most; // pixels a frame draws
+        bool repeated = false;
     };
     constexpr uint64_t kFifthLeft = 160 * 150 * 4 / 5;
     for (const Vine& row :
@@ -209,7 +236,9 @@ TEST(SoftDamage, DrawsWhatDrawingWholeDraws) {
           Vine{"right quarter", [](int x, int) { return x >= 24; }, 96 * 150},
           Vine{"top quarter", [](int, int y) { return y < 8; }, kFifthLeft},
           Vine{"bottom quarter", [](int, int y) { return y >= 24; }, 96 * 160},
-          Vine{"middle band", [](int, int y) { return y >= 12 && y < 20; }, 96 * 160}}) {
+          Vine{"middle band", [](int, int y) { return y >= 12 && y < 20; }, 96 * 160},
+          Vine{"second eighth, repeated", [](int x, int) { return x >= 8 && x < 16; }, 160 * 150,
+               true}}) {
         std::unique_ptr<SoftTexture, void (*)(SoftTexture*)> vine(
             SoftTexture::Create(nullptr, 32, 32, 1, 0, Fmt::A8R8G8B8, Pool::Managed),
             [](SoftTexture* t) { t->Release(); });
@@ -224,11 +253,13 @@ TEST(SoftDamage, DrawsWhatDrawingWholeDraws) {
         SoftPixelState over = st;
         over.depthTest = over.depthWrite = false;
         const SoftStageTexture vineStage[kCombinerStages] = {
-            {vine.get(), true, true, false, false, false}};
+            {vine.get(), true, true, false, row.repeated, row.repeated}};
         for (int frame = 0; frame < 8; ++frame) {
             std::vector<SoftClipVertex> v = quad({10, 10, 128}, 0.5f);
-            for (SoftClipVertex& corner : v) // swayed: sheared a little further each frame
+            for (SoftClipVertex& corner : v) { // swayed: sheared a little further each frame
                 corner.x += (1 - corner.y) * 0.004f * frame;
+                corner.uv[0][0] *= row.repeated ? 1.5f : 1.0f;
+            }
             const int32_t all[4] = {0, 0, kW, kH};
             drawer.QueueFill(false, all, all, 0xFF203040u);
             drawer.QueueFill(true, all, all, 0xFFFF);
@@ -291,7 +322,9 @@ TEST(SoftDamage, EachInputOfTheSignatureRedrawsAlone) {
     for (const Row& row : std::initializer_list<Row>{
              {"texture version", [](FrameInputs& in) { in.repaint = true; }},
              {"sampler", [](FrameInputs& in) { in.stage.magLinear = true; }},
-             {"stage operation", [](FrameInputs& in) { in.state.stages[0].colorOp = Top::SelectArg1; }},
+             {"mirrored", [](FrameInputs& in) { in.stage.mirrorU = in.stage.mirrorV = true; }},
+             {"stage operation",
+              [](FrameInputs& in) { in.state.stages[0].colorOp = Top::SelectArg1; }},
              {"blend", [](FrameInputs& in) { in.state.blend = false; }},
              {"source blend", [](FrameInputs& in) { in.state.srcBlend = Blend::One; }},
              {"destination blend", [](FrameInputs& in) { in.state.destBlend = Blend::One; }},
@@ -302,6 +335,7 @@ TEST(SoftDamage, EachInputOfTheSignatureRedrawsAlone) {
              {"alpha function", [](FrameInputs& in) { in.state.alphaFunc = Cmp::Less; }},
              {"alpha reference", [](FrameInputs& in) { in.state.alphaRef = 0xC0; }},
              {"texture factor", [](FrameInputs& in) { in.state.tfactor = 0xFF40C080u; }},
+             {"kept alpha", [](FrameInputs& in) { in.state.keepAlpha = false; }},
              {"cull", [](FrameInputs& in) { in.cull = Cull::CW; }},
              {"clip", [](FrameInputs& in) { in.clip[2] = 100; }},
              {"viewport", [](FrameInputs& in) { in.vp.x += 8; }},
@@ -317,12 +351,14 @@ TEST(SoftDamage, EachInputOfTheSignatureRedrawsAlone) {
         auto drawFrame = [&](const FrameInputs& in, int32_t changed[4]) {
             if (in.repaint)
                 paint();
+            texture->PrepareMirrored(in.stage.mirrorU, in.stage.mirrorV);
             const int32_t all[4] = {0, 0, kW, kH}, near[4] = {0, 0, kW / 2, kH};
             drawer.QueueFill(false, all, all, 0xFF000000u);
             drawer.QueueFill(false, in.clearRect, in.clearRect, in.clearColor);
             drawer.QueueFill(true, all, all, 0xFFFF);
             drawer.QueueFill(true, near, near, 0x4000); // the quad fails the depth test there
-            // A quad over most of the frame, its 16 texels magnified.
+            // A quad over most of the frame, its 16 texels magnified, once and
+            // a half across (wrapped or mirrored).
             std::vector<SoftClipVertex> v(6);
             const float xs[6] = {0, 1, 1, 0, 1, 0}, ys[6] = {0, 0, 1, 0, 1, 1};
             for (int i = 0; i < 6; ++i) {
@@ -330,7 +366,7 @@ TEST(SoftDamage, EachInputOfTheSignatureRedrawsAlone) {
                 v[i].x = -0.9f + 1.8f * xs[i], v[i].y = 0.9f - 1.8f * ys[i];
                 v[i].z = 0.5f, v[i].w = 1;
                 v[i].color[0] = v[i].color[1] = v[i].color[2] = v[i].color[3] = 220;
-                v[i].uv[0][0] = xs[i], v[i].uv[0][1] = ys[i];
+                v[i].uv[0][0] = 1.5f * xs[i], v[i].uv[0][1] = 1.5f * ys[i];
             }
             SoftTarget target{color.data(), depth.data(), kW, {in.clip[0], in.clip[1], in.clip[2], in.clip[3]}};
             const SoftStageTexture stages[kCombinerStages] = {in.stage};
@@ -359,10 +395,12 @@ TEST(SoftDamage, EachInputOfTheSignatureRedrawsAlone) {
 }
 
 // Frames the signatures alone cannot tell apart. A reset (the buffer lost
-// what it held) followed by a frame like the last presents the whole
-// picture. A frame that does not clear depth, whose depth-tested draw lies
-// under a covering depth writer that moves, draws the tile again: the test
-// reads what the writer left in the last frame. An opaque quad whose corner
+// what it held), or a part of the frame drawn before its end, draws the
+// whole picture. A frame like the last that blends over what the buffer
+// held draws those tiles again, and counts them so. A frame that does not
+// clear depth, whose depth-tested draw lies under a covering depth writer
+// (or a depth clear) that moves, draws the tile again: the test reads what
+// the writer left in the last frame. An opaque quad whose corner
 // crosses a tile's corner an eighth of a pixel a frame, over a glow that
 // turns, keeps only the tiles it covers whole.
 TEST(SoftDamage, FramesAlikeInSignatureDrawWhatTheyMust) {
@@ -408,6 +446,56 @@ TEST(SoftDamage, FramesAlikeInSignatureDrawWhatTheyMust) {
     still();
     EXPECT_EQ(std::vector<int32_t>(changed, changed + 4), std::vector<int32_t>(all, all + 4))
         << "after a reset";
+    // Part of the frame drawn before its end (a read of the buffer): the
+    // rest is drawn whole too, twice alike.
+    for (int frame = 0; frame < 2; ++frame) {
+        drawer.QueueFill(false, all, all, 0xFF102030u);
+        drawer.Bands().Flush();
+        const std::vector<SoftClipVertex> v = quad(20, 20, 60, 50, 0.5f, 255);
+        drawer.Queue(v.data(), 2, flat, stages, vp, target, Cull::None);
+        drawer.FlushFrame(changed);
+        EXPECT_EQ(std::vector<int32_t>(changed, changed + 4), std::vector<int32_t>(all, all + 4))
+            << "after a part drawn early";
+    }
+    // A frame like the last that blends and writes depth over what the
+    // buffer held: drawn again, counted as read from the last colours.
+    SoftPixelState over = BlendedOverDepth(Top::SelectArg1, Ta::Diffuse, 0);
+    over.depthTest = false;
+    for (int frame = 0; frame < 3; ++frame) {
+        const DrawnTiles before = drawer.Damage().TilesDrawn();
+        const std::vector<SoftClipVertex> v = quad(20, 20, 60, 50, 0.5f, 128);
+        drawer.Queue(v.data(), 2, over, stages, vp, target, Cull::None);
+        drawer.FlushFrame(changed);
+        const DrawnTiles& drawn = drawer.Damage().TilesDrawn();
+        if (frame == 2) {
+            EXPECT_EQ(drawn[kDrawnLastColor] - before[kDrawnLastColor], 4u);
+            EXPECT_EQ(drawn[kDrawnLastDepth], before[kDrawnLastDepth]);
+        }
+    }
+    // Hidden rectangles drawn with before and after a new target of more
+    // tiles (the window grew): what the tracker kept of them per tile is
+    // forgotten with the old target.
+    {
+        SoftRowMask mask;
+        const Rect r{8, 40, 120, 60};
+        mask.Set(&r, 1);
+        std::vector<uint32_t> wide(static_cast<size_t>(kW) * 2 * kH, 0xFF000000u);
+        std::vector<uint16_t> wideDepth(wide.size(), 0xFFFF);
+        for (int frame = 0; frame < 4; ++frame) {
+            if (frame == 2)
+                drawer.SetTarget(wide.data(), wideDepth.data(), kW * 2, kH);
+            SoftTarget hidden = target;
+            if (frame >= 2)
+                hidden = {wide.data(), wideDepth.data(), kW * 2, {0, 0, kW * 2, kH}};
+            hidden.hidden = &mask;
+            const int32_t whole[4] = {0, 0, hidden.clip[2], kH};
+            drawer.QueueFill(false, whole, whole, 0xFF102030u);
+            const std::vector<SoftClipVertex> v = quad(4, 4, 120, 90, 0.5f, 255);
+            drawer.Queue(v.data(), 2, flat, stages, vp, hidden, Cull::None);
+            drawer.FlushFrame(changed);
+        }
+        drawer.SetTarget(color.data(), depth.data(), kW, kH);
+    }
 
     // Depth kept from frame to frame: a colour clear alone, a depth-tested
     // draw, then a writer of depth that leaves colour as it is (zero alpha,
@@ -417,19 +505,25 @@ TEST(SoftDamage, FramesAlikeInSignatureDrawWhatTheyMust) {
     tested.depthWrite = false;
     SoftPixelState writer = BlendedOverDepth(Top::SelectArg1, Ta::Diffuse, 0);
     writer.depthTest = false;
-    auto kept = [&](float writerZ) {
+    // The same with a depth clear in place of the writer.
+    auto kept = [&](float writerZ, bool byClear) {
         drawer.QueueFill(false, all, all, 0xFF102030u);
         const std::vector<SoftClipVertex> t = quad(10, 10, 70, 60, 0.5f, 255);
         drawer.Queue(t.data(), 2, tested, stages, vp, target, Cull::None);
         const std::vector<SoftClipVertex> w = quad(-4, -4, kW + 4, kH + 4, writerZ, 0);
-        drawer.Queue(w.data(), 2, writer, stages, vp, target, Cull::None);
+        if (byClear)
+            drawer.QueueFill(true, all, all, static_cast<uint32_t>(writerZ * 65535));
+        else
+            drawer.Queue(w.data(), 2, writer, stages, vp, target, Cull::None);
         drawer.FlushFrame(changed);
     };
-    kept(0.7f);
-    kept(0.7f);
-    kept(0.3f); // the tested draw still passes: it read 0.7
-    kept(0.3f); // now it fails where it passed
-    EXPECT_LT(changed[0], changed[2]) << "a draw testing last frame's depth was kept";
+    for (const bool byClear : {false, true}) {
+        kept(0.7f, byClear);
+        kept(0.7f, byClear);
+        kept(0.3f, byClear); // the tested draw still passes: it read 0.7
+        kept(0.3f, byClear); // now it fails where it passed
+        EXPECT_LT(changed[0], changed[2]) << "a draw testing last frame's depth was kept";
+    }
     EXPECT_TRUE(reports.empty()) << reports.front();
     reports.clear();
 
