@@ -87,6 +87,33 @@ std::string ResultBeside(const CUxForm& card, const std::string& label) {
     return shown;
 }
 
+// Under its "Lives" caption the level screen shows `lives` life icons in a
+// row and one last-life marker, a larger disc, round the last of them.
+void ExpectLivesShown(const CUxForm& hud, int32_t lives) {
+    const CUxWindow* caption = nullptr;
+    for (const CSharedPtr<CUxWindow>& w : hud.Children)
+        if (w->Visible && CScreensManager::WindowText(w) == "Lives")
+            caption = w.Get();
+    ASSERT_NE(caption, nullptr);
+    std::vector<const CUxWindow*> row;
+    for (const CSharedPtr<CUxWindow>& w : hud.Children)
+        if (w->Visible && !w->Pictures.empty() &&
+            std::fabs(w->Position.X - caption->Position.X) < caption->Width / 2 &&
+            w->Position.Y < caption->Position.Y && w->Position.Y > caption->Position.Y - 100.0f)
+            row.push_back(w.Get());
+    ASSERT_FALSE(row.empty()) << "no life shows";
+    std::sort(row.begin(), row.end(), [](const CUxWindow* a, const CUxWindow* b) {
+        return a->Width != b->Width ? a->Width < b->Width : a->Position.X < b->Position.X;
+    });
+    const auto markers = std::find_if(
+        row.begin(), row.end(), [&](const CUxWindow* w) { return w->Width > row.front()->Width; });
+    ASSERT_EQ(markers - row.begin(), lives) << "life icons shown";
+    ASSERT_EQ(row.end() - markers, 1) << "last-life markers shown";
+    const CUxWindow& last = **(markers - 1);
+    EXPECT_NEAR((*markers)->Position.X, last.Position.X, 1.0f) << "the marker is off the last life";
+    EXPECT_NEAR((*markers)->Position.Y, last.Position.Y, 1.0f) << "the marker is off the last life";
+}
+
 } // namespace
 
 TEST(QuestFlow, FirstLevelFromItsIntroToTheNextLevel) {
@@ -318,9 +345,7 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
     EXPECT_FLOAT_EQ(g.TimeLeft, g.TimeLimit);
     EXPECT_EQ(f.LevelOver, 0);
     EXPECT_EQ(CScreensManager::WindowText(g.Screens->LivesLabel), "2");
-    EXPECT_EQ(g.Screens->LifeIcons[1]->Visible, 1);
-    EXPECT_EQ(g.Screens->LifeIcons[2]->Visible, 0);
-    EXPECT_EQ(g.Screens->LastLifeMarkers[1]->Visible, 1) << "the marker at the last life";
+    ExpectLivesShown(*g.Screens->QuestForm, 2);
 
     // The last life, with a quest score between two rows of the high-score
     // table: game over, the score in the table, the main menu, and from it a
@@ -329,6 +354,7 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
     g.Lives = 1;
     g.SetGoldenStars(4);
     ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubPlay; }, 3.0f));
+    ExpectLivesShown(*g.Screens->QuestForm, 1);
     f.Counters.Sets[1].Counters[0] = kFinalScore;
     g.TimeLeft = 0.1f;
     ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubGameOver; }, 4.0f));
