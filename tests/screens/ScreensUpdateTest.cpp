@@ -1,11 +1,12 @@
 // The screens' frame on the loaded forms: fades and their events, group
 // fades, the eased counter, the timer dial and its colours, the low-time
-// alarm, and the level screen's HUD helpers.
+// alarm, the level screen's HUD helpers and the map's finished stages.
 #include <cmath>
 
 #include "ScreensFixture.h"
 #include "platform/os/Path.h"
 #include "engine/SpriteQuad.h"
+#include "playfield/LevelRules.h"
 #include "ui/UxForm.h"
 
 namespace {
@@ -200,7 +201,7 @@ TEST_F(ScreensTest, TimerDialQuartersEdgeAndColourRamp) {
     }
 }
 
-TEST_F(ScreensTest, HudLivesMessageBoxAndProfileRows) {
+TEST_F(ScreensTest, HudLivesMessageBoxProfileRowsAndMapStages) {
     ASSERT_EQ(Load(), 1) << Log->Text();
     CScreensManager& s = *Screens;
     // Only the marker at the last visible life icon shows.
@@ -243,4 +244,23 @@ TEST_F(ScreensTest, HudLivesMessageBoxAndProfileRows) {
     os::SetGameFolders(data, user);
     EXPECT_EQ(s.NotSavedText.substr(s.NotSavedText.find('\n') + 1),
               Scratch.Path("user/Data/Config"));
+
+    // The map shows the seal (buttons 152 on) and the name of every stage
+    // finished, and of no other.
+    const char* names[] = {"The Museum Hall", "The Jungle", "The Mountain Valley",
+                           "The Temple Door"};
+    for (int32_t level = 1; level <= 45; ++level) {
+        int32_t stage = 0, inStage = 0;
+        CLevelRules::SplitLevel(level, stage, inStage);
+        s.SetMapLevelLabel(level, 0);
+        for (int32_t k = 0; k < 4; ++k) {
+            const CSharedPtr<CUxWindow> seal = s.MapForm->FindChild(152 + k);
+            ASSERT_FALSE(seal.IsNull()) << k;
+            EXPECT_EQ(seal->Visible, k + 1 < stage ? 1 : 0) << "level " << level << ", seal " << k;
+            int shown = 0;
+            for (const CSharedPtr<CUxWindow>& w : s.MapForm->Children)
+                shown += w->Visible && CScreensManager::WindowText(w) == names[k];
+            EXPECT_EQ(shown, k + 1 < stage ? 1 : 0) << "level " << level << ", " << names[k];
+        }
+    }
 }

@@ -3,10 +3,12 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/flow/FlowHarness.h"
 #include "audio/MusicPlayer.h"
@@ -60,6 +62,46 @@ int32_t Checked(const CSharedPtr<CUxWindow>& w) {
     return c != nullptr ? c->Checked : -1;
 }
 
+// The player list as a player reads it, its six rows found by the ids the
+// form gives them: from the top, the new-player row when the list is
+// scrolled up to it, then the players in their order from the one the game
+// scrolled to, with no gap or repeat, the rows past the last player empty;
+// the chosen player's row alone is checked, and its mark is seen (the row
+// looks unlike every other player's).
+void ExpectPlayerList(FlowHarness& h, const std::vector<std::string>& players,
+                      const std::string& chosen, int32_t top, const std::string& when) {
+    const CScreensManager& s = *h.Game().Screens;
+    EXPECT_EQ(s.ProfileScroll, top) << when;
+    h.Frames(10);
+    const FlowHarness::Picture shown = h.Drawn();
+    const auto look = [&](const CUxWindow& row) {
+        const FlowHarness::Colour c = h.MeanColour(shown, row.Position.X, row.Position.Y,
+                                                   row.Width - 8.0f, row.Height - 8.0f);
+        return c.r + c.g + c.b;
+    };
+    double marked = -1.0;
+    std::vector<double> others;
+    for (int32_t k = 0; k < CScreensManager::kProfileRows; ++k) {
+        const CSharedPtr<CUxWindow> row = s.ProfilesForm->FindChild(185 + k);
+        ASSERT_FALSE(row.IsNull()) << when << ": row " << k;
+        const int32_t e = top + k;
+        const std::string name = e < 0 ? GetString(26)
+                                 : e < static_cast<int32_t>(players.size())
+                                     ? players[static_cast<size_t>(e)]
+                                     : std::string();
+        EXPECT_EQ(Text(row), name) << when << ": row " << k;
+        const bool mark = e >= 0 && !name.empty() && name == chosen;
+        EXPECT_EQ(Checked(row), mark ? 1 : 0) << when << ": row " << k << " (" << name << ")";
+        if (mark)
+            marked = look(*row);
+        else if (e >= 0 && !name.empty())
+            others.push_back(look(*row));
+    }
+    for (const double other : others)
+        EXPECT_TRUE(marked < 0.0 || std::fabs(marked - other) > 15.0)
+            << when << ": " << chosen << "'s mark is not seen (" << marked << " against " << other
+            << ")";
+}
 } // namespace
 
 TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
@@ -384,10 +426,15 @@ TEST(MenuFlow, SavedQuestsPlayerListAndAVeteransHardQuest) {
     const int32_t vera = s.FindProfileExact("Vera");
     ASSERT_GE(vera, s.kProfileRows - 1) << "Vera is below the list's first page";
 
+    std::vector<std::string> players = {"Ada", "Ben", "Cid", "Dot", first, "Eve", "Fay", "Vera"};
+    std::sort(players.begin(), players.end());
+
     // A row chosen, then Cancel: the player stays who they were.
     ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 6) && h.WaitForForm(s.ProfilesForm));
+    ExpectPlayerList(h, players, first, -1, "seven players made");
     ASSERT_TRUE(h.ClickControl(s.ProfilesForm, 186));
     EXPECT_EQ(Checked(s.ProfileRows[1]), 1);
+    ExpectPlayerList(h, players, "Ada", -1, "the first player's row clicked");
     EXPECT_NE(s.ProfileName(s.ProfileSelected), first);
     ASSERT_TRUE(h.ClickControl(s.ProfilesForm, 181) && h.WaitForForm(s.MainMenuForm));
     EXPECT_EQ(g.Profile->Name, first);
@@ -403,6 +450,44 @@ TEST(MenuFlow, SavedQuestsPlayerListAndAVeteransHardQuest) {
     const int32_t row = vera - s.ProfileScroll;
     EXPECT_EQ(Text(s.ProfileRows[static_cast<size_t>(row)]), "Vera");
     ASSERT_TRUE(h.ClickControl(s.ProfilesForm, 185 + row));
+    ExpectPlayerList(h, players, "Vera", 2, "scrolled down to Vera");
+
+    // Back up to the top, Cid deleted: the first player is chosen.
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(h.ClickControl(s.ProfilesForm, 183));
+    ExpectPlayerList(h, players, "Vera", -1, "scrolled back up");
+    ASSERT_TRUE(h.ClickControl(s.ProfilesForm, 188));
+    ExpectPlayerList(h, players, "Cid", -1, "Cid's row clicked");
+    ASSERT_TRUE(h.ClickControl(s.ProfilesForm, 182) && h.ClickControl(s.MsgBoxForm, 202) &&
+                h.WaitForForm(s.ProfilesForm));
+    players.erase(std::find(players.begin(), players.end(), "Cid"));
+    ExpectPlayerList(h, players, "Ada", -1, "Cid deleted");
+    // Zed made in the game: the last, chosen, on the list's last row. Deleted
+    // there, the list goes back to its top with the first player chosen; made
+    // again, the same.
+    for (const std::string when : {"Zed made", "Zed made again"}) {
+        ASSERT_TRUE(h.ClickControl(s.ProfilesForm, 185) && h.WaitForForm(s.NewProfileForm));
+        for (size_t i = s.TypedProfileName.size(); i > 0; --i)
+            h.Type("\b");
+        h.Type("Zed");
+        ASSERT_TRUE(h.ClickControl(s.NewProfileForm, 195) && h.WaitForForm(s.ProfilesForm));
+        players.push_back("Zed");
+        ExpectPlayerList(h, players, "Zed", 2, when);
+        if (when != "Zed made")
+            break;
+        ASSERT_TRUE(h.ClickControl(s.ProfilesForm, 182) && h.ClickControl(s.MsgBoxForm, 202) &&
+                    h.WaitForForm(s.ProfilesForm));
+        players.pop_back();
+        ExpectPlayerList(h, players, "Ada", -1, "Zed deleted from the scrolled list");
+    }
+    // Ben renamed Bob outside the game; Vera chosen again.
+    fs::rename("Players/Ben", "Players/Bob");
+    s.ProfileList->Enumerate();
+    s.RefreshProfileList();
+    players[1] = "Bob";
+    ExpectPlayerList(h, players, "Zed", 2, "Ben renamed Bob");
+    ASSERT_TRUE(h.ClickControl(s.ProfilesForm, 189));
+    ExpectPlayerList(h, players, "Vera", 2, "Vera chosen again");
     ASSERT_TRUE(h.ClickControl(s.ProfilesForm, 180) && h.WaitForForm(s.MainMenuForm));
     ASSERT_EQ(g.Profile->Name, "Vera");
     EXPECT_EQ(g.Profile->Veteran, 1);

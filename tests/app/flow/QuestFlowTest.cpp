@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/flow/FlowHarness.h"
 #include "app/flow/ScriptedPlayer.h"
@@ -18,6 +20,7 @@
 #include "effects/Sandbox.h"
 #include "engine/PlayFieldStore.h"
 #include "engine/StringTable.h"
+#include "engine/TextFormat.h"
 #include "engine/TextLayer.h"
 #include "engine/TextSprite.h"
 #include "platform/sound/FakeAudio.h"
@@ -62,6 +65,53 @@ int CountLocked(CPlayField& f) {
             if (!cap.IsNull() && cap->LockCount > 0)
                 ++n;
     return n;
+}
+
+// What the level results read beside the label `label`: the texts shown right
+// of it on its row (a note when the label does not show exactly once).
+std::string ResultBeside(const CUxForm& card, const std::string& label) {
+    std::vector<const CUxWindow*> names;
+    for (const CSharedPtr<CUxWindow>& w : card.Children)
+        if (w->Visible && CScreensManager::WindowText(w) == label)
+            names.push_back(w.Get());
+    if (names.size() != 1)
+        return "\"" + label + "\" shows " + std::to_string(names.size()) + " times";
+    const CUxWindow& name = *names.front();
+    std::string shown;
+    for (const CSharedPtr<CUxWindow>& w : card.Children) {
+        const std::string text = CScreensManager::WindowText(w);
+        if (w.Get() != &name && w->Visible && text.find_first_not_of(' ') != std::string::npos &&
+            std::fabs(w->Position.Y - name.Position.Y) < 1.0f && w->Position.X > name.Position.X)
+            shown += (shown.empty() ? "" : "|") + text;
+    }
+    return shown;
+}
+
+// Under its "Lives" caption the level screen shows `lives` life icons in a
+// row and one last-life marker, a larger disc, round the last of them.
+void ExpectLivesShown(const CUxForm& hud, int32_t lives) {
+    const CUxWindow* caption = nullptr;
+    for (const CSharedPtr<CUxWindow>& w : hud.Children)
+        if (w->Visible && CScreensManager::WindowText(w) == "Lives")
+            caption = w.Get();
+    ASSERT_NE(caption, nullptr);
+    std::vector<const CUxWindow*> row;
+    for (const CSharedPtr<CUxWindow>& w : hud.Children)
+        if (w->Visible && !w->Pictures.empty() &&
+            std::fabs(w->Position.X - caption->Position.X) < caption->Width / 2 &&
+            w->Position.Y < caption->Position.Y && w->Position.Y > caption->Position.Y - 100.0f)
+            row.push_back(w.Get());
+    ASSERT_FALSE(row.empty()) << "no life shows";
+    std::sort(row.begin(), row.end(), [](const CUxWindow* a, const CUxWindow* b) {
+        return a->Width != b->Width ? a->Width < b->Width : a->Position.X < b->Position.X;
+    });
+    const auto markers = std::find_if(
+        row.begin(), row.end(), [&](const CUxWindow* w) { return w->Width > row.front()->Width; });
+    ASSERT_EQ(markers - row.begin(), lives) << "life icons shown";
+    ASSERT_EQ(row.end() - markers, 1) << "last-life markers shown";
+    const CUxWindow& last = **(markers - 1);
+    EXPECT_NEAR((*markers)->Position.X, last.Position.X, 1.0f) << "the marker is off the last life";
+    EXPECT_NEAR((*markers)->Position.Y, last.Position.Y, 1.0f) << "the marker is off the last life";
 }
 
 } // namespace
@@ -163,12 +213,25 @@ TEST(QuestFlow, FirstLevelFromItsIntroToTheNextLevel) {
     EXPECT_TRUE(overlaps.empty()) << ::testing::PrintToString(overlaps);
     EXPECT_TRUE(together.empty()) << ::testing::PrintToString(together);
     EXPECT_TRUE(overRail.empty()) << ::testing::PrintToString(overRail);
-    const auto row = [&](size_t r) {
-        return CScreensManager::WindowText(g.Screens->StatisticsList200[r]);
-    };
-    EXPECT_EQ(row(0), std::to_string(target - bonus));
-    EXPECT_EQ(row(1), std::to_string(bonus));
-    EXPECT_EQ(row(2), std::to_string(target));
+    // Each value stands beside its own label: the level's best score is this
+    // one's, its best time still the shipped record, faster than this one.
+    const CCounterSet& played = f.Counters.Sets[2];
+    const std::string levelTime = FormatWholeSeconds(g.PlayedSeconds());
+    const std::pair<const char*, std::string> results[] = {
+        {"Level score", std::to_string(target - bonus)},
+        {"Time bonus", std::to_string(bonus)},
+        {"Quest score", std::to_string(target)},
+        {"Level time", levelTime},
+        {"Best score", std::to_string(target)},
+        {"Best time", FormatWholeSeconds(g.BestTimes->Values[0])},
+        {"Held by", g.BestTimes->Names[0]},
+        {"Longest chain", std::to_string(played.Get(8))},
+        {"Rows matched", std::to_string(played.Get(3))},
+        {"Tokens cleared", std::to_string(played.Get(2))},
+        {"Score Frenzies", std::to_string(played.Get(7))}};
+    EXPECT_LT(g.BestTimes->Values[0], g.PlayedSeconds());
+    for (const auto& [label, value] : results)
+        EXPECT_EQ(ResultBeside(*g.Screens->StatisticsForm, label), value) << label;
     ASSERT_TRUE(h.ClickControl(g.Screens->QuestForm, 10) &&
                 h.ClickControl(g.Screens->StatisticsForm, 30));
     EXPECT_EQ(g.SubState, kSubResult);
@@ -282,9 +345,7 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
     EXPECT_FLOAT_EQ(g.TimeLeft, g.TimeLimit);
     EXPECT_EQ(f.LevelOver, 0);
     EXPECT_EQ(CScreensManager::WindowText(g.Screens->LivesLabel), "2");
-    EXPECT_EQ(g.Screens->LifeIcons[1]->Visible, 1);
-    EXPECT_EQ(g.Screens->LifeIcons[2]->Visible, 0);
-    EXPECT_EQ(g.Screens->LastLifeMarkers[1]->Visible, 1) << "the marker at the last life";
+    ExpectLivesShown(*g.Screens->QuestForm, 2);
 
     // The last life, with a quest score between two rows of the high-score
     // table: game over, the score in the table, the main menu, and from it a
@@ -293,6 +354,7 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
     g.Lives = 1;
     g.SetGoldenStars(4);
     ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubPlay; }, 3.0f));
+    ExpectLivesShown(*g.Screens->QuestForm, 1);
     f.Counters.Sets[1].Counters[0] = kFinalScore;
     g.TimeLeft = 0.1f;
     ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubGameOver; }, 4.0f));

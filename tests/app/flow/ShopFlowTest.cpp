@@ -95,6 +95,139 @@ int32_t TopParticlesOver(FlowHarness& h, const CUxWindow& w) {
     return changed;
 }
 
+// A picture window of the shop's page centred on the column x (within half a
+// pixel of the page), the buttons aside.
+bool InColumn(const CSharedPtr<CUxWindow>& w, float x) {
+    return w->Type != CUxWindow::kButtonWindow && !w->Pictures.empty() &&
+           std::fabs(w->Position.X - x) < 1.5f;
+}
+
+bool Within(float x, float y, const CUxWindow& box) {
+    return std::fabs(x - box.Position.X) <= box.Width / 2 &&
+           std::fabs(y - box.Position.Y) <= box.Height / 2;
+}
+
+// What the open shop shows of the player's data, each thing found on the
+// page where a player sees it: an item by its "-" and "+" buttons (the ids
+// the form names them by), its bed the largest picture over them, its plate
+// the button-wide strip just above them; the count of stars by its text. The
+// Golden Stars' count stands over the bank; each item's "-" takes a star
+// back only when it holds one and its "+" sells only while a tier is on
+// offer; an item not offered is shaded; every bought tier is a star resting
+// on its own plate; a bonus not yet owned is locked (its picture under a
+// chain), one owned shows its preview in its own bed; the gem finder shows
+// the gems of its tier; a totem bought stands in its niche. Called once
+// nothing flies.
+void ExpectShopShows(FlowHarness& h, const std::string& when) {
+    CGame& g = h.Game();
+    const CScreensManager& s = *g.Screens;
+    const CUpgradeState& u = g.Shop->upgrades;
+    const std::vector<CSharedPtr<CUxWindow>>& page = s.ShopForm->Children;
+    const std::string count = FormatText(GetString(CShopScreen::kTxtStars), {u.stars});
+    std::vector<CSharedPtr<CUxWindow>> counts;
+    for (const CSharedPtr<CUxWindow>& w : page)
+        if (w->Visible && CScreensManager::WindowText(w) == count)
+            counts.push_back(w);
+    ASSERT_EQ(counts.size(), 1u) << when << ": \"" << count << "\" shows " << counts.size()
+                                 << " times";
+    const CUxWindow& shown = *counts.front();
+    const CVector3 bank = g.Shop->BankSlot(0);
+    EXPECT_TRUE(shown.Position.Y > bank.Y && shown.Position.Y < bank.Y + 60.0f &&
+                std::fabs(shown.Position.X - bank.X) < shown.Width)
+        << when << ": the count of stars is not over the bank";
+    EXPECT_TRUE(h.SeenAt(FlowHarness::DrawFlagsOf(*counts.front()), shown.Position.X,
+                         shown.Position.Y, shown.Width, shown.Height))
+        << when << ": the count of stars is hidden";
+
+    for (int32_t i = 0; i < CShopScreen::kItems; ++i) {
+        const size_t at = static_cast<size_t>(i);
+        const std::string item = when + ": item " + std::to_string(i);
+        const CSharedPtr<CUxWindow> sell = s.ShopForm->FindChild(CShopScreen::kIdFirstSell + i),
+                                    buy = s.ShopForm->FindChild(CShopScreen::kIdFirstBuy + i);
+        ASSERT_FALSE(sell.IsNull() || buy.IsNull()) << item;
+        const float x = (sell->Position.X + buy->Position.X) / 2, y = sell->Position.Y;
+        // The plate just over the buttons; the bed the nearest picture over
+        // the plate (its lower edge the lowest), the widest of those.
+        CSharedPtr<CUxWindow> plate, bed;
+        for (const CSharedPtr<CUxWindow>& w : page)
+            if (InColumn(w, x) && w->Height < 40.0f && w->Width > 100.0f && w->Position.Y > y &&
+                w->Position.Y < y + 40.0f)
+                plate = w;
+        ASSERT_FALSE(plate.IsNull()) << item;
+        const auto low = [](const CUxWindow& w) { return w.Position.Y - w.Height / 2; };
+        for (const CSharedPtr<CUxWindow>& w : page)
+            if (InColumn(w, x) && low(*w) >= plate->Position.Y + plate->Height / 2 &&
+                (bed.IsNull() || low(*w) < low(*bed) - 0.5f ||
+                 (low(*w) < low(*bed) + 0.5f && w->Width > bed->Width)))
+                bed = w;
+        ASSERT_FALSE(bed.IsNull()) << item;
+        const int32_t tier = u.tier[at];
+        const bool offered = u.offered[at] >= 1;
+        EXPECT_EQ(sell->Enabled != 0, tier > 0) << item << " at tier " << tier;
+        EXPECT_EQ(buy->Enabled != 0, tier >= 0 && offered && tier < u.offered[at])
+            << item << " at tier " << tier << " of " << u.offered[at];
+        for (const CSharedPtr<CUxWindow>& w : {bed, sell, buy})
+            EXPECT_EQ(w->Colour, offered ? CShopScreen::kOpaqueWhite : CShopScreen::kDimmed)
+                << item << (offered ? " is shaded" : " is not shaded") << " (its "
+                << (w == bed    ? "bed"
+                    : w == sell ? "\"-\""
+                                : "\"+\"")
+                << ", offered " << u.offered[at] << ")";
+
+        std::vector<const CShopStar*> resting;
+        for (const CSharedPtr<CShopStar>& t : g.Shop->stars)
+            if (t->state == CShopStar::kOnItem && t->item == i)
+                resting.push_back(t.Get());
+        EXPECT_EQ(static_cast<int32_t>(resting.size()), std::max(tier, 0)) << item;
+        for (const CShopStar* t : resting) {
+            EXPECT_TRUE(Within(t->x, t->y, *plate))
+                << item << ": a star it holds rests at " << t->x << ", " << t->y;
+            EXPECT_TRUE(h.SeenAt({&t->sprite->Shown}, t->x, t->y, 8.0f, 8.0f))
+                << item << ": a star it holds is hidden";
+        }
+
+        if (i >= CUpgradeState::kFirstBonusItem) {
+            const size_t slot = at - CUpgradeState::kFirstBonusItem;
+            int32_t locks = 0;
+            for (const CSharedPtr<CUxWindow>& w : page)
+                locks += w != bed && w->Visible && w->Alpha > 0.0f && InColumn(w, x) &&
+                                 std::fabs(w->Position.Y - bed->Position.Y) < 1.5f
+                             ? 1
+                             : 0;
+            EXPECT_EQ(locks, tier < 0 ? 2 : 0) << item << " at tier " << tier << ": its lock";
+            auto* preview = dynamic_cast<CBonusDrawn*>(g.Shop->bonusPreviews[slot].Get());
+            EXPECT_EQ(preview != nullptr, tier >= 0) << item << ": its preview";
+            if (preview != nullptr && !preview->Layers.Current.Sprites.IsNull()) {
+                // (The previews share their layer.)
+                int32_t inBed = 0;
+                for (const CSharedPtr<CSpriteQuad>& q : preview->Layers.Current.Sprites->GetDrawn())
+                    inBed += q->Alpha > 0.0f && Within(q->Position.X, q->Position.Y, *bed) ? 1 : 0;
+                EXPECT_GT(inBed, 0) << item << ": its bed shows no preview";
+            }
+        } else if (i == CUpgradeState::kItemCount) {
+            int32_t gems = 0;
+            for (const CSharedPtr<CUxWindow>& w : page)
+                gems += w->Visible && w->Alpha > 0.0f && std::fabs(w->Width - 28.0f) < 1.0f &&
+                                std::fabs(w->Height - 28.0f) < 1.0f &&
+                                Within(w->Position.X, w->Position.Y, *bed)
+                            ? 1
+                            : 0;
+            EXPECT_EQ(gems, tier + CUpgradeState::kBaseCount) << item << " at tier " << tier;
+        } else if (u.kind[at] == CUpgradeState::kTotem && tier > 0) {
+            const CSharedPtr<CTotem>& figure =
+                g.Field->Totems.ShopTotems[static_cast<size_t>(u.object[at])];
+            ASSERT_FALSE(figure.IsNull()) << item << ": its totem";
+            std::vector<int32_t*> parts;
+            for (const CSharedPtr<CSpriteQuad>& q : figure->Parts()) {
+                parts.push_back(&q->Shown);
+                EXPECT_TRUE(Within(q->Position.X, q->Position.Y, *bed))
+                    << item << ": its totem stands out of its niche";
+            }
+            EXPECT_TRUE(h.SeenAt(parts, bed->Position.X, bed->Position.Y, bed->Width, bed->Height))
+                << item << ": its totem is hidden";
+        }
+    }
+}
 } // namespace
 
 TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
@@ -133,12 +266,14 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
             onSale += c->Enabled ? 1 : -1;
     EXPECT_EQ(onSale, 1);
     EXPECT_LT(StandingRedraw(g), 0.4) << "the shop";
+    ExpectShopShows(h, "in the shop");
 
     ASSERT_TRUE(h.ClickControl(s.ShopForm, CShopScreen::kIdFirstBuy + kRedItem));
     EXPECT_EQ(g.GoldenStars(), 0) << "the star left the bank";
     EXPECT_TRUE(countShown()) << CScreensManager::WindowText(s.ShopStarCount);
     ASSERT_TRUE(h.RunUntil([&] { return g.Shop->upgrades.tier[kRedItem] == 1; }, 3.0f));
     EXPECT_EQ(g.Field->Totems.Tiers[kRedColour], 1);
+    ExpectShopShows(h, "the red totem bought");
 
     // With the bank empty, Buy on another item on sale says so and moves nothing.
     int32_t other = -1;
@@ -160,9 +295,31 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
     ASSERT_TRUE(h.RunUntil([&] { return g.GoldenStars() == 1; }, 3.0f));
     EXPECT_TRUE(countShown()) << "back in the bank: "
                               << CScreensManager::WindowText(s.ShopStarCount);
+    ExpectShopShows(h, "the red totem sold");
     ASSERT_TRUE(h.ClickControl(s.ShopForm, CShopScreen::kIdFirstBuy + kRedItem));
     ASSERT_TRUE(h.RunUntil([&] { return g.Shop->upgrades.tier[kRedItem] == 1; }, 3.0f));
     EXPECT_TRUE(countShown()) << CScreensManager::WindowText(s.ShopStarCount);
+    // Its star dragged off the red totem's plate (the strip over its buttons)
+    // goes home too; then bought once more.
+    const CSharedPtr<CUxWindow> sell = s.ShopForm->FindChild(CShopScreen::kIdFirstSell + kRedItem),
+                                buy = s.ShopForm->FindChild(CShopScreen::kIdFirstBuy + kRedItem);
+    CSharedPtr<CUxWindow> plate;
+    for (const CSharedPtr<CUxWindow>& w : s.ShopForm->Children)
+        if (InColumn(w, (sell->Position.X + buy->Position.X) / 2) && w->Height < 40.0f &&
+            w->Width > 100.0f && w->Position.Y > sell->Position.Y &&
+            w->Position.Y < sell->Position.Y + 40.0f)
+            plate = w;
+    ASSERT_FALSE(plate.IsNull());
+    const CVector3 bank = g.Shop->BankSlot(0);
+    h.Press(plate->Position.X, plate->Position.Y);
+    h.Frames(2);
+    h.MoveTo(bank.X, bank.Y);
+    h.Frames(2);
+    h.Release(bank.X, bank.Y);
+    ASSERT_TRUE(h.RunUntil([&] { return g.GoldenStars() == 1; }, 3.0f));
+    EXPECT_EQ(g.Shop->upgrades.tier[kRedItem], 0) << "dragged off";
+    ASSERT_TRUE(h.ClickControl(s.ShopForm, CShopScreen::kIdFirstBuy + kRedItem));
+    ASSERT_TRUE(h.RunUntil([&] { return g.Shop->upgrades.tier[kRedItem] == 1; }, 3.0f));
 
     // No star left: "done" leaves at once, and the map leads to level 4.
     std::vector<CSharedPtr<CBonus>> previews;
@@ -247,7 +404,8 @@ TEST(ShopFlow, TheShopStaysUnderItsQuestion) {
         const std::vector<Shown> all = pictures();
         EXPECT_GE(all.size(), 4u) << "two bonuses, a totem and a star " << when;
         for (const Shown& p : all)
-            EXPECT_TRUE(h.SeenAt(p.flags, p.x, p.y, p.size, p.size)) << p.what << " is gone " << when;
+            EXPECT_TRUE(h.SeenAt(p.flags, p.x, p.y, p.size, p.size))
+                << p.what << " is gone " << when;
     };
     allSeen("in the shop");
     ASSERT_TRUE(h.ClickControl(s.ShopForm, CShopScreen::kIdDone) && h.WaitForForm(s.MsgBoxForm));
@@ -267,8 +425,7 @@ TEST(ShopFlow, WithNothingOnSaleTheTipPointsAtTheGoldenStars) {
     CUpgradeState owned = g.Shop->upgrades;
     owned.SetOfferedTiers(4);
     for (int32_t i = 0; i < CShopScreen::kItems; ++i)
-        g.Quest->Upgrades[size_t(i)] = g.Shop->upgrades.tier[size_t(i)] =
-            owned.offered[size_t(i)];
+        g.Quest->Upgrades[size_t(i)] = g.Shop->upgrades.tier[size_t(i)] = owned.offered[size_t(i)];
 
     ASSERT_TRUE(h.WinIntoShop(3));
     ASSERT_EQ(g.TipOpen, kTipShown);

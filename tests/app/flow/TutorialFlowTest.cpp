@@ -38,8 +38,12 @@ struct Rect {
         return l >= o.l - 0.5f && r <= o.r + 0.5f && b >= o.b - 0.5f && t <= o.t + 0.5f;
     }
 };
-Rect At(float x, float y, float w, float h) { return {x - w / 2, y - h / 2, x + w / 2, y + h / 2}; }
-Rect RectOf(const CUxWindow& w) { return At(w.Position.X, w.Position.Y, w.Width, w.Height); }
+Rect At(float x, float y, float w, float h) {
+    return {x - w / 2, y - h / 2, x + w / 2, y + h / 2};
+}
+Rect RectOf(const CUxWindow& w) {
+    return At(w.Position.X, w.Position.Y, w.Width, w.Height);
+}
 
 // What is wrong with the "swap these" call-out on the pair of `m`: the
 // pointer (one of the box's two) and the label lie on the board, the box on
@@ -69,7 +73,8 @@ std::string CalloutFaults(FlowHarness& h, const CMatchMove& m) {
         parts.push_back(RectOf(*w));
     for (size_t k = 0; k < parts.size(); ++k)
         if (!parts[k].Inside(board) || parts[k].Meets(box) || (k > 0 && parts[k].Meets(pointer)))
-            faults += "part " + std::to_string(k) + " leaves the board or meets the box or pointer; ";
+            faults +=
+                "part " + std::to_string(k) + " leaves the board or meets the box or pointer; ";
     parts.push_back(box);
     for (const Rect& r : parts)
         if (r.Meets(a) || r.Meets(b))
@@ -161,6 +166,18 @@ TEST(Tutorial, TipsSwitchedOffOnTheOptionsFormOrInATipStayAway) {
         if (inTip) {
             ASSERT_TRUE(h.RunUntil([&] { return g.TipOpen == kTipShown; }, 5.0f));
             ASSERT_TRUE(h.WaitForForm(s.TutorialForm, 6.0f));
+            // The box says what it does: its caption shows beside it.
+            const CUxWindow& box = *s.TutorialControl105;
+            int32_t captions = 0;
+            for (const CSharedPtr<CUxWindow>& w : s.TutorialForm->Children)
+                captions += w->Visible && w->Pictures.empty() &&
+                                    !CScreensManager::WindowText(w).empty() &&
+                                    std::fabs(w->Position.Y - box.Position.Y) < box.Height / 2 &&
+                                    w->Position.X > box.Position.X &&
+                                    w->Position.X - w->Width / 2 < box.Position.X + box.Width
+                                ? 1
+                                : 0;
+            EXPECT_EQ(captions, 1) << "the caption of \"don't show tips\"";
             h.Click(s.TutorialControl105->Position.X, s.TutorialControl105->Position.Y);
             ASSERT_TRUE(h.ClickControl(s.TutorialForm, CScreensManager::kIdTipOk));
         } else { // from the level's menu while its intro shows
