@@ -395,6 +395,15 @@ std::vector<int32_t*> FlowHarness::DrawFlagsOf(CUxWindow& w) {
     return flags;
 }
 
+std::vector<CUxWindow*> FlowHarness::ShownWithText(const CUxForm& form,
+                                                         const std::string& text) {
+    std::vector<CUxWindow*> shown;
+    for (const CSharedPtr<CUxWindow>& w : form.Children)
+        if (w->Visible && CScreensManager::WindowText(w) == text)
+            shown.push_back(w.Get());
+    return shown;
+}
+
 bool FlowHarness::DrawnAt(CUxWindow& control) {
     const std::vector<int32_t*> flags = DrawFlagsOf(control);
     bool anywhere = false;

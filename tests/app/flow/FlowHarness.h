@@ -172,6 +172,10 @@ public:
     std::vector<std::string> MessagesOverOneAnother();
     // The draw flags of everything the window and its children draw.
     static std::vector<int32_t*> DrawFlagsOf(CUxWindow& window);
+    // The shown children of `form` whose text reads `text`, as a player finds
+    // a label or a value without knowing which control holds it.
+    static std::vector<CUxWindow*> ShownWithText(const CUxForm& form,
+                                                      const std::string& text);
     // A new quest's story read page by page (a click on each), then the map
     // shown.
     bool PassStory(float seconds = 4.0f);

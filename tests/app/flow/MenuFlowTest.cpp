@@ -465,21 +465,24 @@ TEST(MenuFlow, SavedQuestsPlayerListAndAVeteransHardQuest) {
     // Zed made in the game: the last, chosen, on the list's last row. Deleted
     // there, the list goes back to its top with the first player chosen; made
     // again, the same.
-    for (const std::string when : {"Zed made", "Zed made again"}) {
-        ASSERT_TRUE(h.ClickControl(s.ProfilesForm, 185) && h.WaitForForm(s.NewProfileForm));
+    const auto makeZed = [&] {
+        if (!h.ClickControl(s.ProfilesForm, 185) || !h.WaitForForm(s.NewProfileForm))
+            return false;
         for (size_t i = s.TypedProfileName.size(); i > 0; --i)
             h.Type("\b");
         h.Type("Zed");
-        ASSERT_TRUE(h.ClickControl(s.NewProfileForm, 195) && h.WaitForForm(s.ProfilesForm));
-        players.push_back("Zed");
-        ExpectPlayerList(h, players, "Zed", 2, when);
-        if (when != "Zed made")
-            break;
-        ASSERT_TRUE(h.ClickControl(s.ProfilesForm, 182) && h.ClickControl(s.MsgBoxForm, 202) &&
-                    h.WaitForForm(s.ProfilesForm));
-        players.pop_back();
-        ExpectPlayerList(h, players, "Ada", -1, "Zed deleted from the scrolled list");
-    }
+        return h.ClickControl(s.NewProfileForm, 195) && h.WaitForForm(s.ProfilesForm);
+    };
+    ASSERT_TRUE(makeZed());
+    players.push_back("Zed");
+    ExpectPlayerList(h, players, "Zed", 2, "Zed made");
+    ASSERT_TRUE(h.ClickControl(s.ProfilesForm, 182) && h.ClickControl(s.MsgBoxForm, 202) &&
+                h.WaitForForm(s.ProfilesForm));
+    players.pop_back();
+    ExpectPlayerList(h, players, "Ada", -1, "Zed deleted from the scrolled list");
+    ASSERT_TRUE(makeZed());
+    players.push_back("Zed");
+    ExpectPlayerList(h, players, "Zed", 2, "Zed made again");
     // Ben renamed Bob outside the game; Vera chosen again.
     fs::rename("Players/Ben", "Players/Bob");
     s.ProfileList->Enumerate();

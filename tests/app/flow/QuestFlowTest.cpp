@@ -70,10 +70,7 @@ int CountLocked(CPlayField& f) {
 // What the level results read beside the label `label`: the texts shown right
 // of it on its row (a note when the label does not show exactly once).
 std::string ResultBeside(const CUxForm& card, const std::string& label) {
-    std::vector<const CUxWindow*> names;
-    for (const CSharedPtr<CUxWindow>& w : card.Children)
-        if (w->Visible && CScreensManager::WindowText(w) == label)
-            names.push_back(w.Get());
+    const std::vector<CUxWindow*> names = FlowHarness::ShownWithText(card, label);
     if (names.size() != 1)
         return "\"" + label + "\" shows " + std::to_string(names.size()) + " times";
     const CUxWindow& name = *names.front();
@@ -90,11 +87,9 @@ std::string ResultBeside(const CUxForm& card, const std::string& label) {
 // Under its "Lives" caption the level screen shows `lives` life icons in a
 // row and one last-life marker, a larger disc, round the last of them.
 void ExpectLivesShown(const CUxForm& hud, int32_t lives) {
-    const CUxWindow* caption = nullptr;
-    for (const CSharedPtr<CUxWindow>& w : hud.Children)
-        if (w->Visible && CScreensManager::WindowText(w) == "Lives")
-            caption = w.Get();
-    ASSERT_NE(caption, nullptr);
+    const std::vector<CUxWindow*> captions = FlowHarness::ShownWithText(hud, "Lives");
+    ASSERT_FALSE(captions.empty());
+    const CUxWindow* caption = captions.back();
     std::vector<const CUxWindow*> row;
     for (const CSharedPtr<CUxWindow>& w : hud.Children)
         if (w->Visible && !w->Pictures.empty() &&

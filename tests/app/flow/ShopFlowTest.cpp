@@ -124,10 +124,7 @@ void ExpectShopShows(FlowHarness& h, const std::string& when) {
     const CUpgradeState& u = g.Shop->upgrades;
     const std::vector<CSharedPtr<CUxWindow>>& page = s.ShopForm->Children;
     const std::string count = FormatText(GetString(CShopScreen::kTxtStars), {u.stars});
-    std::vector<CSharedPtr<CUxWindow>> counts;
-    for (const CSharedPtr<CUxWindow>& w : page)
-        if (w->Visible && CScreensManager::WindowText(w) == count)
-            counts.push_back(w);
+    const std::vector<CUxWindow*> counts = FlowHarness::ShownWithText(*s.ShopForm, count);
     ASSERT_EQ(counts.size(), 1u) << when << ": \"" << count << "\" shows " << counts.size()
                                  << " times";
     const CUxWindow& shown = *counts.front();

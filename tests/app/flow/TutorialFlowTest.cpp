@@ -38,12 +38,8 @@ struct Rect {
         return l >= o.l - 0.5f && r <= o.r + 0.5f && b >= o.b - 0.5f && t <= o.t + 0.5f;
     }
 };
-Rect At(float x, float y, float w, float h) {
-    return {x - w / 2, y - h / 2, x + w / 2, y + h / 2};
-}
-Rect RectOf(const CUxWindow& w) {
-    return At(w.Position.X, w.Position.Y, w.Width, w.Height);
-}
+Rect At(float x, float y, float w, float h) { return {x - w / 2, y - h / 2, x + w / 2, y + h / 2}; }
+Rect RectOf(const CUxWindow& w) { return At(w.Position.X, w.Position.Y, w.Width, w.Height); }
 
 // What is wrong with the "swap these" call-out on the pair of `m`: the
 // pointer (one of the box's two) and the label lie on the board, the box on
@@ -73,8 +69,7 @@ std::string CalloutFaults(FlowHarness& h, const CMatchMove& m) {
         parts.push_back(RectOf(*w));
     for (size_t k = 0; k < parts.size(); ++k)
         if (!parts[k].Inside(board) || parts[k].Meets(box) || (k > 0 && parts[k].Meets(pointer)))
-            faults +=
-                "part " + std::to_string(k) + " leaves the board or meets the box or pointer; ";
+            faults += "part " + std::to_string(k) + " leaves the board or meets the box or pointer; ";
     parts.push_back(box);
     for (const Rect& r : parts)
         if (r.Meets(a) || r.Meets(b))
