@@ -128,6 +128,19 @@ TEST(Readme, ListsEveryScriptAndLinksOnlyWhatExists) {
         EXPECT_TRUE(fs::exists(root / (*it)[1].str())) << (*it)[1] << " does not exist";
 }
 
+TEST(Readme, TheManualPageNamesEverySettingInTheTable) {
+    const fs::path root(GV_SOURCE_DIR);
+    const std::string page = ReadAll(root / "packaging" / "glorvane.6");
+    const size_t start = page.find(".SH ENVIRONMENT");
+    ASSERT_NE(start, std::string::npos);
+    const std::string environment = page.substr(start, page.find("\n.SH ", start) - start);
+    for (const std::string& name :
+         TableNames(ReadAll(root / "README.md"), "Settings the game reads",
+                    std::regex("`(GLORVANE_[A-Z0-9_]+)`")))
+        EXPECT_TRUE(std::regex_search(environment, std::regex("\n\\.B " + name + "\n")))
+            << name << " is in the README's settings but not in the manual page's ENVIRONMENT";
+}
+
 // The play command on a machine that has none of its packages, with stand-ins for
 // dpkg-query, sudo, apt-get and cmake that only note what they are asked: it installs
 // and builds the game, never the tests or the benchmarks.
