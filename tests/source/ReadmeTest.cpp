@@ -3,6 +3,7 @@
 // minute. The checks read the README and the sources as they stand.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -10,6 +11,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/TempDir.h"
 
 namespace {
 
@@ -123,6 +126,46 @@ TEST(Readme, ListsEveryScriptAndLinksOnlyWhatExists) {
     const std::regex link("\\]\\(([^)#:]+)\\)");
     for (std::sregex_iterator it(readme.begin(), readme.end(), link), end; it != end; ++it)
         EXPECT_TRUE(fs::exists(root / (*it)[1].str())) << (*it)[1] << " does not exist";
+}
+
+TEST(Readme, TheManualPageNamesEverySettingInTheTable) {
+    const fs::path root(GV_SOURCE_DIR);
+    const std::string page = ReadAll(root / "packaging" / "glorvane.6");
+    const size_t start = page.find(".SH ENVIRONMENT");
+    ASSERT_NE(start, std::string::npos);
+    const std::string environment = page.substr(start, page.find("\n.SH ", start) - start);
+    for (const std::string& name :
+         TableNames(ReadAll(root / "README.md"), "Settings the game reads",
+                    std::regex("`(GLORVANE_[A-Z0-9_]+)`")))
+        EXPECT_TRUE(std::regex_search(environment, std::regex("\n\\.B " + name + "\n")))
+            << name << " is in the README's settings but not in the manual page's ENVIRONMENT";
+}
+
+// The play command on a machine that has none of its packages, with stand-ins for
+// dpkg-query, sudo, apt-get and cmake that only note what they are asked: it installs
+// and builds the game, never the tests or the benchmarks.
+TEST(Readme, ThePlayCommandInstallsAndBuildsNoTestKit) {
+    testsupport::TempDir tmp;
+    const std::string note = "echo \"$@\" >> " + tmp.Path("asked");
+    for (const auto& [tool, script] : {std::pair<std::string, std::string>{"dpkg-query", "exit 1"},
+                                       {"sudo", "exec \"$@\""},
+                                       {"apt-get", note},
+                                       {"cmake", note}})
+        fs::permissions(tmp.Write("bin/" + tool, "#!/bin/sh\n" + script + "\n"),
+                        fs::perms::owner_all);
+    const std::string run = "env -i HOME=" + tmp.Path() + " PATH=" + tmp.Path("bin") +
+                            ":/usr/bin:/bin '" GV_SOURCE_DIR "/scripts/run' > /dev/null 2>&1";
+    ASSERT_NE(std::system(run.c_str()), -1);
+    std::istringstream in(testsupport::ReadFile(tmp.Path("asked")));
+    std::set<std::string> asked;
+    for (std::string word; in >> word;)
+        asked.insert(word);
+    for (const char* wanted :
+         {"libsdl2-dev", "-DGLORVANE_BUILD_TESTS=OFF", "-DGLORVANE_BUILD_BENCH=OFF"})
+        EXPECT_TRUE(asked.count(wanted)) << "scripts/run never asks for " << wanted;
+    for (const char* kit : {"googletest", "libgtest-dev", "libgmock-dev", "libbenchmark-dev",
+                            "lintian", "appstream", "desktop-file-utils"})
+        EXPECT_FALSE(asked.count(kit)) << "scripts/run installs " << kit;
 }
 
 TEST(Readme, NoParagraphRunsOverAHundredAndTwentyWords) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -17,6 +18,7 @@
 #include "engine/StringTable.h"
 #include "engine/TextFormat.h"
 #include "platform/Rand15.h"
+#include "platform/image/Image.h"
 #include "platform/os/Window.h"
 #include "playerdata/ProfileSettings.h"
 #include "playerdata/Trophies.h"
@@ -28,6 +30,34 @@
 using namespace flowtest;
 
 namespace {
+
+// The README shows this shot as docs/glorvane.png.
+constexpr const char* kReadmeShot = "17_level_12";
+// Further apart than GL and our back end draw a channel of one scene, and how
+// many such pixels (edges) the two may have.
+constexpr int kFar = 16;
+constexpr size_t kFarPixelsPer = 1000;
+
+// `file` is where the walk saved the shot.
+void ExpectReadmePicture(const FlowHarness::Picture& shot, const std::string& file) {
+    img::Image doc;
+    ASSERT_EQ(img::DecodeFile(GV_SOURCE_DIR "/docs/glorvane.png", doc), img::DecodeError::None);
+    size_t far = shot.argb.size();
+    if (doc.width == shot.width && doc.height == shot.height) {
+        far = 0;
+        for (size_t i = 0; i < shot.argb.size(); ++i)
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(doc.rgba[4 * i + c] - int(shot.argb[i] >> (16 - 8 * c) & 0xFF)) >
+                    kFar) {
+                    ++far;
+                    break;
+                }
+    }
+    EXPECT_LE(far, shot.argb.size() / kFarPixelsPer)
+        << "docs/glorvane.png is no longer what the shots command (docs/testing.md) makes (" << far
+        << " pixels apart); make it again: cp " << file << " " GV_SOURCE_DIR
+        << "/docs/glorvane.png";
+}
 
 // The pictures go to PNG files, or into `kept` (with their names) where given.
 class Shots {
@@ -50,6 +80,8 @@ public:
         }
         const std::filesystem::path file = dir_ / (name + ".png");
         EXPECT_TRUE(h_.SavePicture(file.string())) << file;
+        if (name == kReadmeShot)
+            ExpectReadmePicture(h_.Drawn(), file.string());
         std::printf("%s\n", file.string().c_str());
     }
     // A step on the way; a failed one is reported and the walk goes on.
