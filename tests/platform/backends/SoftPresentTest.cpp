@@ -174,8 +174,9 @@ TEST(SoftPresent, ShowsThePictureUprightOpaqueAndBetweenBars) {
 }
 
 // What the window shows is the picture, pixel for pixel, whatever part of it
-// changed; a window surface SDL made anew (after a resize) gets all of it,
-// even when the frame changed nothing;
+// changed; a window surface SDL made anew (after a resize, or at the same
+// size before the window heard of it) gets all of it, even when the frame
+// changed nothing;
 // and a frame the window could not show (minimised: no area) goes to it
 // whole at the next present, even one that draws the same again.
 TEST(SoftPresent, TheWindowShowsEveryFrameExactly) {
@@ -237,6 +238,15 @@ TEST(SoftPresent, TheWindowShowsEveryFrameExactly) {
                  clear(5, 5, 6, 6, 0xFF0000FF);
              },
              onSurface},
+            {"a new surface of the same size, no event taken yet",
+             [&] {
+                 if (onSurface) { // SDL makes the surface anew at the next call
+                     SDL_SetWindowSize(window->Sdl(), 1024, 768);
+                     SDL_SetWindowSize(window->Sdl(), 1152, 768);
+                 }
+                 clear(7, 7, 8, 8, 0xFF00FF00);
+             },
+             true},
         };
         for (const auto& step : steps) {
             step.before();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "SoftFixture.h"
@@ -222,12 +223,13 @@ TEST(SoftDamage, DrawsWhatDrawingWholeDraws) {
     // picture's left or top edge is read with the far edge too, as wrapping
     // would, which leaves a fifth of its 160 x 150 pixels of tiles undrawn.
     // Repeated (read wrapped, once and a half across), a part shows again
-    // past the picture's first width.
+    // past the picture's first width. Unblended, it writes its clear texels
+    // too: every tile it reaches is drawn.
     struct Vine {
         const char* name;
         bool (*opaque)(int x, int y);
         uint64_t most; // pixels a frame draws
-        bool repeated = false;
+        bool repeated = false, blended = true;
     };
     constexpr uint64_t kFifthLeft = 160 * 150 * 4 / 5;
     for (const Vine& row :
@@ -237,7 +239,9 @@ TEST(SoftDamage, DrawsWhatDrawingWholeDraws) {
           Vine{"bottom quarter", [](int, int y) { return y >= 24; }, 96 * 160},
           Vine{"middle band", [](int, int y) { return y >= 12 && y < 20; }, 96 * 160},
           Vine{"second eighth, repeated", [](int x, int) { return x >= 8 && x < 16; }, 160 * 150,
-               true}}) {
+               true},
+          Vine{"right quarter, unblended", [](int x, int) { return x >= 24; }, 160 * 150, false,
+               false}}) {
         std::unique_ptr<SoftTexture, void (*)(SoftTexture*)> vine(
             SoftTexture::Create(nullptr, 32, 32, 1, 0, Fmt::A8R8G8B8, Pool::Managed),
             [](SoftTexture* t) { t->Release(); });
@@ -251,6 +255,7 @@ TEST(SoftDamage, DrawsWhatDrawingWholeDraws) {
         }
         SoftPixelState over = st;
         over.depthTest = over.depthWrite = false;
+        over.blend = row.blended;
         const SoftStageTexture vineStage[kCombinerStages] = {
             {vine.get(), true, true, false, row.repeated, row.repeated}};
         for (int frame = 0; frame < 8; ++frame) {
@@ -270,6 +275,7 @@ TEST(SoftDamage, DrawsWhatDrawingWholeDraws) {
             if (frame >= 2) { // of the picture's 160 x 150 pixels of tiles
                 EXPECT_GT(drawn, 0u) << row.name << ", frame " << frame;
                 EXPECT_LE(drawn, row.most) << row.name << ", frame " << frame;
+                EXPECT_TRUE(row.blended || drawn == row.most) << row.name << ", frame " << frame;
             }
         }
         EXPECT_TRUE(reports.empty()) << row.name << ": " << reports.front();
@@ -378,8 +384,9 @@ TEST(SoftDamage, EachInputOfTheSignatureRedrawsAlone) {
                 bounds = bounds[0] < bounds[2] ? SoftBox{std::min(bounds[0], b[0]), std::min(bounds[1], b[1]),
                                                          std::max(bounds[2], b[2]), std::max(bounds[3], b[3])}
                                                : b;
-            if (changed[2] - changed[0] < kW) // (a whole frame is drawn whole)
+            if (changed[2] - changed[0] < kW) { // (a whole frame is drawn whole)
                 EXPECT_EQ(bounds, (SoftBox{changed[0], changed[1], changed[2], changed[3]}));
+            }
         };
         int32_t changed[4];
         for (int frame = 0; frame < 3; ++frame)
@@ -543,6 +550,22 @@ TEST(SoftDamage, FramesAlikeInSignatureDrawWhatTheyMust) {
         drawer.FlushFrame(changed);
     }
     EXPECT_TRUE(reports.empty()) << reports.front();
+
+    // Busy frames send drawing by damage to rest (the next frames drawn whole)
+    // only when three in a row changed nearly everywhere: after a third of the
+    // picture changed three times, or all of it twice, a still frame draws
+    // nothing. (The check never rests.)
+    drawer.Damage().SetDamage(true, false);
+    for (const auto& [rows, busy, rests] :
+         {std::tuple{kH / 3, 3u, false}, std::tuple{kH, 2u, false}, std::tuple{kH, 3u, true}}) {
+        for (uint32_t frame = 0; frame < busy + 3; ++frame) { // still twice, busy, still once
+            drawer.QueueFill(false, all, all, 0xFF102030u);
+            const int32_t part[4] = {0, 0, kW, rows};
+            drawer.QueueFill(false, part, part, 0xFF000000u + std::clamp(frame, 1u, busy + 1));
+            drawer.FlushFrame(changed);
+        }
+        EXPECT_EQ(changed[0] < changed[2], rests) << busy << " frames changing " << rows << " rows";
+    }
 }
 
 // Showing what redraws: the tiles a frame draws are tinted, the rest are
@@ -607,8 +630,9 @@ TEST(SoftDamage, ShowTintsTheTilesAFrameDraws) {
                 (changed[2] - changed[0] + 31) / 32 * ((changed[3] - changed[1] + 31) / 32)));
             EXPECT_EQ(drawn[kDrawnChanged], before[kDrawnChanged]);
         }
-        if (f == 5)
+        if (f == 5) {
             EXPECT_GE(changed[0], changed[2]) << "still drawn";
+        }
         before = drawn;
     }
     EXPECT_EQ(before[kWholeSwitched] + before[kWholeFirst], 12u) << "the first frame, whole";

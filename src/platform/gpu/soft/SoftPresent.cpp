@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/gpu/WindowGlContext.h"
@@ -26,6 +27,11 @@
 //   picture or the target keeps alpha (the picture's alpha is not opaque).
 
 namespace gpu {
+
+SoftPresent::SoftPresent() {
+    static std::atomic<uintptr_t> presents{0};
+    mark_ = reinterpret_cast<void*>(++presents);
+}
 
 bool SoftPresent::Init(WindowGlContext* context) {
     context_ = context;
@@ -130,10 +136,8 @@ bool SoftPresent::Show(os::Window* window, const uint32_t* argb, uint32_t bbWidt
         // current in either call.
         SDL_Surface* target = SDL_GetWindowSurface(window->Sdl());
         WindowGlContext::Forget();
-        if (!target || target->w <= 0 || target->h <= 0) {
-            surface_ = nullptr;
+        if (!target || target->w <= 0 || target->h <= 0)
             return false;
-        }
         int32_t rect[4] = {changed[0], changed[1], changed[2], changed[3]};
         DrawToSurface(argb, bbWidth, bbHeight, target, shown, rect);
         if (rect[0] < rect[2] && rect[1] < rect[3]) {
@@ -164,12 +168,9 @@ void SoftPresent::DrawToSurface(const uint32_t* argb, uint32_t bbWidth, uint32_t
     SDL_Rect place{shown[0], target->h - shown[1] - shown[3], shown[2], shown[3]};
     const bool oneToOne =
         shown[2] == static_cast<int32_t>(bbWidth) && shown[3] == static_cast<int32_t>(bbHeight);
-    // The same surface, shown 1:1 the last time too, holds the last frame.
-    const bool part = oneToOne && target == surface_ && target->w == surfaceSize_[0] &&
-                      target->h == surfaceSize_[1];
-    surface_ = target;
-    surfaceSize_[0] = target->w;
-    surfaceSize_[1] = target->h;
+    // The surface this drew last, shown 1:1 then too, holds the last frame.
+    const bool part = oneToOne && target->userdata == mark_;
+    target->userdata = mark_;
     SDL_Rect from{0, 0, static_cast<int>(bbWidth), static_cast<int>(bbHeight)};
     if (part) {
         from = {changed[0], changed[1], std::max(changed[2] - changed[0], 0),
@@ -187,7 +188,8 @@ void SoftPresent::DrawToSurface(const uint32_t* argb, uint32_t bbWidth, uint32_t
     }
     // Only the rows that go are prepared.
     const size_t first = static_cast<size_t>(from.y) * bbWidth;
-    const uint32_t* pixels = Prepare(argb + first, static_cast<size_t>(from.h) * bbWidth, keepsAlpha);
+    const uint32_t* pixels =
+        Prepare(argb + first, static_cast<size_t>(from.h) * bbWidth, keepsAlpha);
     SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<uint32_t*>(pixels), static_cast<int>(bbWidth), from.h, 32,
         static_cast<int>(bbWidth * 4), SDL_PIXELFORMAT_ARGB8888);
@@ -215,7 +217,6 @@ void SoftPresent::ReadPresented(const uint32_t* argb, uint32_t bbWidth, uint32_t
         int32_t shown[4];
         int32_t whole[4] = {0, 0, static_cast<int32_t>(bbWidth), static_cast<int32_t>(bbHeight)};
         DrawToSurface(argb, bbWidth, bbHeight, target, shown, whole);
-        surface_ = nullptr; // (not the window's)
         for (uint32_t y = 0; y < height; ++y)
             std::memcpy(&out[static_cast<size_t>(y) * width],
                         static_cast<const uint8_t*>(target->pixels) +

@@ -22,6 +22,7 @@ class WindowGlContext;
 
 class SoftPresent {
 public:
+    SoftPresent();
     // Presents through `context` (kept, and made current whenever this
     // touches GL); false when GL refuses.
     bool Init(WindowGlContext* context);
@@ -63,9 +64,10 @@ private:
     WindowGlContext* context_ = nullptr;
     uint32_t texture_ = 0, source_ = 0; // the picture's texture and a framebuffer holding it
     uint32_t texWidth_ = 0, texHeight_ = 0;
-    // The window surface last drawn to, and its size.
-    const SDL_Surface* surface_ = nullptr;
-    int32_t surfaceSize_[2] = {0, 0};
+    // What this leaves in the user data of the surface it drew last, its own
+    // among all presents: SDL makes a window surface anew (after a resize, a
+    // restore) with none, though it may lie where the old one lay.
+    void* mark_ = nullptr;
     bool windowKeepsAlpha_ = true;
     bool onSurface_ = false;
     bool identity_ = true;
