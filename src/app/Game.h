@@ -149,6 +149,9 @@ public:
     static constexpr float kMsgScale = 54.0f;
     // The largest letters a message is asked for in ("TIME IS UP!").
     static constexpr float kMsgScaleLargest = 60.0f;
+    // The time a won level's card stands, after the star, before the results
+    // come (a click ends it early).
+    static constexpr float kLevelCardTime = 1.5f;
 
     // The renderer holds a created device. The window and the audio object are
     // not owned (the window outlives the game; a null audio object gives a

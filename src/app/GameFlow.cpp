@@ -47,8 +47,6 @@ constexpr int32_t kStageNames = 5;
 // Screen times (seconds). A click ends the waiting ones early (GameInput.cpp).
 // The cards that ask for a click (the level's, the lost life's) wait for one.
 constexpr float kUntilClicked = std::numeric_limits<float>::infinity();
-// The time a won level's card stands, after the star, before the results come.
-constexpr float kLevelCardTime = 1.5f;
 constexpr float kShopTransitionTime = 0.5f;
 // The chest finale alone on screen before the closing page.
 constexpr float kQuestEndTime = 4.0f;

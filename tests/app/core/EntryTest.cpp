@@ -1,13 +1,18 @@
 // The program entry run in-process on the offscreen driver: the single-instance
 // guard, the exit code and message of a failed initialisation, the object log
-// of a whole run, and the title from "appname.txt".
+// of a whole run with the icon it gives the window, and the title from
+// "appname.txt".
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "app/AppMain.h"
 #include "app/core/AppTestSupport.h"
+#include "platform/backends/WindowManagerModel.h"
+#include "platform/image/Image.h"
 #include "platform/os/SingleInstance.h"
 
 using namespace apptest;
@@ -97,7 +102,20 @@ TEST(AppEntry, LogHoldsStartAndShutDownInOrder) {
     options.lockFolder = lock.Path().string();
     options.exitAfterFrames = 30;
     options.minFrameMs = 0;
+    wmtest::g_wm = {};
     ASSERT_EQ(AppMain(options), 0);
+
+    // The desktop was given the game's own icon, as its picture shows it.
+    img::Image icon;
+    ASSERT_EQ(img::DecodeFile((game.Path() / "Data/Gfx/Icon.png").string(), icon),
+              img::DecodeError::None);
+    std::vector<uint32_t> argb;
+    for (size_t i = 0; i + 3 < icon.rgba.size(); i += 4)
+        argb.push_back(uint32_t{icon.rgba[i + 3]} << 24 | uint32_t{icon.rgba[i]} << 16 |
+                       uint32_t{icon.rgba[i + 1]} << 8 | icon.rgba[i + 2]);
+    EXPECT_EQ(wmtest::g_wm.iconWidth, icon.width);
+    EXPECT_EQ(wmtest::g_wm.iconHeight, icon.height);
+    EXPECT_TRUE(wmtest::g_wm.icon == argb) << "the window's icon is not the game's";
 
     const std::string log = game.Log();
     EXPECT_TRUE(InOrder(log, {" Begin log\n", " Ver.1.08", " \n", " Creating Direct3D object...",

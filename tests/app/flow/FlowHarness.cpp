@@ -470,6 +470,23 @@ FlowHarness::Colour FlowHarness::MeanColour(const Picture& picture, float x, flo
     return c;
 }
 
+int FlowHarness::DrawnOver(const CUxWindow& box, float inset) {
+    CRenderer& r = *game_->Renderer;
+    const Picture all = Drawn();
+    r.SetSkippedLayers(~(1u << CRenderer::kLayerForms));
+    const Picture forms = Drawn();
+    r.SetSkippedLayers(0);
+    if (all.argb.empty() || all.argb.size() != forms.argb.size())
+        return -1;
+    const PixelBox b = PixelsOf(box.Position.X, box.Position.Y, box.Width - 2.0f * inset,
+                                box.Height - 2.0f * inset);
+    int changed = 0;
+    for (int row = b.row0; row <= b.row1; ++row)
+        for (int col = b.col0; col <= b.col1; ++col)
+            changed += all.At(col, row) != forms.At(col, row) ? 1 : 0;
+    return changed;
+}
+
 bool FlowHarness::SeenAt(const std::vector<int32_t*>& flags, float x, float y, float w, float h,
                          bool* anywhere) {
     if (anywhere != nullptr)

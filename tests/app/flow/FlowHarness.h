@@ -160,6 +160,10 @@ public:
         double r = 0, g = 0, b = 0;
     };
     Colour MeanColour(const Picture& picture, float x, float y, float w, float h);
+    // The pixels inside the box, its rim (`inset` units all round) aside,
+    // that change when the scene draws its forms alone: what is drawn over a
+    // box that hides what lies under it (-1 without a frame).
+    int DrawnOver(const CUxWindow& box, float inset = 8.0f);
     // A board message seen now (the message popup not yet faded out, or the
     // level card's plaque): its text and its box.
     struct BoardMessage {

@@ -309,10 +309,14 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
     EXPECT_EQ(player.PlayLevel(12.0f), ScriptedPlayer::kOutOfTime);
     const int32_t atStart = g.LevelStartCounters.Sets[1].Get(0);
     EXPECT_GT(QuestScore(h), atStart);
-    g.TimeLeft = 0.5f;
+    // It runs out as a combo shows: the combo gives way to "TIME IS UP!".
+    f.QueueEvent(CFieldEvent::kCombo, 3);
+    h.Frames(1);
+    ASSERT_EQ(g.MessageTexts().size(), 1u);
+    g.TimeLeft = 0.01f;
     ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubLostLevel; }, 1.0f));
-    // After the message on screen, if any.
-    EXPECT_TRUE(h.RunUntil([&] { return HasMessage(h, "TIME IS UP!"); }, 1.5f));
+    EXPECT_TRUE(h.RunUntil([&] { return HasMessage(h, "TIME IS UP!"); },
+                           CMessageLane::kGiveWayFade + 2.0f * FlowHarness::kDt));
     EXPECT_EQ(g.LossFlag, 1);
     EXPECT_EQ(f.LevelOver, 1);
     EXPECT_EQ(f.InputOpen, 0);
@@ -515,9 +519,12 @@ TEST(QuestFlow, ALevelsEndDoesNotKeepThePlayerWaiting) {
         ASSERT_EQ(g.Level, level);
         ASSERT_EQ(player.PlayLevel(300.0f), ScriptedPlayer::kWon) << player.Moves() << " moves";
         const float sinceSwap = g.GameClock - lastSwap;
-        const float toResults = until([&] { return s.StatisticsForm->Visible; });
-        ASSERT_GE(toResults, 0.0f);
-        EXPECT_LE(sinceSwap + toResults, 6.0f) << sinceSwap << " s to the win";
+        const float toCard = until([&] { return g.CardShown && g.CardTitle == "LEVEL COMPLETE!"; });
+        // The card is read for its whole time, and the results follow it.
+        const float onCard = until([&] { return s.StatisticsForm->Visible; });
+        ASSERT_GE(toCard, 0.0f);
+        EXPECT_NEAR(onCard, CGame::kLevelCardTime, 1.5f * FlowHarness::kDt);
+        EXPECT_LE(sinceSwap + toCard + onCard, 6.0f) << sinceSwap << " s to the win";
         ASSERT_TRUE(h.PlayOnFromMap());
     }
 

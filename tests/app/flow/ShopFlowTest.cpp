@@ -78,23 +78,6 @@ int32_t LiveParticles(CGame& g, size_t layer) {
     return n;
 }
 
-// The pixels inside the window's box (its rim aside) that change when the
-// top particle layer is not drawn.
-int32_t TopParticlesOver(FlowHarness& h, const CUxWindow& w) {
-    CRenderer& r = *h.Game().Renderer;
-    const FlowHarness::Picture with = h.Drawn();
-    r.SetSkippedLayers(1u << (CRenderer::kLayerParticles0 + CGame::kParticleManagers - 1));
-    const FlowHarness::Picture without = h.Drawn();
-    r.SetSkippedLayers(0);
-    const FlowHarness::PixelBox b =
-        h.PixelsOf(w.Position.X, w.Position.Y, w.Width - 16.0f, w.Height - 16.0f);
-    int32_t changed = 0;
-    for (int row = b.row0; row <= b.row1; ++row)
-        for (int col = b.col0; col <= b.col1; ++col)
-            changed += with.At(col, row) != without.At(col, row) ? 1 : 0;
-    return changed;
-}
-
 // A picture window of the shop's page centred on the column x (within half a
 // pixel of the page), the buttons aside.
 bool InColumn(const CSharedPtr<CUxWindow>& w, float x) {
@@ -558,8 +541,8 @@ TEST(ShopFlow, LeavingAtOnceTakesTheFadingOffersAndTheDustAlong) {
         }
         int32_t over = 0;
         for (int i = 0; i < 8; ++i, h.Frames(3))
-            over += TopParticlesOver(h, *g.Screens->MsgBoxForm);
-        EXPECT_EQ(over, 0) << "pixels of the covers' pieces drawn over the question";
+            over += h.DrawnOver(*g.Screens->MsgBoxForm);
+        EXPECT_EQ(over, 0) << "pixels drawn over the question";
         ASSERT_TRUE(h.ClickControl(g.Screens->MsgBoxForm, 202)) << "leave with the star unspent";
         ASSERT_TRUE(h.RunUntil([&] { return !g.Shop->IsOpen(); }, 2.0f));
         h.Frames(2);

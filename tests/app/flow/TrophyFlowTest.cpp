@@ -127,6 +127,15 @@ TEST(TrophyFlow, AScoreTrophyEarnedInPlayLandsOnTheTrophyScreen) {
     // waits, and the file is saved once the last one has landed.
     ASSERT_TRUE(h.ClickControl(s.StatisticsForm, 30, 6.0f));
     ASSERT_TRUE(h.WaitForForm(s.TrophiesForm, 6.0f));
+    // A notice over the screen as the award flies in: nothing of the flight
+    // is drawn over its box.
+    g.NoteSaved(false, ENotSaved::Trophies, CGame::TrophiesPath(g.ProfileFolder()));
+    ASSERT_TRUE(h.WaitForForm(s.MsgBoxForm));
+    int over = 0;
+    for (int i = 0; i < 8; ++i, h.Frames(3))
+        over += h.DrawnOver(*s.MsgBoxForm);
+    EXPECT_EQ(over, 0) << "pixels drawn over the box";
+    ASSERT_TRUE(t.HasPending() && h.ClickControl(s.MsgBoxForm, 200));
     ASSERT_TRUE(h.RunUntil([&] { return !t.HasPending(); }, 2.1f * float(t.Pending.size())));
     EXPECT_FALSE(s.MapForm->Visible);
     const std::string saved = testsupport::ReadFile("Players/" + g.Profile->Name + "/Trophies.dat");
