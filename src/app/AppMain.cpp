@@ -99,6 +99,9 @@ int AppMain(const AppOptions& options) {
         guard->RequestRaise();
         return 0;
     }
+    // The data and the user folder apart, before anything is written in them.
+    if (os::StopWhereFoldersMeet())
+        return 4;
 
     // 2. Random seed.
     const uint32_t seed = TimerSeed();

@@ -325,16 +325,26 @@ TEST(InstallFlow, FolderProblemsAreToldAtStartWithTheVariableToSet) {
     ASSERT_TRUE(testsupport::WriteFile(plainFile, "not a folder"));
     const fs::path dataFile = downloads / "glorvane.tar";
     ASSERT_TRUE(testsupport::WriteFile(dataFile, "not a folder"));
+    // A data folder that the user folder meets: the game stops before it writes
+    // anything in it.
+    const fs::path shared = tmp.Path() / "shared";
+    fs::create_directories(shared / "Data");
+    fs::create_directory_symlink(shared, tmp.Path() / "link");
+    const TreeDigest sharedBefore = Digest(shared);
     struct Row {
         fs::path data, user;
         bool userUsable;
-        std::string dataFault;
+        std::string dataFault, meet;
     };
     const Row rows[] = {
-        {emptyData, tmp.Path() / "user", true, "holds no game data (no \"Data\" folder in it)"},
-        {emptyData, plainFile, false, "holds no game data"},
-        {downloads / "glorvane-data", tmp.Path() / "user", true, "does not exist"},
-        {dataFile, tmp.Path() / "user", true, "is a file, not a folder"},
+        {shared, shared, true, "", "is"},
+        {shared, shared / "Players", true, "", "lies inside"},
+        {shared / "games", shared, true, "", "holds"},
+        {shared, tmp.Path() / "link", true, "", "is"},
+        {emptyData, tmp.Path() / "user", true, "holds no game data (no \"Data\" folder in it)", ""},
+        {emptyData, plainFile, false, "holds no game data", ""},
+        {downloads / "glorvane-data", tmp.Path() / "user", true, "does not exist", ""},
+        {dataFile, tmp.Path() / "user", true, "is a file, not a folder", ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.data.string() + " " + row.user.string());
@@ -354,9 +364,15 @@ TEST(InstallFlow, FolderProblemsAreToldAtStartWithTheVariableToSet) {
         }
         EXPECT_EQ(code, 4);
         const std::string told = testsupport::ReadFile(errors);
-        const std::string dataNote = "The data folder " + row.data.string() + " " + row.dataFault;
+        const std::string dataNote =
+            row.meet.empty() ? "The data folder " + row.data.string() + " " + row.dataFault
+                             : "The user folder " + row.user.string() + " " + row.meet +
+                                   " the data folder " + row.data.string();
         ASSERT_NE(told.find(dataNote), std::string::npos) << told;
-        EXPECT_NE(told.find("Set GLORVANE_DATA_DIR to"), std::string::npos) << told;
+        EXPECT_NE(
+            told.find(row.meet.empty() ? "Set GLORVANE_DATA_DIR to" : "Set GLORVANE_USER_DIR to"),
+            std::string::npos)
+            << told;
         EXPECT_EQ(testsupport::ReadFile(emptyData.parent_path() / "glorvane.tar"), "not a folder");
 
         // The error box, written to the terminal without a display as
@@ -368,7 +384,11 @@ TEST(InstallFlow, FolderProblemsAreToldAtStartWithTheVariableToSet) {
         for (std::string line; std::getline(text, line);)
             lines.push_back(line);
         ASSERT_GE(lines.size(), 4u) << told;
-        EXPECT_EQ(lines[0].rfind("The game cannot start: its pictures and sounds", 0), 0u) << told;
+        EXPECT_EQ(lines[0].rfind(row.meet.empty() ? "The game cannot start: its pictures and sounds"
+                                                  : "The game cannot start: it would save",
+                                 0),
+                  0u)
+            << told;
         const auto folderLine = std::find(lines.begin(), lines.end(), row.data.string());
         EXPECT_NE(folderLine, lines.end()) << told;
         std::string joined;
@@ -377,7 +397,15 @@ TEST(InstallFlow, FolderProblemsAreToldAtStartWithTheVariableToSet) {
             joined += " " + line;
         }
         EXPECT_NE(joined.find(row.dataFault.substr(0, 12)), std::string::npos) << told;
-        EXPECT_NE(joined.find("Set GLORVANE_DATA_DIR to"), std::string::npos) << told;
+        EXPECT_NE(
+            joined.find(row.meet.empty() ? "Set GLORVANE_DATA_DIR to" : "Set GLORVANE_USER_DIR to"),
+            std::string::npos)
+            << told;
+        if (!row.meet.empty()) {
+            EXPECT_NE(std::find(lines.begin(), lines.end(), row.user.string()), lines.end());
+            EXPECT_EQ(Digest(shared), sharedBefore) << "written among the data";
+            continue;
+        }
         EXPECT_NE(joined.find("(Unable to load Loading Texture)"), std::string::npos) << told;
 
         const std::string userNote = "The user folder " + row.user.string() + " is not a folder";
