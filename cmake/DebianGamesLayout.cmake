@@ -1,6 +1,6 @@
 # Run by CPack on the staged files before it packs them (CPACK_PRE_BUILD_SCRIPTS):
 # Debian keeps games' executables in /usr/games, which the menu entry then names
-# instead of bin/ (the game finds its data from there as ../share/glorvane all the same).
+# instead of bin/ (the game finds its data from there as ../share/games/glorvane all the same).
 set(root "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
 if(EXISTS "${root}/bin/glorvane")
   file(MAKE_DIRECTORY "${root}/games")

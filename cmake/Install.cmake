@@ -1,7 +1,8 @@
 # What `cmake --install <build> --prefix <prefix>` puts under the prefix, and
 # the Debian package `cpack -G DEB` makes of the same files (prefix /usr):
 #   bin/glorvane                              the game
-#   share/glorvane/                           its data (found from bin/ as ../share/glorvane)
+#   share/games/glorvane/                     its data (found from bin/ as ../share/games/glorvane),
+#                                             apart from the user folder, $XDG_DATA_HOME/glorvane
 #   share/applications/<id>.desktop           the menu's entry
 #   share/icons/hicolor/<N>x<N>/apps/<id>.png the icon our own tool paints
 #   share/metainfo/<id>.metainfo.xml          what software centres show
@@ -15,7 +16,7 @@ set(GLORVANE_RELEASE_DATE "2026-12-10")
 set(GLORVANE_RELEASE_RFC2822 "Thu, 10 Dec 2026 12:00:00 +0000")
 
 install(TARGETS glorvane RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-install(DIRECTORY "${GLORVANE_DATA_STAGE}/" DESTINATION "${CMAKE_INSTALL_DATADIR}/glorvane")
+install(DIRECTORY "${GLORVANE_DATA_STAGE}/" DESTINATION "${CMAKE_INSTALL_DATADIR}/games/glorvane")
 install(DIRECTORY "${GLORVANE_ICON_STAGE}/" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor")
 
 configure_file("${packaging}/glorvane.desktop.in" "${packaging_out}/${GLORVANE_APP_ID}.desktop" @ONLY)
@@ -74,5 +75,5 @@ include(CPack)
 
 if(GLORVANE_BUILD_TESTS)
   add_test(NAME install_checks COMMAND "${CMAKE_SOURCE_DIR}/scripts/check-install" "${CMAKE_BINARY_DIR}")
-  set_tests_properties(install_checks PROPERTIES LABELS install)
+  set_tests_properties(install_checks PROPERTIES LABELS install RESOURCE_LOCK install_manifest)
 endif()

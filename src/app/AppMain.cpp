@@ -8,6 +8,7 @@
 
 #include "app/Game.h"
 #include "app/MainLoop.h"
+#include "engine/DataPaths.h"
 #include "engine/ObjectLog.h"
 #include "engine/Renderer.h"
 #include "engine/SharedPtr.h"
@@ -16,6 +17,7 @@
 #include "platform/gpu/Gpu.h"
 #include "platform/gpu/FrameProbe.h"
 #include "platform/os/FolderCheck.h"
+#include "platform/os/GameFolders.h"
 #include "platform/os/MessageBox.h"
 #include "platform/os/Path.h"
 #include "platform/os/SingleInstance.h"
@@ -68,7 +70,8 @@ uint32_t TimerSeed() {
 // Each problem with the game's folders, told in the log and on the terminal
 // before anything fails on it (a user folder that cannot be written leaves no
 // log to read). They are kept for the error box should the game then fail
-// to load.
+// to load. What an earlier install left in the user folder over the data is
+// then set aside, the players' own files kept.
 os::FolderProblems TellFolderProblems() {
     const os::FolderProblems problems = os::CheckGameFolders();
     for (const std::string* problem : {&problems.data, &problems.user})
@@ -77,6 +80,11 @@ os::FolderProblems TellFolderProblems() {
             std::fprintf(stderr, "%s\n", problem->c_str());
         }
     std::fflush(stderr);
+    const CDataPaths paths;
+    for (const std::string& done : os::SetAsideEarlierInstall(
+             os::ReadFolderEnvironment().exeFolder,
+             {paths.PlayersPath, CVideoSettings::DefaultFile(), paths.GameDataPath}))
+        LogObject(done + "\n");
     return problems;
 }
 
@@ -99,6 +107,9 @@ int AppMain(const AppOptions& options) {
         guard->RequestRaise();
         return 0;
     }
+    // The data and the user folder apart, before anything is written in them.
+    if (os::StopWhereFoldersMeet())
+        return 4;
 
     // 2. Random seed.
     const uint32_t seed = TimerSeed();

@@ -1,13 +1,15 @@
 #include "platform/os/FolderCheck.h"
 
-#include <cerrno>
-#include <cstring>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/os/GameFolders.h"
+#include "platform/os/MessageBox.h"
 #include "platform/os/Path.h"
 
 namespace os {
@@ -81,7 +83,74 @@ std::string UserFault(const std::string& folder) {
     return {};
 }
 
+// The folder with every link in it followed, as far as it exists; as named
+// when that cannot be read.
+fs::path Resolved(const std::string& folder) {
+    std::error_code ec;
+    const fs::path resolved = fs::weakly_canonical(folder, ec);
+    return ec ? fs::path(folder) : resolved;
+}
+
+// Whether `inner` is `outer` or lies inside it, by whole names.
+bool Within(const fs::path& inner, const fs::path& outer) {
+    return std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end()).first ==
+           outer.end();
+}
+
+// How the user folder meets the data folder ("is", "lies inside", "holds"),
+// or null when they are apart.
+const char* HowFoldersMeet(const std::string& data, const std::string& user) {
+    if (data.empty() || user.empty())
+        return nullptr;
+    const fs::path d = Resolved(data);
+    const fs::path u = Resolved(user);
+    if (d == u)
+        return "is";
+    if (Within(u, d))
+        return "lies inside";
+    return Within(d, u) ? "holds" : nullptr;
+}
+
+std::string MeetAdvice() {
+    return std::string("Set ") + kUserFolderVariable +
+           " to a folder apart from the data folder, or " + kDataFolderVariable +
+           " to a data folder apart from the user folder.";
+}
+
 } // namespace
+
+std::string FoldersMeet(const std::string& data, const std::string& user) {
+    const char* how = HowFoldersMeet(data, user);
+    if (how == nullptr)
+        return {};
+    return "The user folder " + user + " " + how + " the data folder " + data +
+           ": the game would save the players' files among its data, where installing or "
+           "removing the game takes them. " +
+           MeetAdvice();
+}
+
+bool StopWhereFoldersMeet() {
+    const std::string& data = DataFolder();
+    const std::string& user = UserFolder();
+    const std::string told = FoldersMeet(data, user);
+    if (told.empty())
+        return false;
+    std::fprintf(stderr, "%s\n", told.c_str());
+    std::fflush(stderr);
+    std::vector<std::string> lines;
+    Wrap("The game cannot start: it would save the players' files among its own data. Its "
+         "user folder",
+         kBoxLineLength, &lines);
+    FolderLines(user, &lines);
+    Wrap(std::string(HowFoldersMeet(data, user)) + " the data folder", kBoxLineLength, &lines);
+    FolderLines(data, &lines);
+    Wrap(MeetAdvice(), kBoxLineLength, &lines);
+    std::string text;
+    for (const std::string& line : lines)
+        text += (text.empty() ? "" : "\n") + line;
+    ShowMessageBox("Error!", text);
+    return true;
+}
 
 FolderProblems CheckGameFolders() {
     FolderProblems problems;

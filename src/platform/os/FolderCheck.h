@@ -20,6 +20,17 @@ struct FolderProblems {
 // first write would make it). With no game folders set nothing is checked.
 FolderProblems CheckGameFolders();
 
+// The data and the user folder never meet: neither is the other nor lies
+// inside it, compared as resolved (links followed, as far as they exist), so
+// that the game never saves a player's files among its data, where the next
+// install or the removal of the game would take them. When they meet through
+// the variables that choose them: a sentence naming both folders, how they
+// meet and what to set; else empty.
+std::string FoldersMeet(const std::string& data, const std::string& user);
+// When this process's folders meet, says so on the terminal and in the
+// error box, and answers true: the game stops before it writes anything.
+bool StopWhereFoldersMeet();
+
 // Characters a line of the start-up error box holds: the desktop's dialog
 // does not wrap, and a line of its text grows the box as wide as it is.
 constexpr size_t kBoxLineLength = 72;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -390,6 +391,111 @@ OldFilesCopy CopyOldGameFiles(std::initializer_list<std::string_view> gamePaths)
     else if (owed)
         RemoveFile(kCopyOwedNote);
     return copy;
+}
+
+namespace {
+
+// The folders every install into <prefix>/share/glorvane put there and the
+// game never writes in: all of them in the user folder mark it as such an
+// install's data, not a player's own pictures laid over the data.
+constexpr const char* kEarlierInstallMarks[] = {"Data/Fonts", "Data/Forms", "Data/Gfx", "Data/Lvl",
+                                                "Data/Txt",   "Music",      "fsdata"};
+
+bool IsRealFolder(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Whether the user folder holds the data an earlier install beside `exeFolder`
+// put there.
+bool HoldsEarlierInstall(const Folders& f, const std::string& exeFolder) {
+    std::error_code ec, ec2;
+    if (exeFolder.empty() || !HoldsGameData(f.data) ||
+        fs::weakly_canonical(exeFolder + "/" + kEarlierInstalledDataFolder, ec) !=
+            fs::weakly_canonical(f.user, ec2) ||
+        ec || ec2)
+        return false;
+    for (const char* mark : kEarlierInstallMarks)
+        if (!IsRealFolder(f.user + "/" + mark))
+            return false;
+    return true;
+}
+
+// Whether `path` (relative, '/'-separated) is or lies below one of `folders`.
+bool Below(const std::string& path, const std::vector<std::string>& folders) {
+    for (const std::string& folder : folders)
+        if (path == folder || path.starts_with(folder + "/"))
+            return true;
+    return false;
+}
+
+// A new folder named kEarlierInstallFolder in `user`, numbered when that is
+// there already; empty when none can be made.
+std::string MakeAsideFolder(const std::string& user) {
+    for (int n = 1; n < 100; ++n) {
+        const std::string aside =
+            user + "/" + kEarlierInstallFolder + (n > 1 ? "-" + std::to_string(n) : "");
+        if (mkdir(aside.c_str(), 0700) == 0)
+            return aside;
+        if (errno != EEXIST)
+            break;
+    }
+    return {};
+}
+
+} // namespace
+
+std::vector<std::string>
+SetAsideEarlierInstall(const std::string& exeFolder,
+                       std::initializer_list<std::string_view> playersFiles) {
+    const Folders f = TheFolders();
+    if (f.user.empty() || f.data == f.user || !HoldsEarlierInstall(f, exeFolder))
+        return {};
+    std::vector<std::string> kept;
+    for (std::string_view gamePath : playersFiles) {
+        std::string mapped = MapPath(gamePath);
+        while (!mapped.empty() && mapped.back() == '/')
+            mapped.pop_back();
+        kept.push_back(mapped);
+    }
+    // This release's files, each folder before what it holds.
+    std::vector<std::string> shipped, folders;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(f.data, ec); !ec && it != decltype(it)();
+         it.increment(ec)) {
+        const std::string rel = it->path().lexically_relative(f.data).string();
+        (it->is_directory(ec) && !it->is_symlink(ec) ? folders : shipped).push_back(rel);
+    }
+    std::vector<std::string> told;
+    std::string aside;
+    size_t moved = 0;
+    for (const std::string& rel : shipped) {
+        const std::string from = f.user + "/" + rel;
+        if (Below(rel, kept) || !NameExists(from) || IsRealFolder(from))
+            continue;
+        if (aside.empty() && (aside = MakeAsideFolder(f.user)).empty()) {
+            told.push_back("Unable to make a folder in " + f.user + " for what an earlier " +
+                           "install left there: it stands over this release's data");
+            return told;
+        }
+        const std::string to = aside + "/" + rel;
+        fs::create_directories(fs::path(to).parent_path(), ec);
+        if (rename(from.c_str(), to.c_str()) == 0)
+            ++moved;
+        else
+            told.push_back("Unable to move " + from + " to " + to + " (" + std::strerror(errno) +
+                           "): it stands over this release's data");
+    }
+    // The folders left empty go, the deepest first. The marks are among them:
+    // a run cut short while it moved files is found again at the next start.
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+        rmdir((f.user + "/" + *it).c_str());
+    if (moved > 0)
+        told.insert(told.begin(), "Moved " + std::to_string(moved) +
+                                      " files an earlier install left in the user folder " +
+                                      f.user + ", where they stood over this release's data, to " +
+                                      aside);
+    return told;
 }
 
 } // namespace os

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/os/Path.h"
 
@@ -18,9 +19,18 @@ constexpr const char* kDataFolderVariable = "GLORVANE_DATA_DIR";
 constexpr const char* kUserFolderVariable = "GLORVANE_USER_DIR";
 // Environment variable naming the cache folder outright.
 constexpr const char* kCacheFolderVariable = "GLORVANE_CACHE_DIR";
-// The data folder of an install, relative to the executable's folder (bin/),
-// so that a moved prefix still works.
-constexpr const char* kInstalledDataFolder = "../share/glorvane";
+// The data folder of an install, relative to the executable's folder (bin/,
+// or games/ in the Debian package), so that a moved prefix still works. Below
+// share/games, where a packager keeps games' data, it never meets the user
+// folder, $XDG_DATA_HOME/glorvane, which is <prefix>/share/glorvane for an
+// install into ~/.local.
+constexpr const char* kInstalledDataFolder = "../share/games/glorvane";
+// Where builds before put the data of an install: in an install into ~/.local
+// that is the user folder itself (see SetAsideEarlierInstall).
+constexpr const char* kEarlierInstalledDataFolder = "../share/glorvane";
+// What an earlier install left in the user folder is moved into this folder
+// in it (a number follows when it is there already).
+constexpr const char* kEarlierInstallFolder = "EarlierInstall";
 // The user folder inside $XDG_DATA_HOME and the cache folder inside
 // $XDG_CACHE_HOME (or their defaults below the home folder).
 constexpr const char* kUserFolderName = "glorvane";
@@ -101,6 +111,21 @@ constexpr const char* kCopyStagingSuffix = ".copying";
 constexpr const char* kCopyStagingMark = ".glorvane-staging"; // inside the staging folder
 constexpr const char* kCopyOwedNote = "OldPlayersNotCopied.txt";
 OldFilesCopy CopyOldGameFiles(std::initializer_list<std::string_view> gamePaths);
+
+// An install of an earlier build into the same prefix put the game's data
+// where the user folder now is (kEarlierInstalledDataFolder from
+// `exeFolder`), and there the old data would stand over this release's. When
+// the user folder is that folder and holds the folders only such an install
+// puts there (the pictures, fonts, forms, levels, texts, music and splash
+// folders, which the game never writes), every file in it that the data
+// folder also ships is moved into a new kEarlierInstallFolder in it, and the
+// folders it leaves empty are removed. Never moved: what `playersFiles`
+// (files or folders, as CopyOldGameFiles takes them) name, and anything the
+// data folder does not ship. A run cut short is finished at the next start.
+// The lines for the log of what was done; none when nothing was.
+std::vector<std::string>
+SetAsideEarlierInstall(const std::string& exeFolder,
+                       std::initializer_list<std::string_view> playersFiles);
 
 // For tests: the open of every file for which `fails` (given its path in the
 // data folder) answers true fails as that of a file that cannot be read does.

@@ -47,7 +47,8 @@ TEST(AppEntry, MissingFontEndsWithCodeFourAndTheMessage) {
         GTEST_SKIP() << game.Missing();
     fs::remove(game.Path() / "Data" / "Fonts" / "Font.tga");
     TempDir lock;
-    EnterDir enter(game.Path());
+    TempDir user; // apart from the data: the entry refuses a user folder that meets it
+    EnterDir enter(user.Path(), game.Path());
 
     AppOptions options;
     options.lockFolder = lock.Path().string();
@@ -62,7 +63,7 @@ TEST(AppEntry, MissingFontEndsWithCodeFourAndTheMessage) {
                        "\n(Unable to load Font Texture)"),
               std::string::npos)
         << err;
-    const std::string log = game.Log();
+    const std::string log = ReadFile(user.Path() / "Objects.log");
     EXPECT_TRUE(InOrder(log, {"Begin log\n", "Unable to load Font Texture!\n", "End of log\n"}));
 }
 
@@ -79,7 +80,8 @@ TEST(AppEntry, InitFailingAfterTheSplashEndsWithCodeFour) {
     fs::copy(source / "fsdata", game.Path() / "fsdata", fs::copy_options::recursive);
     fs::remove(game.Path() / "Data" / "Fonts" / "Font.uxd");
     TempDir lock;
-    EnterDir enter(game.Path());
+    TempDir user;
+    EnterDir enter(user.Path(), game.Path());
 
     AppOptions options;
     options.lockFolder = lock.Path().string();
@@ -97,7 +99,8 @@ TEST(AppEntry, LogHoldsStartAndShutDownInOrder) {
     if (!game.Missing().empty())
         GTEST_SKIP() << game.Missing();
     TempDir lock;
-    EnterDir enter(game.Path());
+    TempDir user;
+    EnterDir enter(user.Path(), game.Path());
     AppOptions options;
     options.lockFolder = lock.Path().string();
     options.exitAfterFrames = 30;
@@ -117,7 +120,7 @@ TEST(AppEntry, LogHoldsStartAndShutDownInOrder) {
     EXPECT_EQ(wmtest::g_wm.iconHeight, icon.height);
     EXPECT_TRUE(wmtest::g_wm.icon == argb) << "the window's icon is not the game's";
 
-    const std::string log = game.Log();
+    const std::string log = ReadFile(user.Path() / "Objects.log");
     EXPECT_TRUE(InOrder(log, {" Begin log\n", " Ver.1.08", " \n", " Creating Direct3D object...",
                               " Creating Renderer...", "End of log\n"}));
     // The log was truncated at start and the end line is the last entry.
@@ -127,7 +130,7 @@ TEST(AppEntry, LogHoldsStartAndShutDownInOrder) {
     EXPECT_EQ(log.substr(log.size() - end.size()), end);
     EXPECT_EQ(log.find("Unable to"), std::string::npos) << log;
     // The video settings went back to the options file.
-    const std::string options_ini = ReadFile(game.Path() / "Data" / "Config" / "Options.ini");
+    const std::string options_ini = ReadFile(user.Path() / "Data" / "Config" / "Options.ini");
     EXPECT_NE(options_ini.find("Width"), std::string::npos) << options_ini;
     EXPECT_NE(options_ini.find("Profile"), std::string::npos) << options_ini;
 }
@@ -137,7 +140,8 @@ TEST(AppEntry, ClosingTheWindowWhileLoadingEndsTheGame) {
     if (!game.Missing().empty())
         GTEST_SKIP() << game.Missing();
     TempDir lock;
-    EnterDir enter(game.Path());
+    TempDir user;
+    EnterDir enter(user.Path(), game.Path());
     // The close request waits in the queue the game reads during its loading.
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
     SDL_Event quit{};
@@ -151,9 +155,10 @@ TEST(AppEntry, ClosingTheWindowWhileLoadingEndsTheGame) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     EXPECT_EQ(code, 0);
     // The loading ended there: the player's options were never written back.
-    const std::string options_ini = ReadFile(game.Path() / "Data" / "Config" / "Options.ini");
+    const std::string options_ini = ReadFile(user.Path() / "Data" / "Config" / "Options.ini");
     EXPECT_EQ(options_ini.find("Profile"), std::string::npos) << options_ini;
-    EXPECT_EQ(game.Log().find("Unable to"), std::string::npos) << game.Log();
+    EXPECT_EQ(ReadFile(user.Path() / "Objects.log").find("Unable to"), std::string::npos)
+        << ReadFile(user.Path() / "Objects.log");
 }
 
 TEST(AppEntry, TitleIsTheFirstLineOfAppName) {

@@ -1,8 +1,9 @@
-// The game installed as a player gets it: `cmake --install` into a prefix, the
-// installed executable started from an unrelated working directory, then a
-// quest begun, saved and continued on the installed data. The installed tree
-// stays byte for byte as it was, and everything the game writes lies in the
-// user folder.
+// The game installed as a player gets it, with the README's lines into
+// ~/.local: the installed executable started from an unrelated working
+// directory, then a quest begun, saved and continued on the installed data, an
+// option changed, the game installed again, removed, and started again over
+// an earlier build's install. The installed tree stays byte for byte as it
+// was, and everything the game writes lies in the user folder, which keeps it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -53,9 +54,15 @@ std::string FileDigest(const fs::path& file) {
     return std::to_string(fs::file_size(file)) + ":" + std::to_string(h);
 }
 
-TreeDigest Digest(const fs::path& root) {
+TreeDigest Digest(const fs::path& root, const fs::path& leftOut = {}) {
     TreeDigest out;
-    for (const auto& e : fs::recursive_directory_iterator(root)) {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec); it != decltype(it)(); ++it) {
+        const fs::directory_entry& e = *it;
+        if (e.path() == leftOut) {
+            it.disable_recursion_pending();
+            continue;
+        }
         const std::string rel = fs::relative(e.path(), root).string();
         if (e.is_symlink())
             out[rel] = "link:" + fs::read_symlink(e.path()).string();
@@ -67,13 +74,29 @@ TreeDigest Digest(const fs::path& root) {
     return out;
 }
 
-// The build's install rules run into `prefix`; empty, or what went wrong.
-std::string Install(const fs::path& prefix) {
-    const std::string command = std::string("\"") + GV_CMAKE_COMMAND + "\" --install \"" +
-                                GV_BINARY_DIR + "\" --prefix \"" + prefix.string() +
-                                "\" >/dev/null";
-    const int status = std::system(command.c_str());
-    return status == 0 ? "" : "`" + command + "` ended with " + std::to_string(status);
+// The README's lines of its install section that begin with `start`, run as a
+// player runs them: in a shell with `home` as his home folder, XDG_DATA_HOME
+// unset and this build standing for build/release. Empty, or what went wrong.
+std::string RunReadme(const std::string& start, const fs::path& home) {
+    std::istringstream readme(testsupport::ReadFile(std::string(GV_SOURCE_DIR) + "/README.md"));
+    std::string script =
+        "unset XDG_DATA_HOME\nHOME='" + home.string() + "'\nbuild='" + GV_BINARY_DIR + "'\n";
+    bool inSection = false, found = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.rfind("## ", 0) == 0)
+            inSection = line == "## Install and remove";
+        if (!inSection || line.rfind("    " + start, 0) != 0)
+            continue;
+        for (size_t at; (at = line.find("build/release")) != std::string::npos;)
+            line.replace(at, 13, "\"$build\"");
+        script += line.substr(4) + " >/dev/null || exit 1\n";
+        found = true;
+    }
+    const fs::path file = home.parent_path() / "readme.sh";
+    if (!found || !testsupport::WriteFile(file, script))
+        return "no README line begins with " + start;
+    const int status = std::system(("sh '" + file.string() + "'").c_str());
+    return status == 0 ? "" : script + " ended with " + std::to_string(status);
 }
 
 // This process's environment without the variables that name the game's
@@ -169,22 +192,24 @@ std::vector<std::string> FilesBelow(const fs::path& root) {
 
 TEST(InstallFlow, InstalledGameStartsAnywhereKeepsItsTreeAndWritesOnlyToTheUserFolder) {
     apptest::TempDir tmp;
-    const fs::path prefix = tmp.Path() / "prefix";
-    const fs::path xdg = tmp.Path() / "xdg";
+    // The README's install into ~/.local, XDG_DATA_HOME unset: the user
+    // folder lies below the prefix. A blank in the home folder's name.
+    const fs::path home = tmp.Path() / "a home";
+    const fs::path prefix = home / ".local";
     const fs::path xdgCache = tmp.Path() / "xdg-cache";
-    const fs::path home = tmp.Path() / "home";
     const fs::path elsewhere = tmp.Path() / "elsewhere";
     const fs::path runtime = tmp.Path() / "runtime";
     const fs::path desktopRuntime = tmp.Path() / "desktop-runtime";
-    for (const fs::path& p : {xdg, home, elsewhere, runtime, desktopRuntime})
+    for (const fs::path& p : {home, elsewhere, runtime, desktopRuntime})
         fs::create_directories(p);
     // A game the same user has open holds the lock in the desktop's runtime
     // folder; the game started here has a lock of its own.
     const os::SingleInstance openGame("GlorvaneCopyCheckMutex32545", desktopRuntime.string());
     ASSERT_TRUE(openGame.Holds());
-    ASSERT_EQ(Install(prefix), "");
+    ASSERT_EQ(RunReadme("cmake --install", home), "");
     const fs::path exe = prefix / "bin" / "glorvane";
-    const fs::path data = prefix / "share" / "glorvane";
+    const fs::path data = prefix / "share/games/glorvane";
+    const fs::path user = prefix / "share" / os::kUserFolderName;
     ASSERT_TRUE(fs::is_regular_file(exe));
     ASSERT_TRUE(fs::is_directory(data / "Data"));
     // The menu's entry starts this executable wherever the prefix lies, not
@@ -192,7 +217,7 @@ TEST(InstallFlow, InstalledGameStartsAnywhereKeepsItsTreeAndWritesOnlyToTheUserF
     int entries = 0;
     for (const auto& e : fs::directory_iterator(prefix / "share/applications")) {
         ++entries;
-        EXPECT_NE(testsupport::ReadFile(e.path()).find("\nExec=" + exe.string() + "\n"),
+        EXPECT_NE(testsupport::ReadFile(e.path()).find("\nExec=\"" + exe.string() + "\"\n"),
                   std::string::npos)
             << testsupport::ReadFile(e.path());
     }
@@ -202,21 +227,29 @@ TEST(InstallFlow, InstalledGameStartsAnywhereKeepsItsTreeAndWritesOnlyToTheUserF
         EXPECT_FALSE(fs::exists(data / written)) << written;
     const fs::path shippedSfx = data / "Data" / "Sfx";
     EXPECT_EQ(DecodedSounds(shippedSfx, shippedSfx), 0);
-    const TreeDigest installed = Digest(prefix);
+    const TreeDigest installed = Digest(prefix, user);
+    const auto expectInstalled = [&](const char* when) {
+        const TreeDigest now = Digest(prefix, user);
+        for (const auto& [path, digest] : installed) {
+            const auto it = now.find(path);
+            EXPECT_TRUE(it != now.end() && it->second == digest)
+                << when << ", changed in the install: " << path;
+        }
+        for (const auto& [path, digest] : now)
+            EXPECT_TRUE(installed.count(path)) << when << ", written into the install: " << path;
+    };
 
     // The installed executable, started from an unrelated folder, finds its
-    // data below the prefix and its user folder below XDG_DATA_HOME: it gets
-    // as far as decoding its sounds into its cache folder, and a stop signal
-    // ends it normally.
-    const fs::path user = xdg / os::kUserFolderName;
+    // data below the prefix and its user folder apart from it: it gets as far
+    // as decoding its sounds into its cache folder, and a stop signal ends it
+    // normally.
     const fs::path decoded = xdgCache / os::kUserFolderName / "Sfx";
     const char* runtimeBefore = std::getenv("XDG_RUNTIME_DIR");
     const bool hadRuntime = runtimeBefore != nullptr;
     const std::string restoreRuntime = hadRuntime ? runtimeBefore : "";
     setenv("XDG_RUNTIME_DIR", desktopRuntime.c_str(), 1);
     const std::vector<std::string> childEnv =
-        ChildEnvironment({"XDG_DATA_HOME=" + xdg.string(), "HOME=" + home.string(),
-                          "XDG_RUNTIME_DIR=" + runtime.string(),
+        ChildEnvironment({"HOME=" + home.string(), "XDG_RUNTIME_DIR=" + runtime.string(),
                           "XDG_CACHE_HOME=" + xdgCache.string(), "ASAN_OPTIONS=detect_leaks=0"});
     const pid_t pid = Spawn(exe, elsewhere, childEnv);
     if (hadRuntime)
@@ -261,7 +294,6 @@ TEST(InstallFlow, InstalledGameStartsAnywhereKeepsItsTreeAndWritesOnlyToTheUserF
     // saved and quit, the game restarted and the quest continued.
     {
         os::FolderEnvironment env;
-        env.xdgDataHome = xdg.string();
         env.home = home.string();
         env.exeFolder = exe.parent_path().string();
         const fs::path foundData = os::ChooseDataFolder(env, os::HoldsGameData);
@@ -279,6 +311,10 @@ TEST(InstallFlow, InstalledGameStartsAnywhereKeepsItsTreeAndWritesOnlyToTheUserF
         ASSERT_TRUE(h.SaveAndQuit());
         ASSERT_TRUE(h.Restart(43));
         g = &h.Game();
+        // An option changed: the game's own pointer, from the main menu.
+        ASSERT_TRUE(h.ClickControl(g->Screens->MainMenuForm, 2) &&
+                    h.ClickControl(g->Screens->OptionsForm, 234) &&
+                    h.ClickControl(g->Screens->OptionsForm, 230));
         std::string offered;
         bool notice = true;
         ASSERT_TRUE(h.ContinueQuest(&offered, &notice));
@@ -290,27 +326,78 @@ TEST(InstallFlow, InstalledGameStartsAnywhereKeepsItsTreeAndWritesOnlyToTheUserF
     }
 
     // Afterwards: the install as it was, and nothing written beside the user
-    // folder (the working directory and the home folder stay empty).
-    const TreeDigest after = Digest(prefix);
-    EXPECT_EQ(after.size(), installed.size());
-    for (const auto& [path, digest] : installed) {
-        const auto it = after.find(path);
-        EXPECT_TRUE(it != after.end() && it->second == digest)
-            << "changed in the install: " << path;
-    }
-    for (const auto& [path, digest] : after)
-        EXPECT_TRUE(installed.count(path)) << "written into the install: " << path;
+    // folder (the working directory and the home folder hold nothing else).
+    expectInstalled("after a start and a quest");
     EXPECT_EQ(FilesBelow(elsewhere), std::vector<std::string>{});
-    EXPECT_EQ(FilesBelow(home), std::vector<std::string>{});
-    for (const std::string& f : FilesBelow(xdg))
-        EXPECT_EQ(f.rfind(os::kUserFolderName + std::string("/"), 0), 0u) << f;
+    for (const std::string& f : FilesBelow(home))
+        EXPECT_TRUE(installed.count(fs::relative(home / f, prefix).string()) ||
+                    f.starts_with(".local/share/glorvane/"))
+            << f;
+
+    // Installed again, removed with the README's lines: the install as it was,
+    // then gone but for the folders other programs share; the player's files
+    // whole throughout.
+    const auto playersFiles = [&] {
+        TreeDigest files = Digest(user, user / os::kEarlierInstallFolder);
+        files.erase("Objects.log");
+        return files;
+    };
+    const TreeDigest mine = playersFiles();
+    EXPECT_NE(testsupport::ReadFile(user / "Data/Config/Options.ini").find("Cursor=GRAPHICAL"),
+              std::string::npos);
+    ASSERT_EQ(RunReadme("cmake --install", home), "");
+    expectInstalled("installed again");
+    EXPECT_EQ(playersFiles(), mine);
+    ASSERT_EQ(RunReadme("xargs", home), "");
+    ASSERT_EQ(RunReadme("find", home), "");
+    for (const auto& [path, digest] : Digest(prefix, user))
+        EXPECT_TRUE(digest == "dir" && !path.starts_with("share/games/glorvane") &&
+                    !path.starts_with("share/doc/glorvane"))
+            << "left by the removal: " << path;
+    EXPECT_EQ(playersFiles(), mine);
+
+    // The data of an earlier build's install into ~/.local, which lay in the
+    // user folder, beside the player's files; then the game installed and
+    // started again: nothing of the earlier data stands over the new, the
+    // log says so, the player's files are whole and the install as it was.
+    const fs::path stage = fs::path(GV_BINARY_DIR) / "stage/data";
+    for (const auto& e : fs::recursive_directory_iterator(stage)) {
+        const fs::path to = user / fs::relative(e.path(), stage);
+        if (e.is_directory())
+            fs::create_directories(to);
+        else if (!fs::exists(to))
+            fs::copy_file(e.path(), to);
+    }
+    ASSERT_EQ(RunReadme("cmake --install", home), "");
+    const pid_t again = Spawn(exe, elsewhere, childEnv);
+    ASSERT_GT(again, 0);
+    code = -2;
+    const auto upBy = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (code == -2 && !CatchesStop(again) && std::chrono::steady_clock::now() < upBy)
+        code = WaitExit(again, 0.1);
+    if (code == -2) {
+        kill(again, SIGTERM);
+        code = WaitExit(again, 120.0);
+    }
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(testsupport::ReadFile(user / "Objects.log")
+                  .find(" files an earlier install left in the user folder " + user.string()),
+              std::string::npos)
+        << testsupport::ReadFile(user / "Objects.log");
+    for (const auto& [path, digest] : Digest(data))
+        EXPECT_TRUE(digest == "dir" || path == "Data/Config/Options.ini" ||
+                    !fs::exists(user / path))
+            << "an earlier install's file over the data: " << path;
+    EXPECT_EQ(playersFiles(), mine);
+    expectInstalled("after the upgrade");
 }
 
 // Folders the game cannot work with are told as it starts: which folder, what
 // is wrong and which variable chooses another, on the terminal and in the log
-// (where there can be one); without its data the game stops with the error
-// box, which says so in a player's words first, names the data folder on a
-// line of its own and keeps every line to what a screen holds.
+// (where there can be one, not among the data); without its data, or with a
+// user folder that meets it, the game stops with the error box, which says
+// so in a player's words first, names the data folder on a line of its own
+// and keeps every line to what a screen holds.
 TEST(InstallFlow, FolderProblemsAreToldAtStartWithTheVariableToSet) {
     apptest::TempDir tmp;
     const fs::path exe = fs::path(GV_BINARY_DIR) / "glorvane";
@@ -325,16 +412,26 @@ TEST(InstallFlow, FolderProblemsAreToldAtStartWithTheVariableToSet) {
     ASSERT_TRUE(testsupport::WriteFile(plainFile, "not a folder"));
     const fs::path dataFile = downloads / "glorvane.tar";
     ASSERT_TRUE(testsupport::WriteFile(dataFile, "not a folder"));
+    // A data folder that the user folder meets: the game stops before it writes
+    // anything in it.
+    const fs::path shared = tmp.Path() / "shared";
+    fs::create_directories(shared / "Data");
+    fs::create_directory_symlink(shared, tmp.Path() / "link");
+    const TreeDigest sharedBefore = Digest(shared);
     struct Row {
         fs::path data, user;
         bool userUsable;
-        std::string dataFault;
+        std::string dataFault, meet;
     };
     const Row rows[] = {
-        {emptyData, tmp.Path() / "user", true, "holds no game data (no \"Data\" folder in it)"},
-        {emptyData, plainFile, false, "holds no game data"},
-        {downloads / "glorvane-data", tmp.Path() / "user", true, "does not exist"},
-        {dataFile, tmp.Path() / "user", true, "is a file, not a folder"},
+        {shared, shared, true, "", "is"},
+        {shared, shared / "Players", true, "", "lies inside"},
+        {shared / "games", shared, true, "", "holds"},
+        {shared, tmp.Path() / "link", true, "", "is"},
+        {emptyData, tmp.Path() / "user", true, "holds no game data (no \"Data\" folder in it)", ""},
+        {emptyData, plainFile, false, "holds no game data", ""},
+        {downloads / "glorvane-data", tmp.Path() / "user", true, "does not exist", ""},
+        {dataFile, tmp.Path() / "user", true, "is a file, not a folder", ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.data.string() + " " + row.user.string());
@@ -354,9 +451,15 @@ TEST(InstallFlow, FolderProblemsAreToldAtStartWithTheVariableToSet) {
         }
         EXPECT_EQ(code, 4);
         const std::string told = testsupport::ReadFile(errors);
-        const std::string dataNote = "The data folder " + row.data.string() + " " + row.dataFault;
+        const std::string dataNote =
+            row.meet.empty() ? "The data folder " + row.data.string() + " " + row.dataFault
+                             : "The user folder " + row.user.string() + " " + row.meet +
+                                   " the data folder " + row.data.string();
         ASSERT_NE(told.find(dataNote), std::string::npos) << told;
-        EXPECT_NE(told.find("Set GLORVANE_DATA_DIR to"), std::string::npos) << told;
+        EXPECT_NE(
+            told.find(row.meet.empty() ? "Set GLORVANE_DATA_DIR to" : "Set GLORVANE_USER_DIR to"),
+            std::string::npos)
+            << told;
         EXPECT_EQ(testsupport::ReadFile(emptyData.parent_path() / "glorvane.tar"), "not a folder");
 
         // The error box, written to the terminal without a display as
@@ -368,7 +471,11 @@ TEST(InstallFlow, FolderProblemsAreToldAtStartWithTheVariableToSet) {
         for (std::string line; std::getline(text, line);)
             lines.push_back(line);
         ASSERT_GE(lines.size(), 4u) << told;
-        EXPECT_EQ(lines[0].rfind("The game cannot start: its pictures and sounds", 0), 0u) << told;
+        EXPECT_EQ(lines[0].rfind(row.meet.empty() ? "The game cannot start: its pictures and sounds"
+                                                  : "The game cannot start: it would save",
+                                 0),
+                  0u)
+            << told;
         const auto folderLine = std::find(lines.begin(), lines.end(), row.data.string());
         EXPECT_NE(folderLine, lines.end()) << told;
         std::string joined;
@@ -377,7 +484,15 @@ TEST(InstallFlow, FolderProblemsAreToldAtStartWithTheVariableToSet) {
             joined += " " + line;
         }
         EXPECT_NE(joined.find(row.dataFault.substr(0, 12)), std::string::npos) << told;
-        EXPECT_NE(joined.find("Set GLORVANE_DATA_DIR to"), std::string::npos) << told;
+        EXPECT_NE(
+            joined.find(row.meet.empty() ? "Set GLORVANE_DATA_DIR to" : "Set GLORVANE_USER_DIR to"),
+            std::string::npos)
+            << told;
+        if (!row.meet.empty()) {
+            EXPECT_NE(std::find(lines.begin(), lines.end(), row.user.string()), lines.end());
+            EXPECT_EQ(Digest(shared), sharedBefore) << "written among the data";
+            continue;
+        }
         EXPECT_NE(joined.find("(Unable to load Loading Texture)"), std::string::npos) << told;
 
         const std::string userNote = "The user folder " + row.user.string() + " is not a folder";

@@ -44,33 +44,53 @@ TEST(GameFolders, AreFoundFromTheExecutableAndTheEnvironment) {
     TempDir t;
     fs::create_directories(t / "build/game/Data");
     fs::create_directories(t / "prefix/bin");
-    fs::create_directories(t / "prefix/share/glorvane/Data");
+    fs::create_directories(t / "prefix/share/games/glorvane/Data");
+    const std::string home = t / "home";
     struct Row {
         const char* what;
         os::FolderEnvironment env;
         std::string data, user;
+        bool meet = false; // the game refuses to start on them
     };
     const Row rows[] = {
         {"a game folder holds its data beside the executable",
-         {"", "", "/x/xdg", "/home/ann", t / "build/game"},
+         {"", "", "/x/xdg", "/home/ann", t / "build/game", "", ""},
          t / "build/game",
          "/x/xdg/glorvane"},
-        {"an install finds ../share/glorvane from bin/",
-         {"", "", "", "/home/ann", t / "prefix/bin"},
-         t / "prefix/share/glorvane",
+        {"an install finds ../share/games/glorvane from bin/",
+         {"", "", "", "/home/ann", t / "prefix/bin", "", ""},
+         t / "prefix/share/games/glorvane",
          "/home/ann/.local/share/glorvane"},
+        {"so does the Debian package's /usr/games",
+         {"", "", "", "/home/ann", t / "prefix/games", "", ""},
+         t / "prefix/share/games/glorvane",
+         "/home/ann/.local/share/glorvane"},
+        {"an install into ~/.local keeps its data apart from the user folder",
+         {"", "", "", home, home + "/.local/bin", "", ""},
+         home + "/.local/share/games/glorvane",
+         home + "/.local/share/glorvane"},
         {"the variables override both",
-         {t / "elsewhere/", "/u/me/", "/x/xdg", "/home/ann", t / "build/game"},
+         {t / "elsewhere/", "/u/me/", "/x/xdg", "/home/ann", t / "build/game", "", ""},
          t / "elsewhere",
          "/u/me"},
         {"a relative XDG_DATA_HOME is ignored",
-         {"", "", "rel/xdg", "/home/ann", t / "prefix/bin"},
-         t / "prefix/share/glorvane",
+         {"", "", "rel/xdg", "/home/ann", t / "prefix/bin", "", ""},
+         t / "prefix/share/games/glorvane",
          "/home/ann/.local/share/glorvane"},
+        {"XDG_DATA_HOME may still make the user folder the data folder",
+         {"", "", t / "prefix/share/games", "/home/ann", t / "prefix/bin", "", ""},
+         t / "prefix/share/games/glorvane",
+         t / "prefix/share/games/glorvane",
+         true},
+        {"a name that only begins like the data folder's lies apart",
+         {"", t / "prefix/share/games/glorvane2", "", "/home/ann", t / "prefix/bin", "", ""},
+         t / "prefix/share/games/glorvane",
+         t / "prefix/share/games/glorvane2"},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(os::ChooseDataFolder(r.env, os::HoldsGameData), r.data) << r.what;
         EXPECT_EQ(os::ChooseUserFolder(r.env), r.user) << r.what;
+        EXPECT_EQ(os::FoldersMeet(r.data, r.user).empty(), !r.meet) << r.what;
     }
     // The cache folder: the override, an absolute XDG_CACHE_HOME, ~/.cache.
     const std::pair<os::FolderEnvironment, std::string> caches[] = {
@@ -84,7 +104,7 @@ TEST(GameFolders, AreFoundFromTheExecutableAndTheEnvironment) {
     // This test program's own folder holds no Data folder: it looks for an install.
     const os::FolderEnvironment own = os::ReadFolderEnvironment();
     EXPECT_EQ(os::ChooseDataFolder(own, os::HoldsGameData),
-              (fs::path(own.exeFolder).parent_path() / "share/glorvane").string());
+              (fs::path(own.exeFolder).parent_path() / "share/games/glorvane").string());
 }
 
 // The data and user folders are where they were named, letter for letter;
@@ -360,6 +380,64 @@ TEST_F(Overlay, AUserFolderInsideTheOldPlayersIsNotCopiedIntoItself) {
     fs::remove_all(user);
 }
 
+// An install of an earlier build into ~/.local left its data where the user
+// folder now is: what the data folder ships goes aside, the players' files
+// stay, and the shipped files are read again. A user folder that is not that
+// install's place, or holds only a player's own picture, is left alone.
+TEST_F(Overlay, AnEarlierInstallInTheUserFolderIsSetAsideAndThePlayersFilesKept) {
+    ScopedFolders folders(data_.Path(), user_);
+    const char* marks[] = {"Data/Fonts", "Data/Forms", "Data/Lvl", "Data/Txt", "Music", "fsdata"};
+    for (const char* mark : marks)
+        fs::create_directories(data_ / mark);
+    fs::create_directories(data_ / "Data/Gfx");
+    WriteFile(data_ / "Data/Gfx/Logo.png", "new");
+    before_ = Snapshot(data_.Path());
+    const std::string bin = home_ / "bin"; // bin/../share/glorvane is the user folder
+    const auto setAside = [](const std::string& exeFolder) {
+        return os::SetAsideEarlierInstall(
+            exeFolder, {"Players\\", "Data\\Config\\Options.ini", "Data\\GameData\\"});
+    };
+    fs::create_directories(user_ + "/Data/Gfx");
+    WriteFile(user_ + "/Data/Gfx/Logo.png", "mine");
+    EXPECT_EQ(setAside(bin), std::vector<std::string>{});
+    for (const char* mark : marks)
+        fs::create_directories(user_ + "/" + mark);
+    fs::create_directories(user_ + "/Data/Config");
+    fs::create_directories(user_ + "/Data/Sfx");
+    fs::create_directories(user_ + "/Players/Old");
+    WriteFile(user_ + "/Data/Config/Options.ini", "[Sound]\nVolume=9\n");
+    WriteFile(user_ + "/Players/Old/Quest.sav", "mine");
+    WriteFile(user_ + "/Data/Sfx/Bell.ogg", "old");
+    WriteFile(user_ + "/Data/Sfx/Drum.wav", "old");
+    WriteFile(user_ + "/Data/Sfx/Bell.wav", "decoded");
+    EXPECT_EQ(setAside(home_ / "elsewhere/bin"), std::vector<std::string>{});
+    EXPECT_EQ(setAside(bin),
+              std::vector<std::string>{"Moved 3 files an earlier install left in the user folder " +
+                                       user_ + ", where they stood over this release's data, to " +
+                                       user_ + "/EarlierInstall"});
+    const std::map<std::string, std::string> after = {
+        {"Data", "<folder>"},
+        {"Data/Config", "<folder>"},
+        {"Data/Config/Options.ini", "[Sound]\nVolume=9\n"},
+        {"Data/Sfx", "<folder>"},
+        {"Data/Sfx/Bell.wav", "decoded"},
+        {"Players", "<folder>"},
+        {"Players/Old", "<folder>"},
+        {"Players/Old/Quest.sav", "mine"},
+        {"EarlierInstall", "<folder>"},
+        {"EarlierInstall/Data", "<folder>"},
+        {"EarlierInstall/Data/Gfx", "<folder>"},
+        {"EarlierInstall/Data/Gfx/Logo.png", "mine"},
+        {"EarlierInstall/Data/Sfx", "<folder>"},
+        {"EarlierInstall/Data/Sfx/Bell.ogg", "old"},
+        {"EarlierInstall/Data/Sfx/Drum.wav", "old"},
+    };
+    EXPECT_EQ(Snapshot(user_), after);
+    std::string text;
+    EXPECT_TRUE(os::ReadFileBytes("Data\\Sfx\\Bell.ogg", &text) && text == "ogg");
+    EXPECT_EQ(setAside(bin), std::vector<std::string>{});
+}
+
 // A data folder too long for one line of the error box goes on lines of its
 // own, cut after a '/' (or anywhere in a name longer than a line), each
 // within what the box holds; read one after another they give the folder.
@@ -380,7 +458,7 @@ TEST(GameFolders, ALongDataFolderIsToldOnLinesTheBoxHolds) {
         std::string joined;
         for (const std::string& line : lines) {
             EXPECT_LE(line.size(), line.find(' ') == std::string::npos ? os::kBoxFolderLength
-                                                                        : os::kBoxLineLength)
+                                                                       : os::kBoxLineLength)
                 << line;
             joined += line;
         }
