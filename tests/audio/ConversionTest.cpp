@@ -30,6 +30,7 @@ public:
     bool stall = false;
 
     bool Init(int d, int r, uint32_t f) override { return fake.Init(d, r, f); }
+    std::string InitError() const override { return fake.InitError(); }
     void Free() override { fake.Free(); }
     bool Pause() override { return fake.Pause(); }
     bool Start() override { return fake.Start(); }
