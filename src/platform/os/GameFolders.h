@@ -28,13 +28,13 @@ constexpr const char* kUserFolderName = "glorvane";
 constexpr const char* kDataMarker = "Data";
 // What the folder finding looks at; empty strings stand for unset variables.
 struct FolderEnvironment {
-    std::string dataOverride;  // GLORVANE_DATA_DIR
-    std::string userOverride;  // GLORVANE_USER_DIR
-    std::string xdgDataHome;   // XDG_DATA_HOME
-    std::string home;          // HOME, else the password database's home folder
-    std::string exeFolder;     // the folder of /proc/self/exe
-    std::string cacheOverride; // GLORVANE_CACHE_DIR
-    std::string xdgCacheHome;  // XDG_CACHE_HOME
+    std::string dataOverride;    // GLORVANE_DATA_DIR
+    std::string userOverride;    // GLORVANE_USER_DIR
+    std::string xdgDataHome;     // XDG_DATA_HOME
+    std::string home;            // HOME, else the password database's home folder
+    std::string exeFolder;       // the folder of /proc/self/exe
+    std::string cacheOverride{}; // GLORVANE_CACHE_DIR; unset unless given
+    std::string xdgCacheHome{};  // XDG_CACHE_HOME; unset unless given
 };
 
 // The environment of this process.

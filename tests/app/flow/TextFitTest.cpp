@@ -387,9 +387,10 @@ TEST(TextFit, EveryTextTheGameShowsStaysInItsControl) {
     Check(*s.TutorialForm, "swap these", faults);
     s.HideTutorialGroups();
     for (int id = 0; id < 1000; ++id)
-        if (!GetString(id).empty() && !Floating(id))
+        if (!GetString(id).empty() && !Floating(id)) {
             EXPECT_NE(std::find(placed.begin(), placed.end(), id), placed.end())
                 << "text " << id << " is shown nowhere in this walk";
+        }
 
     // The shop's item texts, the story pages and the trophies' stories.
     for (const auto& set : g.Shop->upgrades.texts)

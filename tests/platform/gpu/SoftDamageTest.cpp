@@ -378,8 +378,9 @@ TEST(SoftDamage, EachInputOfTheSignatureRedrawsAlone) {
                 bounds = bounds[0] < bounds[2] ? SoftBox{std::min(bounds[0], b[0]), std::min(bounds[1], b[1]),
                                                          std::max(bounds[2], b[2]), std::max(bounds[3], b[3])}
                                                : b;
-            if (changed[2] - changed[0] < kW) // (a whole frame is drawn whole)
+            if (changed[2] - changed[0] < kW) { // (a whole frame is drawn whole)
                 EXPECT_EQ(bounds, (SoftBox{changed[0], changed[1], changed[2], changed[3]}));
+            }
         };
         int32_t changed[4];
         for (int frame = 0; frame < 3; ++frame)
@@ -607,8 +608,9 @@ TEST(SoftDamage, ShowTintsTheTilesAFrameDraws) {
                 (changed[2] - changed[0] + 31) / 32 * ((changed[3] - changed[1] + 31) / 32)));
             EXPECT_EQ(drawn[kDrawnChanged], before[kDrawnChanged]);
         }
-        if (f == 5)
+        if (f == 5) {
             EXPECT_GE(changed[0], changed[2]) << "still drawn";
+        }
         before = drawn;
     }
     EXPECT_EQ(before[kWholeSwitched] + before[kWholeFirst], 12u) << "the first frame, whole";

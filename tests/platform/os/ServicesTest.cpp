@@ -180,9 +180,10 @@ TEST(SingleInstance, TheLockLiesInAFolderOnlyTheUserCanWrite) {
         EXPECT_EQ(passedOver.empty(), !r.passedOver) << r.what;
         if (!r.env.runtime.empty() && r.folder == r.env.runtime)
             continue;
-        if (!r.folder.empty())
+        if (!r.folder.empty()) {
             EXPECT_EQ(fs::status(r.folder).permissions() & fs::perms::all, fs::perms::owner_all)
                 << r.what;
+        }
     }
     EXPECT_TRUE(fs::is_empty(t / "elsewhere"));
 }
