@@ -144,6 +144,8 @@ int AppMain(const AppOptions& options) {
     LogObject(kVersion);
     LogObject("\n");
     const os::FolderProblems folderProblems = TellFolderProblems();
+    if (!guard->Note().empty())
+        LogObject(guard->Note() + "\n");
     LogObject("Creating Direct3D object...");
 
     // 7. The graphics API.

@@ -32,16 +32,17 @@
 #include <string>
 #include <vector>
 
-#include "playerdata/GameOptions.h"
 #include "engine/DataPaths.h"
-#include "screens/NotSaved.h"
 #include "engine/SharedPtr.h"
+#include "platform/os/GameFolders.h"
 #include "platform/os/Guid.h"
+#include "playerdata/GameOptions.h"
 #include "playerdata/ProfileCounters.h"
 #include "playerdata/ScoreTable.h"
 #include "playfield/LevelParams.h"
 #include "playfield/PlayField.h"
 #include "playfield/QuestFieldLayout.h"
+#include "screens/NotSaved.h"
 
 class CBackgroundsManager;
 class CBitmapFont;
@@ -664,9 +665,9 @@ public:
     int32_t InitResult = -1;
     int32_t LoadingSteps = 0;  // Init steps done (the loading bar)
     bool LoadingClosed = false; // a close request came during the loading
-    // Set when the older game's players could not be copied at this start:
+    // The copy of the older game's players at this start: when it failed,
     // the box that tells the player, shown once the menus are up.
-    std::string OldPlayersNotice;
+    os::OldFilesCopy OldPlayersNotice;
 
     // ---- Parts ----
     CSharedPtr<CCapsManager> Caps;

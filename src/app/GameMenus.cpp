@@ -3,7 +3,9 @@
 // in-level menu, the answers of the game's message boxes), the volume sliders
 // while they move, and the keys and characters of the name entry.
 #include <algorithm>
+#include <cstring>
 #include <string>
+#include <utility>
 
 #include "app/Game.h"
 #include "audio/MusicPlayer.h"
@@ -33,8 +35,10 @@ constexpr int32_t kTxtHighScoreTitle = 48;
 constexpr int32_t kTxtHighScore = 49;
 constexpr int32_t kTxtOldPlayersTitle = 250;
 constexpr int32_t kTxtOldPlayersFolder = 251;
-constexpr int32_t kTxtOldPlayersFile = 252;
-constexpr int32_t kTxtOldPlayersNext = 253;
+// What stopped the copy, then what the player can do, by os::OldFilesCopy::Block.
+constexpr std::pair<int32_t, int32_t> kTxtOldPlayersBlocked[] = {
+    {252, 253}, {252, 253}, {256, 253}, {257, 258}};
+constexpr int32_t kTxtSystemReason = 255; // "%s": the system's words
 
 constexpr float kMenuFade = 2.0f;
 constexpr float kBoxFade = 4.0f;
@@ -124,17 +128,19 @@ void CGame::StartFlow() {
 }
 
 void CGame::TellOldPlayersNotCopied() {
-    if (OldPlayersNotice.empty())
+    const os::OldFilesCopy copy = std::exchange(OldPlayersNotice, os::OldFilesCopy());
+    if (copy.outcome != os::OldFilesCopy::Outcome::Failed)
         return;
-    // Where the older players are and the file that stopped their copy, each
-    // on a line of its own; OK closes the box and nothing else.
-    const size_t cut = OldPlayersNotice.find('\n');
-    const std::string text = GetString(kTxtOldPlayersFolder) + "\n" +
-                             OldPlayersNotice.substr(0, cut) + "\n" +
-                             GetString(kTxtOldPlayersFile) + "\n" +
-                             OldPlayersNotice.substr(cut + 1) + "\n" +
-                             GetString(kTxtOldPlayersNext);
-    OldPlayersNotice.clear();
+    // Where the older players are, what stopped their copy and why, the file
+    // or folder that did, and what the player can do: the folder and the file
+    // each on a line of their own. OK closes the box and nothing else.
+    const auto [what, next] = kTxtOldPlayersBlocked[static_cast<size_t>(copy.block)];
+    const std::string why =
+        copy.error != 0
+            ? FormatText(GetString(kTxtSystemReason), {std::strerror(copy.error)}) + "\n"
+            : std::string();
+    const std::string text = GetString(kTxtOldPlayersFolder) + "\n" + copy.folder + "\n" +
+                             GetString(what) + "\n" + copy.file + "\n" + why + GetString(next);
     Screens->ShowMessageBox(GetString(kTxtOldPlayersTitle).c_str(), text.c_str(),
                             CScreensManager::kSetOk, CScreensManager::kPurposeNotSaved);
     Screens->FadeIn(Screens->MsgBoxForm, kBoxFade);

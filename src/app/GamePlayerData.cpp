@@ -7,8 +7,6 @@
 #include <string>
 
 #include "app/Game.h"
-#include "screens/ScreensManager.h"
-#include "screens/ShopScreen.h"
 #include "effects/DuneEffect.h"
 #include "effects/Sandbox.h"
 #include "engine/Renderer.h"
@@ -16,11 +14,14 @@
 #include "platform/gpu/Gpu.h"
 #include "platform/os/Ini.h"
 #include "platform/os/Path.h"
+#include "platform/os/SafeWrite.h"
 #include "platform/os/Window.h"
 #include "playerdata/LevelBestTable.h"
 #include "playerdata/ProfileList.h"
 #include "playerdata/QuestSlots.h"
 #include "playerdata/QuestState.h"
+#include "screens/ScreensManager.h"
+#include "screens/ShopScreen.h"
 
 namespace {
 
@@ -306,7 +307,7 @@ int32_t CGame::WriteQuestRecord(const CQuestState& record) {
 
 bool CGame::NoteSaved(bool saved, ENotSaved what, const std::string& gamePath) {
     if (!saved && !Screens.IsNull())
-        Screens->TellNotSaved(what, gamePath);
+        Screens->TellNotSaved(what, gamePath, os::TakeWriteError());
     return saved;
 }
 

@@ -104,6 +104,13 @@ int CSoundBank::InitDevice() {
     const bool ok = !Audio.IsNull() && Audio->Init(kOutputDevice, kOutputRate, 0);
     Initialised = ok ? 1 : 0;
     DeviceOpen = ok;
+    // Said once here, in the system's words: the silent bank's later lines
+    // would otherwise read as broken sound files.
+    if (!ok) {
+        const std::string why = Audio.IsNull() ? std::string() : Audio->InitError();
+        LogObject("No sound device could be opened" + (why.empty() ? "" : " (" + why + ")") +
+                  ": the game plays without sound\n");
+    }
     return ok ? 0 : 1;
 }
 

@@ -47,6 +47,19 @@ const char* NameProblem(const std::string& name) {
 // Marks the first run that looked for the older builds' decoded sounds.
 constexpr char kOlderDecodesKey[] = "OlderDecodesRemoved";
 
+// Whether `path`, inside `folder`, is reached through a link (the file itself
+// included): a link there may lead to files that are not the player's.
+bool ThroughLink(const std::string& folder, const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path at = folder;
+    for (const auto& part : std::filesystem::path(path.substr(folder.size())).relative_path()) {
+        at /= part;
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status(at, ec)))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int CSoundBank::ConvertOggToWav(const char* oggPath, const char* wavPath) {
@@ -254,8 +267,8 @@ void CSoundBank::RemoveOlderDecodes(const std::string& options, const std::strin
     for (const std::string& name : DecodedNames) {
         const std::string path = os::ResolveWriteTarget(soundFolder + name + ".wav");
         // Only the player's own folder: never the sound folder of the game's
-        // data, nor one named by an absolute path.
-        if (path.compare(0, user.size() + 1, user + "/") != 0 ||
+        // data, nor one named by an absolute path, nor one a link leads to.
+        if (path.compare(0, user.size() + 1, user + "/") != 0 || ThroughLink(user, path) ||
             !CDecodedSound::IsOlderDecode(path))
             continue;
         std::error_code ec;

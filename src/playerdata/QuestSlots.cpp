@@ -1,5 +1,6 @@
 #include "playerdata/QuestSlots.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
 #include <utility>
@@ -44,8 +45,21 @@ bool CQuestSlots::Rotate() const {
     // a first copy the old second one goes all the same.
     if (os::RenameReplacing(PathOf(kFirstCopy), PathOf(kSecondCopy)))
         return true;
+    const int renameError = errno;
     os::RemoveFile(PathOf(kSecondCopy));
-    return !Taken(PathOf(kFirstCopy)) && !Taken(PathOf(kSecondCopy));
+    const int removeError = errno;
+    if (!Taken(PathOf(kFirstCopy)) && !Taken(PathOf(kSecondCopy)))
+        return true;
+    // Why, for the player's notice: what stands at a copy's name, most
+    // likely a folder, which neither a rename nor a removal takes away.
+    const bool second = Taken(PathOf(kSecondCopy));
+    struct stat st;
+    const bool folder =
+        lstat(os::ResolveWriteTarget(PathOf(second ? kSecondCopy : kFirstCopy)).c_str(), &st) ==
+            0 &&
+        S_ISDIR(st.st_mode);
+    os::NoteWriteError(folder ? EISDIR : second ? removeError : renameError);
+    return false;
 }
 
 bool CQuestSlots::RestoreFirstFromSecond() const {

@@ -15,6 +15,7 @@
 #include "engine/TextFormat.h"
 #include "engine/TextSprite.h"
 #include "platform/os/OpenUrl.h"
+#include "platform/os/SafeWrite.h"
 #include "platform/os/Window.h"
 #include "playerdata/ProfileList.h"
 #include "playerdata/ScoreTable.h"
@@ -396,7 +397,7 @@ int32_t CScreensManager::ConfirmNewProfile(bool atX, float x) {
         LogObject("Error! Unable to create Profile!");
         LogObject(name);
         LogObject("\n");
-        TellNotSaved(ENotSaved::NewPlayer, ProfileList->FolderOf(name));
+        TellNotSaved(ENotSaved::NewPlayer, ProfileList->FolderOf(name), os::TakeWriteError());
     }
     const int32_t i = FindProfileExact(name);
     if (i < 0)

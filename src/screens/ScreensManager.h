@@ -258,9 +258,10 @@ public:
     // face.
     void ShowMessageBox(const char* title, const char* text, int32_t buttonSet, int32_t purpose);
     // Tells the player in the message box (OK closes it) that `what` could not
-    // be written to the game file `gamePath`, naming the folder it was to go to.
+    // be written to the game file `gamePath`, naming the folder it was to go to
+    // and why (`error`, an errno value; 0: no reason known).
     // Notices that come while the box is open are added to it.
-    void TellNotSaved(ENotSaved what, const std::string& gamePath);
+    void TellNotSaved(ENotSaved what, const std::string& gamePath, int error);
     // Where the letters of a control's text lie; false when it shows none.
     static bool TextInk(const CSharedPtr<CUxWindow>& window, CScreenBox& ink);
     // The message box's title and text as one block, in the middle of the

@@ -2,6 +2,8 @@
 // lives, captions, the message box, sliders, the high-score table, the
 // profile rows, panels and HUD, and the intro texture.
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "engine/ObjectLog.h"
 #include "engine/RenderDevice.h"
@@ -32,6 +34,8 @@ constexpr int32_t kTxtNewPlayerRow = 26;
 constexpr int32_t kTxtNotSavedTitle = 241;
 // The first of the notices of ENotSaved, in its order.
 constexpr int32_t kTxtNotSavedFirst = 242;
+constexpr int32_t kTxtNotSavedDiskFull = 254;
+constexpr int32_t kTxtNotSavedReason = 255; // "%s": the system's reason
 
 // The new entry in white, every other row in the menus' warm gold.
 constexpr uint32_t kRowHighlight = 0xFFFFFFFFu;
@@ -193,16 +197,27 @@ void CScreensManager::ShowMessageBox(const char* title, const char* text, int32_
     CentreMessageBoxText();
 }
 
-void CScreensManager::TellNotSaved(ENotSaved what, const std::string& gamePath) {
+void CScreensManager::TellNotSaved(ENotSaved what, const std::string& gamePath, int error) {
     const std::string target = os::ResolveWriteTarget(gamePath);
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? target : target.substr(0, slash);
-    LogObject("Unable to save " + target + "\n");
-    const std::string note =
+    const std::string reason = error != 0 ? std::strerror(error) : "";
+    LogObject("Unable to save " + target + (reason.empty() ? "" : ": " + reason) + "\n");
+    // Why, below the folder: a full disk in the game's words, else the system's.
+    const std::string head =
         GetString(kTxtNotSavedFirst + static_cast<int32_t>(what)) + "\n" + folder;
+    std::string note = head;
+    if (error == ENOSPC || error == EDQUOT)
+        note += "\n" + GetString(kTxtNotSavedDiskFull);
+    else if (error != 0)
+        note += "\n" + FormatText(GetString(kTxtNotSavedReason), {reason});
     if (MsgBoxPurpose != kPurposeNotSaved)
         NotSavedText.clear();
-    if (NotSavedText.find(note) == std::string::npos)
+    // A note already there for the same file kind and folder stands, with
+    // its reason (one failure can fail the next write of it too).
+    if (NotSavedText.find(head + "\n") == std::string::npos &&
+        (NotSavedText.size() < head.size() ||
+         NotSavedText.compare(NotSavedText.size() - head.size(), head.size(), head) != 0))
         NotSavedText += (NotSavedText.empty() ? "" : "\n") + note;
     ShowMessageBox(GetString(kTxtNotSavedTitle).c_str(), NotSavedText.c_str(), kSetOk,
                    kPurposeNotSaved);

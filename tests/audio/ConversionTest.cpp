@@ -30,6 +30,7 @@ public:
     bool stall = false;
 
     bool Init(int d, int r, uint32_t f) override { return fake.Init(d, r, f); }
+    std::string InitError() const override { return fake.InitError(); }
     void Free() override { fake.Free(); }
     bool Pause() override { return fake.Pause(); }
     bool Start() override { return fake.Start(); }
@@ -376,6 +377,16 @@ TEST_F(AudioConversionTest, OlderBuildsDecodesAmongThePlayersFilesAreRemovedOnce
     plant(rows[0]);
     EXPECT_EQ(bank_.ConvertOggList(options_.c_str(), "Data\\Sfx\\", cache), 1);
     EXPECT_TRUE(dir_.Exists(rows[0].file));
+
+    // The user folder's sounds a link to a folder elsewhere: what lies there
+    // is not the player's, however much it looks like an older decode.
+    fs::remove_all(dir_.Path("user/Data/Sfx"));
+    fs::create_directories(dir_.Path("elsewhere"));
+    fs::create_directory_symlink(dir_.Path("elsewhere"), dir_.Path("user/Data/Sfx"));
+    ASSERT_TRUE(tk::WriteWav(dir_.Path("elsewhere/Click.wav"), tone, 1, 22050));
+    const std::string firstStart = dir_.Write("FirstStart.ini", "");
+    EXPECT_EQ(bank_.ConvertOggList(firstStart.c_str(), "Data\\Sfx\\", cache), 1);
+    EXPECT_TRUE(dir_.Exists("elsewhere/Click.wav"));
 }
 
 TEST_F(AudioConversionTest, AMissingListLeavesTheMarkerUnset) {

@@ -1,7 +1,9 @@
 // The bank and the music player on the SDL2_mixer back end (dummy output):
 // real wave and Ogg files load, play, stop and change tracks; a compressed
 // sound that cannot be decoded into the cache is decoded as it loads.
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +119,25 @@ TEST(AudioSdlSmoke, BankAndMusicRunOnTheMixer) {
     ASSERT_EQ(inMemory.LoadSamples(sfx.c_str()), 0) << log.Text();
     inMemory.PlaySample(inMemory.Group(ESound::Click), 0, 0);
     EXPECT_EQ(audio->ChannelIsActive(inMemory.Group(ESound::Click)->Ring[0]), snd::kPlaying);
+}
+
+// No output can be opened (a driver the system lacks): the log says so once,
+// in SDL's own words, where the silent bank's lines would read as broken data.
+TEST(AudioSdlSmoke, NoSoundDeviceIsToldOnceWithTheSystemsReason) {
+    CapturedLog log;
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    const std::optional<std::string> kept =
+        driver ? std::optional<std::string>(driver) : std::nullopt;
+    setenv("SDL_AUDIODRIVER", "no-such-output", 1);
+    CSoundBank bank{CSharedPtr<snd::Audio>(new snd::SdlAudio)};
+    EXPECT_EQ(bank.InitDevice(), 1);
+    kept ? setenv("SDL_AUDIODRIVER", kept->c_str(), 1) : unsetenv("SDL_AUDIODRIVER");
+    bank.LoadSamples("Sfx/");
+    bank.PlayCombo(2);
+    const std::string said = " No sound device could be opened (";
+    EXPECT_EQ(log.Text().rfind(said, 0), 0u) << log.Text();
+    EXPECT_EQ(log.Text().find(said, 1), std::string::npos) << log.Text();
+    EXPECT_NE(log.Text().find("no-such-output"), std::string::npos) << log.Text();
 }
 
 } // namespace

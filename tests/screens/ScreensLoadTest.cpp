@@ -84,10 +84,11 @@ TEST_F(ScreensTest, LoadsEveryFormWithItsControlsTexturesLogosAndStory) {
     // any a form file gave it).
     const auto rows = CScreensManager::Bindings();
     for (size_t row = 0; row < rows.size(); ++row)
-        if (rows[row].Form != CScreensManager::kBackground)
+        if (rows[row].Form != CScreensManager::kBackground) {
             EXPECT_GT(s.BoundControls(row), 0)
                 << CScreensManager::FormName(rows[row].Form) << " codes " << rows[row].First
                 << " to " << rows[row].Last;
+        }
 
     // Textures their owners fill later stay registered without video memory.
     for (const char* name : {"Intro", "Trophies", "MapDiff3"}) {

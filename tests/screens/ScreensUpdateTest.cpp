@@ -1,6 +1,7 @@
 // The screens' frame on the loaded forms: fades and their events, group
 // fades, the eased counter, the timer dial and its colours, the low-time
 // alarm, the level screen's HUD helpers and the map's finished stages.
+#include <cerrno>
 #include <cmath>
 
 #include "ScreensFixture.h"
@@ -240,10 +241,20 @@ TEST_F(ScreensTest, HudLivesMessageBoxProfileRowsAndMapStages) {
     const std::string data = os::DataFolder(), user = os::UserFolder();
     Scratch.Write("data/Data/Config/Options.ini", "[Sound]\n");
     os::SetGameFolders(Scratch.Path("data"), Scratch.Path("user"));
-    s.TellNotSaved(ENotSaved::Options, "Data\\Config\\Options.ini");
-    os::SetGameFolders(data, user);
+    s.TellNotSaved(ENotSaved::Options, "Data\\Config\\Options.ini", 0);
     EXPECT_EQ(s.NotSavedText.substr(s.NotSavedText.find('\n') + 1),
               Scratch.Path("user/Data/Config"));
+    // And why, below the folder: a full disk (or quota) in the game's words,
+    // any other reason in the system's.
+    for (const auto& [error, why] : {std::pair{ENOSPC, "The disk is full."},
+                                     {EDQUOT, "The disk is full."},
+                                     {EACCES, "The system says: Permission denied."}}) {
+        s.MsgBoxPurpose = 0;
+        s.TellNotSaved(ENotSaved::Options, "Data\\Config\\Options.ini", error);
+        EXPECT_EQ(s.NotSavedText,
+                  GetString(245) + "\n" + Scratch.Path("user/Data/Config") + "\n" + why);
+    }
+    os::SetGameFolders(data, user);
 
     // The map shows the seal (buttons 152 on) and the name of every stage
     // finished, and of no other.

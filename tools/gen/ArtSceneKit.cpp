@@ -101,7 +101,11 @@ Rgba LeafLayer::At(Vec2 p) const {
         if (depth > hits[lowest].depth)
             hits[lowest] = {depth, colour};
     }
-    std::sort(hits, hits + count, [](const Hit& a, const Hit& b) { return a.depth < b.depth; });
+    // By depth, least first. So few are sorted by insertion (as std::sort sorts so
+    // few, ties kept in order), which the compiler can see stays in the array.
+    for (int h = 1; h < count; ++h)
+        for (int k = h; k > 0 && hits[k].depth < hits[k - 1].depth; --k)
+            std::swap(hits[k], hits[k - 1]);
     Rgba out;
     for (int h = 0; h < count; ++h)
         out = Over(hits[h].colour, out);

@@ -87,9 +87,12 @@ std::vector<float> RenderSound(const synth::SoundRecipe& recipe) {
         x.assign(1, 0.0f);
     if (recipe.room > 0.0f && !recipe.loop) {
         x.resize(x.size() + static_cast<size_t>(Samples(kRoomTail)), 0.0f);
-        std::vector<float> l(x.size(), 0.0f), r(x.size(), 0.0f);
+        // The room's left and right, one after the other.
+        std::vector<float> wet(2 * x.size(), 0.0f);
+        float* const l = wet.data();
+        float* const r = wet.data() + x.size();
         Reverb room(0.3f, 0.5f);
-        room.Process(x.data(), l.data(), r.data(), x.size(), 8.0f * recipe.room);
+        room.Process(x.data(), l, r, x.size(), 8.0f * recipe.room);
         for (size_t i = 0; i < x.size(); ++i)
             x[i] += 0.5f * (l[i] + r[i]);
     }

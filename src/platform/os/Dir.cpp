@@ -2,6 +2,7 @@
 
 #include "platform/os/Ascii.h"
 #include "platform/os/Path.h"
+#include "platform/os/SafeWrite.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -152,9 +153,16 @@ bool CreateDir(std::string_view path) {
     // Seen through both folders: the parent must be there in one of them, and
     // the folder in neither; it is made in the user folder.
     struct stat st;
-    if (lstat(ResolveReadPath(mapped).c_str(), &st) == 0 || stat(ResolveReadPath(parent).c_str(), &st) != 0)
+    if (lstat(ResolveReadPath(mapped).c_str(), &st) == 0) {
+        NoteWriteError(EEXIST);
         return false;
-    return mkdir(ResolveWritePath(mapped).c_str(), 0777) == 0;
+    }
+    if (stat(ResolveReadPath(parent).c_str(), &st) != 0 ||
+        mkdir(ResolveWritePath(mapped).c_str(), 0777) != 0) {
+        NoteWriteError(errno);
+        return false;
+    }
+    return true;
 }
 
 bool RemoveDir(std::string_view path) {

@@ -109,6 +109,10 @@ private:
 // from there into the user folder (see CopyOldGameFiles).
 class OldCopy {
 public:
+    using Block = OldFilesCopy::Block;
+    static constexpr Block Unreadable = Block::Unreadable, Unwritable = Block::Unwritable,
+                           InTheWay = Block::InTheWay;
+
     explicit OldCopy(std::string stagingFolder) : staging(std::move(stagingFolder)) {}
 
     // A folder never walked into: what the copy writes.
@@ -123,7 +127,7 @@ public:
     bool Tree(const std::string& from, const std::string& to) {
         struct stat st;
         if (lstat(from.c_str(), &st) != 0)
-            return errno == ENOENT || Fail("cannot read ", from);
+            return errno == ENOENT || Fail(Unreadable, "cannot read ", from);
         if (S_ISREG(st.st_mode))
             return File(from, to);
         if (!S_ISDIR(st.st_mode) ||
@@ -131,11 +135,11 @@ public:
                 leftOut_.end())
             return true;
         if (mkdir(to.c_str(), 0777) != 0 && errno != EEXIST)
-            return Fail("cannot make ", to);
+            return Fail(Unwritable, "cannot make ", to);
         std::vector<std::string> names;
         DIR* dir = opendir(from.c_str());
         if (dir == nullptr)
-            return Fail("cannot read ", from);
+            return Fail(Unreadable, "cannot read ", from);
         while (const dirent* e = readdir(dir))
             if (std::string_view name = e->d_name; name != "." && name != "..")
                 names.emplace_back(name);
@@ -159,7 +163,8 @@ public:
         if (lstat(target.c_str(), &there) != 0) {
             std::error_code ec;
             fs::create_directories(fs::path(target).parent_path(), ec);
-            return rename(from.c_str(), target.c_str()) == 0 || Fail("cannot move to ", target);
+            return rename(from.c_str(), target.c_str()) == 0 ||
+                   Fail(Unwritable, "cannot move to ", target);
         }
         if (!merge || !S_ISDIR(there.st_mode) || !S_ISDIR(staged.st_mode))
             return true;
@@ -172,8 +177,8 @@ public:
         return true;
     }
 
-    OldFilesCopy Failed(const char* what, const std::string& path) {
-        Fail(what, path);
+    OldFilesCopy Failed(Block block, const char* what, const std::string& path) {
+        Fail(block, what, path);
         return Result(OldFilesCopy::Outcome::Failed);
     }
     // Throws the staging folder away after a failure.
@@ -182,15 +187,25 @@ public:
         return Result(OldFilesCopy::Outcome::Failed);
     }
     OldFilesCopy Result(OldFilesCopy::Outcome outcome) const {
-        return {outcome, problem_, file_};
+        OldFilesCopy result;
+        result.outcome = outcome;
+        result.block = block_;
+        result.error = error_;
+        result.problem = problem_;
+        result.file = file_;
+        return result;
     }
 
     const std::string staging;
 
 private:
-    bool Fail(const char* what, const std::string& path) {
+    // Keeps the first failure, with errno as its reason (`error` when given).
+    bool Fail(Block block, const char* what, const std::string& path, int error = -1) {
         if (problem_.empty()) {
-            problem_ = what + path;
+            block_ = block;
+            error_ = block == InTheWay ? 0 : error >= 0 ? error : errno;
+            problem_ =
+                what + path + (error_ != 0 ? " (" + std::string(std::strerror(error_)) + ")" : "");
             file_ = path;
         }
         return false;
@@ -202,26 +217,28 @@ private:
     bool File(const std::string& from, const std::string& to) {
         Fd in(OpenOldFile(from));
         if (in.Get() < 0)
-            return Fail("cannot read ", from);
+            return Fail(Unreadable, "cannot read ", from);
         SafeWrite out(to);
         if (out.Open() == nullptr)
-            return Fail("cannot write ", to);
+            return Fail(Unwritable, "cannot write ", to, out.Error());
         char buf[1 << 16];
         for (;;) {
             const ssize_t n = read(in.Get(), buf, sizeof buf);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
-                return Fail("cannot read ", from);
+                return Fail(Unreadable, "cannot read ", from);
             if (n == 0)
                 break;
             if (!out.Write(buf, static_cast<size_t>(n)))
-                return Fail("cannot write ", to);
+                return Fail(Unwritable, "cannot write ", to, out.Error());
         }
-        return out.Commit() || Fail("cannot write ", to);
+        return out.Commit() || Fail(Unwritable, "cannot write ", to, out.Error());
     }
 
     std::vector<std::pair<dev_t, ino_t>> leftOut_;
+    Block block_ = Block::None;
+    int error_ = 0;
     std::string problem_;
     std::string file_;
 };
@@ -338,12 +355,13 @@ OldFilesCopy CopyOnce(const Folders& f, std::initializer_list<std::string_view> 
     if (!HasEntries(f.data + "/" + players + "/*"))
         return {};
     if (!stagingFree)
-        return copy.Failed("cannot copy through a folder that is not the game's own: ",
-                           copy.staging);
+        return copy.Failed(
+            OldFilesCopy::Block::InTheWay,
+            "cannot copy through a folder that is not the game's own: ", copy.staging);
     std::error_code ec;
     fs::create_directories(f.user, ec);
     if (!MakeStaging(copy.staging))
-        return copy.Failed("cannot make ", copy.staging);
+        return copy.Failed(OldFilesCopy::Block::Unwritable, "cannot make ", copy.staging);
     copy.LeaveOut(f.user);
     copy.LeaveOut(copy.staging);
     std::vector<std::string> staged;

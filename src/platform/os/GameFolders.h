@@ -38,13 +38,13 @@ constexpr const char* kUserFolderName = "glorvane";
 constexpr const char* kDataMarker = "Data";
 // What the folder finding looks at; empty strings stand for unset variables.
 struct FolderEnvironment {
-    std::string dataOverride;  // GLORVANE_DATA_DIR
-    std::string userOverride;  // GLORVANE_USER_DIR
-    std::string xdgDataHome;   // XDG_DATA_HOME
-    std::string home;          // HOME, else the password database's home folder
-    std::string exeFolder;     // the folder of /proc/self/exe
-    std::string cacheOverride; // GLORVANE_CACHE_DIR
-    std::string xdgCacheHome;  // XDG_CACHE_HOME
+    std::string dataOverride;    // GLORVANE_DATA_DIR
+    std::string userOverride;    // GLORVANE_USER_DIR
+    std::string xdgDataHome;     // XDG_DATA_HOME
+    std::string home;            // HOME, else the password database's home folder
+    std::string exeFolder;       // the folder of /proc/self/exe
+    std::string cacheOverride{}; // GLORVANE_CACHE_DIR; unset unless given
+    std::string xdgCacheHome{};  // XDG_CACHE_HOME; unset unless given
 };
 
 // The environment of this process.
@@ -102,8 +102,14 @@ const std::string& CacheFolder();
 // or mixed; the note goes once the copy is made.
 struct OldFilesCopy {
     enum class Outcome { Nothing, Copied, Failed };
+    // What stopped a copy that failed: a file of the older game that cannot
+    // be read, the user folder that cannot take the copy (a full disk, no
+    // right to write), or a folder the game did not make at the staging name.
+    enum class Block { None, Unreadable, Unwritable, InTheWay };
     Outcome outcome = Outcome::Nothing;
-    std::string problem; // when Failed: what went wrong, naming the file
+    Block block = Block::None;
+    int error = 0;       // when Failed: the system's reason (an errno value), 0 for InTheWay
+    std::string problem; // when Failed: what went wrong, naming the file and why
     std::string file;    // when Failed: the file or folder that stopped the copy
     std::string folder;  // the older game's players folder
 };

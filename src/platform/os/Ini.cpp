@@ -6,6 +6,7 @@
 #include "platform/os/TextFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -345,8 +346,11 @@ bool WriteProfileStrings(std::span<const ProfileEntry> entries, std::string_view
     std::string text;
     struct stat st;
     if (lstat(source.c_str(), &st) == 0 && !ReadFileBytes(source, &text, kMaxIniBytes)) {
-        if (!replaceUnreadable)
+        // Written without the old text, its other keys would be lost.
+        if (!replaceUnreadable) {
+            NoteWriteError(S_ISDIR(st.st_mode) ? EISDIR : errno != 0 ? errno : EIO);
             return false;
+        }
         text.clear();
     }
     for (const ProfileEntry& entry : entries)

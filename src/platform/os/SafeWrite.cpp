@@ -3,6 +3,7 @@
 #include "platform/os/Dir.h"
 #include "platform/os/Path.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +12,31 @@
 
 namespace os {
 
+namespace {
+
+int& LastWriteError() {
+    static int error = 0;
+    return error;
+}
+
+} // namespace
+
+int TakeWriteError() {
+    return std::exchange(LastWriteError(), 0);
+}
+
+void NoteWriteError(int error) {
+    LastWriteError() = error;
+}
+
 SafeWrite::SafeWrite(std::string path) : path_(std::move(path)) {}
+
+// Keeps errno as the reason of the step that failed; false.
+bool SafeWrite::Fail() {
+    error_ = errno != 0 ? errno : EIO;
+    NoteWriteError(error_);
+    return false;
+}
 
 SafeWrite::~SafeWrite() {
     Abort();
@@ -20,20 +45,27 @@ SafeWrite::~SafeWrite() {
 FILE* SafeWrite::Open() {
     Abort();
     failed_ = false;
+    error_ = 0;
     target_ = ResolveWritePath(path_);
     struct stat st;
     const bool existed = lstat(target_.c_str(), &st) == 0;
-    if (existed && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+    if (existed && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EEXIST;
+        Fail();
         return nullptr;
+    }
     // Whatever had the temporary name (a killed game's leftover) goes first;
     // a link put there in between is refused rather than written through.
     temp_ = TemporaryPathFor(target_);
     unlink(temp_.c_str());
     const int fd = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
+    if (fd < 0) {
+        Fail();
         return nullptr;
+    }
     if ((existed && S_ISREG(st.st_mode) && fchmod(fd, st.st_mode & 07777) != 0) ||
         (file_ = fdopen(fd, "wb")) == nullptr) {
+        Fail();
         close(fd);
         unlink(temp_.c_str());
         return nullptr;
@@ -45,21 +77,21 @@ bool SafeWrite::Write(const void* data, size_t size) {
     if (file_ == nullptr || failed_)
         return false;
     if (size > 0 && std::fwrite(data, 1, size, file_) != size)
-        failed_ = true;
+        failed_ = !Fail();
     return !failed_;
 }
 
 bool SafeWrite::Commit() {
     if (file_ == nullptr)
         return false;
-    bool ok = !failed_ && std::ferror(file_) == 0 && std::fflush(file_) == 0;
+    bool ok = !failed_ && ((std::ferror(file_) == 0 && std::fflush(file_) == 0) || Fail());
     // The data must be on the disk before the name points at it; otherwise a
     // power cut could leave the new name on an empty file.
-    ok = ok && fsync(fileno(file_)) == 0;
-    ok = (std::fclose(file_) == 0) && ok;
+    ok = ok && (fsync(fileno(file_)) == 0 || Fail());
+    ok = (std::fclose(file_) == 0 || Fail()) && ok;
     file_ = nullptr;
     // rename replaces a link at the target rather than following it.
-    if (ok && rename(temp_.c_str(), target_.c_str()) == 0)
+    if (ok && (rename(temp_.c_str(), target_.c_str()) == 0 || Fail()))
         return true;
     unlink(temp_.c_str());
     return false;

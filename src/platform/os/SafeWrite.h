@@ -36,16 +36,28 @@ public:
     void Abort();
 
     const std::string& Path() const { return path_; }
+    // Why the last step failed, in the system's terms (an errno value: ENOSPC
+    // for a full disk); 0 while none has.
+    int Error() const { return error_; }
 
 private:
+    bool Fail();
     std::string path_;
     std::string target_; // resolved when opened
     std::string temp_;
     FILE* file_ = nullptr;
     bool failed_ = false;
+    int error_ = 0;
 };
 
 // Open, Write and Commit of a whole file at once.
 bool WriteFileSafely(std::string_view gamePath, std::string_view data);
+
+// Why the latest write of a game file that failed here, or a player's folder
+// that could not be made (Dir.h's CreateDir), failed: an errno value, so that
+// the player can be told the reason (a full disk) along with what was not
+// saved. Taking it clears it; 0 when none failed since.
+int TakeWriteError();
+void NoteWriteError(int error);
 
 } // namespace os

@@ -20,6 +20,14 @@ bool IsDirectory(const char* path) {
     return path != nullptr && path[0] == '/' && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// A folder (not a link) of this user that no one else can write in: a lock
+// anyone could make first would let another user keep the game from starting.
+bool ClosedToOthers(const std::string& folder) {
+    struct stat st;
+    return lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 // Mutex names may hold characters that mean something in a path ("Global\...").
 std::string SafeFileName(const std::string& name) {
     std::string out;
@@ -70,9 +78,16 @@ LockEnvironment ReadLockEnvironment() {
     return env;
 }
 
-std::string LockFolder(const LockEnvironment& env) {
-    if (IsDirectory(env.runtime.c_str()))
-        return env.runtime;
+std::string LockFolder(const LockEnvironment& env, std::string* passedOver) {
+    if (IsDirectory(env.runtime.c_str())) {
+        if (ClosedToOthers(env.runtime))
+            return env.runtime;
+        if (passedOver != nullptr)
+            *passedOver = "The lock that keeps a second copy of the game from starting is not "
+                          "kept in XDG_RUNTIME_DIR (" +
+                          env.runtime +
+                          "): that folder is not the user's own or others can write in it";
+    }
     if (!env.stateHome.empty() && env.stateHome[0] == '/')
         return OwnFolder(env.stateHome + "/" + kUserFolderName);
     if (!env.home.empty() && env.home[0] == '/')
@@ -82,15 +97,18 @@ std::string LockFolder(const LockEnvironment& env) {
 
 namespace {
 
-std::string DefaultLockPath(const std::string& mutexName) {
-    const std::string folder = LockFolder(ReadLockEnvironment());
+std::string DefaultLockPath(const std::string& mutexName, std::string* note) {
+    const std::string folder = LockFolder(ReadLockEnvironment(), note);
+    if (!note->empty())
+        *note += folder.empty() ? ", and no other folder could hold it: the game runs unguarded"
+                                : "; it is kept in " + folder + " instead";
     return folder.empty() ? std::string() : folder + "/" + SafeFileName(mutexName) + kLockSuffix;
 }
 
 } // namespace
 
 SingleInstance::SingleInstance(const std::string& mutexName)
-    : path_(DefaultLockPath(mutexName)), raisePath_(path_.empty() ? "" : RaisePath(path_)) {
+    : path_(DefaultLockPath(mutexName, &note_)), raisePath_(path_.empty() ? "" : RaisePath(path_)) {
     if (!path_.empty())
         Acquire();
 }

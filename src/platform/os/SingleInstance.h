@@ -21,10 +21,11 @@ LockEnvironment ReadLockEnvironment();
 // else the game's folder in the user's state folder ($XDG_STATE_HOME/glorvane
 // when that is absolute, else ~/.local/state/glorvane), made when missing.
 // A lock anyone could make first would let another user keep the game from
-// starting, so the folder is only used when it is a folder (not a link) of
-// this user that no one else can write in; its mode is made 0700. Empty when
-// there is no such folder.
-std::string LockFolder(const LockEnvironment& env);
+// starting, so either folder is only used when it is a folder (not a link) of
+// this user that no one else can write in (the state folder's mode is made
+// 0700; the runtime folder is left as it is, and passed over otherwise, which
+// `passedOver` then says). Empty when there is no such folder.
+std::string LockFolder(const LockEnvironment& env, std::string* passedOver = nullptr);
 
 class SingleInstance {
 public:
@@ -43,6 +44,8 @@ public:
     bool AlreadyRunning() const { return heldElsewhere_; }
     bool Holds() const { return fd_ >= 0; }
     const std::string& LockPath() const { return path_; }
+    // For the log: why the lock is not where it is usually kept; empty when it is.
+    const std::string& Note() const { return note_; }
 
     // From the copy that is refused: asks the holder to come to the front.
     // False when the request cannot be left.
@@ -53,6 +56,7 @@ public:
 
 private:
     void Acquire();
+    std::string note_; // before path_: it is filled while path_ is found
     std::string path_;
     std::string raisePath_;
     int fd_ = -1;

@@ -41,6 +41,17 @@ void ScreenArea(SDL_Window* window, int display, bool frameless, int* width, int
     *height = usable.h - frameH;
 }
 
+// The frame's top and left as SDL knows them now (none when it knows none).
+struct Frame {
+    int top = 0, left = 0;
+};
+Frame KnownFrame(SDL_Window* window) {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0)
+        return {};
+    return {top, left};
+}
+
 // SDL key -> the original virtual-key code; 0 for keys the game never tests.
 uint32_t VirtualKey(SDL_Keycode k) {
     if (k >= SDLK_a && k <= SDLK_z)
@@ -277,7 +288,11 @@ void Window::SetFullScreen(bool on) {
         // Remembered so that leaving full screen gives back the window the
         // player had: maximised, or its place and size.
         restoreMaximized_ = (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0;
+        // The frame's place: the client's less the frame's top and left.
         SDL_GetWindowPosition(window_, &restoreX_, &restoreY_);
+        const Frame frame = KnownFrame(window_);
+        restoreX_ -= frame.left;
+        restoreY_ -= frame.top;
         SDL_GetWindowSize(window_, &restoreWidth_, &restoreHeight_);
         SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
         return;
@@ -288,7 +303,11 @@ void Window::SetFullScreen(bool on) {
         SDL_MaximizeWindow(window_);
     } else if (restoreWidth_ > 0 && restoreHeight_ > 0) {
         SDL_SetWindowSize(window_, restoreWidth_, restoreHeight_);
-        SDL_SetWindowPosition(window_, restoreX_, restoreY_);
+        // SDL places the frame at the position less the frame it knows now,
+        // which just out of full screen may still be none (the desktop tells
+        // it later): what it takes off is added, so the frame lands where it was.
+        const Frame frame = KnownFrame(window_);
+        SDL_SetWindowPosition(window_, restoreX_ + frame.left, restoreY_ + frame.top);
     }
 }
 

@@ -189,7 +189,9 @@ private:
     float mapOffsetX_ = 0, mapOffsetY_ = 0, mapScaleX_ = 1, mapScaleY_ = 1;
     int pictureWidth_ = 0, pictureHeight_ = 0; // 0: not shown yet
     int askedWidth_ = 0, askedHeight_ = 0;
-    // The windowed state full screen gives back (no size: none saved yet).
+    // The windowed state full screen gives back (no size: none saved yet);
+    // the place is the frame's, which a desktop keeps when it frames the
+    // window again.
     int restoreX_ = 0, restoreY_ = 0, restoreWidth_ = 0, restoreHeight_ = 0;
     bool restoreMaximized_ = false;
     std::deque<Message> pending_;

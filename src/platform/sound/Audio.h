@@ -73,6 +73,9 @@ public:
     // mixing rate. False when there is no usable output; the object then stays
     // silent and every other call does nothing. False too when already open.
     virtual bool Init(int device, int rate, uint32_t flags) = 0;
+    // Why the last Init failed, in the sound system's words (empty when it
+    // gave none or Init did not fail).
+    virtual std::string InitError() const = 0;
     // Stops everything, releases every sample and stream and closes the output.
     virtual void Free() = 0;
 

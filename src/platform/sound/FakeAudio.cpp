@@ -192,6 +192,10 @@ bool FakeAudio::Init(int device, int rate, uint32_t flags) {
     return Log("Init", {device, rate, flags}, ok) != 0;
 }
 
+std::string FakeAudio::InitError() const {
+    return failInit ? "the test's output is switched off" : "";
+}
+
 void FakeAudio::Free() {
     Log("Free", {}, 0);
     if (!open_)

@@ -58,7 +58,7 @@ public:
     ~FakeAudio() override;
 
     // ---- Knobs (set them any time) ----
-    bool failInit = false;       // Init returns false
+    bool failInit = false;       // Init returns false, and InitError says why
     bool noFreeChannel = false;  // every play finds all mixer channels busy
     bool failStreamPlay = false; // StreamPlay returns false
     // SampleLoad and non-decode StreamCreateFile fail for files that do not
@@ -99,6 +99,7 @@ public:
 
     // ---- Audio ----
     bool Init(int device, int rate, uint32_t flags) override;
+    std::string InitError() const override;
     void Free() override;
     bool Pause() override;
     bool Start() override;

@@ -43,16 +43,22 @@ SdlAudio::~SdlAudio() {
 bool SdlAudio::Init(int /*device*/, int rate, uint32_t /*flags*/) {
     if (open_ || rate < 1 || rate > kMaxDecodeRate)
         return false;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    initError_.clear();
+    // The mixer reports through SDL's own error text.
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        initError_ = SDL_GetError();
         return false;
+    }
     // Ogg support is only needed for music; samples are wave files.
     Mix_Init(MIX_INIT_OGG);
     if (Mix_OpenAudio(rate, MIX_DEFAULT_FORMAT, kOutputChannels, kMixerBufferFrames) != 0) {
+        initError_ = Mix_GetError();
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     if (Mix_AllocateChannels(voices_.Count()) != voices_.Count()) {
+        initError_ = Mix_GetError();
         Mix_CloseAudio();
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -30,6 +30,7 @@ public:
     SdlAudio& operator=(const SdlAudio&) = delete;
 
     bool Init(int device, int rate, uint32_t flags) override;
+    std::string InitError() const override { return initError_; }
     void Free() override;
     bool Pause() override;
     bool Start() override;
@@ -85,6 +86,7 @@ private:
     std::map<uint32_t, Music> music_;
     std::map<uint32_t, std::unique_ptr<Decoder>> decoders_;
     uint32_t currentMusic_ = 0; // the stream that owns the mixer's music, 0 = none
+    std::string initError_;
 };
 
 } // namespace snd

@@ -254,9 +254,10 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
                     std::fabs(score.Position.Y - place.Position.Y) < 1.0f &&
                     place.Position.X < name.Position.X && name.Position.X < score.Position.X)
             << "row " << row << ": its place, name and score are not on one line";
-        if (row > 0)
+        if (row > 0) {
             EXPECT_LT(place.Position.Y, s.HighScoreRows[row - 1]->Position.Y)
                 << "row " << row << " is not below the one before";
+        }
     }
     ASSERT_TRUE(h.ClickControl(s.HighScoresForm, 250));
 
@@ -312,8 +313,9 @@ TEST(MenuInput, MessageBoxAnswersFollowThePurpose) {
         EXPECT_EQ(s.HandleButtonUp(x, y) == 1 && s.Events[0].Id == r.button, r.passed);
         h.Frames(20);
         EXPECT_EQ(Shown(s.MsgBoxForm), r.stays);
-        if (r.purpose == CScreensManager::kPurposeHighScore)
+        if (r.purpose == CScreensManager::kPurposeHighScore) {
             EXPECT_TRUE(Shown(s.HighScoresForm)) << "the table follows its message";
+        }
         for (const CSharedPtr<CUxForm>& f : {s.MsgBoxForm, s.HighScoresForm, s.StartQuestForm})
             s.FadeOut(f, CScreensManager::kBoxFade);
         h.Frames(10);

@@ -4,7 +4,9 @@
 // apart from them.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -14,6 +16,7 @@
 #include "app/flow/FlowHarness.h"
 #include "audio/SoundBank.h"
 #include "engine/StringTable.h"
+#include "engine/TextFormat.h"
 #include "engine/TextSprite.h"
 #include "platform/os/GameFolders.h"
 #include "platform/os/Window.h"
@@ -21,6 +24,7 @@
 #include "playerdata/ProfileSettings.h"
 #include "playerdata/QuestState.h"
 #include "screens/ScreensManager.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 #include "ui/UxStatic.h"
 
@@ -38,7 +42,9 @@ constexpr int32_t kTxtNotSavedScores = 246;
 constexpr int32_t kTxtNotSavedSettings = 247;
 constexpr int32_t kTxtNotSavedTimes = 248;
 constexpr int32_t kTxtNotSavedBests = 249;
+constexpr int32_t kTxtNotSavedReason = 255;
 constexpr int32_t kTxtOldPlayersTitle = 250; // then the folder's, the file's and the last line
+constexpr int32_t kTxtOldPlayersInTheWay = 257; // then what the player does
 
 // Every file below a folder with its bytes; the log, which the open game
 // keeps writing, is left out.
@@ -85,9 +91,13 @@ bool NoticeShown(CScreensManager& s) {
 // note that comes meanwhile brings it back.
 bool NoticeOpen(CScreensManager& s) { return NoticeShown(s) && s.MsgBoxForm->Modal; }
 
-// A notice's line and the folder it names, as the box shows them.
-std::string Note(int32_t text, const fs::path& folder) {
-    return Unwrapped(GetString(text) + "\n" + folder.string());
+// Why a file was not saved, in the system's words, as the box's line says it.
+std::string Why(int error) {
+    return FormatText(GetString(kTxtNotSavedReason), {std::strerror(error)});
+}
+// A notice's line, the folder it names and why, as the box shows them.
+std::string Note(int32_t text, const fs::path& folder, const std::string& why) {
+    return Unwrapped(GetString(text) + "\n" + folder.string() + "\n" + why);
 }
 
 // The user folder's path made a plain file for the rest of the test (no
@@ -119,10 +129,10 @@ TEST(PlayerFilesFlow, AnUnwritableUserFolderIsToldAndLosesNothing) {
     ASSERT_TRUE(h.ClickControl(s->GameMenuForm, 13));
     ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(*s); }, 6.0f));
     EXPECT_EQ(CScreensManager::WindowText(s->MsgBoxTitle), GetString(kTxtNotSavedTitle));
+    const std::string notAFolder = Why(ENOTDIR);
     EXPECT_EQ(BoxText(s->MsgBoxText),
-              Unwrapped(GetString(kTxtNotSavedQuest) + "\n" + (user / "Players/Tester").string() +
-                        "\n" + GetString(kTxtNotSavedScores) + "\n" +
-                        (user / "Data/GameData").string()));
+              Note(kTxtNotSavedQuest, user / "Players/Tester", notAFolder) + "\n" +
+                  Note(kTxtNotSavedScores, user / "Data/GameData", notAFolder));
     // The box's OK lies over the main menu's "Change Player", shown and
     // taking input under it: the click that closes the box presses nothing
     // under it.
@@ -154,7 +164,7 @@ TEST(PlayerFilesFlow, AnUnwritableUserFolderIsToldAndLosesNothing) {
     h.Type("Nova");
     ASSERT_TRUE(h.ClickControl(s->NewProfileForm, 195));
     ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(*s); }, 2.0f));
-    EXPECT_EQ(BoxText(s->MsgBoxText), Note(kTxtNotSavedPlayer, user / "Players"));
+    EXPECT_EQ(BoxText(s->MsgBoxText), Note(kTxtNotSavedPlayer, user / "Players", notAFolder));
     ASSERT_TRUE(h.ClickControl(s->MsgBoxForm, 200));
     ASSERT_TRUE(h.WaitForForm(s->ProfilesForm));
     EXPECT_GE(s->FindProfileExact("Nova"), 0);
@@ -191,6 +201,7 @@ TEST(PlayerFilesFlow, AFirstRunThatCannotSavePlaysOnAndTellsEachFile) {
             told += BoxText(s.MsgBoxText) + "|";
     };
     const auto closeNotice = [&] { return !NoticeOpen(s) || h.ClickControl(s.MsgBoxForm, 200); };
+    const std::string notAFolder = Why(ENOTDIR);
 
     // The first player's OK, again and again, would only be told again: once
     // told, the player is at the main menu and plays.
@@ -200,8 +211,9 @@ TEST(PlayerFilesFlow, AFirstRunThatCannotSavePlaysOnAndTellsEachFile) {
     ASSERT_TRUE(h.ClickControl(s.NewProfileForm, 195));
     ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(s); }, 2.0f));
     // The player chosen is not kept in the options for the next start either.
-    EXPECT_EQ(BoxText(s.MsgBoxText), Note(kTxtNotSavedPlayer, user / "Players") + "\n" +
-                                         Note(kTxtNotSavedOptions, user / "Data" / "Config"));
+    EXPECT_EQ(BoxText(s.MsgBoxText),
+              Note(kTxtNotSavedPlayer, user / "Players", notAFolder) + "\n" +
+                  Note(kTxtNotSavedOptions, user / "Data" / "Config", notAFolder));
     ASSERT_TRUE(closeNotice());
     ASSERT_TRUE(h.WaitForForm(s.MainMenuForm)) << "New Player asked again";
     ASSERT_FALSE(g.Profile.IsNull());
@@ -210,7 +222,8 @@ TEST(PlayerFilesFlow, AFirstRunThatCannotSavePlaysOnAndTellsEachFile) {
     ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 1));
     // A new quest writes the player's settings: told before the story goes on.
     ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(s); }, 2.0f));
-    EXPECT_EQ(BoxText(s.MsgBoxText), Note(kTxtNotSavedSettings, user / "Players" / "Nova"));
+    EXPECT_EQ(BoxText(s.MsgBoxText),
+              Note(kTxtNotSavedSettings, user / "Players" / "Nova", notAFolder));
     ASSERT_TRUE(closeNotice());
     ASSERT_TRUE(h.PassStory() && h.PlayOnFromMap(3.0f)) << told;
 
@@ -244,16 +257,18 @@ TEST(PlayerFilesFlow, AFirstRunThatCannotSavePlaysOnAndTellsEachFile) {
     ASSERT_TRUE(h.PassShop());
     ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(s); }, 2.0f));
     ASSERT_TRUE(closeNotice() && h.WaitForForm(s.MapForm, 6.0f));
-    toldEach({Note(kTxtNotSavedQuest, player), Note(kTxtNotSavedTimes, user / "Data" / "GameData"),
-              Note(kTxtNotSavedBests, user / "Data" / "GameData"),
-              Note(kTxtNotSavedSettings, player), Note(kTxtNotSavedTrophies, player)});
+    toldEach({Note(kTxtNotSavedQuest, player, notAFolder),
+              Note(kTxtNotSavedTimes, user / "Data" / "GameData", notAFolder),
+              Note(kTxtNotSavedBests, user / "Data" / "GameData", notAFolder),
+              Note(kTxtNotSavedSettings, player, notAFolder),
+              Note(kTxtNotSavedTrophies, player, notAFolder)});
 
     // The options' OK from the main menu.
     ASSERT_TRUE(h.ClickControl(s.MapForm, 151) && h.ClickControl(s.MainMenuForm, 2) &&
                 h.ClickControl(s.OptionsForm, 230));
     ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(s); }, 2.0f));
     ASSERT_TRUE(closeNotice() && h.WaitForForm(s.MainMenuForm));
-    toldEach({Note(kTxtNotSavedOptions, user / "Data" / "Config")});
+    toldEach({Note(kTxtNotSavedOptions, user / "Data" / "Config", notAFolder)});
     EXPECT_EQ(testsupport::ReadFile(user), "not a folder");
 }
 
@@ -278,6 +293,8 @@ TEST(PlayerFilesFlow, OneFileThatCannotBeWrittenIsToldAsThatFileAlone) {
             s.FadeOut(s.MsgBoxForm, CScreensManager::kBoxFade);
         }
     };
+    // A folder where the file goes: the system's reason is that it is one.
+    const std::string isAFolder = Why(EISDIR);
     const auto block = [](const fs::path& file) {
         std::error_code ec;
         fs::remove(file, ec);
@@ -304,7 +321,7 @@ TEST(PlayerFilesFlow, OneFileThatCannotBeWrittenIsToldAsThatFileAlone) {
     int32_t score = 0;
     for (const Row& r : levels) {
         SCOPED_TRACE(r.file.string());
-        const std::set<std::string> note = {Note(r.text, r.file.parent_path())};
+        const std::set<std::string> note = {Note(r.text, r.file.parent_path(), isAFolder)};
         told.clear();
         block(r.file);
         ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubPlay; }, 6.0f));
@@ -324,7 +341,7 @@ TEST(PlayerFilesFlow, OneFileThatCannotBeWrittenIsToldAsThatFileAlone) {
         const fs::path logged = r.file.filename() == "QuestAS1.sav"
                                     ? r.file.parent_path() / "QuestAS2.sav"
                                     : r.file;
-        EXPECT_NE(h.Log().find("Unable to save " + logged.string() + "\n"), std::string::npos);
+        EXPECT_NE(h.Log().find("Unable to save " + logged.string() + ": "), std::string::npos);
     }
 
     // Save and quit with a score for the table.
@@ -336,7 +353,7 @@ TEST(PlayerFilesFlow, OneFileThatCannotBeWrittenIsToldAsThatFileAlone) {
     ASSERT_TRUE(h.ClickControl(s.GameMenuForm, 13));
     ASSERT_TRUE(h.WaitForForm(s.MainMenuForm, 6.0f));
     fs::remove_all(tables / "Game0.tbl");
-    EXPECT_EQ(told, std::set<std::string>{Note(kTxtNotSavedScores, tables)});
+    EXPECT_EQ(told, std::set<std::string>{Note(kTxtNotSavedScores, tables, isAFolder)});
 
     // The options' OK writes the options and the player's settings.
     for (const Row& r : {Row{user / "Data/Config/Options.ini", kTxtNotSavedOptions},
@@ -348,7 +365,7 @@ TEST(PlayerFilesFlow, OneFileThatCannotBeWrittenIsToldAsThatFileAlone) {
         ASSERT_TRUE(h.WaitForForm(s.MainMenuForm));
         h.Frames(10);
         fs::remove_all(r.file);
-        EXPECT_EQ(told, std::set<std::string>{Note(r.text, r.file.parent_path())});
+        EXPECT_EQ(told, std::set<std::string>{Note(r.text, r.file.parent_path(), isAFolder)});
     }
 
     // The player chosen again, kept in the options for the next start.
@@ -358,7 +375,20 @@ TEST(PlayerFilesFlow, OneFileThatCannotBeWrittenIsToldAsThatFileAlone) {
     ASSERT_TRUE(h.WaitForForm(s.MainMenuForm));
     h.Frames(10);
     fs::remove_all(user / "Data/Config/Options.ini");
-    EXPECT_EQ(told, std::set<std::string>{Note(kTxtNotSavedOptions, user / "Data/Config")});
+    EXPECT_EQ(told,
+              std::set<std::string>{Note(kTxtNotSavedOptions, user / "Data/Config", isAFolder)});
+
+    // The options' OK on a disk that takes no byte more: each note says why.
+    told.clear();
+    {
+        testsupport::ScopedFileSizeLimit full(0);
+        ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 2) && h.ClickControl(s.OptionsForm, 230));
+        ASSERT_TRUE(h.WaitForForm(s.MainMenuForm));
+        h.Frames(10);
+    }
+    EXPECT_EQ(told,
+              std::set<std::string>{Note(kTxtNotSavedSettings, player, Why(EFBIG)) + "\n" +
+                                    Note(kTxtNotSavedOptions, user / "Data/Config", Why(EFBIG))});
 
     // A new player whose folder's name is taken by a file.
     told.clear();
@@ -370,7 +400,7 @@ TEST(PlayerFilesFlow, OneFileThatCannotBeWrittenIsToldAsThatFileAlone) {
     h.Type("Nova");
     ASSERT_TRUE(h.ClickControl(s.NewProfileForm, 195));
     h.Frames(10);
-    EXPECT_EQ(told, std::set<std::string>{Note(kTxtNotSavedPlayer, user / "Players")});
+    EXPECT_EQ(told, std::set<std::string>{Note(kTxtNotSavedPlayer, user / "Players", Why(EEXIST))});
 }
 
 TEST(PlayerFilesFlow, AnOldInFolderPlayerCarriesOnFromTheUserFolder) {
@@ -417,15 +447,31 @@ TEST(PlayerFilesFlow, AnOldInFolderPlayerCarriesOnFromTheUserFolder) {
         CScreensManager& s = *g->Screens;
         ASSERT_TRUE(h.WaitForForm(s.MsgBoxForm));
         EXPECT_EQ(CScreensManager::WindowText(s.MsgBoxTitle), GetString(kTxtOldPlayersTitle));
+        // The file cannot be read, and why; once it can, the next start copies.
         EXPECT_EQ(BoxText(s.MsgBoxText),
-                  Unwrapped(GetString(kTxtOldPlayersTitle + 1) + "\n" + (data / "Players").string() +
-                            "\n" + GetString(kTxtOldPlayersTitle + 2) + "\n" +
-                            unreadable.string() + "\n" + GetString(kTxtOldPlayersTitle + 3)));
+                  Unwrapped(GetString(kTxtOldPlayersTitle + 1) + "\n" +
+                            (data / "Players").string() + "\n" +
+                            GetString(kTxtOldPlayersTitle + 2) + "\n" + unreadable.string() + "\n" +
+                            Why(EACCES) + "\n" + GetString(kTxtOldPlayersTitle + 3)));
         ASSERT_TRUE(h.ClickControl(s.MsgBoxForm, 200));
         ASSERT_EQ(h.EnterMainMenu("BOB"), "");
         EXPECT_FALSE(s.MsgBoxForm->Visible);
     }
     const std::map<std::string, std::string> bob = Files(user / "Players/BOB");
+    // A folder the game did not make where the copy is built: the box names
+    // it and asks the player to move it away, not to wait for the next start.
+    const fs::path staging = user.string() + os::kCopyStagingSuffix;
+    ASSERT_TRUE(h.Restart(42, [&] {
+        fs::create_directories(staging);
+        testsupport::WriteFile(staging / "Letter.txt", "dear");
+    }));
+    g = &h.Game();
+    ASSERT_TRUE(h.WaitForForm(g->Screens->MsgBoxForm));
+    EXPECT_EQ(BoxText(g->Screens->MsgBoxText),
+              Unwrapped(GetString(kTxtOldPlayersTitle + 1) + "\n" + (data / "Players").string() +
+                        "\n" + GetString(kTxtOldPlayersInTheWay) + "\n" + staging.string() + "\n" +
+                        GetString(kTxtOldPlayersInTheWay + 1)));
+    fs::remove_all(staging);
     ASSERT_TRUE(h.Restart(43));
     EXPECT_NE(h.Log().find(copied), std::string::npos) << h.Log();
     EXPECT_EQ(Files(user / "Players/BOB"), bob);

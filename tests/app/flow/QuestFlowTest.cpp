@@ -461,9 +461,10 @@ TEST(QuestFlow, AQuitOnTheLastLevelsResultsEndsTheQuest) {
         h.Field().Counters.Sets[1].Counters[0] = 600000; // the score trophy
         h.Field().GemsToCollect = 0;
         ASSERT_TRUE(h.WaitForForm(g.Screens->StatisticsForm, 8.0f));
-        if (way == kCloseOnTrophies)
+        if (way == kCloseOnTrophies) {
             ASSERT_TRUE(h.ClickControl(g.Screens->StatisticsForm, 30, 5.0f) &&
                         h.WaitForForm(g.Screens->TrophiesForm, 5.0f));
+        }
         ASSERT_TRUE(way == kSaveAndQuitAtResults ? h.SaveAndQuit() : h.Restart(5));
         EXPECT_FALSE(std::filesystem::exists(folder + "Quest.sav"));
         CProfileSettings settings;

@@ -547,8 +547,9 @@ TEST(ShopFlow, LeavingAtOnceTakesTheFadingOffersAndTheDustAlong) {
         ASSERT_TRUE(h.RunUntil([&] { return !g.Shop->IsOpen(); }, 2.0f));
         h.Frames(2);
         // (The slots' pulses, a look's own, fade out with their short life.)
-        if (!look)
+        if (!look) {
             EXPECT_EQ(g.SpriteLayers[2]->GetDrawn().size(), 0u) << "the shop's layer draws on";
+        }
         for (const size_t shop : {4u, 5u})
             EXPECT_EQ(LiveParticles(g, shop), 0)
                 << "the shop's particles (layer " << shop << ") hang over the map";

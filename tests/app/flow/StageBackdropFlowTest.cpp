@@ -56,9 +56,10 @@ TEST(StageBackdropFlow, EachStagesLastLevelLeadsToTheNextBackdropAndTheQuestEnds
         EXPECT_EQ(b.GetStageResult(), c.levelsInStage - 1);
         ASSERT_TRUE(Win(h));
         EXPECT_EQ(b.GetStageResult(), c.levelsInStage) << "the stage is complete";
-        if (c.backdrop == CBackgroundsManager::kJungle)
+        if (c.backdrop == CBackgroundsManager::kJungle) {
             EXPECT_EQ(b.Jungle().Elements.FlareSprites.size(), 7u)
                 << "and its seventh flare waits for the sixth slot";
+        }
         if (c.backdrop == CBackgroundsManager::kDoor) {
             EXPECT_EQ(testsupport::SamplePlays(audio, "Door.wav"), 0);
             ASSERT_TRUE(h.RunUntil(

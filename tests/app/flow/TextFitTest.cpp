@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <functional>
 #include <sstream>
@@ -313,22 +314,32 @@ TEST(TextFit, EveryTextTheGameShowsStaysInItsControl) {
         place({title, text}, [&] { box(GetString(title), GetString(text)); });
     // A file not saved: its notice names the folder, and a level's end can
     // fail the quest and the trophies at once, one note under the other.
-    place({241, 242, 243, 244, 245, 246, 247, 248, 249}, [&] {
-        for (int32_t what = 0; what <= static_cast<int32_t>(ENotSaved::BestScores); ++what) {
-            s.MsgBoxPurpose = 0;
-            s.TellNotSaved(static_cast<ENotSaved>(what), "Players/Anastasia Wolf/Quest.sav");
-            Check(*s.MsgBoxForm, "not saved", faults);
-        }
-        s.TellNotSaved(ENotSaved::Quest, "Players/Anastasia Wolf/Quest.sav");
+    // Each note says why: a full disk, or the system's longest reason here.
+    place({241, 242, 243, 244, 245, 246, 247, 248, 249, 254, 255}, [&] {
+        for (int32_t what = 0; what <= static_cast<int32_t>(ENotSaved::BestScores); ++what)
+            for (const int error : {ENOSPC, ENAMETOOLONG}) {
+                s.MsgBoxPurpose = 0;
+                s.TellNotSaved(static_cast<ENotSaved>(what), "Players/Anastasia Wolf/Quest.sav",
+                               error);
+                Check(*s.MsgBoxForm, "not saved", faults);
+            }
+        s.TellNotSaved(ENotSaved::Quest, "Players/Anastasia Wolf/Quest.sav", ENOSPC);
         Check(*s.MsgBoxForm, "not saved, two notes", faults);
     });
-    // Older players not copied yet: their folder and the file that stopped
-    // the copy, each on a line of its own.
-    place({250, 251, 252, 253}, [&] {
-        g.OldPlayersNotice = std::string("/usr/share/glorvane/Players\n") +
-                             "/usr/share/glorvane/Players/Anastasia Wolf/Quest.sav";
-        g.TellOldPlayersNotCopied();
-        Check(*s.MsgBoxForm, "older players", faults);
+    // Older players not copied yet: their folder, what stopped the copy and
+    // why, the file or folder that did, each on a line of its own, and what
+    // the player can do.
+    place({250, 251, 252, 253, 256, 257, 258}, [&] {
+        using Block = os::OldFilesCopy::Block;
+        for (const Block block : {Block::Unreadable, Block::Unwritable, Block::InTheWay}) {
+            g.OldPlayersNotice.outcome = os::OldFilesCopy::Outcome::Failed;
+            g.OldPlayersNotice.block = block;
+            g.OldPlayersNotice.error = block == Block::InTheWay ? 0 : ENAMETOOLONG;
+            g.OldPlayersNotice.folder = "/usr/share/glorvane/Players";
+            g.OldPlayersNotice.file = "/usr/share/glorvane/Players/Anastasia Wolf/Quest.sav";
+            g.TellOldPlayersNotCopied();
+            Check(*s.MsgBoxForm, "older players", faults);
+        }
     });
     place({61, 92, 93, 94, 95, 96, 69}, [&] {
         for (int stage = 92; stage <= 96; ++stage)
@@ -376,9 +387,10 @@ TEST(TextFit, EveryTextTheGameShowsStaysInItsControl) {
     Check(*s.TutorialForm, "swap these", faults);
     s.HideTutorialGroups();
     for (int id = 0; id < 1000; ++id)
-        if (!GetString(id).empty() && !Floating(id))
+        if (!GetString(id).empty() && !Floating(id)) {
             EXPECT_NE(std::find(placed.begin(), placed.end(), id), placed.end())
                 << "text " << id << " is shown nowhere in this walk";
+        }
 
     // The shop's item texts, the story pages and the trophies' stories.
     for (const auto& set : g.Shop->upgrades.texts)

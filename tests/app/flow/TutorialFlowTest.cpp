@@ -326,10 +326,11 @@ TEST(Tutorial, TipsAndTheCardStandOverTheBoardAsTallAsTheirText) {
                 const Rect arrow = RectOf(*(up ? s.TutorialControl200 : s.TutorialControl201));
                 const std::string words = GetString(100 + 10 * tip + page);
                 for (const auto& place : places)
-                    if (words.find(place.words) != std::string::npos)
+                    if (words.find(place.words) != std::string::npos) {
                         EXPECT_TRUE(
                             place.there(board, (arrow.l + arrow.r) / 2, up ? arrow.t : arrow.b))
                             << "the arrow points elsewhere than " << place.words;
+                    }
             }
             if (!s.TutorialControl200->Visible && !s.TutorialControl201->Visible) {
                 // Standing alone, on the board's middle (to the pixel it snaps to).

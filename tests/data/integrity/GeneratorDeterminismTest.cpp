@@ -64,8 +64,9 @@ TEST_P(GeneratorDeterminism, APartRunAgainWritesTheGameFoldersBytes) {
     // As the build does it: the hand-written data first, the part over it.
     const fs::path fresh = dir.Path("game");
     fs::copy(fs::path(GV_SOURCE_DIR) / "data", fresh, fs::copy_options::recursive);
-    if (GetParam().before)
+    if (GetParam().before) {
         ASSERT_EQ(GetParam().before(fresh), 0);
+    }
     const auto data = HashTree(fresh);
     ASSERT_EQ(GetParam().generate(fresh), 0);
 

@@ -252,13 +252,15 @@ TEST_F(MenuFormsTest, MenuFormsBuildWithTheirTexturesAndBoundControls) {
         // first trophy group.
         const CUxWindow* trophyWindow = nullptr;
         for (const auto& [code, control] : built.bound) {
-            if (name == "Quest" && (code == 3 || code == 4 || code == 5 || code == 9))
+            if (name == "Quest" && (code == 3 || code == 4 || code == 5 || code == 9)) {
                 EXPECT_FALSE(control->Pictures.empty()) << name << " code " << code;
+            }
             if (name == "Trophies" && code == 100)
                 trophyWindow = control.Get();
         }
-        if (name == "Trophies")
+        if (name == "Trophies") {
             EXPECT_TRUE(trophyWindow && !trophyWindow->Pictures.empty());
+        }
         if (name == "Shop")
             ExpectShopMatchesItsLayout(built, Game(Paths.ConfigPath + "Skin.cfg"));
         for (const CSharedPtr<CUxWindow>& w : built.form->Children)
@@ -366,9 +368,10 @@ TEST_F(MenuFormsTest, MapMarkersFollowTheTrailClearOfTheMapsControls) {
             EXPECT_NEAR(m.x, socket.x, 1.0f) << "level " << level + 1 << " is off its socket";
             EXPECT_NEAR(m.y, socket.y, 1.0f) << "level " << level + 1 << " is off its socket";
             for (size_t k = 0; k < others.size(); ++k)
-                if (finishedWith[k] < stage)
+                if (finishedWith[k] < stage) {
                     EXPECT_FALSE(m.Meets(others[k].second))
                         << "level " << level + 1 << " lies under control " << others[k].first;
+                }
             previous = &m;
         }
 }

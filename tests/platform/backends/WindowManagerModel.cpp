@@ -20,6 +20,33 @@ void __real_SDL_GL_GetDrawableSize(SDL_Window* w, int* width, int* height);
 SDL_Surface* __real_SDL_GetWindowSurface(SDL_Window* w);
 void __real_SDL_SetWindowIcon(SDL_Window* w, SDL_Surface* icon);
 void __real_SDL_GetWindowSize(SDL_Window* w, int* width, int* height);
+void __real_SDL_SetWindowPosition(SDL_Window* w, int x, int y);
+int __real_SDL_GetWindowBordersSize(SDL_Window* w, int* top, int* left, int* bottom, int* right);
+
+static bool Framed() {
+    return g_wm.on && (g_wm.frameTop != 0 || g_wm.frameLeft != 0);
+}
+int __wrap_SDL_GetWindowBordersSize(SDL_Window* w, int* top, int* left, int* bottom, int* right) {
+    if (!Framed())
+        return __real_SDL_GetWindowBordersSize(w, top, left, bottom, right);
+    const bool known =
+        g_wm.frameKnown && !g_wm.frameless && !(wmtest::DriverFlags(w) & SDL_WINDOW_FULLSCREEN);
+    *top = known ? g_wm.frameTop : 0;
+    *left = *right = *bottom = known ? g_wm.frameLeft : 0;
+    return 0;
+}
+// The frame goes to the place asked less the frame SDL knows; the client
+// lies inside the frame the desktop draws, which SDL knows from then on.
+void __wrap_SDL_SetWindowPosition(SDL_Window* w, int x, int y) {
+    if (!Framed() || SDL_WINDOWPOS_ISCENTERED(x) || SDL_WINDOWPOS_ISUNDEFINED(x)) {
+        __real_SDL_SetWindowPosition(w, x, y);
+        return;
+    }
+    int top = 0, left = 0, bottom = 0, right = 0;
+    __wrap_SDL_GetWindowBordersSize(w, &top, &left, &bottom, &right);
+    g_wm.frameKnown = true;
+    __real_SDL_SetWindowPosition(w, x - left + g_wm.frameLeft, y - top + g_wm.frameTop);
+}
 
 Uint32 __wrap_SDL_GetWindowFlags(SDL_Window* w) {
     Uint32 flags = __real_SDL_GetWindowFlags(w);
@@ -59,6 +86,7 @@ int __wrap_SDL_SetWindowFullscreen(SDL_Window* w, Uint32 flags) {
         return __real_SDL_SetWindowFullscreen(w, flags);
     if (flags != 0)
         g_wm.maximized = false;
+    g_wm.frameKnown = flags == 0 && !g_wm.frameToldLate;
     const int r = __real_SDL_SetWindowFullscreen(w, flags);
     SDL_Rect desktop;
     // Out of full screen the window keeps the desktop's size until the

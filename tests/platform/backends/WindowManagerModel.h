@@ -10,7 +10,11 @@
 //   that to the program);
 // - a minimised window has no area (no drawable, no surface) and is not
 //   raised by a raise alone: it must be restored first;
-// - the icon the window was given, as the desktop would read it.
+// - the icon the window was given, as the desktop would read it;
+// - with a frame set, the window's place as X11 has it: SDL places the frame
+//   at the position it is given less the frame SDL knows, and reads the
+//   client's; a full-screen window has no frame, and a desktop that tells
+//   its frame late leaves SDL knowing none just after full screen.
 #include <SDL.h>
 
 #include <cstdint>
@@ -27,6 +31,9 @@ struct WindowManagerModel {
     // The last icon as 0xAARRGGBB words, top row first.
     int iconWidth = 0, iconHeight = 0;
     std::vector<uint32_t> icon;
+    int frameTop = 0, frameLeft = 0; // none: the window's place is the driver's
+    bool frameToldLate = false;
+    bool frameKnown = true; // SDL knows the frame (while framed and windowed)
 };
 
 // The one window manager of the tests; WindowManagerModel{} is off.

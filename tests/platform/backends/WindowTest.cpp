@@ -248,6 +248,24 @@ TEST_F(WindowPump, FullScreenAndBackGivesTheWindowBack) {
     roundTrip();
     EXPECT_NE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_MAXIMIZED, 0u);
     EXPECT_EQ(SDL_GetWindowFlags(sdl) & SDL_WINDOW_BORDERLESS, 0u);
+
+    // A desktop that draws a title bar and a border, and tells SDL of them at
+    // once or only some time after full screen: round trip after round trip,
+    // the window stays where the player put it.
+    for (const bool late : {false, true}) {
+        g_wm = WindowManagerModel{};
+        g_wm.on = true;
+        g_wm.frameTop = 20;
+        g_wm.frameLeft = 1;
+        g_wm.frameToldLate = late;
+        SDL_SetWindowPosition(sdl, 40, 30);
+        for (int trip = 1; trip <= 3; ++trip) {
+            roundTrip();
+            SDL_GetWindowPosition(sdl, &x, &y);
+            EXPECT_TRUE(x == 40 && y == 30)
+                << "frame told late: " << late << ", round trip " << trip << ": " << x << "," << y;
+        }
+    }
     g_wm = WindowManagerModel{};
 }
 

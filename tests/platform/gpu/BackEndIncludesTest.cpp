@@ -67,9 +67,10 @@ TEST(BackEndIncludes, SharedLevelIncludesNoBackEndAndNoBackEndAnother) {
         const std::string from = FolderOf(entry.path());
         for (const fs::path& included : QuotedIncludes(entry.path())) {
             const std::string to = FolderOf(included);
-            if (to != NoFolder && !to.empty())
+            if (to != NoFolder && !to.empty()) {
                 EXPECT_EQ(to, from) << entry.path().lexically_relative(kSrc) << " includes "
                                     << included.lexically_normal().lexically_relative(kSrc);
+            }
         }
     }
     EXPECT_GT(files, 20);

@@ -142,8 +142,12 @@ std::vector<uint8_t> BlackPng(uint32_t width, uint32_t height, uint32_t rows, si
              {uint8_t(width >> 24), uint8_t(width >> 16), uint8_t(width >> 8), uint8_t(width),
               uint8_t(height >> 24), uint8_t(height >> 16), uint8_t(height >> 8), uint8_t(height),
               1, 0, 0, 0, 0});
-    std::vector<uint8_t> body = {'C', 0};
-    body.resize(padding, 'x');
+    // A keyword "C", its end, and filler.
+    std::vector<uint8_t> body(padding, 'x');
+    if (padding > 0)
+        body[0] = 'C';
+    if (padding > 1)
+        body[1] = 0;
     PutChunk(png, "tEXt", body);
     const std::vector<uint8_t> raw(size_t(rows) * ((width + 7) / 8 + 1), 0);
     uLongf packed = compressBound(uLong(raw.size()));

@@ -13,6 +13,8 @@
 #include "support/TempDir.h"
 #include "support/Unprivileged.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -227,9 +229,13 @@ TEST_F(Overlay, ReadsUserThenDataAndWritesChangeOnlyTheUserFolder) {
 
 using Outcome = os::OldFilesCopy::Outcome;
 
+using Block = os::OldFilesCopy::Block;
+
+os::OldFilesCopy CopyOldFiles() {
+    return os::CopyOldGameFiles({"Players\\", "Data\\Config\\Options.ini", "Data\\GameData\\"});
+}
 Outcome CopyOld() {
-    return os::CopyOldGameFiles({"Players\\", "Data\\Config\\Options.ini", "Data\\GameData\\"})
-        .outcome;
+    return CopyOldFiles().outcome;
 }
 
 TEST_F(Overlay, PlayersLiveInTheUserFolderAndOldOnesAreCopiedOnce) {
@@ -301,7 +307,8 @@ TEST_F(Overlay, OldFilesAreCopiedWholeOrNotAtAll) {
             break;
         }
         EXPECT_EQ(copy.outcome, Outcome::Failed);
-        EXPECT_EQ(copy.problem, "cannot read " + failed);
+        EXPECT_EQ(copy.block, Block::Unreadable);
+        EXPECT_EQ(copy.problem, "cannot read " + failed + " (" + std::strerror(EACCES) + ")");
         EXPECT_FALSE(fs::exists(user_ + "/Players"));
         EXPECT_FALSE(fs::exists(user_ + "/Data"));
         EXPECT_FALSE(fs::exists(staging));
@@ -338,7 +345,7 @@ TEST_F(Overlay, OldFilesAreCopiedWholeOrNotAtAll) {
     fs::create_directories(staging + "/Mine");
     WriteFile(staging + "/Mine/Letter.txt", "dear");
     const std::map<std::string, std::string> mine = Snapshot(staging);
-    EXPECT_EQ(CopyOld(), Outcome::Failed);
+    EXPECT_EQ(CopyOldFiles().block, Block::InTheWay);
     EXPECT_EQ(Snapshot(staging), mine);
     EXPECT_FALSE(fs::exists(user_ + "/Players"));
     EXPECT_EQ(CopyOld(), Outcome::Failed);
@@ -358,7 +365,10 @@ TEST_F(Overlay, OldFilesAreCopiedWholeOrNotAtAll) {
     fs::remove_all(user_);
     {
         ScopedFileSizeLimit full(0);
-        EXPECT_EQ(CopyOld(), Outcome::Failed);
+        const os::OldFilesCopy copy = CopyOldFiles();
+        EXPECT_EQ(copy.outcome, Outcome::Failed);
+        EXPECT_EQ(copy.block, Block::Unwritable);
+        EXPECT_EQ(copy.error, EFBIG);
     }
     EXPECT_FALSE(fs::exists(user_ + "/Players"));
     EXPECT_FALSE(fs::exists(staging));

@@ -3,6 +3,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -52,6 +53,7 @@ TEST(SafeWrite, AWriteTheDiskTakesOnlyInPartKeepsTheOldFile) {
         for (size_t i = 0; i < data.size(); ++i)
             data[i] = static_cast<char>('a' + i % 26);
         bool ok = false;
+        os::TakeWriteError();
         {
             ScopedFileSizeLimit limit(r.limit);
             if (r.piece == 0) {
@@ -65,6 +67,8 @@ TEST(SafeWrite, AWriteTheDiskTakesOnlyInPartKeepsTheOldFile) {
             }
         }
         EXPECT_EQ(ok, r.committed);
+        // The system's reason, kept for the player's notice.
+        EXPECT_EQ(os::TakeWriteError(), r.committed ? 0 : EFBIG);
         EXPECT_EQ(ReadFile(path), r.committed ? data : old);
         EXPECT_EQ(EntriesIn(dir.Path()), 1u) << "a temporary file is left";
     }

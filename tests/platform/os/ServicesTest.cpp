@@ -5,6 +5,7 @@
 #include "platform/os/SingleInstance.h"
 
 #include "support/TempDir.h"
+#include "support/Unprivileged.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -127,30 +129,61 @@ TEST(SingleInstance, TheLockLiesInAFolderOnlyTheUserCanWrite) {
     fs::create_directories(t / "elsewhere");
     fs::create_directories(t / "linked");
     fs::create_directory_symlink(t / "elsewhere", t / "linked/glorvane");
+    // A runtime folder shared by all, as a hand-made set-up that names /tmp.
+    fs::create_directories(t / "shared");
+    fs::permissions(t / "shared", fs::perms::all | fs::perms::sticky_bit);
+    // Folders of another user that no one else can write in (as anyone but
+    // root, the root folder is one).
+    fs::path others = "/";
+    if (geteuid() == 0) {
+        others = t / "others";
+        fs::create_directories(others / "glorvane");
+        for (const fs::path& f : {others, others / "glorvane"})
+            ASSERT_EQ(chown(f.c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+        fs::permissions(others / "glorvane", fs::perms::owner_all);
+    }
     struct Row {
         const char* what;
         os::LockEnvironment env;
         std::string folder; // empty: no lock
+        bool passedOver = false; // a runtime folder there is not used
     };
     const Row rows[] = {
         {"the runtime folder", {t / "runtime", t / "state", t / "home"}, t / "runtime"},
-        {"no runtime folder: the state folder's own", {"", t / "state", t / "home"},
+        {"no runtime folder: the state folder's own",
+         {"", t / "state", t / "home"},
          t / "state/glorvane"},
-        {"a runtime folder that is not there", {t / "gone", t / "state", t / "home"},
+        {"a runtime folder that is not there",
+         {t / "gone", t / "state", t / "home"},
          t / "state/glorvane"},
-        {"relative folders are ignored", {"run", "state", t / "home"},
+        {"relative folders are ignored",
+         {"run", "state", t / "home"},
          t / "home/.local/state/glorvane"},
         {"a folder of the user's that others could write in is closed to them",
-         {"", t / "open", t / "home"}, t / "open/glorvane"},
+         {"", t / "open", t / "home"},
+         t / "open/glorvane"},
         {"a link is refused", {"", t / "linked", t / "home"}, ""},
+        {"a runtime folder others can write in is passed over",
+         {t / "shared", t / "state", t / "home"},
+         t / "state/glorvane",
+         true},
+        {"a runtime folder of another user is passed over, though closed to others",
+         {others, t / "state", t / "home"},
+         t / "state/glorvane",
+         true},
+        {"a state folder of another user is refused", {"", others, t / "home"}, ""},
     };
     for (const Row& r : rows) {
-        EXPECT_EQ(os::LockFolder(r.env), r.folder) << r.what;
+        std::string passedOver;
+        EXPECT_EQ(os::LockFolder(r.env, &passedOver), r.folder) << r.what;
+        // The log is told why the runtime folder was not used.
+        EXPECT_EQ(passedOver.empty(), !r.passedOver) << r.what;
         if (!r.env.runtime.empty() && r.folder == r.env.runtime)
             continue;
-        if (!r.folder.empty())
+        if (!r.folder.empty()) {
             EXPECT_EQ(fs::status(r.folder).permissions() & fs::perms::all, fs::perms::owner_all)
                 << r.what;
+        }
     }
     EXPECT_TRUE(fs::is_empty(t / "elsewhere"));
 }

@@ -620,8 +620,9 @@ void CapsData::CardsShowWhatTheRulesName() {
         for (const auto& [word, ok] : shown)
             for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
                 const bool starts = at == 0 || !std::isalpha((unsigned char)text[at - 1]);
-                if (starts)
+                if (starts) {
                     EXPECT_TRUE(ok) << key << " speaks of a " << word << " the pictures do not show";
+                }
             }
     }
     EXPECT_EQ(rules, 8) << "the rules of the three card challenges, in both places";

@@ -58,8 +58,9 @@ TEST(TotemArt, DeterministicAndEveryPartCutsAPaintedRectangle) {
                 << colour << " part " << i;
         // What a power clears shows nothing.
         for (const char* cleared : {"NoChainT", "Empty3T0", "Empty3T1"})
-            if (name == (cleared[0] == 'N' ? "Green" : "Blue"))
+            if (name == (cleared[0] == 'N' ? "Green" : "Blue")) {
                 EXPECT_EQ(mostAlpha(cleared), 0) << colour << " " << cleared;
+            }
     }
 }
 
