@@ -275,6 +275,21 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
     ASSERT_TRUE(h.ClickControl(s.GameMenuForm, 11));
     h.Frames(30);
     EXPECT_LT(g.TimeLeft, left);
+    // The level's Menu button opens the panel too. Under the panel, and under
+    // the options opened from it, the button is never lit, the pointer on it
+    // or beside it.
+    const CUxWindow& menu = *s.QuestForm->FindChild(10);
+    const auto light = [&](float dx) {
+        h.MoveTo(menu.Position.X + dx, menu.Position.Y);
+        h.Frames(6);
+        const auto c = h.MeanColour(h.Drawn(), menu.Position.X, menu.Position.Y, 60.0f, 20.0f);
+        return c.r + c.g + c.b;
+    };
+    ASSERT_TRUE(h.ClickControl(s.QuestForm, 10) && h.WaitForForm(s.GameMenuForm));
+    EXPECT_NEAR(light(0.0f), light(menu.Width), 1.0) << "under the paused panel";
+    ASSERT_TRUE(h.ClickControl(s.GameMenuForm, 12) && h.WaitForForm(s.OptionsForm));
+    EXPECT_NEAR(light(0.0f), light(menu.Width), 1.0) << "under the options";
+    h.Key(os::Vk::Escape);
     // Options left with Escape: the stored music is heard again.
     h.Key(os::Vk::Escape);
     ASSERT_TRUE(h.ClickControl(s.GameMenuForm, 12) && h.WaitForForm(s.OptionsForm));
