@@ -510,8 +510,10 @@ std::string StartQuest() {
     f.Define("Continue", 211);
     f.Define("Back", 212);
     f.Title("StartQuestTitle", 0.6f);
-    f.Label("StartQuestSaved", 50, 90, 380, 28, -1, kMainFont, 1.0f, "CENTER", kBodyText);
-    f.Lines("\" \"", 50, 122, 380, 2, 1, kMainFont, 0.6f, "CENTER", kGoldText);
+    // The caption reads as one with the level and mode under it.
+    constexpr float kSavedSize = 0.6f;
+    f.Label("StartQuestSaved", 50, 90, 380, 28, -1, kMainFont, kSavedSize, "CENTER", kBodyText);
+    f.Lines("\" \"", 50, 122, 380, 2, 1, kMainFont, kSavedSize, "CENTER", kGoldText);
     const int pairW = 200;
     f.Button("Continue", "StartQuestContinue", 240 - 5 - pairW, 200, pairW, kButtonH);
     f.Button("New", "StartQuestNew", 240 + 5, 200, pairW, kButtonH);

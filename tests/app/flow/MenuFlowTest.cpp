@@ -416,6 +416,13 @@ TEST(MenuFlow, SavedQuestsPlayerListAndAVeteransHardQuest) {
     // Play offers to continue; Back leads to the main menu, not the map.
     ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 1) && h.WaitForForm(s.StartQuestForm));
     EXPECT_EQ(CScreensManager::WindowText(s.StartQuestControl1), "1-2\nNormal");
+    // Its caption is set no larger than the values it names.
+    const auto letters = [](const CUxWindow* w) {
+        return dynamic_cast<const CUxStatic&>(*w).MainText()->ScaleY;
+    };
+    const auto saved = FlowHarness::ShownWithText(*s.StartQuestForm, "Your saved quest:");
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_LE(letters(saved[0]), letters(s.StartQuestControl1.Get()));
     ASSERT_TRUE(h.ClickControl(s.StartQuestForm, 212) && h.WaitForForm(s.MainMenuForm));
     h.Frames(10);
     EXPECT_FALSE(Shown(s.MapForm) || Shown(s.StartQuestForm));
