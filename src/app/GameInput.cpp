@@ -193,7 +193,7 @@ int32_t CGame::OnKeyDown(uint32_t vk) {
 
 int32_t CGame::OnChar(uint32_t ch) {
     if (!Screens.IsNull())
-        Screens->OnChar(static_cast<char>(ch));
+        Screens->OnChar(ch);
     return 0;
 }
 

@@ -130,6 +130,19 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
     h.Type("   ");
     h.Key(os::Vk::Return);
     EXPECT_EQ(Text(s.NewProfileControl3), GetString(29));
+    // The prompt names the letters a name may hold; one it cannot hold is
+    // refused where it is typed, and the line under the field says so.
+    EXPECT_EQ(FlowHarness::ShownWithText(*s.NewProfileForm,
+                                         "Enter your name, explorer:\nA-Z, a-z, 0-9, space, - or _")
+                  .size(),
+              1u);
+    for (const auto& [typed, kept] : {std::pair{"\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD", ""},
+                                      std::pair{"Zo\xC3\xAB", "Zo"}}) { // Cyrillic; e diaeresis
+        h.Type(typed);
+        EXPECT_EQ(s.TypedProfileName + " / " + Text(s.NewProfileControl3),
+                  std::string(kept) + " / " + GetString(19));
+        h.Type("\b\b");
+    }
     h.Type("Ab.cdefghijklmnop");
     EXPECT_EQ(s.TypedProfileName, "Abcdefghijkl") << "'.' refused, then 12 characters";
     h.Key(os::Vk::Left);
