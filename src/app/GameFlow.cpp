@@ -107,10 +107,10 @@ void SoundTimeWarning(CGame& g) {
 }
 
 // A level's end is told at once: whatever the board was still saying (the
-// last chain's combos) gives way to it.
+// last chain's combos and points) gives way to it.
 void EndBoardTalk(CGame& g) {
     if (!g.Field.IsNull())
-        g.Field->Popups.Messages.GiveWay();
+        g.Field->Popups.GiveWay();
 }
 
 // The totem panel leaves with the level screen: its own sprites fade out and

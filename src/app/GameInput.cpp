@@ -22,15 +22,6 @@ namespace {
 // a click meant for the last screen does not skip the next one unseen.
 constexpr float kClickGuard = 0.3f;
 
-// Over the in-level menu only its own forms (and what they open) take clicks;
-// the screen under it waits, its buttons too.
-bool TakesClickOverMenu(const CScreensManager& s, int32_t id) {
-    for (const CSharedPtr<CUxForm>* f : {&s.GameMenuForm, &s.OptionsForm, &s.MsgBoxForm})
-        if (!f->IsNull() && (*f)->Visible && !(*f)->FindChild(id).IsNull())
-            return true;
-    return false;
-}
-
 bool Neighbours(int32_t c1, int32_t r1, int32_t c2, int32_t r2) {
     return std::abs(c1 - c2) + std::abs(r1 - r2) == 1;
 }
@@ -162,8 +153,7 @@ int32_t CGame::OnLButtonUp(int32_t px, int32_t py) {
     // A click may fade forms and open others: the records are copied first.
     const std::vector<CUxEvent> events(Screens->Events.begin(), Screens->Events.begin() + n);
     for (const CUxEvent& e : events)
-        if (e.Kind == CUxEvent::kReleased &&
-            (!GameMenuOpen || TakesClickOverMenu(*Screens, e.Id)) && OnMenuClick(e.Id) == 1)
+        if (e.Kind == CUxEvent::kReleased && OnMenuClick(e.Id) == 1)
             return 1;
     return 0;
 }
@@ -203,7 +193,7 @@ int32_t CGame::OnKeyDown(uint32_t vk) {
 
 int32_t CGame::OnChar(uint32_t ch) {
     if (!Screens.IsNull())
-        Screens->OnChar(static_cast<char>(ch));
+        Screens->OnChar(ch);
     return 0;
 }
 

@@ -140,8 +140,12 @@ bool TipTarget(const CGame& g, int32_t tip, int32_t step, CPoint& at) {
         const int32_t colour = OwnedTotem(f);
         if (colour < 0)
             return false;
-        const CVector3& p = f.Totems.PlacePos[static_cast<size_t>(colour)];
-        at = {p.X, p.Y, f.Totems.MainSize[1] / 2.0f};
+        // The owned totem stands small in its slot (it grows only on its
+        // flight to the panel's centre). The slot is hardly taller than the
+        // arrow's blunt tip is short of its picture's edge: the tip is aimed
+        // half-way into the figure's upper half.
+        const CVector3& p = f.Totems.SmallPos[static_cast<size_t>(colour)];
+        at = {p.X, p.Y, f.Totems.SmallSize[1] / 4.0f};
         return true;
     }
     case kTipLock:

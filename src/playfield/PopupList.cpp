@@ -117,6 +117,27 @@ void CPopupList::Clear() {
     Messages.Clear();
 }
 
+void CPopupList::GiveWay() {
+    Messages.GiveWay();
+    for (const CSharedPtr<CPopup>& p : Popups)
+        FadeWithin(*p, CMessageLane::kGiveWayFade);
+}
+
+void CPopupList::FadeWithin(CPopup& p, float seconds) {
+    if (!(p.Lifetime - p.Age > seconds))
+        return;
+    // Into the fade of a life that ends `seconds` from now, at the strength it
+    // has: with `a` that strength, the fade's linear fall 2 - 2 age / life
+    // reads `a` at an age of life - seconds when life = 2 seconds / a.
+    const float a = std::clamp(p.Alpha, 0.0f, 1.0f);
+    if (!(a > 0.0f)) {
+        p.Lifetime = p.Age;
+        return;
+    }
+    p.Lifetime = 2.0f * seconds / a;
+    p.Age = p.Lifetime - seconds;
+}
+
 void CPopupList::SetPlaque(CSharedPtr<CSpriteLayer> layer, const CSpriteQuad& picture) {
     PlaqueLayer = layer;
     PlaquePicture = CSharedPtr<CSpriteQuad>(

@@ -83,6 +83,13 @@ public:
     void Update(float dt);
     // Drops every popup, and the waiting messages.
     void Clear();
+    // What the board showed is over (its level has ended): every popup fades
+    // out from where it stands within CMessageLane::kGiveWayFade, and the
+    // waiting messages are dropped.
+    void GiveWay();
+    // The popup fades out from the strength it has, gone `seconds` from now
+    // (sooner when its life ends sooner).
+    static void FadeWithin(CPopup& popup, float seconds);
 
     // The box a popup covers: its plaque, else its letters (its point when
     // undrawn).

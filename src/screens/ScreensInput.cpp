@@ -30,6 +30,7 @@ namespace {
 constexpr int32_t kTxtDefaultPlayer = 22;
 constexpr int32_t kTxtNameInUse = 28;
 constexpr int32_t kTxtNameEmpty = 29;
+constexpr int32_t kTxtNameRefused = 19;
 constexpr int32_t kTxtDeletePlayer = 31;
 constexpr int32_t kTxtNewQuestQuestion = 34;
 
@@ -38,7 +39,10 @@ constexpr int32_t kLastRowId = kFirstRowId + CScreensManager::kProfileRows - 1;
 // Scroll position at which the new-player row stands at the top.
 constexpr int32_t kNewPlayerRow = -1;
 
-constexpr char kBackspace = 8;
+constexpr uint32_t kBackspace = 8;
+// Below it the control characters, which are keys, not letters.
+constexpr uint32_t kFirstPrintable = 0x20;
+constexpr uint32_t kLastPrintableAscii = 0x7E;
 constexpr const char* kCaret = "|";
 constexpr const char* kWebsiteFile = "website.url";
 
@@ -452,25 +456,37 @@ int32_t CScreensManager::HandleProfileKey(int32_t key) {
     }
 }
 
-void CScreensManager::OnChar(char ch) {
+void CScreensManager::OnChar(uint32_t ch) {
     if (!NameEntryOpen())
         return;
-    const auto c = static_cast<unsigned char>(ch);
-    if (TypedProfileName.size() < CProfileList::kMaxNameLength && IsValidNameChar(c)) {
-        // Only what fits on the field's one line.
-        if (const auto* field = dynamic_cast<const CUxStatic*>(NewProfileControl1.Get())) {
-            if (const CTextSprite* text = field->MainText()) {
-                std::string wrapped;
-                text->WrapText(TypedProfileName + static_cast<char>(c) + kCaret, wrapped);
-                if (wrapped.find('\v') != std::string::npos ||
-                    wrapped.find('\n') != std::string::npos)
-                    return;
-            }
+    if (ch == kBackspace) {
+        if (!TypedProfileName.empty()) {
+            TypedProfileName.pop_back();
+            ShowTypedName();
         }
-        TypedProfileName += static_cast<char>(c);
-        ShowTypedName();
-    } else if (c == kBackspace && !TypedProfileName.empty()) {
-        TypedProfileName.pop_back();
-        ShowTypedName();
+        return;
     }
+    if (ch < kFirstPrintable)
+        return;
+    // A name holds only what every place that shows it can draw; a letter
+    // beyond that is refused where it is typed, not dropped without a word.
+    if (ch > kLastPrintableAscii || IsValidNameChar(static_cast<unsigned char>(ch)) == 0) {
+        SetWindowText(NewProfileControl3, GetString(kTxtNameRefused));
+        PlaySound(ESound::Wrong, 0.0f, false);
+        return;
+    }
+    if (TypedProfileName.size() >= CProfileList::kMaxNameLength)
+        return;
+    const char c = static_cast<char>(ch);
+    // Only what fits on the field's one line.
+    if (const auto* field = dynamic_cast<const CUxStatic*>(NewProfileControl1.Get())) {
+        if (const CTextSprite* text = field->MainText()) {
+            std::string wrapped;
+            text->WrapText(TypedProfileName + c + kCaret, wrapped);
+            if (wrapped.find('\v') != std::string::npos || wrapped.find('\n') != std::string::npos)
+                return;
+        }
+    }
+    TypedProfileName += c;
+    ShowTypedName();
 }

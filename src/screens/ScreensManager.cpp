@@ -108,6 +108,11 @@ constexpr struct {
               {CScreensManager::kTrophies, "Trophies", -300},
               {CScreensManager::kHelp, "Help", -250},
               {CScreensManager::kWinBox, "WinBox", -650}};
+// The panels that shade the screen behind them.
+constexpr int32_t kModalPanels[] = {CScreensManager::kGameMenu, CScreensManager::kProfiles,
+                                    CScreensManager::kMsgBox,   CScreensManager::kStartQuest,
+                                    CScreensManager::kOptions,  CScreensManager::kHighScores,
+                                    CScreensManager::kTrophies, CScreensManager::kHelp};
 } // namespace
 
 CScreensManager::CScreensManager(CSharedPtr<CRenderDevice> device,
@@ -282,6 +287,8 @@ int32_t CScreensManager::LoadForm(const FormSpec& spec, bool logos, float logoW,
     // The game's questions lie over everything under them, the shop's
     // pictures and stars too.
     form->Box = spec.Number == kMsgBox;
+    form->ModalPanel = std::find(std::begin(kModalPanels), std::end(kModalPanels), spec.Number) !=
+                       std::end(kModalPanels);
     FormsManager->AddForm(form);
     form->SetVisible(0);
     if (spec.Number == kMap && DataPaths)

@@ -290,7 +290,9 @@ public:
     int32_t HandleButtonUp(float x, float y);
     // 3 when Enter ended the first-run name entry, else 0.
     int32_t HandleProfileKey(int32_t key);
-    void OnChar(char ch);
+    // A typed character (a code point): on the name field, a letter a name
+    // cannot hold is refused and told on the line under the field.
+    void OnChar(uint32_t ch);
 
     // ---- Pages, map and texts (ScreensPages.cpp) ----
     int32_t ShowNewspaperPage(int32_t page);

@@ -26,13 +26,18 @@ bool SameWindow(const CSharedPtr<CUxWindow>& a, const CSharedPtr<CUxWindow>& b) 
     return a == b;
 }
 
+// A modal panel takes every pointer call while it shows, the click that
+// closes it too: nothing under it is pressed through it, and what lay under
+// the pointer loses its hover light. Fading out, it lets go at once.
+void HoldPointer(const CSharedPtr<CUxWindow>& window, int32_t on) {
+    if (auto* form = dynamic_cast<CUxForm*>(window.Get()); form != nullptr && form->ModalPanel)
+        form->Modal = on;
+}
+
 } // namespace
 
 void CScreensManager::FadeIn(CSharedPtr<CUxWindow> window, float speed) {
-    // A message box takes every click while it shows, the one that closes
-    // it too: nothing under it is pressed through it.
-    if (!window.IsNull() && window == MsgBoxForm)
-        MsgBoxForm->Modal = 1;
+    HoldPointer(window, 1);
     for (CFadeEntry& e : Fades) {
         if (SameWindow(e.Window, window)) {
             e.Aim(1, speed);
@@ -51,8 +56,7 @@ void CScreensManager::FadeIn(CSharedPtr<CUxWindow> window, float speed) {
 void CScreensManager::FadeOut(CSharedPtr<CUxWindow> window, float speed) {
     if (window.IsNull() || !window->Visible)
         return;
-    if (!window.IsNull() && window == MsgBoxForm)
-        MsgBoxForm->Modal = 0;
+    HoldPointer(window, 0);
     for (CFadeEntry& e : Fades) {
         if (SameWindow(e.Window, window)) {
             e.Aim(0, speed);

@@ -41,4 +41,7 @@ public:
     // While set and the form is shown, no pointer call reaches the forms
     // under it, even while it fades in and takes no input itself.
     int32_t Modal = 0;
+    // A panel over the screen (it shades what lies behind it): modal from
+    // its fade-in to its fade-out.
+    bool ModalPanel = false;
 };

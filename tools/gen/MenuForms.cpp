@@ -449,20 +449,21 @@ std::string Profiles() {
 }
 
 std::string NewProfile() {
-    FormText f = Panel(480, 320);
+    FormText f = Panel(480, 344);
     f.Define("Ok", 195);
     f.Define("Cancel", 196);
     f.Title("NewProfileTitle", 0.6f);
-    f.Label("NewProfilePrompt", 24, 86, 432, 30, -1, kMainFont, 0.85f, "CENTER", kBodyText);
-    f.Picture(kControls, MenuAtlas().slot, kAtlasSize, kAtlasSize, 60, 124, 360, 46);
-    f.Label("\"|\"", 70, 132, 340, 30, 1, kMainFont, 0.7f, "CENTER", kTitleText);
-    f.Label("\" \"", 50, 176, 380, 26, 3, kMainFont, 0.8f, "CENTER", kGoldText);
+    // The prompt's second line: the letters a name may hold.
+    f.Lines("NewProfilePrompt", 24, 82, 432, 2, -1, kMainFont, 0.7f, "CENTER", kBodyText);
+    f.Picture(kControls, MenuAtlas().slot, kAtlasSize, kAtlasSize, 60, 148, 360, 46);
+    f.Label("\"|\"", 70, 156, 340, 30, 1, kMainFont, 0.7f, "CENTER", kTitleText);
+    f.Label("\" \"", 50, 200, 380, 26, 3, kMainFont, 0.8f, "CENTER", kGoldText);
     // With a way back (opened from the player list): OK and Cancel side by
     // side; on first run, OK alone.
     const int pairW = 200;
-    f.Button("Cancel", "NewProfileCancel", 240 + 5, 222, pairW, kButtonH, 2);
-    f.Button("Ok", "NewProfileOk", 240 - 5 - pairW, 222, pairW, kButtonH, 4);
-    f.Button("Ok", "NewProfileOk", 140, 222, kButtonW, kButtonH, 5);
+    f.Button("Cancel", "NewProfileCancel", 240 + 5, 246, pairW, kButtonH, 2);
+    f.Button("Ok", "NewProfileOk", 240 - 5 - pairW, 246, pairW, kButtonH, 4);
+    f.Button("Ok", "NewProfileOk", 140, 246, kButtonW, kButtonH, 5);
     return f.Str();
 }
 
@@ -510,8 +511,10 @@ std::string StartQuest() {
     f.Define("Continue", 211);
     f.Define("Back", 212);
     f.Title("StartQuestTitle", 0.6f);
-    f.Label("StartQuestSaved", 50, 90, 380, 28, -1, kMainFont, 1.0f, "CENTER", kBodyText);
-    f.Lines("\" \"", 50, 122, 380, 2, 1, kMainFont, 0.6f, "CENTER", kGoldText);
+    // The caption reads as one with the level and mode under it.
+    constexpr float kSavedSize = 0.6f;
+    f.Label("StartQuestSaved", 50, 90, 380, 28, -1, kMainFont, kSavedSize, "CENTER", kBodyText);
+    f.Lines("\" \"", 50, 122, 380, 2, 1, kMainFont, kSavedSize, "CENTER", kGoldText);
     const int pairW = 200;
     f.Button("Continue", "StartQuestContinue", 240 - 5 - pairW, 200, pairW, kButtonH);
     f.Button("New", "StartQuestNew", 240 + 5, 200, pairW, kButtonH);

@@ -507,9 +507,9 @@ void Window::Translate(const void* sdlEvent) {
         return;
     }
     case SDL_TEXTINPUT:
+        // Every letter typed arrives, also those the game's fonts cannot draw:
+        // the field it is typed into tells what it refuses.
         ForEachCodePoint(e.text.text, [&](uint32_t cp) {
-            if (cp > 0xFF)
-                return; // the game's fonts are single-byte
             Message c;
             c.kind = MessageKind::Char;
             c.ch = cp;

@@ -677,17 +677,22 @@ void FlowHarness::Key(uint32_t vk) {
 
 void FlowHarness::Type(const std::string& text) {
     const uint32_t window = SDL_GetWindowID(gl_->Window()->Sdl());
-    for (const char c : text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         if (c == '\b' || c == '\r') {
             Key(c == '\b' ? os::Vk::Back : os::Vk::Return);
             continue;
         }
-        // A printable key gives its key, then its text.
+        // A printable key gives its key, then its text: a letter beyond ASCII
+        // all its UTF-8 bytes at once.
         const auto key = static_cast<SDL_Keycode>(std::tolower(static_cast<unsigned char>(c)));
         SDL_Event typed{};
         typed.type = SDL_TEXTINPUT;
         typed.text.windowID = window;
-        typed.text.text[0] = c;
+        size_t n = 0;
+        typed.text.text[n++] = c;
+        while (i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80)
+            typed.text.text[n++] = text[++i];
         Push({KeyEvent(SDL_KEYDOWN, key, window), typed, KeyEvent(SDL_KEYUP, key, window)});
     }
 }

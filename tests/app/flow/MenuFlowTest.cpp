@@ -130,6 +130,19 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
     h.Type("   ");
     h.Key(os::Vk::Return);
     EXPECT_EQ(Text(s.NewProfileControl3), GetString(29));
+    // The prompt names the letters a name may hold; one it cannot hold is
+    // refused where it is typed, and the line under the field says so.
+    EXPECT_EQ(FlowHarness::ShownWithText(*s.NewProfileForm,
+                                         "Enter your name, explorer:\nA-Z, a-z, 0-9, space, - or _")
+                  .size(),
+              1u);
+    for (const auto& [typed, kept] : {std::pair{"\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD", ""},
+                                      std::pair{"Zo\xC3\xAB", "Zo"}}) { // Cyrillic; e diaeresis
+        h.Type(typed);
+        EXPECT_EQ(s.TypedProfileName + " / " + Text(s.NewProfileControl3),
+                  std::string(kept) + " / " + GetString(19));
+        h.Type("\b\b");
+    }
     h.Type("Ab.cdefghijklmnop");
     EXPECT_EQ(s.TypedProfileName, "Abcdefghijkl") << "'.' refused, then 12 characters";
     h.Key(os::Vk::Left);
@@ -276,6 +289,21 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
     ASSERT_TRUE(h.ClickControl(s.GameMenuForm, 11));
     h.Frames(30);
     EXPECT_LT(g.TimeLeft, left);
+    // The level's Menu button opens the panel too. Under the panel, and under
+    // the options opened from it, the button is never lit, the pointer on it
+    // or beside it.
+    const CUxWindow& menu = *s.QuestForm->FindChild(10);
+    const auto light = [&](float dx) {
+        h.MoveTo(menu.Position.X + dx, menu.Position.Y);
+        h.Frames(6);
+        const auto c = h.MeanColour(h.Drawn(), menu.Position.X, menu.Position.Y, 60.0f, 20.0f);
+        return c.r + c.g + c.b;
+    };
+    ASSERT_TRUE(h.ClickControl(s.QuestForm, 10) && h.WaitForForm(s.GameMenuForm));
+    EXPECT_NEAR(light(0.0f), light(menu.Width), 1.0) << "under the paused panel";
+    ASSERT_TRUE(h.ClickControl(s.GameMenuForm, 12) && h.WaitForForm(s.OptionsForm));
+    EXPECT_NEAR(light(0.0f), light(menu.Width), 1.0) << "under the options";
+    h.Key(os::Vk::Escape);
     // Options left with Escape: the stored music is heard again.
     h.Key(os::Vk::Escape);
     ASSERT_TRUE(h.ClickControl(s.GameMenuForm, 12) && h.WaitForForm(s.OptionsForm));
@@ -403,6 +431,13 @@ TEST(MenuFlow, SavedQuestsPlayerListAndAVeteransHardQuest) {
     // Play offers to continue; Back leads to the main menu, not the map.
     ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 1) && h.WaitForForm(s.StartQuestForm));
     EXPECT_EQ(CScreensManager::WindowText(s.StartQuestControl1), "1-2\nNormal");
+    // Its caption is set no larger than the values it names.
+    const auto letters = [](const CUxWindow* w) {
+        return dynamic_cast<const CUxStatic&>(*w).MainText()->ScaleY;
+    };
+    const auto saved = FlowHarness::ShownWithText(*s.StartQuestForm, "Your saved quest:");
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_LE(letters(saved[0]), letters(s.StartQuestControl1.Get()));
     ASSERT_TRUE(h.ClickControl(s.StartQuestForm, 212) && h.WaitForForm(s.MainMenuForm));
     h.Frames(10);
     EXPECT_FALSE(Shown(s.MapForm) || Shown(s.StartQuestForm));

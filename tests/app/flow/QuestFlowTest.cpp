@@ -163,7 +163,16 @@ TEST(QuestFlow, FirstLevelFromItsIntroToTheNextLevel) {
     // or over the card, and once the level is won the board shows one at a
     // time. No score popup of the cascades rises over the board's top rail.
     std::set<std::string> overlaps, together, overRail;
+    // No score popup outstays the won level: they leave with the board.
+    std::set<std::string> outstayed;
+    float wonAt = -1.0f;
     h.EachFrame = [&] {
+        wonAt = g.LevelCompleted && wonAt < 0.0f ? g.GameClock : wonAt;
+        for (const CSharedPtr<CPopup>& p : f.Popups.GetPopups())
+            if (wonAt >= 0.0f &&
+                g.GameClock > wonAt + CMessageLane::kGiveWayFade + FlowHarness::kDt &&
+                p != f.Popups.Messages.OnScreen())
+                outstayed.insert(p->Text);
         for (const std::string& o : h.MessagesOverOneAnother())
             overlaps.insert(o);
         const auto shown = h.BoardMessagesShown();
@@ -208,6 +217,7 @@ TEST(QuestFlow, FirstLevelFromItsIntroToTheNextLevel) {
     EXPECT_TRUE(overlaps.empty()) << ::testing::PrintToString(overlaps);
     EXPECT_TRUE(together.empty()) << ::testing::PrintToString(together);
     EXPECT_TRUE(overRail.empty()) << ::testing::PrintToString(overRail);
+    EXPECT_TRUE(outstayed.empty()) << ::testing::PrintToString(outstayed);
     // Each value stands beside its own label: the level's best score is this
     // one's, its best time still the shipped record, faster than this one.
     const CCounterSet& played = f.Counters.Sets[2];

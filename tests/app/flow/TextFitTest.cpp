@@ -292,8 +292,8 @@ TEST(TextFit, EveryTextTheGameShowsStaysInItsControl) {
              {s.MemoryForm, s.ArcadeForm, s.ThimblesForm, s.BlinkerForm})
             Check(*banner, "bonus caption", faults);
     });
-    place({22, 26, 27, 28, 29}, [&] {
-        for (int id : {27, 28, 29}) {
+    place({19, 22, 26, 27, 28, 29}, [&] {
+        for (int id : {19, 27, 28, 29}) {
             s.PrepareNewProfileForm(GetString(22).c_str(), 0);
             CScreensManager::SetWindowText(s.NewProfileControl3, GetString(id));
             Check(*s.NewProfileForm, "name entry", faults);

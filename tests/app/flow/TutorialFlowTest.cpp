@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/flow/FlowHarness.h"
@@ -364,4 +365,39 @@ TEST(Tutorial, TipsAndTheCardStandOverTheBoardAsTallAsTheirText) {
         g.HideCard();
     }
     EXPECT_LE(spread(), 2.0f) << "a short card leaves more stone under its text than a long one";
+}
+
+// The totems' tip, in the level after the first totem is bought: on each of
+// its pages the arrow's tip lies on the slot of the totem bought, low on the
+// panel (the red) or at its top (the green), where the arrow stands and in
+// the picture (the lowest pixel it draws).
+TEST(Tutorial, TheTotemsTipPointsAtTheSlotOfTheTotemBought) {
+    for (const auto& [level, item, colour] : {std::tuple{3, 5, 2}, std::tuple{9, 9, 0}}) {
+        FlowHarness h(11);
+        START_GAME(h);
+        CGame& g = h.Game();
+        CUxWindow& arrow = *g.Screens->TutorialControl201;
+        ASSERT_TRUE(h.WinIntoShop(level) && h.PlayOnFromMap(8.0f, item));
+        h.CloseTips = false;
+        const CTotemPanel::DarkCover& slot = g.Field->Totems.Dark[static_cast<size_t>(colour)];
+        const Rect in = At(slot.Pos.X, slot.Pos.Y, slot.Size[0], slot.Size[1]);
+        const FlowHarness::PixelBox px =
+            h.PixelsOf(slot.Pos.X, slot.Pos.Y, slot.Size[0], slot.Size[1]);
+        for (int page = 0; page < 4; ++page) {
+            ASSERT_TRUE(
+                h.RunUntil([&] { return g.TipOpen == kTipShown && g.TipNumber == 7; }, 10.0f));
+            ASSERT_TRUE(h.WaitForForm(g.Screens->TutorialForm) && arrow.Visible) << colour << page;
+            const Rect r = RectOf(arrow);
+            EXPECT_TRUE(At((r.l + r.r) / 2, r.b, 0.0f, 0.0f).Inside(in)) << colour << page;
+            const FlowHarness::Picture with = h.Drawn(), without = h.Drawn(h.DrawFlagsOf(arrow));
+            int row = -1, col = -1;
+            for (int y = 0; y < with.height; ++y)
+                for (int x = 0; x < with.width; ++x)
+                    if (with.At(x, y) != without.At(x, y))
+                        row = y, col = x;
+            EXPECT_TRUE(row >= px.row0 && row <= px.row1 && col >= px.col0 && col <= px.col1)
+                << colour << page << ": drawn to (" << col << ", " << row << ")";
+            ASSERT_TRUE(h.ClickControl(g.Screens->TutorialForm, CScreensManager::kIdTipOk));
+        }
+    }
 }

@@ -98,7 +98,7 @@ TEST_F(WindowPump, EditingKeysAndTextBecomeCharacters) {
     Key(SDLK_RETURN);
     Text("a\xC3\xA9\xE2\x82\xAC!"); // 'a', e acute, a euro sign (not single-byte), '!'
     std::vector<Message> got = All();
-    ASSERT_EQ(got.size(), 7u);
+    ASSERT_EQ(got.size(), 8u);
     EXPECT_EQ(got[0].kind, MessageKind::KeyDown);
     EXPECT_EQ(got[0].key, os::Vk::Back);
     EXPECT_EQ(got[1].kind, MessageKind::Char);
@@ -108,7 +108,8 @@ TEST_F(WindowPump, EditingKeysAndTextBecomeCharacters) {
     EXPECT_EQ(got[3].ch, 13u);
     EXPECT_EQ(got[4].ch, static_cast<uint32_t>('a'));
     EXPECT_EQ(got[5].ch, 0xE9u);
-    EXPECT_EQ(got[6].ch, static_cast<uint32_t>('!'));
+    EXPECT_EQ(got[6].ch, 0x20ACu) << "a letter no font of the game draws is told, not dropped";
+    EXPECT_EQ(got[7].ch, static_cast<uint32_t>('!'));
 }
 
 TEST_F(WindowPump, CloseIsReportedOncePerRequest) {
