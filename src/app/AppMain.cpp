@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "app/Game.h"
 #include "app/MainLoop.h"
@@ -67,12 +68,21 @@ uint32_t TimerSeed() {
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+// What an earlier install left in the user folder over the data, set aside
+// before the game reads anything there (its title first), the players' own
+// files kept; what was done, for the log.
+std::vector<std::string> SetAsideEarlierInstall() {
+    const CDataPaths paths;
+    return os::SetAsideEarlierInstall(
+        os::ReadFolderEnvironment().exeFolder,
+        {paths.PlayersPath, CVideoSettings::DefaultFile(), paths.GameDataPath});
+}
+
 // Each problem with the game's folders, told in the log and on the terminal
 // before anything fails on it (a user folder that cannot be written leaves no
 // log to read). They are kept for the error box should the game then fail
-// to load. What an earlier install left in the user folder over the data is
-// then set aside, the players' own files kept.
-os::FolderProblems TellFolderProblems() {
+// to load. What was set aside is logged after them.
+os::FolderProblems TellFolderProblems(const std::vector<std::string>& setAside) {
     const os::FolderProblems problems = os::CheckGameFolders();
     for (const std::string* problem : {&problems.data, &problems.user})
         if (!problem->empty()) {
@@ -80,10 +90,7 @@ os::FolderProblems TellFolderProblems() {
             std::fprintf(stderr, "%s\n", problem->c_str());
         }
     std::fflush(stderr);
-    const CDataPaths paths;
-    for (const std::string& done : os::SetAsideEarlierInstall(
-             os::ReadFolderEnvironment().exeFolder,
-             {paths.PlayersPath, CVideoSettings::DefaultFile(), paths.GameDataPath}))
+    for (const std::string& done : setAside)
         LogObject(done + "\n");
     return problems;
 }
@@ -110,6 +117,7 @@ int AppMain(const AppOptions& options) {
     // The data and the user folder apart, before anything is written in them.
     if (os::StopWhereFoldersMeet())
         return 4;
+    const std::vector<std::string> setAside = SetAsideEarlierInstall();
 
     // 2. Random seed.
     const uint32_t seed = TimerSeed();
@@ -143,7 +151,7 @@ int AppMain(const AppOptions& options) {
     LogObject("Begin log\n");
     LogObject(kVersion);
     LogObject("\n");
-    const os::FolderProblems folderProblems = TellFolderProblems();
+    const os::FolderProblems folderProblems = TellFolderProblems(setAside);
     if (!guard->Note().empty())
         LogObject(guard->Note() + "\n");
     LogObject("Creating Direct3D object...");

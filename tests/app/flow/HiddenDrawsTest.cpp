@@ -99,7 +99,7 @@ TEST_P(HiddenDraws, LeftOutWithoutChangingThePicture) {
         Expect(menu, "the main menu", gl);
 
         // The story read, the map alone on screen.
-        g.BeginNewQuest(0);
+        ASSERT_TRUE(h.ClickControl(g.Screens->MainMenuForm, 1));
         ASSERT_TRUE(h.PassStory() &&
                     h.RunUntil([&] { return !g.Screens->IntroForm->Visible; }, 3.0f));
         Tally map;

@@ -440,8 +440,7 @@ TEST_F(Overlay, AnEarlierInstallInTheUserFolderIsSetAsideAndThePlayersFilesKept)
         {"EarlierInstall/Data/Gfx/Logo.png", "mine"},
         {"EarlierInstall/Data/Sfx", "<folder>"},
         {"EarlierInstall/Data/Sfx/Bell.ogg", "old"},
-        {"EarlierInstall/Data/Sfx/Drum.wav", "old"},
-    };
+        {"EarlierInstall/Data/Sfx/Drum.wav", "old"}};
     EXPECT_EQ(Snapshot(user_), after);
     std::string text;
     EXPECT_TRUE(os::ReadFileBytes("Data\\Sfx\\Bell.ogg", &text) && text == "ogg");
