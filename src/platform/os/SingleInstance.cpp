@@ -20,12 +20,21 @@ bool IsDirectory(const char* path) {
     return path != nullptr && path[0] == '/' && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// A folder (not a link) of this user that no one else can write in: a lock
-// anyone could make first would let another user keep the game from starting.
-bool ClosedToOthers(const std::string& folder) {
+// Whether `folder` is a folder (not a link) of this user; its mode bits then
+// in `mode`.
+bool UsersOwnFolder(const std::string& folder, mode_t* mode) {
     struct stat st;
-    return lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
-           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+        return false;
+    *mode = st.st_mode & 0777;
+    return true;
+}
+
+// A folder of this user that no one else can write in: a lock anyone could
+// make first would let another user keep the game from starting.
+bool ClosedToOthers(const std::string& folder) {
+    mode_t mode = 0;
+    return UsersOwnFolder(folder, &mode) && (mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 // Mutex names may hold characters that mean something in a path ("Global\...").
@@ -55,10 +64,8 @@ std::string OwnFolder(const std::string& folder) {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(folder).parent_path(), ec);
     mkdir(folder.c_str(), 0700);
-    struct stat st;
-    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
-        return {};
-    if ((st.st_mode & 0777) != 0700 && chmod(folder.c_str(), 0700) != 0)
+    mode_t mode = 0;
+    if (!UsersOwnFolder(folder, &mode) || (mode != 0700 && chmod(folder.c_str(), 0700) != 0))
         return {};
     return folder;
 }
