@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/Game.h"
+#include "app/GameChallenges.h"
 #include "engine/ObjectLog.h"
 #include "engine/RenderDevice.h"
 #include "engine/Renderer.h"
@@ -244,7 +245,7 @@ public:
     void Step() {
         CGame& g = run_->Game();
         g.TimeLeft = g.TimeLimit;
-        g.BonusTime = g.BonusTimeLimit;
+        g.GameChallenges().SetBonusTime(g.GameChallenges().BonusTimeLimit());
         CPlayField& f = *g.Field;
         if (scene_ == kCascade && f.IsIdle(true) && f.InputOpen && !f.LevelOver) {
             f.BuildMatchMatrix();
@@ -351,7 +352,7 @@ private:
         if (scene_ == kBonus) {
             g.StartBonusLevel(1, 1); // the first of the schedule: the Accuracy challenge
             Steps(30);
-            g.BeginBonusRounds();
+            g.GameChallenges().BeginBonusRounds();
         }
         return OnScreen();
     }

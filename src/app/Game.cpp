@@ -2,6 +2,7 @@
 // splash and the frame step. The quest flow, input, field events, bonus levels
 // and menus live in GameFlow/GameInput/GameEvents/GameChallenges/GameMenus.cpp.
 #include "app/Game.h"
+#include "app/GameChallenges.h"
 
 #include "app/GameTextures.h"
 
@@ -111,6 +112,7 @@ CGame::CGame(CSharedPtr<CRenderer> renderer, os::Window* window, CSharedPtr<snd:
     Motion.FallAcceleration = Paths.FallAcceleration;
     Motion.BounceFactor = Paths.BounceFactor;
     Motion.SwapTime = Paths.SwapTime;
+    GameChallengesPart = std::make_unique<CGameChallenges>(*this);
 }
 
 CGame::~CGame() {

@@ -11,7 +11,7 @@
 //   GameFlow.cpp        the screen state machine and the quest flow
 //   GameInput.cpp       mouse and keyboard handlers
 //   GameEvents.cpp      the play field's events 1-13 and the message popups
-//   GameChallenges.cpp  the bonus-level launchers and their rounds
+//   GameChallenges.cpp  CGameChallenges: the bonus-level launchers and their rounds
 //   GameScreens.cpp     the screens object's set-up, the level screen's HUD,
 //                       the card over the board and the message popups
 //   GamePlayerData.cpp  profiles, the score and record tables, the quest saves
@@ -29,6 +29,7 @@
 // 768 units over the back buffer's height).
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,7 @@ class CBitmapFont;
 class CBonusManager;
 class CCapSlot;
 class CCapsManager;
+class CGameChallenges;
 class CGemsBar;
 class CIndexBuffer;
 class CLevelBestTable;
@@ -120,15 +122,6 @@ enum ETipState : int32_t {
     kTipShown = 1,    // a box waits for its OK; the board takes no clicks
     kTipPending = 2,  // asked for during the level intro; it shows when the play begins
     kTipPointing = 3, // "swap these" on a possible move: the board is open, a swap closes it
-};
-
-// The four challenges, numbered as their launchers.
-enum EBonusKind : int32_t {
-    kBonusNone = 0,
-    kBonusMemory = 1,
-    kBonusAccuracy = 2,
-    kBonusAttention = 3,
-    kBonusReaction = 4,
 };
 
 class CGame {
@@ -408,17 +401,8 @@ public:
     void OfferShopTip();
 
     // ---- Bonus levels (GameChallenges.cpp) ----
-    // textKey 1..8 ("Bonus Level %d"), group 1 or 2; the kind follows the
-    // schedule (Accuracy, Memory, Attention, Reaction).
+    // textKey 1..8 ("Bonus Level %d"), group 1 or 2 (CGameChallenges).
     void StartBonusLevel(int32_t textKey, int32_t group);
-    void LaunchBonus(int32_t kind, int32_t textKey, int32_t group);
-    // End of the bonus intro: the first round.
-    void BeginBonusRounds();
-    void UpdateBonusLevel(float dt);
-    void OnBonusTimeout();
-    void OnBonusGameFinished(const CFieldEvent& event);
-    void OnBonusRoundOver(const CFieldEvent& event);
-    void EndBonusLevel(int32_t won);
 
     // ---- Input (GameInput.cpp) ----
     // Pixel positions as the window reports them. A result of 1 closes the
@@ -755,19 +739,6 @@ public:
     float ActionAge = 1e6f;
     bool BoardLocked() const;
 
-    // ---- Bonus level ----
-    int32_t BonusKind = kBonusNone;
-    int32_t BonusTextKey = 0;
-    int32_t BonusGroup = 1;
-    int32_t BonusRound = 0;
-    int32_t BonusWins = 0;
-    int32_t BonusWon = 0;
-    int32_t BonusesPlayed = 0;  // bonus levels of this quest so far
-    int32_t BonusIntro = 0;     // 1 while the bonus intro shows
-    float BonusTime = 0.0f;
-    float BonusTimeLimit = 0.0f;
-    int32_t BonusTimedOut = 0;
-
     // ---- Menus ----
     int32_t GameMenuOpen = 0; // the in-level menu is open
     int32_t OptionsFrom = 0;  // 1 when the options were opened from it
@@ -782,4 +753,12 @@ public:
     // ---- Input ----
     int32_t LeftDown = 0;
     int32_t DragColumn = -1, DragRow = -1;  // the cell the held button is over
+
+    // ---- The game's parts ----
+public:
+    CGameChallenges& GameChallenges() { return *GameChallengesPart; }
+    const CGameChallenges& GameChallenges() const { return *GameChallengesPart; }
+
+private:
+    std::unique_ptr<CGameChallenges> GameChallengesPart;
 };

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/Game.h"
+#include "app/GameChallenges.h"
 #include "screens/ScreensManager.h"
 #include "audio/MusicPlayer.h"
 #include "audio/SoundBank.h"
@@ -64,22 +65,22 @@ void PlaceOnField(CGame& g, Challenge& c) {
 
 // The captions of a bonus level's form: its number and, where it has
 // rounds, the round.
-void RefreshBonusRows(CGame& g) {
+void RefreshBonusRows(CGame& g, const CGameChallenges& c) {
     if (g.Screens.IsNull())
         return;
     CScreensManager& s = *g.Screens;
-    switch (g.BonusKind) {
+    switch (c.BonusKind()) {
     case kBonusMemory:
-        s.SetupMemoryTexts(g.BonusTextKey, g.BonusRound, kMemoryRounds);
+        s.SetupMemoryTexts(c.BonusTextKey(), c.BonusRound(), kMemoryRounds);
         break;
     case kBonusAttention:
-        s.SetupThimblesTexts(g.BonusTextKey, g.BonusRound, kAttentionRounds);
+        s.SetupThimblesTexts(c.BonusTextKey(), c.BonusRound(), kAttentionRounds);
         break;
     case kBonusAccuracy:
-        s.SetupArcadeTexts(g.BonusTextKey);
+        s.SetupArcadeTexts(c.BonusTextKey());
         break;
     case kBonusReaction:
-        s.SetupBlinkerTexts(g.BonusTextKey);
+        s.SetupBlinkerTexts(c.BonusTextKey());
         break;
     default:
         break;
@@ -88,33 +89,39 @@ void RefreshBonusRows(CGame& g) {
 
 } // namespace
 
+CGameChallenges::CGameChallenges(CGame& game) : Game(game) {}
+
 void CGame::StartBonusLevel(int32_t textKey, int32_t group) {
+    GameChallenges().StartBonusLevel(textKey, group);
+}
+
+void CGameChallenges::StartBonusLevel(int32_t textKey, int32_t group) {
     const int32_t key = std::max(textKey, 1);
     LaunchBonus(kSchedule[(key - 1) % 4], key, group);
 }
 
-void CGame::LaunchBonus(int32_t kind, int32_t textKey, int32_t group) {
-    if (Field.IsNull() || kind < kBonusMemory || kind > kBonusReaction)
+void CGameChallenges::LaunchBonus(int32_t kind, int32_t textKey, int32_t group) {
+    if (Game.Field.IsNull() || kind < kBonusMemory || kind > kBonusReaction)
         return;
-    CPlayField& field = *Field;
+    CPlayField& field = *Game.Field;
     const int32_t g = std::clamp(group, 1, 2);
 
-    BonusKind = kind;
-    BonusTextKey = textKey;
-    BonusGroup = g;
-    BonusRound = 1;
-    BonusWins = 0;
-    BonusWon = 0;
-    BonusIntro = 1;
-    BonusTimedOut = 0;
-    BonusTime = BonusTimeLimit = 0.0f;
-    ++BonusesPlayed;
-    DropTip();
-    ReopenWhenIdle = 0;
+    Kind = kind;
+    TextKey = textKey;
+    Group = g;
+    Round = 1;
+    Wins = 0;
+    Won = 0;
+    Intro = 1;
+    TimedOut = 0;
+    TimeLeft = TimeLimit = 0.0f;
+    ++Played;
+    Game.DropTip();
+    Game.ReopenWhenIdle = 0;
 
     // What is left of the won level goes; the sand box starts empty.
     field.ClearBonusGames();
-    ClearPopups();
+    Game.ClearPopups();
     if (!field.Dune.IsNull()) {
         field.Dune->SetActive(0, 0.0);
         if (!field.Dune->Sandbox.IsNull()) {
@@ -127,23 +134,23 @@ void CGame::LaunchBonus(int32_t kind, int32_t textKey, int32_t group) {
 
     switch (kind) {
     case kBonusMemory: {
-        if (!Caps.IsNull())
-            Caps->SetTextureMode(1);
-        BonusTime = BonusTimeLimit = kMemoryTime;
+        if (!Game.Caps.IsNull())
+            Game.Caps->SetTextureMode(1);
+        TimeLeft = TimeLimit = kMemoryTime;
         CSharedPtr<CMemoryGame> game(new CMemoryGame());
-        PlaceOnField(*this, *game);
+        PlaceOnField(Game, *game);
         game->Round = 1;
         field.Memory = game;
         break;
     }
     case kBonusAccuracy: {
-        BonusTime = BonusTimeLimit = kAccuracyTime;
+        TimeLeft = TimeLimit = kAccuracyTime;
         CSharedPtr<CArcadeGame> game(new CArcadeGame());
         // The token is a glowing gem in the lower-left cell of a 4 x 4 sheet;
         // the challenge tints it and adds it to the scene.
-        game->SetTextures(SpriteLayers[0], Particles[2], GameTexture("AccuracyToken"),
-                          GameTexture("Spark"));
-        game->SoundBank = SoundBank;
+        game->SetTextures(Game.SpriteLayers[0], Game.Particles[2],
+                          Game.GameTexture("AccuracyToken"), Game.GameTexture("Spark"));
+        game->SoundBank = Game.SoundBank;
         // The gems fly into a row along the sand box's frenzy bar.
         const float z = field.Origin[2] - 1.0f;
         float rowX = game->RowX, rowY = game->RowY, rowZ = z;
@@ -168,21 +175,21 @@ void CGame::LaunchBonus(int32_t kind, int32_t textKey, int32_t group) {
     }
     case kBonusAttention: {
         // The cups are cards, drawn from the memory pictures like the others.
-        if (!Caps.IsNull())
-            Caps->SetTextureMode(1);
+        if (!Game.Caps.IsNull())
+            Game.Caps->SetTextureMode(1);
         CSharedPtr<CThimblesGame> game(new CThimblesGame());
-        PlaceOnField(*this, *game);
+        PlaceOnField(Game, *game);
         game->Round = 1;
         game->Wins = 0;
         field.Thimbles = game;
         break;
     }
     case kBonusReaction: {
-        if (!Caps.IsNull())
-            Caps->SetTextureMode(1);
-        BonusTime = BonusTimeLimit = kReactionTime;
+        if (!Game.Caps.IsNull())
+            Game.Caps->SetTextureMode(1);
+        TimeLeft = TimeLimit = kReactionTime;
         CSharedPtr<CBlinkerGame> game(new CBlinkerGame());
-        PlaceOnField(*this, *game);
+        PlaceOnField(Game, *game);
         field.Blinker = game;
         break;
     }
@@ -190,80 +197,80 @@ void CGame::LaunchBonus(int32_t kind, int32_t textKey, int32_t group) {
         break;
     }
 
-    Mode = kModeLevel;
-    SubState = kSubBonus;
-    ModeTime = 0.0f;
-    EndDelay = kIntroTime;
-    RequestMusic(kMusicBonusLevel);
+    Game.Mode = kModeLevel;
+    Game.SubState = kSubBonus;
+    Game.ModeTime = 0.0f;
+    Game.EndDelay = kIntroTime;
+    Game.RequestMusic(kMusicBonusLevel);
 
     // The bonus level's form over the board, the HUD beside it and the card
     // that explains the game.
-    ClearPopups();
-    RefreshBonusRows(*this);
-    if (!Screens.IsNull()) {
-        ShowLevelHud(true);
-        Screens->FadeIn(BonusForm(kind), CScreensManager::kMenuFade);
+    Game.ClearPopups();
+    RefreshBonusRows(Game, *this);
+    if (!Game.Screens.IsNull()) {
+        Game.ShowLevelHud(true);
+        Game.Screens->FadeIn(Game.BonusForm(kind), CScreensManager::kMenuFade);
     }
-    ShowCard(FormatText(GetString(kTxtBonusLevel), {textKey}),
-             GetString(kTxtNameBase + kind) + "\n" + GetString(kTxtHowBase + kind) + "\n" +
-                 GetString(kTxtClickToContinue));
+    Game.ShowCard(FormatText(GetString(kTxtBonusLevel), {textKey}),
+                  GetString(kTxtNameBase + kind) + "\n" + GetString(kTxtHowBase + kind) + "\n" +
+                      GetString(kTxtClickToContinue));
 }
 
-void CGame::BeginBonusRounds() {
-    if (Field.IsNull() || !BonusIntro)
+void CGameChallenges::BeginBonusRounds() {
+    if (Game.Field.IsNull() || !Intro)
         return;
-    CPlayField& field = *Field;
-    BonusIntro = 0;
-    ModeTime = 0.0f;
-    EndDelay = 0.0f;
-    HideCard();
-    switch (BonusKind) {
+    CPlayField& field = *Game.Field;
+    Intro = 0;
+    Game.ModeTime = 0.0f;
+    Game.EndDelay = 0.0f;
+    Game.HideCard();
+    switch (Kind) {
     case kBonusMemory:
         if (!field.Memory.IsNull())
-            field.Memory->SetUp(3 * BonusGroup - 2);
+            field.Memory->SetUp(3 * Group - 2);
         break;
     case kBonusAccuracy:
         if (!field.Arcade.IsNull())
-            field.Arcade->Start(BonusGroup);
-        ShowMessageId(kTxtClickThemAll, 2.0f);
+            field.Arcade->Start(Group);
+        Game.ShowMessageId(kTxtClickThemAll, 2.0f);
         break;
     case kBonusAttention:
         if (!field.Thimbles.IsNull())
-            field.Thimbles->SetUp(1, BonusGroup);
+            field.Thimbles->SetUp(1, Group);
         break;
     case kBonusReaction:
         if (!field.Blinker.IsNull())
-            field.Blinker->SetUp(BonusGroup);
+            field.Blinker->SetUp(Group);
         break;
     default:
         break;
     }
 }
 
-void CGame::UpdateBonusLevel(float dt) {
-    if (BonusIntro) {
-        if (EndDelay <= 0.0f)
+void CGameChallenges::UpdateBonusLevel(float dt) {
+    if (Intro) {
+        if (Game.EndDelay <= 0.0f)
             BeginBonusRounds();
-        RefreshBonusRows(*this);
+        RefreshBonusRows(Game, *this);
         return;
     }
-    if (BonusTimeLimit > 0.0f && !BonusTimedOut) {
-        BonusTime = std::max(0.0f, BonusTime - dt);
-        if (BonusTime <= 0.0f)
+    if (TimeLimit > 0.0f && !TimedOut) {
+        TimeLeft = std::max(0.0f, TimeLeft - dt);
+        if (TimeLeft <= 0.0f)
             OnBonusTimeout();
-    } else if (BonusTimedOut == 2) {
+    } else if (TimedOut == 2) {
         // A Reaction time-out waits for the flashing to take it.
         OnBonusTimeout();
     }
-    RefreshBonusRows(*this);
+    RefreshBonusRows(Game, *this);
 }
 
-void CGame::OnBonusTimeout() {
-    if (Field.IsNull())
+void CGameChallenges::OnBonusTimeout() {
+    if (Game.Field.IsNull())
         return;
-    CPlayField& field = *Field;
-    BonusTimedOut = 1;
-    switch (BonusKind) {
+    CPlayField& field = *Game.Field;
+    TimedOut = 1;
+    switch (Kind) {
     case kBonusMemory:
         // The level ends with the round-over event of the emptied board.
         field.SpawnMemoryEffects(CLevelRules::MemoryStep());
@@ -286,7 +293,7 @@ void CGame::OnBonusTimeout() {
             field.Blinker->FlyOut();
         } else if (field.Blinker->State == CBlinkerGame::kDealing ||
                    field.Blinker->State == CBlinkerGame::kJudging) {
-            BonusTimedOut = 2;  // try again once it flashes
+            TimedOut = 2; // try again once it flashes
         }
         break;
     default:
@@ -294,14 +301,14 @@ void CGame::OnBonusTimeout() {
     }
 }
 
-void CGame::OnBonusGameFinished(const CFieldEvent& /*event*/) {
-    if (Field.IsNull() || Mode != kModeLevel || SubState != kSubBonus)
+void CGameChallenges::OnBonusGameFinished(const CFieldEvent& /*event*/) {
+    if (Game.Field.IsNull() || Game.Mode != kModeLevel || Game.SubState != kSubBonus)
         return;
-    CPlayField& field = *Field;
-    switch (BonusKind) {
+    CPlayField& field = *Game.Field;
+    switch (Kind) {
     case kBonusMemory:
         // A board solved: its cards break and the rest fly away.
-        ++BonusWins;
+        ++Wins;
         field.SpawnMemoryEffects(CLevelRules::MemoryStep());
         if (!field.Memory.IsNull())
             field.Memory->FlyOut();
@@ -309,52 +316,52 @@ void CGame::OnBonusGameFinished(const CFieldEvent& /*event*/) {
     case kBonusAttention:
         if (!field.Thimbles.IsNull() &&
             field.Thimbles->ClickedCup == CThimblesGame::kTokenCup) {
-            ++BonusWins;
+            ++Wins;
             ++field.Thimbles->Wins;
             field.SpawnThimblesEffects(CLevelRules::ThimblesStep());
-            ShowMessageId(kTxtRight);
+            Game.ShowMessageId(kTxtRight);
             field.Thimbles->FlyOut();
         } else {
-            ShowMessageId(kTxtMiss);
-            Play(*this, ESound::Wrong);
+            Game.ShowMessageId(kTxtMiss);
+            Play(Game, ESound::Wrong);
         }
         break;
     case kBonusReaction:
         field.SpawnBlinkerEffects(CLevelRules::BlinkerStep());
-        ShowMessageId(kTxtCatch);
+        Game.ShowMessageId(kTxtCatch);
         break;
     default:
         break;
     }
 }
 
-void CGame::OnBonusRoundOver(const CFieldEvent& /*event*/) {
-    if (Field.IsNull() || Mode != kModeLevel || SubState != kSubBonus)
+void CGameChallenges::OnBonusRoundOver(const CFieldEvent& /*event*/) {
+    if (Game.Field.IsNull() || Game.Mode != kModeLevel || Game.SubState != kSubBonus)
         return;
-    CPlayField& field = *Field;
-    switch (BonusKind) {
+    CPlayField& field = *Game.Field;
+    switch (Kind) {
     case kBonusMemory:
-        if (BonusRound < kMemoryRounds && BonusTime > 0.0f && !field.Memory.IsNull()) {
-            field.Memory->SetUp(3 * BonusGroup + BonusRound - 2);
-            ++BonusRound;
-            field.Memory->Round = BonusRound;
+        if (Round < kMemoryRounds && TimeLeft > 0.0f && !field.Memory.IsNull()) {
+            field.Memory->SetUp(3 * Group + Round - 2);
+            ++Round;
+            field.Memory->Round = Round;
         } else {
-            EndBonusLevel(BonusWins >= kMemoryRounds && BonusTime > 0.0f ? 1 : 0);
+            EndBonusLevel(Wins >= kMemoryRounds && TimeLeft > 0.0f ? 1 : 0);
         }
         break;
     case kBonusAttention:
-        if (BonusRound < kAttentionRounds && !field.Thimbles.IsNull()) {
-            field.Thimbles->SetUp(BonusRound + 1, BonusGroup);
-            ++BonusRound;
-            field.Thimbles->Round = BonusRound;
+        if (Round < kAttentionRounds && !field.Thimbles.IsNull()) {
+            field.Thimbles->SetUp(Round + 1, Group);
+            ++Round;
+            field.Thimbles->Round = Round;
         } else {
-            EndBonusLevel(BonusWins >= kAttentionWinsNeeded ? 1 : 0);
+            EndBonusLevel(Wins >= kAttentionWinsNeeded ? 1 : 0);
         }
         break;
     case kBonusAccuracy: {
         const bool won = !field.Arcade.IsNull() && field.Arcade->Hits >= field.Arcade->Slots;
         if (!won)
-            ShowMessageId(kTxtAccuracyFailed, 2.0f);
+            Game.ShowMessageId(kTxtAccuracyFailed, 2.0f);
         EndBonusLevel(won ? 1 : 0);
         break;
     }
@@ -369,22 +376,50 @@ void CGame::OnBonusRoundOver(const CFieldEvent& /*event*/) {
     }
 }
 
-void CGame::EndBonusLevel(int32_t won) {
-    if (Field.IsNull())
+void CGameChallenges::EndBonusLevel(int32_t won) {
+    if (Game.Field.IsNull())
         return;
-    BonusWon = won ? 1 : 0;
-    if (BonusWon) {
-        ++Field->Trophy7Progress;
-        Play(*this, ESound::Win);
-        PopMessage(GetString(kTxtBonusWon), 2.5f, kMsgGreen, 56.0f);
-        AwardStar();
+    Won = won ? 1 : 0;
+    if (Won) {
+        ++Game.Field->Trophy7Progress;
+        Play(Game, ESound::Win);
+        Game.PopMessage(GetString(kTxtBonusWon), 2.5f, CGame::kMsgGreen, 56.0f);
+        Game.AwardStar();
     } else {
-        Play(*this, ESound::Bad);
-        PopMessage(GetString(kTxtBonusLost), 2.5f, kMsgRed, 56.0f);
+        Play(Game, ESound::Bad);
+        Game.PopMessage(GetString(kTxtBonusLost), 2.5f, CGame::kMsgRed, 56.0f);
     }
     // The result shows for a moment; then the next quest level (GameFlow.cpp).
-    Mode = kModeLevel;
-    SubState = kSubResult;
-    ModeTime = 0.0f;
-    EndDelay = kResultTime;
+    Game.Mode = kModeLevel;
+    Game.SubState = kSubResult;
+    Game.ModeTime = 0.0f;
+    Game.EndDelay = kResultTime;
+}
+
+void CGameChallenges::StartQuest() {
+    Played = 0;
+    Kind = kBonusNone;
+}
+
+void CGameChallenges::StartQuestLevel() {
+    Kind = kBonusNone;
+    Intro = 0;
+}
+
+void CGameChallenges::ResumeQuest() {
+    Kind = kBonusNone;
+}
+
+void CGameChallenges::CloseBonusLevel() {
+    if (Kind != kBonusNone && !Game.Screens.IsNull())
+        Game.Screens->FadeOut(Game.BonusForm(Kind), CScreensManager::kMenuFade);
+    Kind = kBonusNone;
+}
+
+void CGameChallenges::LoseBonusTime(float seconds) {
+    TimeLeft = std::max(0.0f, TimeLeft - std::max(seconds, 0.0f));
+}
+
+void CGameChallenges::SetBonusTime(float seconds) {
+    TimeLeft = seconds;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/Game.h"
+#include "app/GameChallenges.h"
 #include "backgrounds/BackgroundsManager.h"
 #include "effects/DuneEffect.h"
 #include "effects/Sandbox.h"
@@ -106,7 +107,7 @@ void CGame::ApplyQuestRecord(const CQuestState& q) {
     Lives = std::max(q.Lives, 1);
     LevelCompleted = 0;
     LossFlag = 0;
-    BonusKind = kBonusNone;
+    GameChallenges().ResumeQuest();
     // The stars and tiers go to the shop, which a shop save opens first.
     ApplyQuestUpgrades();
     if (Field.IsNull())

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/Game.h"
+#include "app/GameChallenges.h"
 #include "audio/SoundBank.h"
 #include "effects/DuneEffect.h"
 #include "effects/Sandbox.h"
@@ -131,11 +132,11 @@ void CGame::HandleFieldEvent(const CFieldEvent& e) {
     }
 
     case CFieldEvent::kBonusGameFinished:
-        OnBonusGameFinished(e);
+        GameChallenges().OnBonusGameFinished(e);
         break;
 
     case CFieldEvent::kBonusGameRound:
-        OnBonusRoundOver(e);
+        GameChallenges().OnBonusRoundOver(e);
         break;
 
     case CFieldEvent::kSandFullMemory:
@@ -160,7 +161,7 @@ void CGame::HandleFieldEvent(const CFieldEvent& e) {
             ShowMessageId(kTxtMiss);
             PopMessage(GetString(kTxtReactionPenalty), kMessageTime, kMsgRed, 40.0f);
             const float penalty = field.Blinker.IsNull() ? 0.0f : field.Blinker->Penalty;
-            BonusTime = std::max(0.0f, BonusTime - std::max(penalty, 0.0f));
+            GameChallenges().LoseBonusTime(penalty);
         }
         break;
 

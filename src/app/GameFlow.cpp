@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/Game.h"
+#include "app/GameChallenges.h"
 #include "audio/MusicPlayer.h"
 #include "audio/SoundBank.h"
 #include "backgrounds/BackgroundsManager.h"
@@ -180,8 +181,7 @@ void CGame::StartNewQuest() {
     StartQuestUpgrades();
     LossFlag = 0;
     LevelCompleted = 0;
-    BonusesPlayed = 0;
-    BonusKind = kBonusNone;
+    GameChallenges().StartQuest();
     if (!Field.IsNull()) {
         Field->Counters.Clear();
         Field->Trophy1Progress = Field->Trophy5Progress = Field->Trophy7Progress = 0;
@@ -209,8 +209,7 @@ void CGame::StartLevel(int32_t level) {
     CaptureClock = 0.0f;
     HintTimer = 0.0f;
     PanelTimer = 0.0f;
-    BonusKind = kBonusNone;
-    BonusIntro = 0;
+    GameChallenges().StartQuestLevel();
     LeftDown = 0;
     DragColumn = DragRow = -1;
     HideCard();
@@ -341,7 +340,7 @@ void CGame::RunScreen(float dt) {
             UpdatePlay(dt);
             break;
         case kSubBonus:
-            UpdateBonusLevel(dt);
+            GameChallenges().UpdateBonusLevel(dt);
             break;
         case kSubResult:
             UpdateLevelResult(dt);
@@ -464,7 +463,7 @@ void CGame::UpdateLevelResult(float /*dt*/) {
         return;
     // A quest level's results, the last one's too, wait on their form until
     // the player goes on.
-    if (BonusKind == kBonusNone && ResultsShown != 2) {
+    if (GameChallenges().BonusKind() == kBonusNone && ResultsShown != 2) {
         if (ResultsShown == 0)
             ShowLevelResults();
         return;
@@ -476,10 +475,8 @@ void CGame::UpdateLevelResult(float /*dt*/) {
     HideCard();
     HideTotems(*this);
     // The end of a bonus level leads on to the next quest level.
-    if (BonusKind != kBonusNone) {
-        if (!Screens.IsNull())
-            Screens->FadeOut(BonusForm(BonusKind), CScreensManager::kMenuFade);
-        BonusKind = kBonusNone;
+    if (GameChallenges().BonusKind() != kBonusNone) {
+        GameChallenges().CloseBonusLevel();
         EnterScreen(*this, kModeShopTransition, kSubNone, kShopTransitionTime);
         return;
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/Game.h"
+#include "app/GameChallenges.h"
 #include "audio/SoundBank.h"
 #include "platform/os/Window.h"
 #include "playfield/ArcadeGame.h"
@@ -104,17 +105,18 @@ int32_t CGame::OnLButtonDown(int32_t px, int32_t py) {
             ClickBoard(CursorX, CursorY);
             break;
         case kSubBonus:
-            if (BonusIntro) {
+            if (GameChallenges().BonusIntro()) {
                 SkipWait(*this);
             } else if (!Field.IsNull() && !BoardLocked()) {
                 CPlayField& f = *Field;
-                if (BonusKind == kBonusMemory && !f.Memory.IsNull())
+                const int32_t kind = GameChallenges().BonusKind();
+                if (kind == kBonusMemory && !f.Memory.IsNull())
                     f.Memory->OnClick(CursorX, CursorY);
-                else if (BonusKind == kBonusAccuracy && !f.Arcade.IsNull())
+                else if (kind == kBonusAccuracy && !f.Arcade.IsNull())
                     f.Arcade->OnClick(CursorX, CursorY);
-                else if (BonusKind == kBonusAttention && !f.Thimbles.IsNull())
+                else if (kind == kBonusAttention && !f.Thimbles.IsNull())
                     f.Thimbles->OnClick(CursorX, CursorY);
-                else if (BonusKind == kBonusReaction && !f.Blinker.IsNull())
+                else if (kind == kBonusReaction && !f.Blinker.IsNull())
                     f.Blinker->OnClick();
             }
             break;
@@ -184,9 +186,9 @@ int32_t CGame::OnKeyDown(uint32_t vk) {
         return 0;
     }
     // In the Reaction challenge any key is as good as a click.
-    if (!GameMenuOpen && Mode == kModeLevel && SubState == kSubBonus && !BonusIntro &&
-        BonusKind == kBonusReaction && !Field.IsNull() && !Field->Blinker.IsNull() &&
-        !BoardLocked())
+    if (!GameMenuOpen && Mode == kModeLevel && SubState == kSubBonus &&
+        !GameChallenges().BonusIntro() && GameChallenges().BonusKind() == kBonusReaction &&
+        !Field.IsNull() && !Field->Blinker.IsNull() && !BoardLocked())
         Field->Blinker->OnClick();
     return 0;
 }

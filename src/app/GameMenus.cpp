@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/Game.h"
+#include "app/GameChallenges.h"
 #include "audio/MusicPlayer.h"
 #include "audio/SoundBank.h"
 #include "backgrounds/BackgroundsManager.h"
@@ -260,9 +261,7 @@ void CGame::CloseGameMenu() {
 void CGame::LeaveLevelScreen() {
     CloseGameMenu();
     // A bonus level left half-way takes its banner with it.
-    if (BonusKind != kBonusNone && !Screens.IsNull())
-        Screens->FadeOut(BonusForm(BonusKind), kMenuFade);
-    BonusKind = kBonusNone;
+    GameChallenges().CloseBonusLevel();
     CloseShop();
     if (!Field.IsNull()) {
         Field->StopPlay();

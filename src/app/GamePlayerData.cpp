@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/Game.h"
+#include "app/GameChallenges.h"
 #include "effects/DuneEffect.h"
 #include "effects/Sandbox.h"
 #include "engine/Renderer.h"
@@ -322,8 +323,8 @@ void CGame::CaptureShopForSave() {
 }
 
 void CGame::SaveQuest() {
-    if (BonusKind != kBonusNone)
-        EndBonusLevel(0);
+    if (GameChallenges().BonusKind() != kBonusNone)
+        GameChallenges().EndBonusLevel(0);
     SaveQuestIfActive(1);
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "app/Game.h"
+#include "app/GameChallenges.h"
 #include "playerdata/QuestSlots.h"
 #include "playerdata/QuestState.h"
 
@@ -26,7 +27,7 @@ bool CGame::EndWonQuestForQuit() {
     // as leaving the closing page ends it, rather than keep a save that
     // would play the last level again.
     const bool lastLevelWon = NonQuest == 0 && LevelCompleted && Level >= kQuestLevels &&
-                              BonusKind == kBonusNone && Mode == kModeLevel &&
+                              GameChallenges().BonusKind() == kBonusNone && Mode == kModeLevel &&
                               SubState == kSubResult;
     if (lastLevelWon)
         StartGameEnd();

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/Game.h"
+#include "app/GameChallenges.h"
 #include "bonuses/BonusManager.h"
 #include "engine/ObjectLog.h"
 #include "engine/RenderDevice.h"
@@ -53,8 +54,9 @@ void CGame::RefreshHud() {
     // The dial follows the clock while it runs; a level's result empties it
     // at once (WinLevel).
     if (Mode == kModeLevel && SubState == kSubBonus) {
-        if (BonusTimeLimit > 0.0f)
-            s.SetClampedFraction(BonusTime / BonusTimeLimit);
+        const CGameChallenges& bonus = GameChallenges();
+        if (bonus.BonusTimeLimit() > 0.0f)
+            s.SetClampedFraction(bonus.BonusTime() / bonus.BonusTimeLimit());
     } else if ((Mode == kModeLevel && SubState == kSubPlay) || Mode == kModeLevelIntro) {
         if (TimeLimit > 0.0f)
             s.SetClampedFraction(TimeLeft / TimeLimit);
@@ -73,8 +75,10 @@ void CGame::ShowLevelHud(bool shown) {
     CScreensManager& s = *Screens;
     if (shown) {
         float fraction = TimeLimit > 0.0f ? TimeLeft / TimeLimit : 1.0f;
-        if (BonusKind != kBonusNone)
-            fraction = BonusTimeLimit > 0.0f ? BonusTime / BonusTimeLimit : 1.0f;
+        const CGameChallenges& bonus = GameChallenges();
+        if (bonus.BonusKind() != kBonusNone)
+            fraction =
+                bonus.BonusTimeLimit() > 0.0f ? bonus.BonusTime() / bonus.BonusTimeLimit() : 1.0f;
         s.InitHudCounters(Field.IsNull() ? 0 : Field->Counters.Sets[1].Get(0), Lives, fraction);
         s.ShowCountIcons(Lives);
         if (!s.QuestForm->Visible)

@@ -10,6 +10,7 @@
 
 #include "screens/ScreensManager.h"
 #include "ui/UxForm.h"
+#include "app/GameChallenges.h"
 #include "app/flow/FlowHarness.h"
 #include "app/flow/ScriptedPlayer.h"
 #include "effects/DuneEffect.h"
@@ -85,10 +86,10 @@ TEST(BonusLevels, EachChallengeFollowsItsLevelAndIsWon) {
         ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubBonus; }, 5.0f));
 
         // The launcher's set-up.
-        EXPECT_EQ(g.BonusKind, s.kind);
-        EXPECT_EQ(g.BonusTextKey, s.level / 5);
-        EXPECT_EQ(g.BonusGroup, 1);
-        EXPECT_EQ(g.BonusIntro, 1);
+        EXPECT_EQ(g.GameChallenges().BonusKind(), s.kind);
+        EXPECT_EQ(g.GameChallenges().BonusTextKey(), s.level / 5);
+        EXPECT_EQ(g.GameChallenges().BonusGroup(), 1);
+        EXPECT_EQ(g.GameChallenges().BonusIntro(), 1);
         EXPECT_EQ(f.FieldState, CPlayField::kMainBoard + s.kind);
         EXPECT_EQ(g.MusicState, 3);
         EXPECT_EQ(g.Caps->GetTextureMode(), s.kind == kBonusAccuracy ? 0 : 1);
@@ -104,51 +105,51 @@ TEST(BonusLevels, EachChallengeFollowsItsLevelAndIsWon) {
         switch (s.kind) {
         case kBonusMemory:
             ASSERT_FALSE(f.Memory.IsNull());
-            EXPECT_FLOAT_EQ(g.BonusTimeLimit, 150.0f);
+            EXPECT_FLOAT_EQ(g.GameChallenges().BonusTimeLimit(), 150.0f);
             EXPECT_EQ(f.Memory->OriginX, f.Origin[0]);
             break;
         case kBonusAccuracy:
             ASSERT_FALSE(f.Arcade.IsNull());
-            EXPECT_FLOAT_EQ(g.BonusTimeLimit, 40.0f);
+            EXPECT_FLOAT_EQ(g.GameChallenges().BonusTimeLimit(), 40.0f);
             EXPECT_EQ(f.Arcade->Slots, f.Dune->BarElementCount);
             break;
         case kBonusAttention:
             ASSERT_FALSE(f.Thimbles.IsNull());
-            EXPECT_FLOAT_EQ(g.BonusTimeLimit, 0.0f) << "ten rounds, no clock";
+            EXPECT_FLOAT_EQ(g.GameChallenges().BonusTimeLimit(), 0.0f) << "ten rounds, no clock";
             EXPECT_FLOAT_EQ(g.Screens->EasedTarget, 1.0f) << "a full dial";
             break;
         case kBonusReaction:
             ASSERT_FALSE(f.Blinker.IsNull());
-            EXPECT_FLOAT_EQ(g.BonusTimeLimit, 60.0f);
+            EXPECT_FLOAT_EQ(g.GameChallenges().BonusTimeLimit(), 60.0f);
             break;
         }
 
         // The clock waits for the instructions to be read: the card asks
         // for a click and waits for it.
-        const float time = g.BonusTime;
+        const float time = g.GameChallenges().BonusTime();
         h.Frames(static_cast<int>(7.0f / FlowHarness::kDt));
-        EXPECT_FLOAT_EQ(g.BonusTime, time);
-        EXPECT_EQ(g.BonusIntro, 1) << "the card went on by itself";
+        EXPECT_FLOAT_EQ(g.GameChallenges().BonusTime(), time);
+        EXPECT_EQ(g.GameChallenges().BonusIntro(), 1) << "the card went on by itself";
 
         ASSERT_TRUE(player.PlayBonus(200.0f)) << "the bonus level does not end";
-        EXPECT_EQ(g.BonusWon, 1);
+        EXPECT_EQ(g.GameChallenges().BonusWon(), 1);
         EXPECT_EQ(g.GoldenStars(), stars + 1);
         EXPECT_EQ(f.Trophy7Progress, trophy + 1);
         // After the last round's own message.
         EXPECT_TRUE(h.RunUntil([&] { return HasMessage(h, GetString(70)); }, 2.0f));
         if (s.kind == kBonusAttention) {
-            EXPECT_GE(g.BonusWins, 7);
+            EXPECT_GE(g.GameChallenges().BonusWins(), 7);
         }
 
         // On to the next quest level, with the normal tokens again.
         ASSERT_TRUE(h.PlayOnFromMap());
         EXPECT_EQ(g.Level, s.level + 1);
-        EXPECT_EQ(g.BonusKind, kBonusNone);
+        EXPECT_EQ(g.GameChallenges().BonusKind(), kBonusNone);
         EXPECT_EQ(f.FieldState, CPlayField::kMainBoard);
         EXPECT_EQ(g.Caps->GetTextureMode(), 0);
         EXPECT_EQ(g.MusicState, 0);
     }
-    EXPECT_EQ(g.BonusesPlayed, 4);
+    EXPECT_EQ(g.GameChallenges().BonusesPlayed(), 4);
     h.EachFrame = nullptr;
     EXPECT_TRUE(overlaps.empty()) << ::testing::PrintToString(overlaps);
 }
@@ -165,14 +166,14 @@ TEST(BonusLevels, ChallengesAreLostOnTimeOrWrongAnswers) {
         g.Level = 5 * key;
         g.StartBonusLevel(key, 2);
         ASSERT_EQ(g.SubState, kSubBonus);
-        EXPECT_EQ(g.BonusGroup, 2);
+        EXPECT_EQ(g.GameChallenges().BonusGroup(), 2);
         h.Frames(12);
         h.Click(0.0f, 0.0f);  // past the instructions
         h.Frames(60);
-        EXPECT_EQ(g.BonusIntro, 0);
-        g.BonusTime = 0.2f;
+        EXPECT_EQ(g.GameChallenges().BonusIntro(), 0);
+        g.GameChallenges().SetBonusTime(0.2f);
         ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubResult; }, 30.0f));
-        EXPECT_EQ(g.BonusWon, 0);
+        EXPECT_EQ(g.GameChallenges().BonusWon(), 0);
         // The Accuracy challenge says it failed, then the level is lost.
         bool failed = false;
         EXPECT_TRUE(h.RunUntil(
@@ -181,7 +182,7 @@ TEST(BonusLevels, ChallengesAreLostOnTimeOrWrongAnswers) {
                 return HasMessage(h, GetString(75));
             },
             2.0f));
-        EXPECT_EQ(failed, g.BonusKind == kBonusAccuracy);
+        EXPECT_EQ(failed, g.GameChallenges().BonusKind() == kBonusAccuracy);
         ASSERT_TRUE(h.PlayOnFromMap());
         EXPECT_EQ(g.Level, 5 * key + 1);
     }
@@ -189,7 +190,7 @@ TEST(BonusLevels, ChallengesAreLostOnTimeOrWrongAnswers) {
     // The Attention challenge with the wrong cup every time.
     g.Level = 35;
     g.StartBonusLevel(7, 2);
-    ASSERT_EQ(g.BonusKind, kBonusAttention);
+    ASSERT_EQ(g.GameChallenges().BonusKind(), kBonusAttention);
     h.Frames(12);
     h.Click(0.0f, 0.0f);
     int misses = 0;
@@ -208,8 +209,8 @@ TEST(BonusLevels, ChallengesAreLostOnTimeOrWrongAnswers) {
         },
         200.0f));
     EXPECT_EQ(misses, 10);
-    EXPECT_EQ(g.BonusWins, 0);
-    EXPECT_EQ(g.BonusWon, 0);
+    EXPECT_EQ(g.GameChallenges().BonusWins(), 0);
+    EXPECT_EQ(g.GameChallenges().BonusWon(), 0);
 }
 
 TEST(BonusLevels, ReactionMissesCostTime) {
@@ -219,7 +220,7 @@ TEST(BonusLevels, ReactionMissesCostTime) {
     CPlayField& f = h.Field();
     g.Level = 20;
     g.StartBonusLevel(4, 1);
-    ASSERT_EQ(g.BonusKind, kBonusReaction);
+    ASSERT_EQ(g.GameChallenges().BonusKind(), kBonusReaction);
     h.Frames(12);
     h.Click(0.0f, 0.0f);
     // A click while nothing is open is a miss: "MISS", the penalty, 3 s less.
@@ -229,10 +230,10 @@ TEST(BonusLevels, ReactionMissesCostTime) {
                    f.Blinker->Phase == CBlinkerGame::kDark;
         },
         5.0f));
-    const float before = g.BonusTime;
+    const float before = g.GameChallenges().BonusTime();
     h.Key('A');
     ASSERT_TRUE(h.RunUntil([&] { return HasMessage(h, GetString(23)); }, 1.0f));
-    EXPECT_NEAR(g.BonusTime, before - 3.0f, 0.2f);
+    EXPECT_NEAR(g.GameChallenges().BonusTime(), before - 3.0f, 0.2f);
     // The penalty is told next.
     EXPECT_TRUE(h.RunUntil([&] { return HasMessage(h, GetString(30)); }, 2.0f));
 }

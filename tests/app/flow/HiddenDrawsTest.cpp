@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/GameChallenges.h"
 #include "app/flow/FlowHarness.h"
 #include "app/flow/OnBackEnd.h"
 #include "app/flow/ScriptedPlayer.h"
@@ -133,7 +134,7 @@ TEST_P(HiddenDraws, LeftOutWithoutChangingThePicture) {
 
     g.StartBonusLevel(1, 1);
     h.Frames(30);
-    g.BeginBonusRounds();
+    g.GameChallenges().BeginBonusRounds();
     Tally bonus;
     for (int round = 0; round < 3; ++round) {
         h.Frames(20);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/GameChallenges.h"
 #include "app/flow/FlowHarness.h"
 #include "engine/StringTable.h"
 #include "engine/TextFormat.h"
@@ -274,7 +275,7 @@ TEST(ScreenShots, DISABLED_EveryScreen) {
                 h.Click(0.0f, 0.0f); // past the rules
                 shot.Take(std::string(l.bonus) + "_play", 2.0f);
             }
-            g.EndBonusLevel(0);
+            g.GameChallenges().EndBonusLevel(0);
         } else {
             shot.Step(l.bonus == nullptr, std::string(l.bonus ? l.bonus : "") + " does not come");
         }

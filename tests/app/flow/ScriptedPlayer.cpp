@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "app/GameChallenges.h"
 #include "engine/SpriteQuad.h"
 #include "playfield/ArcadeGame.h"
 #include "playfield/BlinkerGame.h"
@@ -153,12 +154,12 @@ ScriptedPlayer::Outcome ScriptedPlayer::PlayLevel(float seconds) {
 void ScriptedPlayer::BonusStep() {
     CGame& g = h_.Game();
     CPlayField& f = h_.Field();
-    if (g.BonusIntro) {
+    if (g.GameChallenges().BonusIntro()) {
         if (g.ModeTime > 1.0f)
             h_.Click(0.0f, 0.0f);
         return;
     }
-    switch (g.BonusKind) {
+    switch (g.GameChallenges().BonusKind()) {
     case kBonusMemory: {
         if (f.Memory.IsNull())
             return;

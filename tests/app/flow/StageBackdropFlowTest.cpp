@@ -5,6 +5,7 @@
 // quest bursts the treasury's chest.
 #include <gtest/gtest.h>
 
+#include "app/GameChallenges.h"
 #include "app/flow/FlowHarness.h"
 #include "audio/MusicPlayer.h"
 #include "backgrounds/BackgroundsManager.h"
@@ -78,7 +79,7 @@ TEST(StageBackdropFlow, EachStagesLastLevelLeadsToTheNextBackdropAndTheQuestEnds
             h.Frames(12);
             h.Click(0.0f, 0.0f);
             h.Frames(60);
-            g.BonusTime = 0.2f;
+            g.GameChallenges().SetBonusTime(0.2f);
             ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubResult; }, 30.0f));
         }
         ASSERT_TRUE(h.PassShop(30.0f));
