@@ -3,6 +3,7 @@
 // and menus live in GameFlow/GameInput/GameEvents/GameChallenges/GameMenus.cpp.
 #include "app/Game.h"
 #include "app/GameChallenges.h"
+#include "app/GameEvents.h"
 
 #include "app/GameTextures.h"
 
@@ -113,6 +114,7 @@ CGame::CGame(CSharedPtr<CRenderer> renderer, os::Window* window, CSharedPtr<snd:
     Motion.BounceFactor = Paths.BounceFactor;
     Motion.SwapTime = Paths.SwapTime;
     GameChallengesPart = std::make_unique<CGameChallenges>(*this);
+    GameEventsPart = std::make_unique<CGameEvents>(*this);
 }
 
 CGame::~CGame() {
@@ -679,7 +681,7 @@ void CGame::Update(float dt) {
     dt = std::min(dt, kMaxFrameTime);
     FrameDt = dt;
     GameClock += dt;
-    ActionAge += dt;
+    GameEvents().AgeAction(dt);
     ++FrameCount;
     if (Mode == kModeSplash && InitResult < 0) {
         UpdateSplash(dt);

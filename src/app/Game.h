@@ -10,7 +10,7 @@
 //                       shut-down helpers
 //   GameFlow.cpp        the screen state machine and the quest flow
 //   GameInput.cpp       mouse and keyboard handlers
-//   GameEvents.cpp      the play field's events 1-13 and the message popups
+//   GameEvents.cpp      CGameEvents: the play field's events 1-13 and the message popups
 //   GameChallenges.cpp  CGameChallenges: the bonus-level launchers and their rounds
 //   GameScreens.cpp     the screens object's set-up, the level screen's HUD,
 //                       the card over the board and the message popups
@@ -51,6 +51,7 @@ class CBonusManager;
 class CCapSlot;
 class CCapsManager;
 class CGameChallenges;
+class CGameEvents;
 class CGemsBar;
 class CIndexBuffer;
 class CLevelBestTable;
@@ -368,14 +369,6 @@ public:
     // a swap or a gem for the bar, the level panel says for PanelShowTime what
     // the level still asks. While the clock stands the field's timer waits.
     void UpdateLevelPanel(float dt, bool clockRuns);
-
-    // ---- Field events and messages (GameEvents.cpp) ----
-    // ReorderEvents, every event in turn, then the queue emptied.
-    void DispatchFieldEvents();
-    void HandleFieldEvent(const CFieldEvent& event);
-    // A message popup centred on the board; the game-clock time it ends.
-    float ShowMessage(const std::string& text, float duration = 1.5f);
-    float ShowMessageId(int32_t textId, float duration = 1.5f);
 
     // ---- Tutorial (GameTutorial.cpp) ----
     // The quest's tips are on for the current player.
@@ -725,7 +718,6 @@ public:
     float EndDelay = 0.0f;    // seconds left before the next step of a level end
     CProfileCounters LevelStartCounters;  // the counters at level start (restart)
     int32_t ReopenWhenIdle = 0;  // field busy after a rebuild or tip 7
-    float MessageEndTime = 0.0f; // end of the last message popup (game clock)
     int32_t TipOpen = kTipNone;  // ETipState; while a tip is up the clock stops
     int32_t TipNumber = 0;       // the tip shown or pending, and its step
     int32_t TipStep = 0;
@@ -733,10 +725,8 @@ public:
     float PanelMoveTimer = 0.0f; // the field's move timer as the clock last ran
     int32_t LevelGems = 0;       // gems to collect, as the level started
     float HintTimer = 0.0f;      // seconds the idle hint has still to stay
-    // Seconds since the field reported something the player must see settle
-    // (a combo, the sand box filling, time won, the level complete, a bonus
-    // game's step); the board ignores clicks and drags for ActionInputLock.
-    float ActionAge = 1e6f;
+    // The board ignores clicks and drags for ActionInputLock seconds after the
+    // field reported something the player must see settle (CGameEvents).
     bool BoardLocked() const;
 
     // ---- Menus ----
@@ -758,7 +748,10 @@ public:
 public:
     CGameChallenges& GameChallenges() { return *GameChallengesPart; }
     const CGameChallenges& GameChallenges() const { return *GameChallengesPart; }
+    CGameEvents& GameEvents() { return *GameEventsPart; }
+    const CGameEvents& GameEvents() const { return *GameEventsPart; }
 
 private:
     std::unique_ptr<CGameChallenges> GameChallengesPart;
+    std::unique_ptr<CGameEvents> GameEventsPart;
 };

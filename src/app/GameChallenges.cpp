@@ -6,6 +6,7 @@
 
 #include "app/Game.h"
 #include "app/GameChallenges.h"
+#include "app/GameEvents.h"
 #include "screens/ScreensManager.h"
 #include "audio/MusicPlayer.h"
 #include "audio/SoundBank.h"
@@ -232,7 +233,7 @@ void CGameChallenges::BeginBonusRounds() {
     case kBonusAccuracy:
         if (!field.Arcade.IsNull())
             field.Arcade->Start(Group);
-        Game.ShowMessageId(kTxtClickThemAll, 2.0f);
+        Game.GameEvents().ShowMessageId(kTxtClickThemAll, 2.0f);
         break;
     case kBonusAttention:
         if (!field.Thimbles.IsNull())
@@ -319,16 +320,16 @@ void CGameChallenges::OnBonusGameFinished(const CFieldEvent& /*event*/) {
             ++Wins;
             ++field.Thimbles->Wins;
             field.SpawnThimblesEffects(CLevelRules::ThimblesStep());
-            Game.ShowMessageId(kTxtRight);
+            Game.GameEvents().ShowMessageId(kTxtRight);
             field.Thimbles->FlyOut();
         } else {
-            Game.ShowMessageId(kTxtMiss);
+            Game.GameEvents().ShowMessageId(kTxtMiss);
             Play(Game, ESound::Wrong);
         }
         break;
     case kBonusReaction:
         field.SpawnBlinkerEffects(CLevelRules::BlinkerStep());
-        Game.ShowMessageId(kTxtCatch);
+        Game.GameEvents().ShowMessageId(kTxtCatch);
         break;
     default:
         break;
@@ -361,7 +362,7 @@ void CGameChallenges::OnBonusRoundOver(const CFieldEvent& /*event*/) {
     case kBonusAccuracy: {
         const bool won = !field.Arcade.IsNull() && field.Arcade->Hits >= field.Arcade->Slots;
         if (!won)
-            Game.ShowMessageId(kTxtAccuracyFailed, 2.0f);
+            Game.GameEvents().ShowMessageId(kTxtAccuracyFailed, 2.0f);
         EndBonusLevel(won ? 1 : 0);
         break;
     }

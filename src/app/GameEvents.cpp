@@ -7,6 +7,7 @@
 
 #include "app/Game.h"
 #include "app/GameChallenges.h"
+#include "app/GameEvents.h"
 #include "audio/SoundBank.h"
 #include "effects/DuneEffect.h"
 #include "effects/Sandbox.h"
@@ -50,26 +51,28 @@ void FinishFrenzy(CGame& g) {
 
 } // namespace
 
-void CGame::DispatchFieldEvents() {
-    if (Field.IsNull())
+CGameEvents::CGameEvents(CGame& game) : Game(game) {}
+
+void CGameEvents::DispatchFieldEvents() {
+    if (Game.Field.IsNull())
         return;
-    Field->ReorderEvents();
+    Game.Field->ReorderEvents();
     // The handlers may call into the field, which may queue new events: those
     // wait for the next frame.
     std::vector<CFieldEvent> events;
-    events.swap(Field->Events);
+    events.swap(Game.Field->Events);
     for (const CFieldEvent& e : events)
         HandleFieldEvent(e);
-    if (!events.empty() && Mode == kModeLevel && SubState == kSubPlay)
-        CheckPlayTrophies(1);
+    if (!events.empty() && Game.Mode == kModeLevel && Game.SubState == kSubPlay)
+        Game.CheckPlayTrophies(1);
 }
 
-void CGame::HandleFieldEvent(const CFieldEvent& e) {
-    if (Field.IsNull())
+void CGameEvents::HandleFieldEvent(const CFieldEvent& e) {
+    if (Game.Field.IsNull())
         return;
-    CPlayField& field = *Field;
-    const bool playing = Mode == kModeLevel && SubState == kSubPlay;
-    const bool onMainBoard = playing || Mode == kModeLevelIntro;
+    CPlayField& field = *Game.Field;
+    const bool playing = Game.Mode == kModeLevel && Game.SubState == kSubPlay;
+    const bool onMainBoard = playing || Game.Mode == kModeLevelIntro;
     switch (e.Kind) {
     case CFieldEvent::kCombo:
     case CFieldEvent::kSandFull:
@@ -77,7 +80,7 @@ void CGame::HandleFieldEvent(const CFieldEvent& e) {
     case CFieldEvent::kLevelComplete:
     case CFieldEvent::kBonusGameFinished:
     case CFieldEvent::kBonusGameRound:
-        ActionAge = 0.0f;
+        SinceAction = 0.0f;
         break;
     default:
         break;
@@ -87,7 +90,7 @@ void CGame::HandleFieldEvent(const CFieldEvent& e) {
     case CFieldEvent::kRemovalFinished:
         // The field has already counted the points; the HUD follows the
         // totals every frame.
-        RefreshHud();
+        Game.RefreshHud();
         break;
 
     case CFieldEvent::kCombo: {
@@ -95,48 +98,51 @@ void CGame::HandleFieldEvent(const CFieldEvent& e) {
         if (e.Value < 2 || !onMainBoard)
             break;
         const int32_t id = kTxtFirstCombo + std::min(e.Value, 5) - 2;
-        PopMessage(GetString(id), kMessageTime, e.Value >= 4 ? kMsgOrange : kMsgGold, kMsgScale);
+        Game.PopMessage(GetString(id), kMessageTime,
+                        e.Value >= 4 ? CGame::kMsgOrange : CGame::kMsgGold, CGame::kMsgScale);
         break;
     }
 
     case CFieldEvent::kSandFull:
-        Play(*this, ESound::ScoreFrenzy);
-        PopMessage(GetString(kTxtScoreFrenzy), 2.0f, kMsgSky, 58.0f, true);
+        Play(Game, ESound::ScoreFrenzy);
+        Game.PopMessage(GetString(kTxtScoreFrenzy), 2.0f, CGame::kMsgSky, 58.0f, true);
         break;
 
     case CFieldEvent::kTimeWon:
         if (!playing || !(e.Amount > 0.0f) || !std::isfinite(e.Amount))
             break;
-        TimeLeft = std::min(TimeLeft + e.Amount, TimeLimit);
-        Play(*this, ESound::TimeAdd);
+        Game.TimeLeft = std::min(Game.TimeLeft + e.Amount, Game.TimeLimit);
+        Play(Game, ESound::TimeAdd);
         break;
 
     case CFieldEvent::kLevelComplete:
-        WinLevel();
+        Game.WinLevel();
         break;
 
     case CFieldEvent::kSandRunOut:
         if (playing)
-            FinishFrenzy(*this);
+            FinishFrenzy(Game);
         break;
 
     case CFieldEvent::kNoMoves: {
-        if (!onMainBoard || ReopenWhenIdle)
+        if (!onMainBoard || Game.ReopenWhenIdle)
             break;
         ShowMessageId(kTxtNoMoves, kNoMovesTime);
         // The caps fall as "SHUFFLING..." takes its place.
-        const float shuffled = PopMessage(GetString(kTxtShuffling), kMessageTime, kMsgSky, 48.0f);
-        field.RebuildBoard(std::max(shuffled - kMessageTime - GameClock, 0.0f), kRebuildPathKeys);
-        ReopenWhenIdle = 1;
+        const float shuffled =
+            Game.PopMessage(GetString(kTxtShuffling), kMessageTime, CGame::kMsgSky, 48.0f);
+        field.RebuildBoard(std::max(shuffled - kMessageTime - Game.GameClock, 0.0f),
+                           kRebuildPathKeys);
+        Game.ReopenWhenIdle = 1;
         break;
     }
 
     case CFieldEvent::kBonusGameFinished:
-        GameChallenges().OnBonusGameFinished(e);
+        Game.GameChallenges().OnBonusGameFinished(e);
         break;
 
     case CFieldEvent::kBonusGameRound:
-        GameChallenges().OnBonusRoundOver(e);
+        Game.GameChallenges().OnBonusRoundOver(e);
         break;
 
     case CFieldEvent::kSandFullMemory:
@@ -150,7 +156,7 @@ void CGame::HandleFieldEvent(const CFieldEvent& e) {
         field.Counters.AddToSets(e.Value, 0);
         CSharedPtr<CPopup> popup;
         field.Popups.SpawnNumberPopup(popup, e.Value, 0, e.X, e.Y, g_comboStyles.Depth);
-        RefreshHud();
+        Game.RefreshHud();
         break;
     }
 
@@ -159,21 +165,21 @@ void CGame::HandleFieldEvent(const CFieldEvent& e) {
             ShowMessageId(kTxtWhere);
         } else if (e.Value == 2) {
             ShowMessageId(kTxtMiss);
-            PopMessage(GetString(kTxtReactionPenalty), kMessageTime, kMsgRed, 40.0f);
+            Game.PopMessage(GetString(kTxtReactionPenalty), kMessageTime, CGame::kMsgRed, 40.0f);
             const float penalty = field.Blinker.IsNull() ? 0.0f : field.Blinker->Penalty;
-            GameChallenges().LoseBonusTime(penalty);
+            Game.GameChallenges().LoseBonusTime(penalty);
         }
         break;
 
     case CFieldEvent::kTutorialTip:
-        if (e.Extra < 1 || TipOpen == kTipShown || TipOpen == kTipPointing)
+        if (e.Extra < 1 || Game.TipOpen == kTipShown || Game.TipOpen == kTipPointing)
             break;
-        if (Mode == kModeLevelIntro) {
+        if (Game.Mode == kModeLevelIntro) {
             // Shown when the play begins: the first page asked for.
-            if (TipOpen != kTipPending) {
-                TipOpen = kTipPending;
-                TipNumber = e.Extra;
-                TipStep = e.Value;
+            if (Game.TipOpen != kTipPending) {
+                Game.TipOpen = kTipPending;
+                Game.TipNumber = e.Extra;
+                Game.TipStep = e.Value;
             }
             break;
         }
@@ -182,7 +188,7 @@ void CGame::HandleFieldEvent(const CFieldEvent& e) {
             field.CloseTutorialTip(0);
             break;
         }
-        ShowTip(e.Extra, e.Value);
+        Game.ShowTip(e.Extra, e.Value);
         break;
 
     default:
@@ -190,12 +196,16 @@ void CGame::HandleFieldEvent(const CFieldEvent& e) {
     }
 }
 
-float CGame::ShowMessage(const std::string& text, float duration) {
+float CGameEvents::ShowMessage(const std::string& text, float duration) {
     const float d = std::isfinite(duration) ? std::max(duration, 0.0f) : kMessageTime;
-    MessageEndTime = PopMessage(text, d, kMsgGold, kMsgScale);
+    MessageEndTime = Game.PopMessage(text, d, CGame::kMsgGold, CGame::kMsgScale);
     return MessageEndTime;
 }
 
-float CGame::ShowMessageId(int32_t textId, float duration) {
+float CGameEvents::ShowMessageId(int32_t textId, float duration) {
     return ShowMessage(GetString(textId), duration);
+}
+
+void CGameEvents::AgeAction(float dt) {
+    SinceAction += dt;
 }

@@ -11,6 +11,7 @@
 
 #include "app/Game.h"
 #include "app/GameChallenges.h"
+#include "app/GameEvents.h"
 #include "audio/MusicPlayer.h"
 #include "audio/SoundBank.h"
 #include "backgrounds/BackgroundsManager.h"
@@ -314,7 +315,7 @@ void CGame::RunScreen(float dt) {
                          Mode == kModeShopTransition || Mode == kModeQuestEnd;
     if (onBoard && !Field.IsNull()) {
         Field->Update(dt, CursorX, CursorY);
-        DispatchFieldEvents();
+        GameEvents().DispatchFieldEvents();
     } else if (!Field.IsNull() && !Field->Store.IsNull() && Field->Store->Fade.Shown) {
         // The board left with the level screen still fades out under the
         // menus (its frame, gem bar and totems); nothing on it is played.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/Game.h"
+#include "app/GameEvents.h"
 #include "effects/DuneEffect.h"
 #include "effects/Sandbox.h"
 #include "engine/StringTable.h"
@@ -133,5 +134,5 @@ void CGame::UpdateLevelPanel(float dt, bool clockRuns) {
 }
 
 bool CGame::BoardLocked() const {
-    return ActionAge < Paths.ActionInputLock;
+    return GameEvents().ActionAge() < Paths.ActionInputLock;
 }
