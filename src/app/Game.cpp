@@ -4,6 +4,7 @@
 #include "app/Game.h"
 
 #include "app/GameTextures.h"
+#include "app/GameVideo.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -111,6 +112,7 @@ CGame::CGame(CSharedPtr<CRenderer> renderer, os::Window* window, CSharedPtr<snd:
     Motion.FallAcceleration = Paths.FallAcceleration;
     Motion.BounceFactor = Paths.BounceFactor;
     Motion.SwapTime = Paths.SwapTime;
+    GameVideoPart = std::make_unique<CGameVideo>(*this);
 }
 
 CGame::~CGame() {
@@ -361,7 +363,7 @@ int32_t CGame::Init() {
 
     // 22. The profile options as they stand now.
     ProfileOptions.Save(OptionsPath);
-    LoadCursor();
+    GameVideo().LoadCursor();
 
     // The frames-per-second figure (F5) and the level HUD.
     CreateFpsText();

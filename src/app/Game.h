@@ -18,7 +18,7 @@
 //   GamePlayAids.cpp    the sand carried between levels, the idle hint, the
 //                       level panel after a long wait
 //   GameTutorial.cpp    the quest's tips on the Tutorial form, their pointers
-//   GameVideo.cpp       full screen and back
+//   GameVideo.cpp       CGameVideo: full screen and back, the pointer picture
 //   GameShop.cpp        the shop between levels and the upgrades of a level
 //   GameQuit.cpp        what a quit keeps at any moment, the lost life counted
 //   GameTrophies.cpp    the trophies: their checks, their screen, their file
@@ -29,6 +29,7 @@
 // 768 units over the back buffer's height).
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,7 @@ class CBitmapFont;
 class CBonusManager;
 class CCapSlot;
 class CCapsManager;
+class CGameVideo;
 class CGemsBar;
 class CIndexBuffer;
 class CLevelBestTable;
@@ -546,19 +548,6 @@ public:
     // The in-level menu can be opened on this screen.
     bool GameMenuOffered() const;
 
-    // ---- Video mode (GameVideo.cpp) ----
-    // The renderer's mode is full screen.
-    bool IsFullScreen() const;
-    // Full screen at the current size, or back to the window's size before;
-    // false (and the mode unchanged) when the display refuses.
-    bool SwitchFullScreen(bool fullScreen);
-    // The pointer picture "Menu\Cursor.png" as the device's surface
-    // "CursorSurface" (the renderer makes it the pointer at every reset); a
-    // missing picture leaves the system's pointer. Then ApplyCursorChoice.
-    void LoadCursor();
-    // The game's pointer picture while the graphical-cursor option is set,
-    // else the system's pointer.
-    void ApplyCursorChoice();
     // ---- Trophies (GameTrophies.cpp) ----
     // Where the trophy screen was opened from (TrophiesFrom).
     enum : int32_t {
@@ -771,7 +760,6 @@ public:
     // ---- Menus ----
     int32_t GameMenuOpen = 0; // the in-level menu is open
     int32_t OptionsFrom = 0;  // 1 when the options were opened from it
-    uint32_t WindowedWidth = 0, WindowedHeight = 0; // the window before full screen
     int32_t ResultsShown = 0; // a level's results: 1 on their form, 2 read
     int32_t NewspaperShown = 0; // the stage's newspaper page came before this level's map
     int32_t LevelTimeBonus = 0;
@@ -782,4 +770,12 @@ public:
     // ---- Input ----
     int32_t LeftDown = 0;
     int32_t DragColumn = -1, DragRow = -1;  // the cell the held button is over
+
+    // ---- The game's parts ----
+public:
+    CGameVideo& GameVideo() { return *GameVideoPart; }
+    const CGameVideo& GameVideo() const { return *GameVideoPart; }
+
+private:
+    std::unique_ptr<CGameVideo> GameVideoPart;
 };

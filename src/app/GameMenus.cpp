@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/Game.h"
+#include "app/GameVideo.h"
 #include "audio/MusicPlayer.h"
 #include "audio/SoundBank.h"
 #include "backgrounds/BackgroundsManager.h"
@@ -190,7 +191,7 @@ void CGame::OpenOptions(int32_t fromGameMenu) {
     OptionsFrom = fromGameMenu;
     Screens->SetVolumeSliders(Sound.SoundVolume, Sound.MusicVolume);
     if (CUxCheckbox* c = Checkbox(Screens->OptionsControl3))
-        c->SetChecked(IsFullScreen() ? 1 : 0);
+        c->SetChecked(GameVideo().IsFullScreen() ? 1 : 0);
     if (CUxCheckbox* c = Checkbox(Screens->OptionsControl4))
         c->SetChecked(Graphics.GraphicalCursor);
     if (CUxCheckbox* c = Checkbox(Screens->OptionsControl5))
@@ -214,14 +215,14 @@ void CGame::ApplyOptions() {
         saved = os::WriteProfileString("Graphics", "Cursor", c->Checked ? "GRAPHICAL" : "STANDARD",
                                        OptionsPath) &&
                 saved;
-        ApplyCursorChoice();
+        GameVideo().ApplyCursorChoice();
     }
     if (const CUxCheckbox* c = Checkbox(Screens->OptionsControl5); c && !Profile.IsNull()) {
         Profile->QuestTutorial = c->Checked;
         SaveProfileSettings();
     }
     if (const CUxCheckbox* c = Checkbox(Screens->OptionsControl3))
-        SwitchFullScreen(c->Checked != 0);
+        GameVideo().SwitchFullScreen(c->Checked != 0);
     saved = SaveVideoOptions() && saved;
 
     Screens->FadeOut(Screens->OptionsForm, kMenuFade);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/Game.h"
+#include "app/GameVideo.h"
 #include "effects/DuneEffect.h"
 #include "effects/Sandbox.h"
 #include "engine/Renderer.h"
@@ -360,7 +361,7 @@ void CGame::UpdateQuestCapture(float dt) {
 bool CGame::SaveVideoOptions() {
     if (Renderer.IsNull())
         return true;
-    const bool fullScreen = IsFullScreen();
+    const bool fullScreen = GameVideo().IsFullScreen();
     uint32_t width = 0, height = 0, format = 0;
     Renderer->GetCurrentMode(fullScreen, &width, &height, &format);
     const std::string w = std::to_string(width), h = std::to_string(height);
