@@ -3,6 +3,7 @@
 // and menus live in GameFlow/GameInput/GameEvents/GameChallenges/GameMenus.cpp.
 #include "app/Game.h"
 
+#include "app/GameScreens.h"
 #include "app/GameTextures.h"
 #include "app/GameVideo.h"
 
@@ -113,6 +114,7 @@ CGame::CGame(CSharedPtr<CRenderer> renderer, os::Window* window, CSharedPtr<snd:
     Motion.BounceFactor = Paths.BounceFactor;
     Motion.SwapTime = Paths.SwapTime;
     GameVideoPart = std::make_unique<CGameVideo>(*this);
+    GameScreensPart = std::make_unique<CGameScreens>(*this);
 }
 
 CGame::~CGame() {
@@ -335,7 +337,7 @@ int32_t CGame::Init() {
         return 0;
 
     // 16. The screens object: the menu textures and every form.
-    if (!CreateScreens())
+    if (!GameScreens().CreateScreens())
         return 0;
     if (!LoadingStep())
         return 0;
@@ -348,7 +350,7 @@ int32_t CGame::Init() {
 
     // 18. The adviser's counter on the level screen; the screens' sound and
     // pictures.
-    AttachScreens();
+    GameScreens().AttachScreens();
     if (!LoadingStep())
         return 0;
 

@@ -12,8 +12,8 @@
 //   GameInput.cpp       mouse and keyboard handlers
 //   GameEvents.cpp      the play field's events 1-13 and the message popups
 //   GameChallenges.cpp  the bonus-level launchers and their rounds
-//   GameScreens.cpp     the screens object's set-up, the level screen's HUD,
-//                       the card over the board and the message popups
+//   GameScreens.cpp     CGameScreens: the screens object's set-up, the level
+//                       screen's HUD, the card over the board, the message popups
 //   GamePlayerData.cpp  profiles, the score and record tables, the quest saves
 //   GamePlayAids.cpp    the sand carried between levels, the idle hint, the
 //                       level panel after a long wait
@@ -50,6 +50,7 @@ class CBitmapFont;
 class CBonusManager;
 class CCapSlot;
 class CCapsManager;
+class CGameScreens;
 class CGameVideo;
 class CGemsBar;
 class CIndexBuffer;
@@ -589,34 +590,6 @@ public:
     // still waiting, committed and saved with the player's settings.
     void AwardQuestTrophy();
 
-    // ---- Screens (GameScreens.cpp) ----
-    // Init: the screens object with its forms, drawn by the renderer. 1 on
-    // success; 0 with "Unable to create forms" in the error list.
-    int32_t CreateScreens();
-    // Init, once the bonuses exist: the adviser's counter on the level
-    // screen, the sound bank and the screens' textures.
-    void AttachScreens();
-    // The level screen's HUD follows the game: score, time dial, lives.
-    void RefreshHud();
-    // Shows the HUD with the level's figures set at once (level start).
-    void ShowLevelHud(bool shown);
-    // The card over the board (the level screen's panel): a title and a text.
-    void ShowCard(const std::string& title, const std::string& text);
-    void HideCard();
-    // A message of the board, in its turn (the field's message lane), on a
-    // plaque when asked. Returns the game-clock time the message will have
-    // gone.
-    float PopMessage(const std::string& text, float duration, uint32_t colour, float scale,
-                     bool plaque = false);
-    // A message on screen or waiting for its turn.
-    bool MessagesPending() const;
-    // Every popup of the board gone, the waiting messages too.
-    void ClearPopups();
-    // The text of the message on screen (none or one).
-    std::vector<std::string> MessageTexts() const;
-    // The form of a bonus level kind (Memory, Arcade, Thimbles, Blinker).
-    CSharedPtr<CUxWindow> BonusForm(int32_t kind) const;
-
     // ---- Texture lookup ----
     // A game texture loaded by Init, by its registry name ("Spark", "Halo1");
     // empty when there is none.
@@ -685,8 +658,6 @@ public:
     CSharedPtr<CShopScreen> Shop;
     CSharedPtr<CTrophies> Trophies;
     int32_t TrophiesFrom = kTrophiesClosed;
-    int32_t CardShown = 0;
-    std::string CardTitle;
 
     // ---- Frame ----
     float GameClock = 0.0f;  // seconds of frames since construction
@@ -775,7 +746,10 @@ public:
 public:
     CGameVideo& GameVideo() { return *GameVideoPart; }
     const CGameVideo& GameVideo() const { return *GameVideoPart; }
+    CGameScreens& GameScreens() { return *GameScreensPart; }
+    const CGameScreens& GameScreens() const { return *GameScreensPart; }
 
 private:
     std::unique_ptr<CGameVideo> GameVideoPart;
+    std::unique_ptr<CGameScreens> GameScreensPart;
 };

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/Game.h"
+#include "app/GameScreens.h"
 #include "screens/ScreensManager.h"
 #include "audio/MusicPlayer.h"
 #include "audio/SoundBank.h"
@@ -114,7 +115,7 @@ void CGame::LaunchBonus(int32_t kind, int32_t textKey, int32_t group) {
 
     // What is left of the won level goes; the sand box starts empty.
     field.ClearBonusGames();
-    ClearPopups();
+    GameScreens().ClearPopups();
     if (!field.Dune.IsNull()) {
         field.Dune->SetActive(0, 0.0);
         if (!field.Dune->Sandbox.IsNull()) {
@@ -198,15 +199,15 @@ void CGame::LaunchBonus(int32_t kind, int32_t textKey, int32_t group) {
 
     // The bonus level's form over the board, the HUD beside it and the card
     // that explains the game.
-    ClearPopups();
+    GameScreens().ClearPopups();
     RefreshBonusRows(*this);
     if (!Screens.IsNull()) {
-        ShowLevelHud(true);
-        Screens->FadeIn(BonusForm(kind), CScreensManager::kMenuFade);
+        GameScreens().ShowLevelHud(true);
+        Screens->FadeIn(GameScreens().BonusForm(kind), CScreensManager::kMenuFade);
     }
-    ShowCard(FormatText(GetString(kTxtBonusLevel), {textKey}),
-             GetString(kTxtNameBase + kind) + "\n" + GetString(kTxtHowBase + kind) + "\n" +
-                 GetString(kTxtClickToContinue));
+    GameScreens().ShowCard(FormatText(GetString(kTxtBonusLevel), {textKey}),
+                           GetString(kTxtNameBase + kind) + "\n" + GetString(kTxtHowBase + kind) +
+                               "\n" + GetString(kTxtClickToContinue));
 }
 
 void CGame::BeginBonusRounds() {
@@ -216,7 +217,7 @@ void CGame::BeginBonusRounds() {
     BonusIntro = 0;
     ModeTime = 0.0f;
     EndDelay = 0.0f;
-    HideCard();
+    GameScreens().HideCard();
     switch (BonusKind) {
     case kBonusMemory:
         if (!field.Memory.IsNull())
@@ -376,11 +377,11 @@ void CGame::EndBonusLevel(int32_t won) {
     if (BonusWon) {
         ++Field->Trophy7Progress;
         Play(*this, ESound::Win);
-        PopMessage(GetString(kTxtBonusWon), 2.5f, kMsgGreen, 56.0f);
+        GameScreens().PopMessage(GetString(kTxtBonusWon), 2.5f, kMsgGreen, 56.0f);
         AwardStar();
     } else {
         Play(*this, ESound::Bad);
-        PopMessage(GetString(kTxtBonusLost), 2.5f, kMsgRed, 56.0f);
+        GameScreens().PopMessage(GetString(kTxtBonusLost), 2.5f, kMsgRed, 56.0f);
     }
     // The result shows for a moment; then the next quest level (GameFlow.cpp).
     Mode = kModeLevel;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/Game.h"
+#include "app/GameScreens.h"
 #include "backgrounds/BackgroundsManager.h"
 #include "effects/DuneEffect.h"
 #include "effects/Sandbox.h"
@@ -220,7 +221,7 @@ void CGame::StartQuitSequence() {
         Field->DropAllCaps();
         Field->StopPlay();
     }
-    HideCard();
+    GameScreens().HideCard();
     Mode = kModeLevel;
     SubState = kSubQuit;
     ModeTime = 0.0f;

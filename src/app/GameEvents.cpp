@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/Game.h"
+#include "app/GameScreens.h"
 #include "audio/SoundBank.h"
 #include "effects/DuneEffect.h"
 #include "effects/Sandbox.h"
@@ -86,7 +87,7 @@ void CGame::HandleFieldEvent(const CFieldEvent& e) {
     case CFieldEvent::kRemovalFinished:
         // The field has already counted the points; the HUD follows the
         // totals every frame.
-        RefreshHud();
+        GameScreens().RefreshHud();
         break;
 
     case CFieldEvent::kCombo: {
@@ -94,13 +95,14 @@ void CGame::HandleFieldEvent(const CFieldEvent& e) {
         if (e.Value < 2 || !onMainBoard)
             break;
         const int32_t id = kTxtFirstCombo + std::min(e.Value, 5) - 2;
-        PopMessage(GetString(id), kMessageTime, e.Value >= 4 ? kMsgOrange : kMsgGold, kMsgScale);
+        GameScreens().PopMessage(GetString(id), kMessageTime, e.Value >= 4 ? kMsgOrange : kMsgGold,
+                                 kMsgScale);
         break;
     }
 
     case CFieldEvent::kSandFull:
         Play(*this, ESound::ScoreFrenzy);
-        PopMessage(GetString(kTxtScoreFrenzy), 2.0f, kMsgSky, 58.0f, true);
+        GameScreens().PopMessage(GetString(kTxtScoreFrenzy), 2.0f, kMsgSky, 58.0f, true);
         break;
 
     case CFieldEvent::kTimeWon:
@@ -124,7 +126,8 @@ void CGame::HandleFieldEvent(const CFieldEvent& e) {
             break;
         ShowMessageId(kTxtNoMoves, kNoMovesTime);
         // The caps fall as "SHUFFLING..." takes its place.
-        const float shuffled = PopMessage(GetString(kTxtShuffling), kMessageTime, kMsgSky, 48.0f);
+        const float shuffled =
+            GameScreens().PopMessage(GetString(kTxtShuffling), kMessageTime, kMsgSky, 48.0f);
         field.RebuildBoard(std::max(shuffled - kMessageTime - GameClock, 0.0f), kRebuildPathKeys);
         ReopenWhenIdle = 1;
         break;
@@ -149,7 +152,7 @@ void CGame::HandleFieldEvent(const CFieldEvent& e) {
         field.Counters.AddToSets(e.Value, 0);
         CSharedPtr<CPopup> popup;
         field.Popups.SpawnNumberPopup(popup, e.Value, 0, e.X, e.Y, g_comboStyles.Depth);
-        RefreshHud();
+        GameScreens().RefreshHud();
         break;
     }
 
@@ -158,7 +161,7 @@ void CGame::HandleFieldEvent(const CFieldEvent& e) {
             ShowMessageId(kTxtWhere);
         } else if (e.Value == 2) {
             ShowMessageId(kTxtMiss);
-            PopMessage(GetString(kTxtReactionPenalty), kMessageTime, kMsgRed, 40.0f);
+            GameScreens().PopMessage(GetString(kTxtReactionPenalty), kMessageTime, kMsgRed, 40.0f);
             const float penalty = field.Blinker.IsNull() ? 0.0f : field.Blinker->Penalty;
             BonusTime = std::max(0.0f, BonusTime - std::max(penalty, 0.0f));
         }
@@ -191,7 +194,7 @@ void CGame::HandleFieldEvent(const CFieldEvent& e) {
 
 float CGame::ShowMessage(const std::string& text, float duration) {
     const float d = std::isfinite(duration) ? std::max(duration, 0.0f) : kMessageTime;
-    MessageEndTime = PopMessage(text, d, kMsgGold, kMsgScale);
+    MessageEndTime = GameScreens().PopMessage(text, d, kMsgGold, kMsgScale);
     return MessageEndTime;
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/Game.h"
+#include "app/GameScreens.h"
 #include "app/GameVideo.h"
 #include "audio/MusicPlayer.h"
 #include "audio/SoundBank.h"
@@ -262,7 +263,7 @@ void CGame::LeaveLevelScreen() {
     CloseGameMenu();
     // A bonus level left half-way takes its banner with it.
     if (BonusKind != kBonusNone && !Screens.IsNull())
-        Screens->FadeOut(BonusForm(BonusKind), kMenuFade);
+        Screens->FadeOut(GameScreens().BonusForm(BonusKind), kMenuFade);
     BonusKind = kBonusNone;
     CloseShop();
     if (!Field.IsNull()) {
@@ -278,9 +279,9 @@ void CGame::LeaveLevelScreen() {
     }
     if (!CapSlot.IsNull())
         CapSlot->Clear();
-    HideCard();
+    GameScreens().HideCard();
     DropTip();
-    ShowLevelHud(false);
+    GameScreens().ShowLevelHud(false);
     if (Screens.IsNull())
         return;
     Screens->FadeOut(Screens->QuestForm, kMenuFade);
@@ -319,7 +320,7 @@ void CGame::BeginNewQuest(int32_t difficulty) {
 void CGame::ShowLevelResults() {
     ResultsShown = 1;
     // The results replace the level's card; a fading card would show through.
-    HideCard();
+    GameScreens().HideCard();
     if (Screens.IsNull() || Field.IsNull()) {
         ResultsShown = 2;
         return;
