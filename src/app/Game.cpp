@@ -5,7 +5,9 @@
 #include "app/GameChallenges.h"
 #include "app/GameEvents.h"
 
+#include "app/GameScreens.h"
 #include "app/GameTextures.h"
+#include "app/GameVideo.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -115,6 +117,8 @@ CGame::CGame(CSharedPtr<CRenderer> renderer, os::Window* window, CSharedPtr<snd:
     Motion.SwapTime = Paths.SwapTime;
     GameChallengesPart = std::make_unique<CGameChallenges>(*this);
     GameEventsPart = std::make_unique<CGameEvents>(*this);
+    GameVideoPart = std::make_unique<CGameVideo>(*this);
+    GameScreensPart = std::make_unique<CGameScreens>(*this);
 }
 
 CGame::~CGame() {
@@ -337,7 +341,7 @@ int32_t CGame::Init() {
         return 0;
 
     // 16. The screens object: the menu textures and every form.
-    if (!CreateScreens())
+    if (!GameScreens().CreateScreens())
         return 0;
     if (!LoadingStep())
         return 0;
@@ -350,7 +354,7 @@ int32_t CGame::Init() {
 
     // 18. The adviser's counter on the level screen; the screens' sound and
     // pictures.
-    AttachScreens();
+    GameScreens().AttachScreens();
     if (!LoadingStep())
         return 0;
 
@@ -365,7 +369,7 @@ int32_t CGame::Init() {
 
     // 22. The profile options as they stand now.
     ProfileOptions.Save(OptionsPath);
-    LoadCursor();
+    GameVideo().LoadCursor();
 
     // The frames-per-second figure (F5) and the level HUD.
     CreateFpsText();

@@ -12,13 +12,13 @@
 //   GameInput.cpp       mouse and keyboard handlers
 //   GameEvents.cpp      CGameEvents: the play field's events 1-13 and the message popups
 //   GameChallenges.cpp  CGameChallenges: the bonus-level launchers and their rounds
-//   GameScreens.cpp     the screens object's set-up, the level screen's HUD,
-//                       the card over the board and the message popups
+//   GameScreens.cpp     CGameScreens: the screens object's set-up, the level
+//                       screen's HUD, the card over the board, the message popups
 //   GamePlayerData.cpp  profiles, the score and record tables, the quest saves
 //   GamePlayAids.cpp    the sand carried between levels, the idle hint, the
 //                       level panel after a long wait
 //   GameTutorial.cpp    the quest's tips on the Tutorial form, their pointers
-//   GameVideo.cpp       full screen and back
+//   GameVideo.cpp       CGameVideo: full screen and back, the pointer picture
 //   GameShop.cpp        the shop between levels and the upgrades of a level
 //   GameQuit.cpp        what a quit keeps at any moment, the lost life counted
 //   GameTrophies.cpp    the trophies: their checks, their screen, their file
@@ -52,6 +52,8 @@ class CCapSlot;
 class CCapsManager;
 class CGameChallenges;
 class CGameEvents;
+class CGameScreens;
+class CGameVideo;
 class CGemsBar;
 class CIndexBuffer;
 class CLevelBestTable;
@@ -523,19 +525,6 @@ public:
     // The in-level menu can be opened on this screen.
     bool GameMenuOffered() const;
 
-    // ---- Video mode (GameVideo.cpp) ----
-    // The renderer's mode is full screen.
-    bool IsFullScreen() const;
-    // Full screen at the current size, or back to the window's size before;
-    // false (and the mode unchanged) when the display refuses.
-    bool SwitchFullScreen(bool fullScreen);
-    // The pointer picture "Menu\Cursor.png" as the device's surface
-    // "CursorSurface" (the renderer makes it the pointer at every reset); a
-    // missing picture leaves the system's pointer. Then ApplyCursorChoice.
-    void LoadCursor();
-    // The game's pointer picture while the graphical-cursor option is set,
-    // else the system's pointer.
-    void ApplyCursorChoice();
     // ---- Trophies (GameTrophies.cpp) ----
     // Where the trophy screen was opened from (TrophiesFrom).
     enum : int32_t {
@@ -576,34 +565,6 @@ public:
     // Leaving the quest-completed screen: the quest trophy, and every award
     // still waiting, committed and saved with the player's settings.
     void AwardQuestTrophy();
-
-    // ---- Screens (GameScreens.cpp) ----
-    // Init: the screens object with its forms, drawn by the renderer. 1 on
-    // success; 0 with "Unable to create forms" in the error list.
-    int32_t CreateScreens();
-    // Init, once the bonuses exist: the adviser's counter on the level
-    // screen, the sound bank and the screens' textures.
-    void AttachScreens();
-    // The level screen's HUD follows the game: score, time dial, lives.
-    void RefreshHud();
-    // Shows the HUD with the level's figures set at once (level start).
-    void ShowLevelHud(bool shown);
-    // The card over the board (the level screen's panel): a title and a text.
-    void ShowCard(const std::string& title, const std::string& text);
-    void HideCard();
-    // A message of the board, in its turn (the field's message lane), on a
-    // plaque when asked. Returns the game-clock time the message will have
-    // gone.
-    float PopMessage(const std::string& text, float duration, uint32_t colour, float scale,
-                     bool plaque = false);
-    // A message on screen or waiting for its turn.
-    bool MessagesPending() const;
-    // Every popup of the board gone, the waiting messages too.
-    void ClearPopups();
-    // The text of the message on screen (none or one).
-    std::vector<std::string> MessageTexts() const;
-    // The form of a bonus level kind (Memory, Arcade, Thimbles, Blinker).
-    CSharedPtr<CUxWindow> BonusForm(int32_t kind) const;
 
     // ---- Texture lookup ----
     // A game texture loaded by Init, by its registry name ("Spark", "Halo1");
@@ -673,8 +634,6 @@ public:
     CSharedPtr<CShopScreen> Shop;
     CSharedPtr<CTrophies> Trophies;
     int32_t TrophiesFrom = kTrophiesClosed;
-    int32_t CardShown = 0;
-    std::string CardTitle;
 
     // ---- Frame ----
     float GameClock = 0.0f;  // seconds of frames since construction
@@ -732,7 +691,6 @@ public:
     // ---- Menus ----
     int32_t GameMenuOpen = 0; // the in-level menu is open
     int32_t OptionsFrom = 0;  // 1 when the options were opened from it
-    uint32_t WindowedWidth = 0, WindowedHeight = 0; // the window before full screen
     int32_t ResultsShown = 0; // a level's results: 1 on their form, 2 read
     int32_t NewspaperShown = 0; // the stage's newspaper page came before this level's map
     int32_t LevelTimeBonus = 0;
@@ -750,8 +708,14 @@ public:
     const CGameChallenges& GameChallenges() const { return *GameChallengesPart; }
     CGameEvents& GameEvents() { return *GameEventsPart; }
     const CGameEvents& GameEvents() const { return *GameEventsPart; }
+    CGameVideo& GameVideo() { return *GameVideoPart; }
+    const CGameVideo& GameVideo() const { return *GameVideoPart; }
+    CGameScreens& GameScreens() { return *GameScreensPart; }
+    const CGameScreens& GameScreens() const { return *GameScreensPart; }
 
 private:
     std::unique_ptr<CGameChallenges> GameChallengesPart;
     std::unique_ptr<CGameEvents> GameEventsPart;
+    std::unique_ptr<CGameVideo> GameVideoPart;
+    std::unique_ptr<CGameScreens> GameScreensPart;
 };

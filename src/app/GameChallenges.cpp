@@ -7,7 +7,7 @@
 #include "app/Game.h"
 #include "app/GameChallenges.h"
 #include "app/GameEvents.h"
-#include "screens/ScreensManager.h"
+#include "app/GameScreens.h"
 #include "audio/MusicPlayer.h"
 #include "audio/SoundBank.h"
 #include "effects/DuneEffect.h"
@@ -20,6 +20,7 @@
 #include "playfield/LevelRules.h"
 #include "playfield/MemoryGame.h"
 #include "playfield/ThimblesGame.h"
+#include "screens/ScreensManager.h"
 
 namespace {
 
@@ -55,13 +56,12 @@ void Play(const CGame& g, ESound sound) {
 }
 
 // Every card challenge stands on the field's own geometry.
-template <class Challenge>
-void PlaceOnField(CGame& g, Challenge& c) {
+template <class Challenge> void PlaceOnField(CGame& g, Challenge& c) {
     const CPlayField& f = *g.Field;
     c.SoundBank = g.SoundBank;
     c.CreateGrid(g.Caps);
-    c.SetPlacement(f.Origin[0], f.Origin[1], f.Origin[2], f.CellWidth, f.CellHeight,
-                   f.CellWidth, f.CellHeight);
+    c.SetPlacement(f.Origin[0], f.Origin[1], f.Origin[2], f.CellWidth, f.CellHeight, f.CellWidth,
+                   f.CellHeight);
 }
 
 // The captions of a bonus level's form: its number and, where it has
@@ -122,7 +122,7 @@ void CGameChallenges::LaunchBonus(int32_t kind, int32_t textKey, int32_t group) 
 
     // What is left of the won level goes; the sand box starts empty.
     field.ClearBonusGames();
-    Game.ClearPopups();
+    Game.GameScreens().ClearPopups();
     if (!field.Dune.IsNull()) {
         field.Dune->SetActive(0, 0.0);
         if (!field.Dune->Sandbox.IsNull()) {
@@ -206,15 +206,16 @@ void CGameChallenges::LaunchBonus(int32_t kind, int32_t textKey, int32_t group) 
 
     // The bonus level's form over the board, the HUD beside it and the card
     // that explains the game.
-    Game.ClearPopups();
+    Game.GameScreens().ClearPopups();
     RefreshBonusRows(Game, *this);
     if (!Game.Screens.IsNull()) {
-        Game.ShowLevelHud(true);
-        Game.Screens->FadeIn(Game.BonusForm(kind), CScreensManager::kMenuFade);
+        Game.GameScreens().ShowLevelHud(true);
+        Game.Screens->FadeIn(Game.GameScreens().BonusForm(kind), CScreensManager::kMenuFade);
     }
-    Game.ShowCard(FormatText(GetString(kTxtBonusLevel), {textKey}),
-                  GetString(kTxtNameBase + kind) + "\n" + GetString(kTxtHowBase + kind) + "\n" +
-                      GetString(kTxtClickToContinue));
+    Game.GameScreens().ShowCard(FormatText(GetString(kTxtBonusLevel), {textKey}),
+                                GetString(kTxtNameBase + kind) + "\n" +
+                                    GetString(kTxtHowBase + kind) + "\n" +
+                                    GetString(kTxtClickToContinue));
 }
 
 void CGameChallenges::BeginBonusRounds() {
@@ -224,7 +225,7 @@ void CGameChallenges::BeginBonusRounds() {
     Intro = 0;
     Game.ModeTime = 0.0f;
     Game.EndDelay = 0.0f;
-    Game.HideCard();
+    Game.GameScreens().HideCard();
     switch (Kind) {
     case kBonusMemory:
         if (!field.Memory.IsNull())
@@ -315,8 +316,7 @@ void CGameChallenges::OnBonusGameFinished(const CFieldEvent& /*event*/) {
             field.Memory->FlyOut();
         break;
     case kBonusAttention:
-        if (!field.Thimbles.IsNull() &&
-            field.Thimbles->ClickedCup == CThimblesGame::kTokenCup) {
+        if (!field.Thimbles.IsNull() && field.Thimbles->ClickedCup == CThimblesGame::kTokenCup) {
             ++Wins;
             ++field.Thimbles->Wins;
             field.SpawnThimblesEffects(CLevelRules::ThimblesStep());
@@ -367,10 +367,9 @@ void CGameChallenges::OnBonusRoundOver(const CFieldEvent& /*event*/) {
         break;
     }
     case kBonusReaction:
-        EndBonusLevel(!field.Blinker.IsNull() &&
-                              field.Blinker->Catches >= field.Blinker->CatchesNeeded
-                          ? 1
-                          : 0);
+        EndBonusLevel(
+            !field.Blinker.IsNull() && field.Blinker->Catches >= field.Blinker->CatchesNeeded ? 1
+                                                                                              : 0);
         break;
     default:
         break;
@@ -384,11 +383,11 @@ void CGameChallenges::EndBonusLevel(int32_t won) {
     if (Won) {
         ++Game.Field->Trophy7Progress;
         Play(Game, ESound::Win);
-        Game.PopMessage(GetString(kTxtBonusWon), 2.5f, CGame::kMsgGreen, 56.0f);
+        Game.GameScreens().PopMessage(GetString(kTxtBonusWon), 2.5f, CGame::kMsgGreen, 56.0f);
         Game.AwardStar();
     } else {
         Play(Game, ESound::Bad);
-        Game.PopMessage(GetString(kTxtBonusLost), 2.5f, CGame::kMsgRed, 56.0f);
+        Game.GameScreens().PopMessage(GetString(kTxtBonusLost), 2.5f, CGame::kMsgRed, 56.0f);
     }
     // The result shows for a moment; then the next quest level (GameFlow.cpp).
     Game.Mode = kModeLevel;
@@ -413,7 +412,7 @@ void CGameChallenges::ResumeQuest() {
 
 void CGameChallenges::CloseBonusLevel() {
     if (Kind != kBonusNone && !Game.Screens.IsNull())
-        Game.Screens->FadeOut(Game.BonusForm(Kind), CScreensManager::kMenuFade);
+        Game.Screens->FadeOut(Game.GameScreens().BonusForm(Kind), CScreensManager::kMenuFade);
     Kind = kBonusNone;
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/Game.h"
 #include "app/GameChallenges.h"
+#include "app/GameScreens.h"
 #include "backgrounds/BackgroundsManager.h"
 #include "effects/DuneEffect.h"
 #include "effects/Sandbox.h"
@@ -221,7 +222,7 @@ void CGame::StartQuitSequence() {
         Field->DropAllCaps();
         Field->StopPlay();
     }
-    HideCard();
+    GameScreens().HideCard();
     Mode = kModeLevel;
     SubState = kSubQuit;
     ModeTime = 0.0f;

@@ -8,6 +8,7 @@
 #include "app/Game.h"
 #include "app/GameChallenges.h"
 #include "app/GameEvents.h"
+#include "app/GameScreens.h"
 #include "audio/SoundBank.h"
 #include "effects/DuneEffect.h"
 #include "effects/Sandbox.h"
@@ -23,7 +24,7 @@ constexpr int32_t kTxtNoMoves = 13;
 constexpr int32_t kTxtWhere = 20;
 constexpr int32_t kTxtMiss = 23;
 constexpr int32_t kTxtReactionPenalty = 30;
-constexpr int32_t kTxtFirstCombo = 35;  // chains 2, 3, 4 and 5 or more: 35..38
+constexpr int32_t kTxtFirstCombo = 35; // chains 2, 3, 4 and 5 or more: 35..38
 constexpr int32_t kTxtScoreFrenzy = 40;
 
 constexpr float kMessageTime = 1.5f;
@@ -90,7 +91,7 @@ void CGameEvents::HandleFieldEvent(const CFieldEvent& e) {
     case CFieldEvent::kRemovalFinished:
         // The field has already counted the points; the HUD follows the
         // totals every frame.
-        Game.RefreshHud();
+        Game.GameScreens().RefreshHud();
         break;
 
     case CFieldEvent::kCombo: {
@@ -98,14 +99,16 @@ void CGameEvents::HandleFieldEvent(const CFieldEvent& e) {
         if (e.Value < 2 || !onMainBoard)
             break;
         const int32_t id = kTxtFirstCombo + std::min(e.Value, 5) - 2;
-        Game.PopMessage(GetString(id), kMessageTime,
-                        e.Value >= 4 ? CGame::kMsgOrange : CGame::kMsgGold, CGame::kMsgScale);
+        Game.GameScreens().PopMessage(GetString(id), kMessageTime,
+                                      e.Value >= 4 ? CGame::kMsgOrange : CGame::kMsgGold,
+                                      CGame::kMsgScale);
         break;
     }
 
     case CFieldEvent::kSandFull:
         Play(Game, ESound::ScoreFrenzy);
-        Game.PopMessage(GetString(kTxtScoreFrenzy), 2.0f, CGame::kMsgSky, 58.0f, true);
+        Game.GameScreens().PopMessage(GetString(kTxtScoreFrenzy), 2.0f, CGame::kMsgSky, 58.0f,
+                                      true);
         break;
 
     case CFieldEvent::kTimeWon:
@@ -129,8 +132,8 @@ void CGameEvents::HandleFieldEvent(const CFieldEvent& e) {
             break;
         ShowMessageId(kTxtNoMoves, kNoMovesTime);
         // The caps fall as "SHUFFLING..." takes its place.
-        const float shuffled =
-            Game.PopMessage(GetString(kTxtShuffling), kMessageTime, CGame::kMsgSky, 48.0f);
+        const float shuffled = Game.GameScreens().PopMessage(GetString(kTxtShuffling), kMessageTime,
+                                                             CGame::kMsgSky, 48.0f);
         field.RebuildBoard(std::max(shuffled - kMessageTime - Game.GameClock, 0.0f),
                            kRebuildPathKeys);
         Game.ReopenWhenIdle = 1;
@@ -156,7 +159,7 @@ void CGameEvents::HandleFieldEvent(const CFieldEvent& e) {
         field.Counters.AddToSets(e.Value, 0);
         CSharedPtr<CPopup> popup;
         field.Popups.SpawnNumberPopup(popup, e.Value, 0, e.X, e.Y, g_comboStyles.Depth);
-        Game.RefreshHud();
+        Game.GameScreens().RefreshHud();
         break;
     }
 
@@ -165,7 +168,8 @@ void CGameEvents::HandleFieldEvent(const CFieldEvent& e) {
             ShowMessageId(kTxtWhere);
         } else if (e.Value == 2) {
             ShowMessageId(kTxtMiss);
-            Game.PopMessage(GetString(kTxtReactionPenalty), kMessageTime, CGame::kMsgRed, 40.0f);
+            Game.GameScreens().PopMessage(GetString(kTxtReactionPenalty), kMessageTime,
+                                          CGame::kMsgRed, 40.0f);
             const float penalty = field.Blinker.IsNull() ? 0.0f : field.Blinker->Penalty;
             Game.GameChallenges().LoseBonusTime(penalty);
         }
@@ -198,7 +202,7 @@ void CGameEvents::HandleFieldEvent(const CFieldEvent& e) {
 
 float CGameEvents::ShowMessage(const std::string& text, float duration) {
     const float d = std::isfinite(duration) ? std::max(duration, 0.0f) : kMessageTime;
-    MessageEndTime = Game.PopMessage(text, d, CGame::kMsgGold, CGame::kMsgScale);
+    MessageEndTime = Game.GameScreens().PopMessage(text, d, CGame::kMsgGold, CGame::kMsgScale);
     return MessageEndTime;
 }
 

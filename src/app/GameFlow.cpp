@@ -12,6 +12,7 @@
 #include "app/Game.h"
 #include "app/GameChallenges.h"
 #include "app/GameEvents.h"
+#include "app/GameScreens.h"
 #include "audio/MusicPlayer.h"
 #include "audio/SoundBank.h"
 #include "backgrounds/BackgroundsManager.h"
@@ -127,7 +128,7 @@ void HideTotems(CGame& g) {
 // Begins the play of a level whose intro has ended.
 void BeginPlay(CGame& g) {
     g.EndResume();
-    g.HideCard();
+    g.GameScreens().HideCard();
     EnterScreen(g, kModeLevel, kSubPlay, 0.0f);
     if (CSandbox* sandbox = g.FieldSandbox()) {
         sandbox->DrainRate = CLevelRules::SpeedForLevel(g.Level);
@@ -213,8 +214,8 @@ void CGame::StartLevel(int32_t level) {
     GameChallenges().StartQuestLevel();
     LeftDown = 0;
     DragColumn = DragRow = -1;
-    HideCard();
-    ClearPopups();
+    GameScreens().HideCard();
+    GameScreens().ClearPopups();
 
     // The level's rules.
     Params.GameMode = 0;
@@ -274,12 +275,13 @@ void CGame::StartLevel(int32_t level) {
     std::string caption;
     if (!Screens.IsNull()) {
         Screens->CountersFrozen = NonQuest;
-        ShowLevelHud(true);
+        GameScreens().ShowLevelHud(true);
         Screens->SetLevelText(Level);
         caption = CScreensManager::WindowText(Screens->NewLevelCaption);
     }
-    ShowCard(caption, StageName(stage) + "\n" + FormatText(GetString(kTxtGemsGoal), {LevelGems}) +
-                          "\n" + GetString(kTxtClickToContinue));
+    GameScreens().ShowCard(caption, StageName(stage) + "\n" +
+                                        FormatText(GetString(kTxtGemsGoal), {LevelGems}) + "\n" +
+                                        GetString(kTxtClickToContinue));
     field.Show(true, 1, kFieldFade);
 
     RequestMusic(kMusicGameplay, true);
@@ -299,7 +301,7 @@ void CGame::RequestMusic(int32_t state, bool force) {
 void CGame::AwardStar(float shown) {
     SetGoldenStars(GoldenStars() + 1);
     Play(*this, ESound::BonusStar);
-    PopMessage(GetString(kTxtGoldenStar), shown, kMsgGold, 44.0f, true);
+    GameScreens().PopMessage(GetString(kTxtGoldenStar), shown, kMsgGold, 44.0f, true);
 }
 
 void CGame::RunScreen(float dt) {
@@ -366,7 +368,7 @@ void CGame::RunScreen(float dt) {
         break;
     }
 
-    RefreshHud();
+    GameScreens().RefreshHud();
 }
 
 void CGame::UpdateLevelIntro(float /*dt*/) {
@@ -451,12 +453,12 @@ void CGame::WinLevel() {
 void CGame::UpdateLevelResult(float /*dt*/) {
     // The level's last messages are read before the game goes on; a won
     // level's card after them.
-    if (MessagesPending())
+    if (GameScreens().MessagesPending())
         return;
     if (LevelCardDue) {
         LevelCardDue = 0;
-        ShowCard(GetString(kTxtLevelComplete),
-                 FormatText(GetString(kTxtTimeBonus), {LevelTimeBonus}));
+        GameScreens().ShowCard(GetString(kTxtLevelComplete),
+                               FormatText(GetString(kTxtTimeBonus), {LevelTimeBonus}));
         EndDelay = kLevelCardTime;
         return;
     }
@@ -473,7 +475,7 @@ void CGame::UpdateLevelResult(float /*dt*/) {
     if (HoldForTrophies())
         return;
     ResultsShown = 0;
-    HideCard();
+    GameScreens().HideCard();
     HideTotems(*this);
     // The end of a bonus level leads on to the next quest level.
     if (GameChallenges().BonusKind() != kBonusNone) {
@@ -507,7 +509,8 @@ void CGame::LoseLevel() {
     TimeLeft = 0.0f;
     DropTip();
     EndBoardTalk(*this);
-    PopMessage(GetString(kTxtTimeIsUp), Paths.LevelEndDelay, kMsgRed, kMsgScaleLargest);
+    GameScreens().PopMessage(GetString(kTxtTimeIsUp), Paths.LevelEndDelay, kMsgRed,
+                             kMsgScaleLargest);
     field.DropAllCaps();
     field.StopPlay();
     Play(*this, ESound::LifeLost);
@@ -520,16 +523,16 @@ void CGame::LoseLevel() {
 
 void CGame::UpdateLostLevel(float /*dt*/) {
     // "TIME IS UP!" has gone before the card comes.
-    if (EndDelay > 0.0f || MessagesPending())
+    if (EndDelay > 0.0f || GameScreens().MessagesPending())
         return;
     if (IntroStep == kLossCounting) {
         CountLostLife();
         // Awards won in play are shown before the game ends.
         if (IntroStep == kLossQuestOver)
             return;
-        ShowCard(GetString(kTxtLifeLostTitle), GetString(kTxtHudLives) + ": " +
-                                                   std::to_string(Lives) + "\n" +
-                                                   GetString(kTxtClickToContinue));
+        GameScreens().ShowCard(GetString(kTxtLifeLostTitle), GetString(kTxtHudLives) + ": " +
+                                                                 std::to_string(Lives) + "\n" +
+                                                                 GetString(kTxtClickToContinue));
         Play(*this, ESound::LifeLostBack);
         EndDelay = kUntilClicked;
         ModeTime = 0.0f;

@@ -9,6 +9,8 @@
 
 #include "app/Game.h"
 #include "app/GameChallenges.h"
+#include "app/GameScreens.h"
+#include "app/GameVideo.h"
 #include "audio/MusicPlayer.h"
 #include "audio/SoundBank.h"
 #include "backgrounds/BackgroundsManager.h"
@@ -191,7 +193,7 @@ void CGame::OpenOptions(int32_t fromGameMenu) {
     OptionsFrom = fromGameMenu;
     Screens->SetVolumeSliders(Sound.SoundVolume, Sound.MusicVolume);
     if (CUxCheckbox* c = Checkbox(Screens->OptionsControl3))
-        c->SetChecked(IsFullScreen() ? 1 : 0);
+        c->SetChecked(GameVideo().IsFullScreen() ? 1 : 0);
     if (CUxCheckbox* c = Checkbox(Screens->OptionsControl4))
         c->SetChecked(Graphics.GraphicalCursor);
     if (CUxCheckbox* c = Checkbox(Screens->OptionsControl5))
@@ -215,14 +217,14 @@ void CGame::ApplyOptions() {
         saved = os::WriteProfileString("Graphics", "Cursor", c->Checked ? "GRAPHICAL" : "STANDARD",
                                        OptionsPath) &&
                 saved;
-        ApplyCursorChoice();
+        GameVideo().ApplyCursorChoice();
     }
     if (const CUxCheckbox* c = Checkbox(Screens->OptionsControl5); c && !Profile.IsNull()) {
         Profile->QuestTutorial = c->Checked;
         SaveProfileSettings();
     }
     if (const CUxCheckbox* c = Checkbox(Screens->OptionsControl3))
-        SwitchFullScreen(c->Checked != 0);
+        GameVideo().SwitchFullScreen(c->Checked != 0);
     saved = SaveVideoOptions() && saved;
 
     Screens->FadeOut(Screens->OptionsForm, kMenuFade);
@@ -276,9 +278,9 @@ void CGame::LeaveLevelScreen() {
     }
     if (!CapSlot.IsNull())
         CapSlot->Clear();
-    HideCard();
+    GameScreens().HideCard();
     DropTip();
-    ShowLevelHud(false);
+    GameScreens().ShowLevelHud(false);
     if (Screens.IsNull())
         return;
     Screens->FadeOut(Screens->QuestForm, kMenuFade);
@@ -317,7 +319,7 @@ void CGame::BeginNewQuest(int32_t difficulty) {
 void CGame::ShowLevelResults() {
     ResultsShown = 1;
     // The results replace the level's card; a fading card would show through.
-    HideCard();
+    GameScreens().HideCard();
     if (Screens.IsNull() || Field.IsNull()) {
         ResultsShown = 2;
         return;

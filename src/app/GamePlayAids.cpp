@@ -9,6 +9,7 @@
 
 #include "app/Game.h"
 #include "app/GameEvents.h"
+#include "app/GameScreens.h"
 #include "effects/DuneEffect.h"
 #include "effects/Sandbox.h"
 #include "engine/StringTable.h"
@@ -105,7 +106,7 @@ void CGame::UpdateLevelPanel(float dt, bool clockRuns) {
     CPlayField& field = *Field;
     const auto hidePanel = [&] {
         PanelTimer = 0.0f;
-        HideCard();
+        GameScreens().HideCard();
         field.MoveTimer = 0.0f;
     };
     // The panel gives way to a tip's box and goes once the player swaps.
@@ -126,8 +127,9 @@ void CGame::UpdateLevelPanel(float dt, bool clockRuns) {
         const std::string caption = Screens.IsNull()
                                         ? std::string()
                                         : CScreensManager::WindowText(Screens->NewLevelCaption);
-        ShowCard(caption, FormatText(GetString(kTxtLevelStill),
-                                     {std::max(field.GemsToCollect, 0), FormatClock(TimeLeft)}));
+        GameScreens().ShowCard(
+            caption, FormatText(GetString(kTxtLevelStill),
+                                {std::max(field.GemsToCollect, 0), FormatClock(TimeLeft)}));
         PanelTimer = Paths.PanelShowTime;
     }
     PanelMoveTimer = field.MoveTimer;

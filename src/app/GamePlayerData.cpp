@@ -8,6 +8,7 @@
 
 #include "app/Game.h"
 #include "app/GameChallenges.h"
+#include "app/GameVideo.h"
 #include "effects/DuneEffect.h"
 #include "effects/Sandbox.h"
 #include "engine/Renderer.h"
@@ -361,7 +362,7 @@ void CGame::UpdateQuestCapture(float dt) {
 bool CGame::SaveVideoOptions() {
     if (Renderer.IsNull())
         return true;
-    const bool fullScreen = IsFullScreen();
+    const bool fullScreen = GameVideo().IsFullScreen();
     uint32_t width = 0, height = 0, format = 0;
     Renderer->GetCurrentMode(fullScreen, &width, &height, &format);
     const std::string w = std::to_string(width), h = std::to_string(height);

@@ -2,6 +2,8 @@
 // screen's HUD (counter, timer dial, lives and the low-time alarm of the
 // Quest form), the card over the board (the Quest form's level panel) and the
 // texts the game gives the board's message lane.
+#include "app/GameScreens.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -25,62 +27,69 @@ constexpr size_t kCardTitle = 0;
 constexpr size_t kCardText = 1;
 } // namespace
 
-int32_t CGame::CreateScreens() {
-    Screens = CSharedPtr<CScreensManager>(
-        new CScreensManager(Device, SharedVertexBuffer, SharedIndexBuffer, TextLayer, Fonts));
-    Screens->ScoreTable = &Scores;
-    if (!Screens->LoadForms(&Paths, &Layout, &Params))
-        return Fail("Unable to create forms");
-    Renderer->SetFormsDrawer(Screens);
+CGameScreens::CGameScreens(CGame& game) : Game(game) {}
+
+int32_t CGameScreens::CreateScreens() {
+    Game.Screens = CSharedPtr<CScreensManager>(new CScreensManager(
+        Game.Device, Game.SharedVertexBuffer, Game.SharedIndexBuffer, Game.TextLayer, Game.Fonts));
+    Game.Screens->ScoreTable = &Game.Scores;
+    if (!Game.Screens->LoadForms(&Game.Paths, &Game.Layout, &Game.Params))
+        return Game.Fail("Unable to create forms");
+    Game.Renderer->SetFormsDrawer(Game.Screens);
     return 1;
 }
 
-void CGame::AttachScreens() {
-    CScreensManager& s = *Screens;
-    Field->Adviser.Attach(s.QuestControl1, s.QuestCheckControl,
-                          Bonuses->Textures[CBonusManager::kBonus4], SpriteLayers[1]);
-    s.SoundBank = SoundBank;
+void CGameScreens::AttachScreens() {
+    CScreensManager& s = *Game.Screens;
+    Game.Field->Adviser.Attach(s.QuestControl1, s.QuestCheckControl,
+                               Game.Bonuses->Textures[CBonusManager::kBonus4],
+                               Game.SpriteLayers[1]);
+    s.SoundBank = Game.SoundBank;
     // The board's announcements stand on the card's shortest plaque.
     if (!s.LevelPanelFrames.empty() && !s.LevelPanelFrames.back()->Pictures.empty())
-        Field->Popups.SetPlaque(SpriteLayers[0], *s.LevelPanelFrames.back()->Pictures.front());
-    s.AssignScreenTextures(Device->GetTexture("MapBack"), Device->GetTexture("Trophies"));
+        Game.Field->Popups.SetPlaque(Game.SpriteLayers[0],
+                                     *s.LevelPanelFrames.back()->Pictures.front());
+    s.AssignScreenTextures(Game.Device->GetTexture("MapBack"), Game.Device->GetTexture("Trophies"));
 }
 
-void CGame::RefreshHud() {
-    if (Screens.IsNull() || Field.IsNull())
+void CGameScreens::RefreshHud() {
+    if (Game.Screens.IsNull() || Game.Field.IsNull())
         return;
-    CScreensManager& s = *Screens;
-    s.SetCounter(Field->Counters.Sets[1].Get(0), 1);
+    CScreensManager& s = *Game.Screens;
+    s.SetCounter(Game.Field->Counters.Sets[1].Get(0), 1);
     // The dial follows the clock while it runs; a level's result empties it
     // at once (WinLevel).
-    if (Mode == kModeLevel && SubState == kSubBonus) {
-        const CGameChallenges& bonus = GameChallenges();
-        if (bonus.BonusTimeLimit() > 0.0f)
-            s.SetClampedFraction(bonus.BonusTime() / bonus.BonusTimeLimit());
-    } else if ((Mode == kModeLevel && SubState == kSubPlay) || Mode == kModeLevelIntro) {
-        if (TimeLimit > 0.0f)
-            s.SetClampedFraction(TimeLeft / TimeLimit);
+    if (Game.Mode == kModeLevel && Game.SubState == kSubBonus) {
+        if (Game.GameChallenges().BonusTimeLimit() > 0.0f)
+            s.SetClampedFraction(Game.GameChallenges().BonusTime() /
+                                 Game.GameChallenges().BonusTimeLimit());
+    } else if ((Game.Mode == kModeLevel && Game.SubState == kSubPlay) ||
+               Game.Mode == kModeLevelIntro) {
+        if (Game.TimeLimit > 0.0f)
+            s.SetClampedFraction(Game.TimeLeft / Game.TimeLimit);
     }
-    if (s.LivesShown != Lives) {
-        s.LivesShown = Lives;
-        CScreensManager::SetWindowText(s.LivesLabel, std::to_string(Lives));
-        s.ShowCountIcons(Lives);
+    if (s.LivesShown != Game.Lives) {
+        s.LivesShown = Game.Lives;
+        CScreensManager::SetWindowText(s.LivesLabel, std::to_string(Game.Lives));
+        s.ShowCountIcons(Game.Lives);
         s.ShowLevelHud(s.HudWindows.empty() ? 1 : s.HudWindows.front()->Visible);
     }
 }
 
-void CGame::ShowLevelHud(bool shown) {
-    if (Screens.IsNull())
+void CGameScreens::ShowLevelHud(bool shown) {
+    if (Game.Screens.IsNull())
         return;
-    CScreensManager& s = *Screens;
+    CScreensManager& s = *Game.Screens;
     if (shown) {
-        float fraction = TimeLimit > 0.0f ? TimeLeft / TimeLimit : 1.0f;
-        const CGameChallenges& bonus = GameChallenges();
-        if (bonus.BonusKind() != kBonusNone)
+        float fraction = Game.TimeLimit > 0.0f ? Game.TimeLeft / Game.TimeLimit : 1.0f;
+        if (Game.GameChallenges().BonusKind() != kBonusNone)
             fraction =
-                bonus.BonusTimeLimit() > 0.0f ? bonus.BonusTime() / bonus.BonusTimeLimit() : 1.0f;
-        s.InitHudCounters(Field.IsNull() ? 0 : Field->Counters.Sets[1].Get(0), Lives, fraction);
-        s.ShowCountIcons(Lives);
+                Game.GameChallenges().BonusTimeLimit() > 0.0f
+                    ? Game.GameChallenges().BonusTime() / Game.GameChallenges().BonusTimeLimit()
+                    : 1.0f;
+        s.InitHudCounters(Game.Field.IsNull() ? 0 : Game.Field->Counters.Sets[1].Get(0), Game.Lives,
+                          fraction);
+        s.ShowCountIcons(Game.Lives);
         if (!s.QuestForm->Visible)
             s.FadeIn(s.QuestForm, CScreensManager::kMenuFade);
     }
@@ -89,12 +98,12 @@ void CGame::ShowLevelHud(bool shown) {
         s.ToggleSoundCue(0);
 }
 
-void CGame::ShowCard(const std::string& title, const std::string& text) {
-    CardShown = 1;
-    CardTitle = title;
-    if (Screens.IsNull())
+void CGameScreens::ShowCard(const std::string& title, const std::string& text) {
+    CardOnScreen = 1;
+    CardTitleText = title;
+    if (Game.Screens.IsNull())
         return;
-    CScreensManager& s = *Screens;
+    CScreensManager& s = *Game.Screens;
     if (s.LevelPanelWindows.size() > kCardTitle)
         CScreensManager::SetWindowText(s.LevelPanelWindows[kCardTitle], title);
     if (s.LevelPanelWindows.size() > kCardText)
@@ -105,54 +114,54 @@ void CGame::ShowCard(const std::string& title, const std::string& text) {
     s.ShowLevelPanel(0, 1);
     // The board's messages rise clear of it.
     CScreenBox card;
-    if (!Field.IsNull() && s.LevelPanelBox(card))
-        Field->Popups.Messages.KeepClearOf(CLaneBox{card.L, card.B, card.R, card.T});
+    if (!Game.Field.IsNull() && s.LevelPanelBox(card))
+        Game.Field->Popups.Messages.KeepClearOf(CLaneBox{card.L, card.B, card.R, card.T});
 }
 
-void CGame::HideCard() {
-    CardShown = 0;
-    CardTitle.clear();
-    if (!Field.IsNull())
-        Field->Popups.Messages.KeepClearOfNothing();
-    if (!Screens.IsNull())
-        Screens->ShowLevelPanel(0, 0);
+void CGameScreens::HideCard() {
+    CardOnScreen = 0;
+    CardTitleText.clear();
+    if (!Game.Field.IsNull())
+        Game.Field->Popups.Messages.KeepClearOfNothing();
+    if (!Game.Screens.IsNull())
+        Game.Screens->ShowLevelPanel(0, 0);
 }
 
-float CGame::PopMessage(const std::string& text, float duration, uint32_t colour, float scale,
-                        bool plaque) {
-    if (Field.IsNull())
-        return GameClock;
-    return GameClock + Field->Popups.Messages.Post(text, duration, colour, scale, plaque);
+float CGameScreens::PopMessage(const std::string& text, float duration, uint32_t colour,
+                               float scale, bool plaque) {
+    if (Game.Field.IsNull())
+        return Game.GameClock;
+    return Game.GameClock + Game.Field->Popups.Messages.Post(text, duration, colour, scale, plaque);
 }
 
-bool CGame::MessagesPending() const {
-    return !Field.IsNull() && Field->Popups.Messages.Pending();
+bool CGameScreens::MessagesPending() const {
+    return !Game.Field.IsNull() && Game.Field->Popups.Messages.Pending();
 }
 
-void CGame::ClearPopups() {
-    if (!Field.IsNull())
-        Field->Popups.Clear();
+void CGameScreens::ClearPopups() {
+    if (!Game.Field.IsNull())
+        Game.Field->Popups.Clear();
 }
 
-std::vector<std::string> CGame::MessageTexts() const {
+std::vector<std::string> CGameScreens::MessageTexts() const {
     std::vector<std::string> texts;
-    if (!Field.IsNull() && !Field->Popups.Messages.OnScreen().IsNull())
-        texts.push_back(Field->Popups.Messages.OnScreen()->Text);
+    if (!Game.Field.IsNull() && !Game.Field->Popups.Messages.OnScreen().IsNull())
+        texts.push_back(Game.Field->Popups.Messages.OnScreen()->Text);
     return texts;
 }
 
-CSharedPtr<CUxWindow> CGame::BonusForm(int32_t kind) const {
-    if (Screens.IsNull())
+CSharedPtr<CUxWindow> CGameScreens::BonusForm(int32_t kind) const {
+    if (Game.Screens.IsNull())
         return CSharedPtr<CUxWindow>();
     switch (kind) {
     case kBonusMemory:
-        return Screens->MemoryForm;
+        return Game.Screens->MemoryForm;
     case kBonusAccuracy:
-        return Screens->ArcadeForm;
+        return Game.Screens->ArcadeForm;
     case kBonusAttention:
-        return Screens->ThimblesForm;
+        return Game.Screens->ThimblesForm;
     case kBonusReaction:
-        return Screens->BlinkerForm;
+        return Game.Screens->BlinkerForm;
     default:
         return CSharedPtr<CUxWindow>();
     }

@@ -1,5 +1,7 @@
 // The video mode the options form switches: full screen and back to the
 // window the player had.
+#include "app/GameVideo.h"
+
 #include "app/Game.h"
 #include "engine/ObjectLog.h"
 #include "engine/RenderDevice.h"
@@ -13,17 +15,19 @@ constexpr uint32_t kCursorSize = 32;
 
 } // namespace
 
-bool CGame::IsFullScreen() const {
-    return !Renderer.IsNull() && Renderer->GetVideoSettings().fullScreen != 0;
+CGameVideo::CGameVideo(CGame& game) : Game(game) {}
+
+bool CGameVideo::IsFullScreen() const {
+    return !Game.Renderer.IsNull() && Game.Renderer->GetVideoSettings().fullScreen != 0;
 }
 
-bool CGame::SwitchFullScreen(bool fullScreen) {
-    if (Renderer.IsNull())
+bool CGameVideo::SwitchFullScreen(bool fullScreen) {
+    if (Game.Renderer.IsNull())
         return false;
     if (fullScreen == IsFullScreen())
         return true;
     uint32_t width = 0, height = 0, format = 0;
-    Renderer->GetCurrentMode(fullScreen, &width, &height, &format);
+    Game.Renderer->GetCurrentMode(fullScreen, &width, &height, &format);
     if (fullScreen) {
         // Back from full screen the window gets its old size again.
         WindowedWidth = width;
@@ -32,33 +36,33 @@ bool CGame::SwitchFullScreen(bool fullScreen) {
         width = WindowedWidth;
         height = WindowedHeight;
     }
-    if (Renderer->SwitchVideoMode(fullScreen, width, height, format))
+    if (Game.Renderer->SwitchVideoMode(fullScreen, width, height, format))
         return true;
     LogObject(fullScreen ? "Unable to switch to full screen!\n"
                          : "Unable to switch to a window!\n");
     return false;
 }
 
-void CGame::LoadCursor() {
-    if (Device.IsNull() || Renderer.IsNull())
+void CGameVideo::LoadCursor() {
+    if (Game.Device.IsNull() || Game.Renderer.IsNull())
         return;
-    if (Device->FindSurface(CRenderer::kCursorSurface) < 0) {
+    if (Game.Device->FindSurface(CRenderer::kCursorSurface) < 0) {
         CSharedPtr<CSurface> surface(new CSurface);
-        gpu::Device* device = Device->GetDevice();
+        gpu::Device* device = Game.Device->GetDevice();
         if (gpu::Failed(surface->Create(device, CRenderer::kCursorSurface, kCursorSize, kCursorSize,
                                         gpu::Fmt::A8R8G8B8)) ||
-            gpu::Failed(surface->LoadFromFile(device, Paths.GfxPath + kCursorPicture, 1))) {
+            gpu::Failed(surface->LoadFromFile(device, Game.Paths.GfxPath + kCursorPicture, 1))) {
             LogObject("Unable to load the cursor picture!\n");
             return;
         }
-        Device->RegisterSurface(surface);
+        Game.Device->RegisterSurface(surface);
     }
-    Renderer->ApplyCursorSurface();
+    Game.Renderer->ApplyCursorSurface();
     ApplyCursorChoice();
 }
 
-void CGame::ApplyCursorChoice() {
-    if (!Device.IsNull() && Device->GetDevice() &&
-        Device->FindSurface(CRenderer::kCursorSurface) >= 0)
-        Device->GetDevice()->ShowCursor(Graphics.GraphicalCursor ? 1 : 0);
+void CGameVideo::ApplyCursorChoice() {
+    if (!Game.Device.IsNull() && Game.Device->GetDevice() &&
+        Game.Device->FindSurface(CRenderer::kCursorSurface) >= 0)
+        Game.Device->GetDevice()->ShowCursor(Game.Graphics.GraphicalCursor ? 1 : 0);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/GameScreens.h"
 #include "app/flow/FlowHarness.h"
 #include "app/flow/ScriptedPlayer.h"
 #include "effects/DuneEffect.h"
@@ -30,7 +31,7 @@ using namespace flowtest;
 namespace {
 
 bool HasMessage(FlowHarness& h, const std::string& text) {
-    const auto texts = h.Game().MessageTexts();
+    const auto texts = h.Game().GameScreens().MessageTexts();
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
@@ -260,9 +261,9 @@ TEST(FieldEvents, TimeMessagesRebuildTipsAndFrenzy) {
     f.QueueEvent(CFieldEvent::kCombo, 2);
     f.QueueEvent(CFieldEvent::kCombo, 9);
     h.Frames(1);
-    EXPECT_EQ(g.MessageTexts(), std::vector<std::string>{"GOOD\nCOMBO"});
+    EXPECT_EQ(g.GameScreens().MessageTexts(), std::vector<std::string>{"GOOD\nCOMBO"});
     ASSERT_TRUE(h.RunUntil([&] { return HasMessage(h, "INCREDIBLE\nCOMBO"); }, 2.0f));
-    EXPECT_EQ(g.MessageTexts().size(), 1u);
+    EXPECT_EQ(g.GameScreens().MessageTexts().size(), 1u);
 
     // A score popup of a challenge counts and floats.
     const int32_t score = f.Counters.Sets[1].Get(0);
@@ -343,7 +344,7 @@ TEST(FieldEvents, TimeMessagesRebuildTipsAndFrenzy) {
     // The level's end comes with the last cascade's combo: what the board was
     // still saying gives way to the star at once (a combo still waiting is
     // out of date by then), and the results wait for the star and the card.
-    g.ClearPopups();
+    g.GameScreens().ClearPopups();
     f.QueueEvent(CFieldEvent::kCombo, 3);
     f.QueueEvent(CFieldEvent::kLevelComplete);
     h.Frames(1);
@@ -352,14 +353,14 @@ TEST(FieldEvents, TimeMessagesRebuildTipsAndFrenzy) {
     std::vector<std::string> seen;
     ASSERT_TRUE(h.RunUntil(
         [&] {
-            for (const std::string& t : g.MessageTexts())
+            for (const std::string& t : g.GameScreens().MessageTexts())
                 if (seen.empty() || seen.back() != t)
                     seen.push_back(t);
             return g.Screens->StatisticsForm->Visible != 0;
         },
         10.0f));
     EXPECT_EQ(seen, (std::vector<std::string>{GetString(40), GetString(41)}));
-    EXPECT_TRUE(g.MessageTexts().empty()) << "read before the results";
+    EXPECT_TRUE(g.GameScreens().MessageTexts().empty()) << "read before the results";
     h.EachFrame = nullptr;
     EXPECT_TRUE(overlaps.empty()) << ::testing::PrintToString(overlaps);
 }

@@ -11,6 +11,7 @@
 #include "screens/ScreensManager.h"
 #include "ui/UxForm.h"
 #include "app/GameChallenges.h"
+#include "app/GameScreens.h"
 #include "app/flow/FlowHarness.h"
 #include "app/flow/ScriptedPlayer.h"
 #include "effects/DuneEffect.h"
@@ -33,7 +34,7 @@ using namespace flowtest;
 namespace {
 
 bool HasMessage(FlowHarness& h, const std::string& text) {
-    const auto texts = h.Game().MessageTexts();
+    const auto texts = h.Game().GameScreens().MessageTexts();
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
@@ -93,13 +94,13 @@ TEST(BonusLevels, EachChallengeFollowsItsLevelAndIsWon) {
         EXPECT_EQ(f.FieldState, CPlayField::kMainBoard + s.kind);
         EXPECT_EQ(g.MusicState, 3);
         EXPECT_EQ(g.Caps->GetTextureMode(), s.kind == kBonusAccuracy ? 0 : 1);
-        EXPECT_EQ(g.CardTitle, "Bonus Level " + std::to_string(s.level / 5));
+        EXPECT_EQ(g.GameScreens().CardTitle(), "Bonus Level " + std::to_string(s.level / 5));
         const CScreensManager& screens = *g.Screens;
         const CSharedPtr<CUxWindow> caption[] = {screens.MemoryCaption, screens.ArcadeCaption,
                                                  screens.ThimblesCaption, screens.BlinkerCaption};
         EXPECT_EQ(CScreensManager::WindowText(caption[s.kind - 1]),
                   "Bonus Level " + std::to_string(s.level / 5));
-        EXPECT_TRUE(g.BonusForm(s.kind)->Visible);
+        EXPECT_TRUE(g.GameScreens().BonusForm(s.kind)->Visible);
         ASSERT_FALSE(f.Dune->Sandbox.IsNull());
         EXPECT_EQ(f.Dune->Sandbox->MeanLevel, 0.0);
         switch (s.kind) {

@@ -10,6 +10,7 @@
 
 #include <SDL.h>
 
+#include "app/GameScreens.h"
 #include "engine/Renderer.h"
 #include "engine/SpriteQuad.h"
 #include "engine/TextSprite.h"
@@ -243,8 +244,8 @@ bool FlowHarness::PlayOnFromMap(float seconds, int32_t buy) {
 }
 
 void FlowHarness::ClickLostLifeCard() {
-    if (game_->Mode == kModeLevel && game_->SubState == kSubLostLevel && game_->CardShown &&
-        game_->ModeTime > 0.5f)
+    if (game_->Mode == kModeLevel && game_->SubState == kSubLostLevel &&
+        game_->GameScreens().CardShown() && game_->ModeTime > 0.5f)
         Click(0.0f, 0.0f);
 }
 
@@ -536,9 +537,9 @@ std::vector<FlowHarness::BoardMessage> FlowHarness::BoardMessagesShown() {
     if (s.QuestForm->Visible && s.QuestForm->Alpha > 0.0f)
         for (const CSharedPtr<CUxWindow>& w : s.LevelPanelFrames)
             if (w->Visible)
-                seen.push_back({"card " + game_->CardTitle, w->Position.X - w->Width / 2.0f,
-                                w->Position.Y - w->Height / 2.0f, w->Position.X + w->Width / 2.0f,
-                                w->Position.Y + w->Height / 2.0f});
+                seen.push_back({"card " + game_->GameScreens().CardTitle(),
+                                w->Position.X - w->Width / 2.0f, w->Position.Y - w->Height / 2.0f,
+                                w->Position.X + w->Width / 2.0f, w->Position.Y + w->Height / 2.0f});
     return seen;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/GameVideo.h"
 #include "app/flow/FlowHarness.h"
 #include "audio/MusicPlayer.h"
 #include "backgrounds/BackgroundsManager.h"
@@ -225,7 +226,7 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
     for (const char* want : {"1", "0"}) {
         ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 2) && h.ClickControl(s.OptionsForm, 233) &&
                     h.ClickControl(s.OptionsForm, 230) && h.WaitForForm(s.MainMenuForm));
-        EXPECT_EQ(g.IsFullScreen(), want[0] == '1');
+        EXPECT_EQ(g.GameVideo().IsFullScreen(), want[0] == '1');
         EXPECT_EQ(os::GetProfileString("Settings", "FullScreen", "", g.OptionsPath), want);
         EXPECT_GE(g.Render(), 0);
         EXPECT_TRUE(h.Window().ShowsCursorPicture());

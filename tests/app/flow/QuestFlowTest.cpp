@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/GameScreens.h"
 #include "app/flow/FlowHarness.h"
 #include "app/flow/ScriptedPlayer.h"
 #include "audio/MusicPlayer.h"
@@ -46,7 +47,7 @@ int32_t QuestScore(FlowHarness& h) {
 }
 
 bool HasMessage(FlowHarness& h, const std::string& text) {
-    const auto texts = h.Game().MessageTexts();
+    const auto texts = h.Game().GameScreens().MessageTexts();
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
@@ -124,7 +125,7 @@ TEST(QuestFlow, FirstLevelFromItsIntroToTheNextLevel) {
     EXPECT_EQ(g.MusicState, 0);
     EXPECT_EQ(g.Backgrounds->GetCurrentId(), 1);
     EXPECT_EQ(CScreensManager::WindowText(g.Screens->NewLevelCaption), "Level 1-1");
-    EXPECT_TRUE(g.CardShown);
+    EXPECT_TRUE(g.GameScreens().CardShown());
     EXPECT_TRUE(OnTextLayer(h, "Level 1-1"));
     EXPECT_EQ(CScreensManager::WindowText(g.Screens->LevelPanelWindows[1]).rfind(GetString(92), 0),
               0u)
@@ -202,7 +203,7 @@ TEST(QuestFlow, FirstLevelFromItsIntroToTheNextLevel) {
     // The score counts up to its new value.
     const int32_t target = QuestScore(h);
     EXPECT_LT(g.Screens->Counter.Shown, target);
-    ASSERT_TRUE(h.RunUntil([&] { return g.CardTitle == "LEVEL COMPLETE!"; }, 6.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return g.GameScreens().CardTitle() == "LEVEL COMPLETE!"; }, 6.0f));
     EXPECT_TRUE(OnTextLayer(h, "TIME BONUS +" + std::to_string(bonus)));
     ASSERT_TRUE(h.RunUntil([&] { return g.Screens->Counter.Shown == target; }, 8.0f));
     EXPECT_EQ(CScreensManager::WindowText(g.Screens->CounterLabel), std::to_string(target));
@@ -322,7 +323,7 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
     // It runs out as a combo shows: the combo gives way to "TIME IS UP!".
     f.QueueEvent(CFieldEvent::kCombo, 3);
     h.Frames(1);
-    ASSERT_EQ(g.MessageTexts().size(), 1u);
+    ASSERT_EQ(g.GameScreens().MessageTexts().size(), 1u);
     g.TimeLeft = 0.01f;
     ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubLostLevel; }, 1.0f));
     EXPECT_TRUE(h.RunUntil([&] { return HasMessage(h, "TIME IS UP!"); },
@@ -337,13 +338,13 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
     h.Frames(30);
     EXPECT_EQ(g.Lives, 3);
     ASSERT_TRUE(h.RunUntil([&] { return g.Lives == 2; }, 1.5f));
-    EXPECT_EQ(g.CardTitle, GetString(44));
+    EXPECT_EQ(g.GameScreens().CardTitle(), GetString(44));
 
     // The card asks for a click and waits for it; then the level starts
     // again, as it began.
     h.Frames(static_cast<int>(5.0f / FlowHarness::kDt));
     EXPECT_EQ(g.SubState, kSubLostLevel) << "the card went on by itself";
-    EXPECT_TRUE(g.CardShown);
+    EXPECT_TRUE(g.GameScreens().CardShown());
     h.Click(0.0f, 0.0f);
     h.Frames(1);
     EXPECT_EQ(g.Mode, kModeLevelIntro);
@@ -373,7 +374,7 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
     CScreensManager& s = *g.Screens;
     ASSERT_TRUE(h.WaitForForm(s.MsgBoxForm));
     EXPECT_EQ(CScreensManager::WindowText(s.MsgBoxTitle), GetString(46));
-    EXPECT_FALSE(g.CardShown);
+    EXPECT_FALSE(g.GameScreens().CardShown());
     ASSERT_TRUE(h.RunUntil([&] { return !s.QuestForm->Visible; }, 2.0f)) << "no HUD left";
     h.Frames(90);
     EXPECT_EQ(g.SubState, kSubGameOver);
@@ -530,7 +531,9 @@ TEST(QuestFlow, ALevelsEndDoesNotKeepThePlayerWaiting) {
         ASSERT_EQ(g.Level, level);
         ASSERT_EQ(player.PlayLevel(300.0f), ScriptedPlayer::kWon) << player.Moves() << " moves";
         const float sinceSwap = g.GameClock - lastSwap;
-        const float toCard = until([&] { return g.CardShown && g.CardTitle == "LEVEL COMPLETE!"; });
+        const float toCard = until([&] {
+            return g.GameScreens().CardShown() && g.GameScreens().CardTitle() == "LEVEL COMPLETE!";
+        });
         // The card is read for its whole time, and the results follow it.
         const float onCard = until([&] { return s.StatisticsForm->Visible; });
         ASSERT_GE(toCard, 0.0f);
@@ -557,7 +560,9 @@ TEST(QuestFlow, ALevelsEndDoesNotKeepThePlayerWaiting) {
     ASSERT_EQ(player.PlayLevel(15.0f), ScriptedPlayer::kOutOfTime);
     g.TimeLeft = 0.01f;
     ASSERT_GE(until([&] { return g.SubState == kSubLostLevel; }), 0.0f);
-    const float toCard = until([&] { return g.CardShown && g.CardTitle == GetString(44); });
+    const float toCard = until([&] {
+        return g.GameScreens().CardShown() && g.GameScreens().CardTitle() == GetString(44);
+    });
     EXPECT_GE(toCard, 0.0f);
     EXPECT_LE(toCard, g.Paths.LevelEndDelay + CMessageLane::kGiveWayFade + 3.0f * FlowHarness::kDt)
         << toCard;

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/GameScreens.h"
 #include "app/flow/FlowHarness.h"
 #include "engine/SpriteQuad.h"
 #include "engine/StringTable.h"
@@ -258,7 +259,7 @@ TEST(TextFit, EveryTextTheGameShowsStaysInItsControl) {
 
     // Every numbered text in the control that shows it.
     const auto card = [&](const std::string& title, const std::string& text) {
-        g.ShowCard(title, text + "\n" + GetString(69));
+        g.GameScreens().ShowCard(title, text + "\n" + GetString(69));
         Check(*s.QuestForm, "level card", faults);
     };
     const auto box = [&](const std::string& title, const std::string& text) {
@@ -444,7 +445,7 @@ TEST(TextFit, BoardMessagesStayOverTheBoard) {
         for (float scale : {CGame::kMsgScale, CGame::kMsgScaleLargest}) {
             f.Popups.Clear();
             const std::string text = FormatText(GetString(id), {9999999});
-            g.PopMessage(text, 1.0f, CGame::kMsgGold, scale);
+            g.GameScreens().PopMessage(text, 1.0f, CGame::kMsgGold, scale);
             ASSERT_EQ(f.Popups.Count(), 1u) << text;
             const CSharedPtr<CPopup>& p = f.Popups.GetPopups().front();
             ASSERT_FALSE(p->Sprite.IsNull()) << text;

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/GameScreens.h"
 #include "app/flow/FlowHarness.h"
 #include "app/flow/ScriptedPlayer.h"
 #include "effects/DuneEffect.h"
@@ -354,7 +355,7 @@ TEST(Tutorial, TipsAndTheCardStandOverTheBoardAsTallAsTheirText) {
                                  GetString(76) + click};
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
-        g.ShowCard(FormatText(GetString(8), {5, 12}), text);
+        g.GameScreens().ShowCard(FormatText(GetString(8), {5, 12}), text);
         ASSERT_TRUE(s.LevelPanelFrame->Visible);
         const Rect box = RectOf(*s.LevelPanelFrame);
         EXPECT_TRUE(box.Inside(board));
@@ -362,7 +363,7 @@ TEST(Tutorial, TipsAndTheCardStandOverTheBoardAsTallAsTheirText) {
         for (const CSharedPtr<CUxWindow>& other : s.LevelPanelFrames)
             EXPECT_EQ(other->Visible != 0, other == s.LevelPanelFrame);
         below(s.LevelPanelWindows.back(), *s.LevelPanelFrame);
-        g.HideCard();
+        g.GameScreens().HideCard();
     }
     EXPECT_LE(spread(), 2.0f) << "a short card leaves more stone under its text than a long one";
 }

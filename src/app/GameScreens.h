@@ -1,0 +1,51 @@
+#pragma once
+// The screens object in the game: its set-up at start-up, the level screen's
+// HUD, the card over the board and the messages the game gives the board. It
+// owns the card's state: whether it shows, and its title.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/SharedPtr.h"
+
+class CGame;
+class CUxWindow;
+
+class CGameScreens {
+public:
+    explicit CGameScreens(CGame& game);
+
+    // Init: the screens object with its forms, drawn by the renderer. 1 on
+    // success; 0 with "Unable to create forms" in the error list.
+    int32_t CreateScreens();
+    // Init, once the bonuses exist: the adviser's counter on the level
+    // screen, the sound bank and the screens' textures.
+    void AttachScreens();
+    // The level screen's HUD follows the game: score, time dial, lives.
+    void RefreshHud();
+    // Shows the HUD with the level's figures set at once (level start).
+    void ShowLevelHud(bool shown);
+    // The card over the board (the level screen's panel): a title and a text.
+    void ShowCard(const std::string& title, const std::string& text);
+    void HideCard();
+    int32_t CardShown() const { return CardOnScreen; }
+    const std::string& CardTitle() const { return CardTitleText; }
+    // A message of the board, in its turn (the field's message lane), on a
+    // plaque when asked. Returns the game-clock time the message will have
+    // gone.
+    float PopMessage(const std::string& text, float duration, uint32_t colour, float scale,
+                     bool plaque = false);
+    // A message on screen or waiting for its turn.
+    bool MessagesPending() const;
+    // Every popup of the board gone, the waiting messages too.
+    void ClearPopups();
+    // The text of the message on screen (none or one).
+    std::vector<std::string> MessageTexts() const;
+    // The form of a bonus level kind (Memory, Arcade, Thimbles, Blinker).
+    CSharedPtr<CUxWindow> BonusForm(int32_t kind) const;
+
+private:
+    CGame& Game;
+    int32_t CardOnScreen = 0;
+    std::string CardTitleText;
+};
