@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bonuses/BonusManager.h"
-#include "effects/TerminatorManager.h"
+#include "effects/QuestFieldLayout.h"
 #include "engine/IndexBuffer.h"
 #include "engine/ObjectLog.h"
 #include "engine/RenderDevice.h"
@@ -21,7 +21,7 @@
 #include "playfield/LevelParams.h"
 #include "playfield/MatchFinder.h"
 #include "playfield/PlayField.h"
-#include "playfield/QuestFieldLayout.h"
+#include "playfield/TerminatorManager.h"
 
 namespace {
 

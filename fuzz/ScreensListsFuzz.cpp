@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "effects/QuestFieldLayout.h"
 #include "engine/BitmapFont.h"
 #include "engine/DataPaths.h"
 #include "engine/IndexBuffer.h"
@@ -18,7 +19,6 @@
 #include "engine/VertexBuffer.h"
 #include "platform/gpu/recording/RecordingApi.h"
 #include "playfield/LevelParams.h"
-#include "playfield/QuestFieldLayout.h"
 #include "screens/ScreensManager.h"
 
 namespace {

@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/QuestFieldLayout.h"
 #include "engine/DataPaths.h"
 #include "engine/SharedPtr.h"
 #include "platform/os/GameFolders.h"
@@ -41,7 +42,6 @@
 #include "playerdata/ScoreTable.h"
 #include "playfield/LevelParams.h"
 #include "playfield/PlayField.h"
-#include "playfield/QuestFieldLayout.h"
 #include "screens/NotSaved.h"
 
 class CBackgroundsManager;
