@@ -18,10 +18,10 @@
 #include "playfield/CapSlot.h"
 #include "playfield/CapsManager.h"
 #include "playfield/GemsBar.h"
-#include "playfield/LevelParams.h"
 #include "playfield/MatchFinder.h"
 #include "playfield/PlayField.h"
 #include "playfield/TerminatorManager.h"
+#include "totems/LevelParams.h"
 
 namespace {
 

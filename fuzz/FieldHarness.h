@@ -8,9 +8,9 @@
 #include "engine/RenderDevice.h"
 #include "platform/gpu/Gpu.h"
 #include "playfield/CapsManager.h"
-#include "playfield/LevelParams.h"
 #include "playfield/PlayField.h"
 #include "playfield/TerminatorManager.h"
+#include "totems/LevelParams.h"
 
 namespace fuzz {
 

@@ -18,8 +18,8 @@
 #include "engine/Texture.h"
 #include "engine/VertexBuffer.h"
 #include "platform/gpu/recording/RecordingApi.h"
-#include "playfield/LevelParams.h"
 #include "screens/ScreensManager.h"
+#include "totems/LevelParams.h"
 
 namespace {
 

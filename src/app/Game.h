@@ -40,9 +40,9 @@
 #include "playerdata/GameOptions.h"
 #include "playerdata/ProfileCounters.h"
 #include "playerdata/ScoreTable.h"
-#include "playfield/LevelParams.h"
 #include "playfield/PlayField.h"
 #include "screens/NotSaved.h"
+#include "totems/LevelParams.h"
 
 class CBackgroundsManager;
 class CBitmapFont;

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "app/Game.h"
-#include "screens/ScreensManager.h"
 #include "audio/MusicPlayer.h"
 #include "audio/SoundBank.h"
 #include "effects/DuneEffect.h"
@@ -15,9 +14,10 @@
 #include "playfield/ArcadeGame.h"
 #include "playfield/BlinkerGame.h"
 #include "playfield/CapsManager.h"
-#include "playfield/LevelRules.h"
 #include "playfield/MemoryGame.h"
 #include "playfield/ThimblesGame.h"
+#include "screens/ScreensManager.h"
+#include "totems/LevelRules.h"
 
 namespace {
 

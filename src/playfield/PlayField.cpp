@@ -11,9 +11,9 @@
 #include "playfield/CapSlot.h"
 #include "playfield/CapsManager.h"
 #include "playfield/LevelDesc.h"
-#include "playfield/LevelParams.h"
 #include "playfield/TerminatorManager.h"
 #include "totems/BoardGrid.h"
+#include "totems/LevelParams.h"
 
 // The challenges are destroyed through their handles; their headers are not
 // needed here.

@@ -9,9 +9,9 @@
 #include "bonuses/BonusManager.h"
 #include "engine/Random.h"
 #include "playfield/GemsBar.h"
-#include "playfield/LevelRules.h"
 #include "playfield/PlayField.h"
 #include "playfield/TerminatorManager.h"
+#include "totems/LevelRules.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 // drives the cascades and reports the combo when a cascade ends.
 #include "bonuses/BonusManager.h"
 #include "playfield/CapSlot.h"
-#include "playfield/LevelParams.h"
 #include "playfield/PlayField.h"
 #include "playfield/TerminatorManager.h"
+#include "totems/LevelParams.h"
 
 namespace {
 

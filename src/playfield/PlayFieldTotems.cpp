@@ -7,9 +7,9 @@
 #include "audio/SoundBank.h"
 #include "bonuses/BonusManager.h"
 #include "engine/Random.h"
-#include "playfield/LevelRules.h"
 #include "playfield/PlayField.h"
 #include "playfield/TerminatorManager.h"
+#include "totems/LevelRules.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include "playfield/ComboStyles.h"
 #include "playfield/GemsBar.h"
 #include "playfield/GridCell.h"
-#include "playfield/LevelParams.h"
 #include "playfield/MemoryGame.h"
 #include "playfield/PlayField.h"
 #include "playfield/TerminatorManager.h"
 #include "playfield/ThimblesGame.h"
+#include "totems/LevelParams.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "engine/TextFormat.h"
 #include "engine/Texture.h"
 #include "playerdata/ProfileList.h"
-#include "playfield/LevelRules.h"
+#include "totems/LevelRules.h"
 #include "ui/UxForm.h"
 #include "ui/UxStatic.h"
 

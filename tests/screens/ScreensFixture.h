@@ -19,10 +19,10 @@
 #include "engine/TextLayer.h"
 #include "engine/VertexBuffer.h"
 #include "platform/gpu/recording/RecordingApi.h"
-#include "playfield/LevelParams.h"
 #include "screens/ScreensManager.h"
 #include "support/CapturedLog.h"
 #include "support/TempDir.h"
+#include "totems/LevelParams.h"
 
 class ScreensTest : public ::testing::Test {
 protected:

@@ -24,11 +24,11 @@
 #include "playfield/CapsManager.h"
 #include "playfield/GemsBar.h"
 #include "playfield/LevelDesc.h"
-#include "playfield/LevelParams.h"
 #include "playfield/PlayField.h"
 #include "playfield/TerminatorManager.h"
 #include "support/CapturedLog.h"
 #include "support/RecordingScene.h"
+#include "totems/LevelParams.h"
 
 namespace fieldtest {
 
