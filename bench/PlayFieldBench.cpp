@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bonuses/BonusManager.h"
-#include "effects/TerminatorManager.h"
+#include "effects/QuestFieldLayout.h"
 #include "engine/IndexBuffer.h"
 #include "engine/ObjectLog.h"
 #include "engine/RenderDevice.h"
@@ -18,10 +18,10 @@
 #include "playfield/CapSlot.h"
 #include "playfield/CapsManager.h"
 #include "playfield/GemsBar.h"
-#include "playfield/LevelParams.h"
 #include "playfield/MatchFinder.h"
 #include "playfield/PlayField.h"
-#include "playfield/QuestFieldLayout.h"
+#include "playfield/TerminatorManager.h"
+#include "totems/LevelParams.h"
 
 namespace {
 

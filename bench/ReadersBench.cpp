@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <string>
 
+#include "effects/QuestFieldLayout.h"
 #include "engine/IniHelpers.h"
 #include "engine/ObjectLog.h"
 #include "platform/os/Ini.h"
-#include "playfield/QuestFieldLayout.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "effects/ParticleSystemsManager.h"
-#include "effects/TerminatorManager.h"
 #include "engine/IndexBuffer.h"
 #include "engine/ObjectLog.h"
 #include "engine/QuadLayer.h"
@@ -17,6 +16,7 @@
 #include "engine/VertexBuffer.h"
 #include "platform/Rand15.h"
 #include "playfield/CapList.h"
+#include "playfield/TerminatorManager.h"
 
 namespace {
 

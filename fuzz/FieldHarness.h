@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "effects/TerminatorManager.h"
+#include "effects/QuestFieldLayout.h"
 #include "engine/RenderDevice.h"
 #include "platform/gpu/Gpu.h"
 #include "playfield/CapsManager.h"
-#include "playfield/LevelParams.h"
 #include "playfield/PlayField.h"
-#include "playfield/QuestFieldLayout.h"
+#include "playfield/TerminatorManager.h"
+#include "totems/LevelParams.h"
 
 namespace fuzz {
 

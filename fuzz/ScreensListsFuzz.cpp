@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "effects/QuestFieldLayout.h"
 #include "engine/BitmapFont.h"
 #include "engine/DataPaths.h"
 #include "engine/IndexBuffer.h"
@@ -17,9 +18,8 @@
 #include "engine/Texture.h"
 #include "engine/VertexBuffer.h"
 #include "platform/gpu/recording/RecordingApi.h"
-#include "playfield/LevelParams.h"
-#include "playfield/QuestFieldLayout.h"
 #include "screens/ScreensManager.h"
+#include "totems/LevelParams.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "FieldHarness.h"
 #include "FuzzSupport.h"
+#include "effects/QuestFieldLayout.h"
 #include "playfield/GemsBar.h"
-#include "playfield/QuestFieldLayout.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = fuzz::WriteInput("Data/Config/Skin.cfg", data, size);

@@ -19,7 +19,6 @@
 #include "bonuses/BonusParametres.h"
 #include "effects/DuneEffect.h"
 #include "effects/ParticleSystemsManager.h"
-#include "effects/TerminatorManager.h"
 #include "engine/BitmapFont.h"
 #include "engine/FontList.h"
 #include "engine/IndexBuffer.h"
@@ -45,9 +44,10 @@
 #include "playfield/CapsManager.h"
 #include "playfield/ComboStyles.h"
 #include "playfield/GemsBar.h"
+#include "playfield/TerminatorManager.h"
 #include "screens/ScreensManager.h"
-#include "ui/UxForm.h"
 #include "screens/ShopScreen.h"
+#include "ui/UxForm.h"
 
 namespace {
 

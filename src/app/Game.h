@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/QuestFieldLayout.h"
 #include "engine/DataPaths.h"
 #include "engine/SharedPtr.h"
 #include "platform/os/GameFolders.h"
@@ -40,10 +41,9 @@
 #include "playerdata/GameOptions.h"
 #include "playerdata/ProfileCounters.h"
 #include "playerdata/ScoreTable.h"
-#include "playfield/LevelParams.h"
 #include "playfield/PlayField.h"
-#include "playfield/QuestFieldLayout.h"
 #include "screens/NotSaved.h"
+#include "totems/LevelParams.h"
 
 class CBackgroundsManager;
 class CBitmapFont;

@@ -17,10 +17,10 @@
 #include "playfield/ArcadeGame.h"
 #include "playfield/BlinkerGame.h"
 #include "playfield/CapsManager.h"
-#include "playfield/LevelRules.h"
 #include "playfield/MemoryGame.h"
 #include "playfield/ThimblesGame.h"
 #include "screens/ScreensManager.h"
+#include "totems/LevelRules.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "playerdata/QuestSlots.h"
 #include "playerdata/QuestState.h"
 #include "playfield/GemsBar.h"
-#include "playfield/LevelRules.h"
 #include "screens/ScreensManager.h"
+#include "totems/LevelRules.h"
 #include "ui/UxForm.h"
 
 namespace {

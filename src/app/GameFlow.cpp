@@ -22,13 +22,13 @@
 #include "engine/PlayFieldStore.h"
 #include "engine/StringTable.h"
 #include "engine/TextFormat.h"
+#include "playerdata/ProfileSettings.h"
+#include "playerdata/QuestState.h"
 #include "playfield/CapSlot.h"
 #include "playfield/CapsManager.h"
 #include "playfield/GemsBar.h"
-#include "playfield/LevelRules.h"
-#include "playerdata/ProfileSettings.h"
-#include "playerdata/QuestState.h"
 #include "screens/ScreensManager.h"
+#include "totems/LevelRules.h"
 #include "ui/UxForm.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "effects/Sandbox.h"
 #include "engine/StringTable.h"
 #include "engine/TextFormat.h"
-#include "playfield/LevelRules.h"
 #include "screens/ScreensManager.h"
+#include "totems/LevelRules.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "app/Game.h"
 #include "engine/RenderDevice.h"
 #include "engine/Texture.h"
-#include "playerdata/Trophies.h"
 #include "screens/ScreensManager.h"
+#include "screens/Trophies.h"
 #include "ui/UxForm.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "effects/ParticleParametres.h"
 #include "effects/ParticleSystem.h"
 #include "effects/ParticleSystemsManager.h"
+#include "effects/QuestFieldLayout.h"
 #include "effects/SandKeepers.h"
 #include "effects/Sandbox.h"
 #include "engine/IndexBuffer.h"
@@ -15,7 +16,6 @@
 #include "engine/RenderDevice.h"
 #include "engine/Texture.h"
 #include "engine/VertexBuffer.h"
-#include "playfield/QuestFieldLayout.h"
 
 namespace {
 

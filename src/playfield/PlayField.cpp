@@ -5,15 +5,15 @@
 
 #include "bonuses/BonusManager.h"
 #include "effects/DuneEffect.h"
+#include "effects/QuestFieldLayout.h"
 #include "effects/Sandbox.h"
-#include "effects/TerminatorManager.h"
 #include "engine/PlayFieldStore.h"
 #include "playfield/CapSlot.h"
 #include "playfield/CapsManager.h"
 #include "playfield/LevelDesc.h"
-#include "playfield/LevelParams.h"
-#include "playfield/QuestFieldLayout.h"
+#include "playfield/TerminatorManager.h"
 #include "totems/BoardGrid.h"
+#include "totems/LevelParams.h"
 
 // The challenges are destroyed through their handles; their headers are not
 // needed here.

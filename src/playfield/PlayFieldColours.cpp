@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "playfield/LevelDesc.h"
-#include "playfield/LevelRules.h"
 #include "playfield/PlayField.h"
+#include "totems/LevelRules.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include "bonuses/BonusManager.h"
 #include "effects/DuneEffect.h"
 #include "effects/Sandbox.h"
-#include "effects/TerminatorManager.h"
 #include "engine/PlayFieldStore.h"
 #include "engine/Random.h"
 #include "playerdata/ProfileSettings.h"
@@ -16,6 +15,7 @@
 #include "playfield/CapsManager.h"
 #include "playfield/GemsBar.h"
 #include "playfield/PlayField.h"
+#include "playfield/TerminatorManager.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 // flying towards a removed cap move on to another one. The whole-board recheck
 // drives the cascades and reports the combo when a cascade ends.
 #include "bonuses/BonusManager.h"
-#include "effects/TerminatorManager.h"
 #include "playfield/CapSlot.h"
-#include "playfield/LevelParams.h"
 #include "playfield/PlayField.h"
+#include "playfield/TerminatorManager.h"
+#include "totems/LevelParams.h"
 
 namespace {
 

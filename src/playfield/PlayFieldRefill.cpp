@@ -12,8 +12,8 @@
 #include "playerdata/QuestState.h"
 #include "playfield/CapsManager.h"
 #include "playfield/LevelDesc.h"
-#include "playfield/LevelParams.h"
 #include "playfield/PlayField.h"
+#include "totems/LevelParams.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 
 #include "effects/DuneEffect.h"
 #include "effects/ParticleSystemsManager.h"
+#include "effects/QuestFieldLayout.h"
 #include "effects/SandKeepers.h"
 #include "effects/Sandbox.h"
-#include "effects/TerminatorManager.h"
 #include "engine/PlayFieldStore.h"
 #include "playfield/PlayField.h"
-#include "playfield/QuestFieldLayout.h"
+#include "playfield/TerminatorManager.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include "audio/SoundBank.h"
 #include "bonuses/BonusManager.h"
-#include "effects/TerminatorManager.h"
 #include "engine/Random.h"
-#include "playfield/LevelRules.h"
 #include "playfield/PlayField.h"
+#include "playfield/TerminatorManager.h"
+#include "totems/LevelRules.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "audio/SoundBank.h"
 #include "bonuses/BonusManager.h"
 #include "effects/DuneEffect.h"
+#include "effects/QuestFieldLayout.h"
 #include "effects/Sandbox.h"
-#include "effects/TerminatorManager.h"
 #include "engine/PlayFieldStore.h"
 #include "playfield/ArcadeGame.h"
 #include "playfield/BlinkerGame.h"
@@ -17,11 +17,11 @@
 #include "playfield/ComboStyles.h"
 #include "playfield/GemsBar.h"
 #include "playfield/GridCell.h"
-#include "playfield/LevelParams.h"
 #include "playfield/MemoryGame.h"
 #include "playfield/PlayField.h"
-#include "playfield/QuestFieldLayout.h"
+#include "playfield/TerminatorManager.h"
 #include "playfield/ThimblesGame.h"
+#include "totems/LevelParams.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "effects/QuestFieldLayout.h"
 #include "engine/SpriteQuad.h"
-#include "playfield/QuestFieldLayout.h"
 #include "screens/ScreensManager.h"
 #include "ui/UxWindow.h"
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "effects/QuestFieldLayout.h"
 #include "engine/BitmapFont.h"
 #include "engine/DataPaths.h"
 #include "engine/ObjectLog.h"
@@ -17,7 +18,6 @@
 #include "platform/image/Image.h"
 #include "platform/os/Path.h"
 #include "playerdata/ProfileList.h"
-#include "playfield/QuestFieldLayout.h"
 #include "ui/UxForm.h"
 #include "ui/UxFormFile.h"
 #include "ui/UxFormsManager.h"

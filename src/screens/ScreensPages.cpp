@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "effects/QuestFieldLayout.h"
 #include "engine/DataPaths.h"
 #include "engine/ObjectLog.h"
 #include "engine/RenderDevice.h"
@@ -16,8 +17,7 @@
 #include "engine/TextFormat.h"
 #include "engine/Texture.h"
 #include "playerdata/ProfileList.h"
-#include "playfield/LevelRules.h"
-#include "playfield/QuestFieldLayout.h"
+#include "totems/LevelRules.h"
 #include "ui/UxForm.h"
 #include "ui/UxStatic.h"
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "effects/QuestFieldLayout.h"
 #include "engine/TextFormat.h"
-#include "playfield/QuestFieldLayout.h"
 #include "screens/ScreensManager.h"
 #include "ui/UxForm.h"
 #include "ui/UxFormsManager.h"

@@ -22,10 +22,10 @@
 #include "engine/TextPass.h"
 #include "engine/TextSprite.h"
 #include "engine/Texture.h"
-#include "playfield/LevelParams.h"
-#include "playfield/LevelRules.h"
 #include "playfield/PlayField.h"
 #include "screens/ScreensManager.h"
+#include "totems/LevelParams.h"
+#include "totems/LevelRules.h"
 #include "ui/UxForm.h"
 #include "ui/UxWindow.h"
 

@@ -6,8 +6,8 @@
 
 #include "engine/ObjectLog.h"
 #include "platform/os/Path.h"
-#include "playfield/LevelParams.h"
-#include "playfield/LevelRules.h"
+#include "totems/LevelParams.h"
+#include "totems/LevelRules.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "engine/Quad.h"
 #include "engine/QuadLayer.h"
 #include "engine/Random.h"
-#include "playfield/LevelRules.h"
 #include "totems/BoardGrid.h"
+#include "totems/LevelRules.h"
 #include "totems/TotemAction.h"
 #include "totems/TotemPanel.h"
 

@@ -6,7 +6,7 @@
 #include "engine/Random.h"
 #include "engine/SpriteLayer.h"
 #include "engine/SpriteQuad.h"
-#include "playfield/LevelParams.h"
+#include "totems/LevelParams.h"
 #include "totems/TotemPanel.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "engine/Random.h"
 #include "engine/SpriteLayer.h"
 #include "engine/SpriteQuad.h"
-#include "playfield/LevelRules.h"
 #include "totems/BoardGrid.h"
+#include "totems/LevelRules.h"
 #include "totems/TotemAction.h"
 #include "totems/TotemPanel.h"
 

@@ -1,41 +1,27 @@
-// A game killed in the middle of a save leaves the save's temporary file
-// behind; every later save of that file must step over it. A link at a player
-// file is replaced by the saved file, never written through.
-#include <cstdio>
-#include <filesystem>
+// Every player file's save steps over a killed save's temporary file and
+// replaces a link (support/StaleSaves.h); the trophies' own is in
+// tests/screens/TrophiesTest.cpp.
 #include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "engine/DataPaths.h"
-#include "platform/os/Dir.h"
 #include "platform/os/Guid.h"
-#include "platform/os/Path.h"
 #include "playerdata/LevelBestTable.h"
-#include "playerdata/ProfileList.h"
 #include "playerdata/ProfileSettings.h"
 #include "playerdata/QuestSlots.h"
 #include "playerdata/QuestState.h"
 #include "playerdata/ScoreTable.h"
-#include "playerdata/Trophies.h"
+#include "support/StaleSaves.h"
 #include "support/TempDir.h"
 
 namespace {
 
-// Where the game writes, named as the game names it; the file layer places it.
 TEST(PlayerFiles, EverySaveStepsOverAKilledSavesTemporaryFileAndReplacesALink) {
-    testsupport::TempDir dir;
-    testsupport::ScopedCwd cwd(dir.Path());
-    const CDataPaths paths;
-    ASSERT_TRUE(os::CreateDir(paths.DataPath));
-    ASSERT_TRUE(os::CreateDir(paths.GameDataPath));
-    ASSERT_TRUE(os::CreateDir(paths.PlayersPath));
-    CProfileList profiles(paths.PlayersPath);
-    ASSERT_GE(profiles.CreateProfile("Ann"), 0);
-    const std::string folder = profiles.FolderOf("Ann");
-    const std::string outside = dir.Path() + "/Outside.txt";
-    testsupport::WriteFile(outside, "not the game's");
+    const testsupport::StaleSaves saves;
+    const std::string& folder = saves.Folder;
+    const CDataPaths& paths = saves.Paths;
 
     const struct {
         const char* what;
@@ -67,14 +53,6 @@ TEST(PlayerFiles, EverySaveStepsOverAKilledSavesTemporaryFileAndReplacesALink) {
              CProfileSettings back("Ann");
              return back.Load(folder) == 1 && back.Veteran == 1 && back.Tips[3] == 1;
          }},
-        {"trophies", folder + "\\Trophies.dat",
-         [&] {
-             CTrophies t;
-             t.Levels = {1, 3, 0, 2, 0, 0, 1, 1, 3};
-             CTrophies back;
-             return t.Save(folder + "\\Trophies.dat") == 1 &&
-                    back.Load(folder + "\\Trophies.dat") == 1 && back.Levels == t.Levels;
-         }},
         {"score table", paths.GameDataPath + "Game0.tbl",
          [&] {
              CScoreTable t;
@@ -99,17 +77,7 @@ TEST(PlayerFiles, EverySaveStepsOverAKilledSavesTemporaryFileAndReplacesALink) {
     };
     for (const auto& file : files) {
         SCOPED_TRACE(file.what);
-        FILE* stale = os::Open(os::TemporaryPathFor(file.path), "wb");
-        ASSERT_NE(stale, nullptr);
-        std::fputs("half a save", stale);
-        std::fclose(stale);
-        const std::string target = os::ResolveWritePath(file.path);
-        std::filesystem::remove(target);
-        std::filesystem::create_symlink(outside, target);
-        EXPECT_TRUE(file.saveAndReadBack());
-        EXPECT_FALSE(std::filesystem::is_symlink(target));
-        EXPECT_EQ(testsupport::ReadFile(outside), "not the game's");
-        EXPECT_TRUE(file.saveAndReadBack()) << "and again";
+        saves.Check(file.path, file.saveAndReadBack);
     }
     // A settings file damaged past what the ini writer edits is written anew.
     testsupport::WriteFile(os::ResolveWritePath(files[1].path), std::string(10 << 20, 'x'));

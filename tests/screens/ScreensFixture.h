@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "effects/QuestFieldLayout.h"
 #include "engine/BitmapFont.h"
 #include "engine/DataPaths.h"
 #include "engine/FontList.h"
@@ -18,11 +19,10 @@
 #include "engine/TextLayer.h"
 #include "engine/VertexBuffer.h"
 #include "platform/gpu/recording/RecordingApi.h"
-#include "playfield/LevelParams.h"
-#include "playfield/QuestFieldLayout.h"
 #include "screens/ScreensManager.h"
 #include "support/CapturedLog.h"
 #include "support/TempDir.h"
+#include "totems/LevelParams.h"
 
 class ScreensTest : public ::testing::Test {
 protected:

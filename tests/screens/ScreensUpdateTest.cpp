@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "ScreensFixture.h"
-#include "platform/os/Path.h"
 #include "engine/SpriteQuad.h"
-#include "playfield/LevelRules.h"
+#include "platform/os/Path.h"
+#include "totems/LevelRules.h"
 #include "ui/UxForm.h"
 
 namespace {

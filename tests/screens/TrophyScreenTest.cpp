@@ -6,8 +6,8 @@
 #include "engine/QuadLayer.h"
 #include "engine/SpriteLayer.h"
 #include "engine/SpriteQuad.h"
-#include "playerdata/Trophies.h"
 #include "screens/ScreensFixture.h"
+#include "screens/Trophies.h"
 #include "ui/UxForm.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "playfield/QuestFieldLayout.h"
+#include "effects/QuestFieldLayout.h"
 #include "totems/BoardGrid.h"
 #include "totems/TotemAction.h"
 

@@ -21,9 +21,9 @@
 #include "engine/Texture.h"
 #include "platform/sound/FakeAudio.h"
 #include "playfield/CapSlot.h"
-#include "playfield/LevelRules.h"
 #include "playfield/PopupList.h"
 #include "screens/ScreensManager.h"
+#include "totems/LevelRules.h"
 #include "ui/UxForm.h"
 
 using namespace flowtest;

@@ -14,9 +14,9 @@
 #include "app/flow/ScriptedPlayer.h"
 #include "playerdata/ProfileSettings.h"
 #include "playerdata/QuestState.h"
-#include "playerdata/Trophies.h"
 #include "screens/ScreensManager.h"
 #include "screens/ShopScreen.h"
+#include "screens/Trophies.h"
 #include "support/TempDir.h"
 
 using namespace flowtest;

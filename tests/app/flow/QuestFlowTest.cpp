@@ -29,12 +29,12 @@
 #include "playerdata/ProfileSettings.h"
 #include "playerdata/QuestState.h"
 #include "playerdata/ScoreTable.h"
-#include "playerdata/Trophies.h"
 #include "playfield/CapsManager.h"
 #include "playfield/GemsBar.h"
 #include "playfield/PopupList.h"
 #include "screens/ScreensManager.h"
 #include "screens/ShopScreen.h"
+#include "screens/Trophies.h"
 #include "support/TempDir.h"
 #include "ui/UxForm.h"
 

@@ -22,9 +22,9 @@
 #include "platform/image/Image.h"
 #include "platform/os/Window.h"
 #include "playerdata/ProfileSettings.h"
-#include "playerdata/Trophies.h"
 #include "screens/ScreensManager.h"
 #include "screens/ShopScreen.h"
+#include "screens/Trophies.h"
 #include "support/TempDir.h"
 #include "ui/UxForm.h"
 

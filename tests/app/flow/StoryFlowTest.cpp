@@ -11,9 +11,9 @@
 #include "engine/StringTable.h"
 #include "playerdata/ProfileSettings.h"
 #include "playerdata/QuestState.h"
-#include "playerdata/Trophies.h"
 #include "screens/ScreensManager.h"
 #include "screens/ShopScreen.h"
+#include "screens/Trophies.h"
 #include "support/TempDir.h"
 
 using namespace flowtest;

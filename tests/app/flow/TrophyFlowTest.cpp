@@ -15,8 +15,8 @@
 #include "engine/TextSprite.h"
 #include "playerdata/LevelBestTable.h"
 #include "playerdata/ProfileSettings.h"
-#include "playerdata/Trophies.h"
 #include "screens/ScreensManager.h"
+#include "screens/Trophies.h"
 #include "support/TempDir.h"
 #include "ui/UxForm.h"
 

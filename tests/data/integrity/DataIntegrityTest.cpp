@@ -18,13 +18,13 @@
 #include <gtest/gtest.h>
 
 #include "GameFolder.h"
-#include "support/CapturedLog.h"
 #include "app/GameTextures.h"
 #include "audio/MusicPlayer.h"
 #include "audio/SoundBank.h"
 #include "backgrounds/BackgroundsManager.h"
 #include "bonuses/BonusManager.h"
 #include "bonuses/BonusParametres.h"
+#include "effects/QuestFieldLayout.h"
 #include "engine/BitmapFont.h"
 #include "engine/FontList.h"
 #include "engine/IndexBuffer.h"
@@ -41,7 +41,7 @@
 #include "playfield/CapsManager.h"
 #include "playfield/CapsTextures.h"
 #include "playfield/LevelDesc.h"
-#include "playfield/QuestFieldLayout.h"
+#include "support/CapturedLog.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "GameFolder.h"
+#include "effects/QuestFieldLayout.h"
 #include "engine/BitmapFont.h"
 #include "engine/FontList.h"
 #include "engine/IniHelpers.h"
@@ -25,7 +26,6 @@
 #include "engine/Texture.h"
 #include "platform/image/Image.h"
 #include "platform/os/Path.h"
-#include "playfield/QuestFieldLayout.h"
 #include "tools/gen/ArtBoard.h"
 #include "tools/gen/MenuFormLoad.h"
 #include "tools/gen/MenuMap.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "bonuses/BonusManager.h"
-#include "effects/TerminatorManager.h"
 #include "playfield/CapSlot.h"
 #include "playfield/GemsBar.h"
 #include "playfield/PlayField.h"
+#include "playfield/TerminatorManager.h"
 #include "playfield/field/FieldDriver.h"
 
 namespace levels {

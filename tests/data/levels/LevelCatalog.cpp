@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "playfield/LevelRules.h"
 #include "support/CapturedLog.h"
+#include "totems/LevelRules.h"
 
 namespace levels {
 

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "LevelCatalog.h"
-#include "playfield/LevelRules.h"
+#include "totems/LevelRules.h"
 
 using namespace levels;
 

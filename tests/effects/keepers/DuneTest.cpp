@@ -8,10 +8,10 @@
 
 #include "KeeperTestSupport.h"
 #include "effects/DuneEffect.h"
+#include "effects/QuestFieldLayout.h"
 #include "effects/SandKeepers.h"
 #include "effects/Sandbox.h"
 #include "engine/draw/DrawFixture.h"
-#include "playfield/QuestFieldLayout.h"
 
 using keepertest::AsCollection;
 

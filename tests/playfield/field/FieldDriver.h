@@ -14,8 +14,8 @@
 
 #include "bonuses/BonusManager.h"
 #include "effects/DuneEffect.h"
+#include "effects/QuestFieldLayout.h"
 #include "effects/Sandbox.h"
-#include "effects/TerminatorManager.h"
 #include "engine/IndexBuffer.h"
 #include "engine/RenderDevice.h"
 #include "engine/VertexBuffer.h"
@@ -24,11 +24,11 @@
 #include "playfield/CapsManager.h"
 #include "playfield/GemsBar.h"
 #include "playfield/LevelDesc.h"
-#include "playfield/LevelParams.h"
 #include "playfield/PlayField.h"
-#include "playfield/QuestFieldLayout.h"
+#include "playfield/TerminatorManager.h"
 #include "support/CapturedLog.h"
 #include "support/RecordingScene.h"
+#include "totems/LevelParams.h"
 
 namespace fieldtest {
 

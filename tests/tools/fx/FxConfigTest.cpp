@@ -16,8 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "bonuses/BonusParametres.h"
+#include "effects/QuestFieldLayout.h"
 #include "playfield/GemsBar.h"
-#include "playfield/QuestFieldLayout.h"
 #include "support/CapturedLog.h"
 #include "tools/gen/ArtBoard.h"
 #include "tools/gen/FxBonus.h"

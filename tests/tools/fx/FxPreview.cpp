@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "effects/QuestFieldLayout.h"
 #include "engine/IniHelpers.h"
 #include "playfield/GemsBar.h"
-#include "playfield/QuestFieldLayout.h"
 
 namespace fxpreview {
 

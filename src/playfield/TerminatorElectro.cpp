@@ -1,4 +1,4 @@
-#include "effects/TerminatorElectro.h"
+#include "playfield/TerminatorElectro.h"
 
 #include <cmath>
 

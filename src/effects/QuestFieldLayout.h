@@ -4,6 +4,8 @@
 // its effects (section "FieldQuest"), and the values of the sections
 // "PanelQuest", "Tutorial" and "Map" that the screens read. Every key has a
 // default, so a missing file or key gives the built-in layout.
+// It lives among the effects, the lowest of its readers (the dune effect, the
+// play field and the screens read it).
 //
 // Section "FieldQuest" (y up; frame rectangles in board units from the board
 // origin, i.e. the top-left corner of cell (0, 0)):

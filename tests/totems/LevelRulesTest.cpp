@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Rand15.h"
-#include "playfield/LevelParams.h"
+#include "totems/LevelParams.h"
 
 TEST(LevelRules, RemovalScoreByModeCapsAndChain) {
     CLevelRules quest;

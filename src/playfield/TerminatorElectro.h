@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "effects/Terminator.h"
 #include "engine/SharedPtr.h"
 #include "engine/Vector3.h"
+#include "playfield/Terminator.h"
 
 class CParticleSystem;
 class CQuad;

@@ -1,4 +1,4 @@
-#include "playfield/QuestFieldLayout.h"
+#include "effects/QuestFieldLayout.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "effects/Terminator.h"
 #include "engine/SharedPtr.h"
+#include "playfield/Terminator.h"
 
 class CSampleGroup;
 class CSoundBank;

@@ -15,8 +15,8 @@
 #include "engine/Random.h"
 #include "engine/SpriteLayer.h"
 #include "engine/SpriteQuad.h"
-#include "playerdata/Trophies.h"
 #include "screens/ScreensManager.h"
+#include "screens/Trophies.h"
 #include "ui/UxForm.h"
 
 namespace {

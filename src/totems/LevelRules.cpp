@@ -1,4 +1,4 @@
-#include "playfield/LevelRules.h"
+#include "totems/LevelRules.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
-#include "effects/TerminatorManager.h"
+#include "playfield/TerminatorManager.h"
 
 #include "audio/SoundBank.h"
-#include "effects/TerminatorElectro.h"
 #include "playfield/Cap.h"
+#include "playfield/TerminatorElectro.h"
 
 void CQueuedSound::AddPosition(float x) {
     const auto n = static_cast<int32_t>(PositionSums.size());

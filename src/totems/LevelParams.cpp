@@ -1,4 +1,4 @@
-#include "playfield/LevelParams.h"
+#include "totems/LevelParams.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,6 +7,7 @@
 // TrophyDisplay.cpp), or all at once when the screen closes. The levels live
 // in "Trophies.dat" of the profile folder; the trophy screen's descriptions
 // come from "Trophies.txt".
+// It lives with the screens, as it shows the awards on the trophy screen.
 #include <array>
 #include <cstdint>
 #include <string>

@@ -6,7 +6,7 @@
 // cap list) and takes chains off the others, which come to rest again.
 //
 // CTerminator collects the caps and never finishes by itself; the board uses
-// CTerminatorElectro (effects/TerminatorElectro.h) for every group.
+// CTerminatorElectro (playfield/TerminatorElectro.h) for every group.
 #include <cstdint>
 #include <vector>
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "playfield/LevelRules.h"
+#include "totems/LevelRules.h"
 
 class CLevelParams : public CLevelRules {
 public:

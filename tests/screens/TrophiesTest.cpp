@@ -7,8 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "playerdata/Trophies.h"
+#include "screens/Trophies.h"
 #include "support/CapturedLog.h"
+#include "support/StaleSaves.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -92,6 +93,18 @@ TEST(Trophies, DatFileLoadsWholeOrUpToTheFirstBadLevel) {
     log.Clear();
     EXPECT_EQ(t.Save(dir.Path("No folder/Trophies.dat")), 0);
     EXPECT_NE(log.Text().find("Can't save trophies information!\n"), std::string::npos);
+}
+
+// Trophies.dat is a player file as those of tests/playerdata/StaleTemporaryTest.cpp.
+TEST(Trophies, ASaveStepsOverAKilledSavesTemporaryFileAndReplacesALink) {
+    const testsupport::StaleSaves saves;
+    const std::string path = saves.Folder + "\\Trophies.dat";
+    saves.Check(path, [&] {
+        CTrophies t;
+        t.Levels = {1, 3, 0, 2, 0, 0, 1, 1, 3};
+        CTrophies back;
+        return t.Save(path) == 1 && back.Load(path) == 1 && back.Levels == t.Levels;
+    });
 }
 
 TEST(Trophies, DescriptionsKeepTheirLinesWithWindowsOrPlainLineEnds) {

@@ -1,4 +1,4 @@
-#include "effects/Terminator.h"
+#include "playfield/Terminator.h"
 
 #include "playfield/Cap.h"
 #include "playfield/CapList.h"

@@ -1,4 +1,4 @@
-#include "playerdata/Trophies.h"
+#include "screens/Trophies.h"
 
 #include <algorithm>
 #include <cmath>

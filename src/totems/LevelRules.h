@@ -3,6 +3,8 @@
 // are members and read GameMode and Level (the level parameters derive from
 // this class, so the play field calls them on its level parameters); the rest
 // are pure functions.
+// The rules and the level parameters live with the totems, the lowest of the
+// parts that read them (the totems, the play field, the screens).
 #include <cstdint>
 
 class CLevelRules {
