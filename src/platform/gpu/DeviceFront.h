@@ -226,8 +226,11 @@ enum class FrontCall : uint8_t {
 
 // The hooks of the front a back end may leave out (the front then does what
 // its default does). Each back end lists the ones it gives in `kHooks`, and
-// the front holds the list to what the back end declares: a hook misspelt, or
-// given and not listed, or listed and not given, stops the build.
+// the front holds the list to what the back end declares: a hook given and not
+// listed, or listed and not given (a listed hook misspelt in the back end
+// among them), stops the build. A hook misspelt and left out of the list is a
+// function of the back end's own that the front never calls, which no
+// compiler can tell: BackEndSources' test of the back ends' text finds it.
 enum class Hook : uint8_t {
     Admit,
     Changed,

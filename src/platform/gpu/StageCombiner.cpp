@@ -156,19 +156,22 @@ bool StagesAlphaFull(CombinerKey key, const AlphaSources& full) {
     return StagesAlphaFull(stages, kCombinerStages, full);
 }
 
+bool AlphaTestPassesAll(bool alphaFull, uint32_t alphaFunc, uint32_t alphaRef) {
+    // Where every fragment's alpha is 255, the tests that 255 passes.
+    const bool fullPasses =
+        alphaFunc == Cmp::GreaterEqual || (alphaFunc == Cmp::Greater && alphaRef < 255) ||
+        (alphaFunc == Cmp::NotEqual && alphaRef != 255) ||
+        ((alphaFunc == Cmp::Equal || alphaFunc == Cmp::LessEqual) && alphaRef >= 255);
+    return alphaFunc == Cmp::Always || (alphaFull && fullPasses);
+}
+
 bool WritesWithoutReading(bool alphaFull, bool blend, uint32_t srcBlend, uint32_t destBlend,
                           bool alphaTest, uint32_t alphaFunc, uint32_t alphaRef) {
     const bool srcReadsTarget = !(srcBlend >= Blend::Zero && srcBlend <= Blend::InvSrcAlpha);
     const bool blendReadsNothing =
         !blend || (!srcReadsTarget && (destBlend == Blend::Zero ||
                                        (destBlend == Blend::InvSrcAlpha && alphaFull)));
-    // Where every fragment's alpha is 255, the tests that 255 passes.
-    const bool fullPasses = alphaFunc == Cmp::GreaterEqual ||
-                            (alphaFunc == Cmp::Greater && alphaRef < 255) ||
-                            (alphaFunc == Cmp::NotEqual && alphaRef != 255) ||
-                            ((alphaFunc == Cmp::Equal || alphaFunc == Cmp::LessEqual) && alphaRef >= 255);
-    const bool testPasses = !alphaTest || alphaFunc == Cmp::Always || (alphaFull && fullPasses);
-    return blendReadsNothing && testPasses;
+    return blendReadsNothing && (!alphaTest || AlphaTestPassesAll(alphaFull, alphaFunc, alphaRef));
 }
 
 bool KeyUsesTexture(CombinerKey key, uint32_t stage) {

@@ -65,5 +65,8 @@ bool StagesAlphaFull(CombinerKey key, const AlphaSources& full);
 // reads the target too.
 bool WritesWithoutReading(bool alphaFull, bool blend, uint32_t srcBlend, uint32_t destBlend,
                           bool alphaTest, uint32_t alphaFunc, uint32_t alphaRef);
+// The alpha test's half of it: the test passes every fragment (GL leaves such
+// a test out of its shader).
+bool AlphaTestPassesAll(bool alphaFull, uint32_t alphaFunc, uint32_t alphaRef);
 
 } // namespace gpu

@@ -560,6 +560,7 @@ TEST_P(BackEndDraw, ScenesDrawnOnGuessesKeepTheirPicture) {
     struct Layer {
         Quad q;
         uint32_t zWrite, alphaTest;
+        uint32_t destBlend = Blend::InvSrcAlpha;
     };
     const std::vector<Layer> ordered = {
         {{100, 100, 356, 356, 0xFFFFFFFF, 5}, 1, 1},
@@ -567,6 +568,10 @@ TEST_P(BackEndDraw, ScenesDrawnOnGuessesKeepTheirPicture) {
         {{120, 120, 800, 700, 0xFFFFFFFF, 5, 0.0f, 0.0f, 0.25f, 0.25f}, 1, 1}};
     std::vector<Layer> covered = ordered; // the border alone is opaque
     covered.push_back({{300, 300, 700, 600, 0xFFFFFFFF, 5, 0.0f, 0.0f, 0.1f, 0.1f}, 0, 1});
+    // Half its alpha, but blended over nothing: it covers all the same.
+    std::vector<Layer> dimCover = ordered;
+    dimCover.push_back(
+        {{300, 300, 700, 600, 0x80FFFFFF, 5, 0.0f, 0.0f, 0.1f, 0.1f}, 0, 0, Blend::Zero});
     const struct {
         std::vector<Layer> layers;
         bool needsDepth;
@@ -576,7 +581,8 @@ TEST_P(BackEndDraw, ScenesDrawnOnGuessesKeepTheirPicture) {
                     {{200, 200, 456, 456, 0xFFFFFFFF, 10}, 0, 0}},
                    true},
                   // The cover alone, tinted, earlier than the last scene had it.
-                  {{{{300, 300, 700, 600, 0xFF4080C0, 5, 0.0f, 0.0f, 0.1f, 0.1f}, 0, 1}}, false}};
+                  {{{{300, 300, 700, 600, 0xFF4080C0, 5, 0.0f, 0.0f, 0.1f, 0.1f}, 0, 1}}, false},
+                  {dimCover, false}};
     auto draw = [&](const std::vector<Layer>& layers) {
         EXPECT_EQ(dev_->BeginScene(), kOk);
         dev_->Clear(0, nullptr, ClearFlag::Target | ClearFlag::ZBuffer, 0xFF102030, 1, 0);
@@ -585,6 +591,7 @@ TEST_P(BackEndDraw, ScenesDrawnOnGuessesKeepTheirPicture) {
         for (const Layer& l : layers) {
             Rs(Rs::ZWriteEnable, l.zWrite);
             Rs(Rs::AlphaTestEnable, l.alphaTest);
+            Rs(Rs::DestBlend, l.destBlend);
             EXPECT_EQ(Draw({l.q}), kOk);
         }
         EXPECT_EQ(dev_->EndScene(), kOk);
@@ -604,12 +611,12 @@ TEST_P(BackEndDraw, ScenesDrawnOnGuessesKeepTheirPicture) {
     dev_->SetDepthOnDemand(true);
     // Covered twice (the second time guessing what covers what), the cover
     // alone (drawn whole: it paints over nothing of its own), covered again,
-    // then without the cover, then a scene that needs depth: the last two are
-    // drawn again.
+    // then by the dim cover (which bears the guess out as well), then without
+    // the cover, then a scene that needs depth: the last two are drawn again.
     const struct {
         size_t scene;
         uint64_t redraws;
-    } runs[] = {{0, 0}, {0, 0}, {3, 0}, {0, 0}, {1, 1}, {2, 1}};
+    } runs[] = {{0, 0}, {0, 0}, {3, 0}, {0, 0}, {4, 0}, {1, 1}, {2, 1}};
     uint64_t lastSkipped = 0;
     for (size_t run = 0; run < std::size(runs); ++run) {
         const auto& scene = scenes[runs[run].scene];

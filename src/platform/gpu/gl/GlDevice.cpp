@@ -457,28 +457,12 @@ bool GlDevice::ApplyDrawState(const DrawFacts& f) {
     // A fragment whose alpha is provably full passes an alpha test that full
     // alpha passes, and blends over the target as if it were copied.
     const bool alphaOne = guess_.OutputAlphaOne(f);
-    const uint32_t ref = front_.rs[Rs::AlphaRef] & 0xFF;
-    bool alphaTest = front_.rs[Rs::AlphaTestEnable] != 0;
-    if (alphaTest && alphaOne) {
-        switch (front_.rs[Rs::AlphaFunc]) {
-        case Cmp::Greater:
-        case Cmp::NotEqual:
-            alphaTest = ref == 0xFF;
-            break;
-        case Cmp::LessEqual:
-        case Cmp::Equal:
-            alphaTest = ref != 0xFF;
-            break;
-        case Cmp::GreaterEqual:
-        case Cmp::Always:
-            alphaTest = false;
-            break;
-        default:
-            break;
-        }
-    }
-    bool cheaper = alphaTest != (front_.rs[Rs::AlphaTestEnable] != 0);
-    CombinerKey key = MakeCombinerKey(front_.ss, alphaTest, front_.rs[Rs::AlphaFunc]);
+    const uint32_t ref = front_.rs[Rs::AlphaRef] & 0xFF, func = front_.rs[Rs::AlphaFunc];
+    const bool testOn = front_.rs[Rs::AlphaTestEnable] != 0;
+    const bool alphaTest = testOn && !AlphaTestPassesAll(alphaOne, func, ref);
+    // (A test that always passes has no place in the shader anyway.)
+    bool cheaper = alphaTest != (testOn && func != Cmp::Always);
+    CombinerKey key = MakeCombinerKey(front_.ss, alphaTest, func);
     Program* p = (key == lastKey_ && lastProgram_) ? lastProgram_ : ProgramFor(key);
     if (!p)
         return false;
@@ -527,16 +511,20 @@ bool GlDevice::ApplyDrawState(const DrawFacts& f) {
     if (depthOn && depthWrite)
         guess_.NoteDepthWrite(f);
 
-    bool blend = front_.rs[Rs::AlphaBlendEnable] != 0;
-    if (blend && alphaOne && front_.rs[Rs::SrcBlend] == Blend::SrcAlpha &&
-        front_.rs[Rs::DestBlend] == Blend::InvSrcAlpha) {
+    const bool blendOn = front_.rs[Rs::AlphaBlendEnable] != 0;
+    const uint32_t srcBlend = front_.rs[Rs::SrcBlend], destBlend = front_.rs[Rs::DestBlend];
+    // Unblended, the source is copied: source alpha over its inverse is that
+    // copy where the alpha is full. (Other blends that read nothing below
+    // still weigh the source; they cover what lies below all the same, by the
+    // shared rule the occluders are found by.)
+    bool blend = blendOn;
+    if (blend && alphaOne && srcBlend == Blend::SrcAlpha && destBlend == Blend::InvSrcAlpha) {
         blend = false;
         cheaper = true;
     }
     GlEnable(GL_BLEND, shadow_.blend, blend);
     if (blend)
-        GlBlendFunc(GlBlendFactor(front_.rs[Rs::SrcBlend], true),
-                    GlBlendFactor(front_.rs[Rs::DestBlend], false));
+        GlBlendFunc(GlBlendFactor(srcBlend, true), GlBlendFactor(destBlend, false));
 
     uint32_t cull = front_.rs[Rs::CullMode];
     GlEnable(GL_CULL_FACE, shadow_.cull, cull == Cull::CW || cull == Cull::CCW);
@@ -569,7 +557,8 @@ bool GlDevice::ApplyDrawState(const DrawFacts& f) {
     // Of the pixels that need no drawing, the larger of the two kinds.
     int32_t hole[4], hidden[4];
     const bool idle = guess_.FindIdleHole(f, alphaTest, blend, depthTest && depthWrite, hole);
-    const bool occluded = guess_.FindOccluded(f, !alphaTest && !blend, hidden);
+    const bool occluded = guess_.FindOccluded(
+        f, WritesWithoutReading(alphaOne, blendOn, srcBlend, destBlend, testOn, func, ref), hidden);
     auto area = [](const int32_t* r) { return static_cast<int64_t>(r[2] - r[0]) * (r[3] - r[1]); };
     skips_ = idle || occluded;
     if (skips_) {

@@ -556,8 +556,9 @@ bool SceneGuess::FindOccluded(const DrawFacts& f, bool opaque, int32_t rect[4]) 
     auto within = [](const int32_t* in, const int32_t* out) {
         return in[0] >= out[0] && in[1] >= out[1] && in[2] <= out[2] && in[3] <= out[3];
     };
-    // Without depth an unblended draw of full alpha paints its pixels whatever
-    // lies below. Only large ones are worth remembering.
+    // Without depth a draw that writes without reading the target (`opaque`)
+    // paints its pixels whatever lies below. Only large ones are worth
+    // remembering.
     constexpr int64_t kMinPixels = 64 * 64;
     constexpr size_t kMaxOccluders = 8;
     const int32_t* in = f.inner;
