@@ -17,6 +17,7 @@
 #include "playerdata/QuestSlots.h"
 #include "playerdata/QuestState.h"
 #include "playfield/GemsBar.h"
+#include "screens/ControlIds.h"
 #include "screens/ScreensManager.h"
 #include "totems/LevelRules.h"
 #include "ui/UxForm.h"
@@ -28,7 +29,6 @@ constexpr int32_t kTxtSaveDamagedTitle = 105;
 constexpr int32_t kTxtSaveFromCopy = 106;
 constexpr int32_t kTxtSaveLost = 107;
 
-constexpr int32_t kIdContinueQuest = 211;
 constexpr float kMenuFade = 2.0f;
 constexpr float kBoxFade = 4.0f;
 
@@ -73,7 +73,7 @@ int32_t CGame::OfferContinue() {
         CScreensManager::SetWindowText(s.StartQuestControl1, "");
     }
     for (const CSharedPtr<CUxWindow>& c : s.StartQuestForm->Children)
-        if (!c.IsNull() && c->Id == kIdContinueQuest)
+        if (!c.IsNull() && c->Id == ctl::kStartQuestContinue)
             c->SetVisible(loaded ? 1 : 0);
     s.FadeIn(s.StartQuestForm, kMenuFade);
     if (slot == CQuestSlots::kMain)

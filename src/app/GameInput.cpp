@@ -13,6 +13,7 @@
 #include "playfield/CapSlot.h"
 #include "playfield/MemoryGame.h"
 #include "playfield/ThimblesGame.h"
+#include "screens/ControlIds.h"
 #include "screens/ScreensManager.h"
 #include "screens/ShopScreen.h"
 #include "ui/UxForm.h"
@@ -77,8 +78,8 @@ int32_t CGame::OnLButtonDown(int32_t px, int32_t py) {
         for (int32_t i = 0; i < n; ++i) {
             const CUxEvent& e = Screens->Events[static_cast<size_t>(i)];
             OnScreenEvent(e);
-            onMenuButton |= e.Kind == CUxEvent::kPressed && e.Id == CScreensManager::kIdQuestMenu;
-            onTipOk |= e.Kind == CUxEvent::kPressed && e.Id == CScreensManager::kIdTipOk;
+            onMenuButton |= e.Kind == CUxEvent::kPressed && e.Id == ctl::kQuestMenu;
+            onTipOk |= e.Kind == CUxEvent::kPressed && e.Id == ctl::kTutorialTipOk;
         }
     }
     // Behind the in-level menu the level takes no clicks, and the press that

@@ -46,36 +46,6 @@ constexpr int32_t kTxtSystemReason = 255; // "%s": the system's words
 constexpr float kMenuFade = 2.0f;
 constexpr float kBoxFade = 4.0f;
 
-// Control ids of the forms (their DEFINE names in the form files).
-enum : int32_t {
-    kIdPlay = 1,
-    kIdOptions = 2,
-    kIdQuit = 3,
-    kIdResume = 11,
-    kIdGameMenuOptions = 12,
-    kIdLeaveQuest = 13,
-    kIdTrophies = 20,
-    kIdResultsDone = 30,
-    kIdMapPlay = 150,
-    kIdMapMenu = 151,
-    kIdNewspaperDone = 159,
-    kIdWinDone = 161,
-    kIdPlayerChosen = 180,
-    kIdPlayerKept = 181,
-    kIdFirstPlayer = 195,
-    kIdOk = 200,
-    kIdYes = 202,
-    kIdNo = 203,
-    kIdContinueQuest = 211,
-    kIdOptionsOk = 230,
-    kIdSoundSlider = 231,
-    kIdMusicSlider = 232,
-    kIdFullScreen = 233,
-    kIdGameCursor = 234,
-    kIdTips = 235,
-    kIdTrophiesClose = 260,
-};
-
 // The counters of a set (the play field's totals).
 enum : int32_t {
     kScoreCounter = 0,
@@ -162,9 +132,9 @@ void CGame::OnScreenEvent(const CUxEvent& e) {
     if (e.Kind != CUxEvent::kValueChanged)
         return;
     // The sliders are heard at once; the options keep them when OK is clicked.
-    if (e.Id == kIdSoundSlider && !SoundBank.IsNull())
+    if (e.Id == ctl::kOptionsSound && !SoundBank.IsNull())
         SoundBank->SetVolume(Sound.SoundOn ? e.Value : 0.0f);
-    else if (e.Id == kIdMusicSlider && !Music.IsNull())
+    else if (e.Id == ctl::kOptionsMusic && !Music.IsNull())
         Music->SetVolume(e.Value);
 }
 
@@ -385,77 +355,77 @@ int32_t CGame::OnMenuClick(int32_t id) {
     if (OnShopClick(id) || OnStoryClick(id))
         return 0;
     switch (id) {
-    case kIdPlay:
+    case ctl::kMainMenuPlay:
         ChooseQuest();
         break;
-    case kIdOptions:
+    case ctl::kMainMenuOptions:
         OpenOptions(0);
         break;
-    case kIdQuit:
+    case ctl::kMainMenuQuit:
         return 1;
-    case kIdTrophies:
+    case ctl::kMainMenuTrophies:
         OpenTrophies(kTrophiesFromMenu);
         break;
-    case kIdTrophiesClose:
+    case ctl::kTrophiesClose:
         CloseTrophies();
         break;
-    case kIdResume:
+    case ctl::kGameMenuResume:
         CloseGameMenu();
         break;
-    case kIdGameMenuOptions:
+    case ctl::kGameMenuOptions:
         OpenOptions(1);
         break;
-    case kIdLeaveQuest:
+    case ctl::kGameMenuSaveQuit:
         CloseGameMenu();
         SaveQuest();
         break;
-    case kIdContinueQuest:
+    case ctl::kStartQuestContinue:
         ResumeQuest();
         break;
-    case kIdOptionsOk:
+    case ctl::kOptionsOk:
         ApplyOptions();
         break;
-    case kIdMapPlay:
+    case ctl::kMapPlay:
         FinishMapStep();
         s.FadeOut(s.MapForm, kMenuFade);
         StartLevel(Level);
         break;
-    case kIdMapMenu:
+    case ctl::kMapMenu:
         FinishMapStep();
         s.FadeOut(s.MapForm, kMenuFade);
         ShowMainMenu();
         break;
-    case kIdNewspaperDone:
+    case ctl::kNewspaperContinue:
         s.FadeOut(s.NewspaperForm, kMenuFade);
         s.FadeIn(s.MapForm, kMenuFade);
         break;
-    case kIdResultsDone:
+    case ctl::kStatisticsContinue:
         s.FadeOut(s.StatisticsForm, kMenuFade);
         if (ResultsShown == 1)
             ResultsShown = 2;
         break;
-    case kIdWinDone:
+    case ctl::kWinContinue:
         CloseGameEnd();
         break;
-    case kIdOk:
+    case ctl::kMsgBoxOk:
         if (s.MsgBoxPurpose == CScreensManager::kPurposeGameOver)
             CloseGameOver();
         else if (s.MsgBoxPurpose == CScreensManager::kPurposeLevelNotice)
             s.StartQuestForm->SetEnabled(1); // the notice over the continue dialog was read
         break;
-    case kIdPlayerChosen:
-    case kIdPlayerKept:
-    case kIdFirstPlayer:
+    case ctl::kProfilesOk:
+    case ctl::kProfilesCancel:
+    case ctl::kNewProfileOk:
         SelectMenuProfile();
         break;
-    case kIdYes:
-    case kIdNo:
+    case ctl::kMsgBoxYes:
+    case ctl::kMsgBoxNo:
         if (s.MsgBoxPurpose == CScreensManager::kPurposeNewQuest)
             AskNewQuest();
         else if (s.MsgBoxPurpose == CScreensManager::kPurposeDifficulty)
-            BeginNewQuest(id == kIdYes ? 1 : 0);
+            BeginNewQuest(id == ctl::kMsgBoxYes ? 1 : 0);
         break;
-    case CScreensManager::kIdQuestMenu:
+    case ctl::kQuestMenu:
         OpenGameMenu();
         break;
     default:

@@ -7,6 +7,7 @@
 #include "engine/RenderDevice.h"
 #include "engine/StringTable.h"
 #include "playerdata/QuestState.h"
+#include "screens/ControlIds.h"
 #include "screens/ScreensManager.h"
 #include "screens/ShopScreen.h"
 #include "ui/UxForm.h"
@@ -17,7 +18,6 @@ constexpr float kShopFade = 2.0f;
 constexpr float kBoxFade = 4.0f;
 constexpr int32_t kTxtStarsLeft = 59;
 constexpr int32_t kTxtNoStars = 60;
-constexpr int32_t kIdYes = 202;
 constexpr int32_t kMaxStars = CQuestState::kMaxStars;
 
 } // namespace
@@ -163,7 +163,7 @@ int32_t CGame::OnShopClick(int32_t id) {
         s.ShopForm->SetEnabled(0);
         s.FadeIn(s.MsgBoxForm, kBoxFade);
     };
-    if (id == CShopScreen::kIdDone) {
+    if (id == ctl::kShopDone) {
         if (Shop->fadeLevel < 1.0f)
             return 1;
         if (Shop->CountActiveItems() > 0 && Shop->HasAffordableItem())
@@ -172,18 +172,18 @@ int32_t CGame::OnShopClick(int32_t id) {
             LeaveShop();
         return 1;
     }
-    if (id >= CShopScreen::kIdFirstBuy && id < CShopScreen::kIdFirstBuy + CShopScreen::kItems) {
+    if (id >= ctl::kShopBuy0 && id < ctl::kShopBuy0 + CShopScreen::kItems) {
         if (Shop->CountActiveItems() < 1)
             ask(kTxtNoStars, CScreensManager::kSetOk, CScreensManager::kPurposeNoStars);
         else
-            Shop->OnItemClick(id - CShopScreen::kIdFirstBuy, 1);
+            Shop->OnItemClick(id - ctl::kShopBuy0, 1);
         return 1;
     }
-    if (id >= CShopScreen::kIdFirstSell && id < CShopScreen::kIdFirstSell + CShopScreen::kItems) {
-        Shop->OnItemClick(id - CShopScreen::kIdFirstSell, 0);
+    if (id >= ctl::kShopSell0 && id < ctl::kShopSell0 + CShopScreen::kItems) {
+        Shop->OnItemClick(id - ctl::kShopSell0, 0);
         return 1;
     }
-    if (id == kIdYes && s.MsgBoxPurpose == CScreensManager::kPurposeLeaveShop) {
+    if (id == ctl::kMsgBoxYes && s.MsgBoxPurpose == CScreensManager::kPurposeLeaveShop) {
         LeaveShop();
         return 1;
     }

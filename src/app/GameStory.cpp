@@ -3,14 +3,11 @@
 // from the marker of the level won to that of the next one).
 #include "app/Game.h"
 #include "audio/MusicPlayer.h"
+#include "screens/ControlIds.h"
 #include "screens/ScreensManager.h"
 #include "ui/UxForm.h"
 
 namespace {
-
-// Control ids of the Intro page: a click anywhere on the page, its Skip button.
-constexpr int32_t kIdStoryNext = 160;
-constexpr int32_t kIdStorySkip = 162;
 
 constexpr float kStoryFade = 2.0f;     // the page in and out
 constexpr float kStoryTextFade = 1.5f; // each later text fades in over the picture
@@ -46,13 +43,13 @@ void CGame::ShowStory() {
 }
 
 int32_t CGame::OnStoryClick(int32_t id) {
-    if (id != kIdStoryNext && id != kIdStorySkip)
+    if (id != ctl::kIntroNext && id != ctl::kIntroSkip)
         return 0;
     if (!StoryOpen || Screens.IsNull())
         return 1;
     CScreensManager& s = *Screens;
     const int32_t next = s.IntroPage + 1;
-    if (id == kIdStorySkip || next >= static_cast<int32_t>(s.IntroPages.size())) {
+    if (id == ctl::kIntroSkip || next >= static_cast<int32_t>(s.IntroPages.size())) {
         EndStory();
         return 1;
     }

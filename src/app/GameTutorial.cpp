@@ -20,6 +20,7 @@
 #include "playfield/Cap.h"
 #include "playfield/GemsBar.h"
 #include "playfield/MatchFinder.h"
+#include "screens/ControlIds.h"
 #include "screens/ScreensManager.h"
 #include "screens/ShopScreen.h"
 #include "ui/UxButton.h"
@@ -234,7 +235,7 @@ void SetUpBox(CScreensManager& s, const std::string& title, const std::string& t
     CScreensManager::SetWindowText(s.TipTitle, title);
     CScreensManager::SetWindowText(s.TutorialControl101, text);
     for (const CSharedPtr<CUxWindow>& w : box)
-        if (w->Id == CScreensManager::kIdTipOk)
+        if (w->Id == ctl::kTutorialTipOk)
             Show(w, withOk);
     s.FitTipBox();
     if (withOk) {
@@ -262,8 +263,8 @@ void PointAtShopItem(CGame& g) {
     s.TutorialX = bank.X;
     s.TutorialY = bank.Y;
     for (const CSharedPtr<CUxWindow>& c : s.ShopForm->Children)
-        if (!c.IsNull() && c->Visible && c->Enabled && c->Id >= CShopScreen::kIdFirstBuy &&
-            c->Id < CShopScreen::kIdFirstBuy + CShopScreen::kItems) {
+        if (!c.IsNull() && c->Visible && c->Enabled && c->Id >= ctl::kShopBuy0 &&
+            c->Id < ctl::kShopBuy0 + CShopScreen::kItems) {
             s.TutorialX = c->Position.X;
             s.TutorialY = c->Position.Y;
             break;

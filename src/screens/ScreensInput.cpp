@@ -19,6 +19,7 @@
 #include "platform/os/Window.h"
 #include "playerdata/ProfileList.h"
 #include "playerdata/ScoreTable.h"
+#include "screens/ControlIds.h"
 #include "ui/UxButton.h"
 #include "ui/UxForm.h"
 #include "ui/UxFormsManager.h"
@@ -34,8 +35,7 @@ constexpr int32_t kTxtNameRefused = 19;
 constexpr int32_t kTxtDeletePlayer = 31;
 constexpr int32_t kTxtNewQuestQuestion = 34;
 
-constexpr int32_t kFirstRowId = 185;
-constexpr int32_t kLastRowId = kFirstRowId + CScreensManager::kProfileRows - 1;
+constexpr int32_t kLastRowId = ctl::kProfilesRow0 + CScreensManager::kProfileRows - 1;
 // Scroll position at which the new-player row stands at the top.
 constexpr int32_t kNewPlayerRow = -1;
 
@@ -90,11 +90,11 @@ int32_t CScreensManager::HandleButtonDown(float x, float y) {
     for (int32_t i = 0; i < n && i < static_cast<int32_t>(FormsManager->Events.size()); ++i) {
         const CUxControlEvent c = FormsManager->Events[static_cast<size_t>(i)];
         if (c.Kind == CUxControlEvent::kValueChanged &&
-            (c.Id == kIdSoundSlider || c.Id == kIdMusicSlider)) {
+            (c.Id == ctl::kOptionsSound || c.Id == ctl::kOptionsMusic)) {
             CUxEvent e;
             e.Kind = CUxEvent::kValueChanged;
             e.Id = c.Id;
-            e.Value = SliderValue(c.Id == kIdSoundSlider ? SoundSlider : MusicSlider);
+            e.Value = SliderValue(c.Id == ctl::kOptionsSound ? SoundSlider : MusicSlider);
             Events.push_back(e);
             continue;
         }
@@ -105,23 +105,21 @@ int32_t CScreensManager::HandleButtonDown(float x, float y) {
             c.WindowType == CUxWindow::kScrollerWindow)
             PlaySound(ESound::Click, x, true);
         switch (c.Id) {
-        case 10:
+        case ctl::kQuestMenu:
             ShowWindow(QuestCheckControl, true);
             SetWindowChecked(QuestCheckControl, 0);
             PassOn(CUxEvent::kPressed, c.Id);
             break;
-        case 11:
-        case 170:
-        case kIdTipOk:
-        case 233:
-        case 234:
-        case 235:
-        case 236:
+        case ctl::kGameMenuResume:
+        case ctl::kTutorialTipOk:
+        case ctl::kOptionsFullScreen:
+        case ctl::kOptionsCursor:
+        case ctl::kOptionsTips:
             PassOn(CUxEvent::kPressed, c.Id);
             break;
         default:
-            if (c.Id >= kFirstRowId && c.Id <= kLastRowId)
-                PressProfileRow(c.Id - kFirstRowId);
+            if (c.Id >= ctl::kProfilesRow0 && c.Id <= kLastRowId)
+                PressProfileRow(c.Id - ctl::kProfilesRow0);
             break;
         }
     }
@@ -163,35 +161,35 @@ int32_t CScreensManager::HandleButtonUp(float x, float y) {
 
 void CScreensManager::Click(int32_t id, float x) {
     switch (id) {
-    case 4:
+    case ctl::kMainMenuHelp:
         ShowHelpPage(1);
         FadeOut(MainMenuForm, kHelpFade);
         FadeIn(HelpForm, kHelpFade);
         return;
-    case 5:
+    case ctl::kMainMenuHighScores:
         FillHighScoreTable(HighScoreTableIndex);
         FadeIn(HighScoresForm, kMenuFade);
         FadeOut(MainMenuForm, kMenuFade);
         return;
-    case 6:
+    case ctl::kMainMenuPlayers:
         SelectedProfileName = ProfileName(ProfileSelected);
         FadeOut(MainMenuForm, kMenuFade);
         RefreshProfileList();
         FadeIn(ProfilesForm, kMenuFade);
         return;
-    case 10:
+    case ctl::kQuestMenu:
         SetWindowChecked(QuestCheckControl, 1);
         PassOn(CUxEvent::kReleased, id);
         return;
-    case 152:
-    case 153:
-    case 154:
-    case 155:
-        ShowNewspaperPage(id - 152);
+    case ctl::kMapPage1:
+    case ctl::kMapPage2:
+    case ctl::kMapPage3:
+    case ctl::kMapPage4:
+        ShowNewspaperPage(id - ctl::kMapPage1);
         FadeOut(MapForm, kMenuFade);
         FadeIn(NewspaperForm, kMenuFade);
         return;
-    case 180:
+    case ctl::kProfilesOk:
         if (ProfileSelected - ProfileScroll > kProfileRows - 1)
             ProfileScroll = ProfileSelected - (kProfileRows - 1);
         RefreshProfileList();
@@ -200,93 +198,109 @@ void CScreensManager::Click(int32_t id, float x) {
         FadeIn(MainMenuForm, kMenuFade);
         PassOn(CUxEvent::kReleased, id);
         return;
-    case 181:
+    case ctl::kProfilesCancel:
         CancelProfileChoice();
         return;
-    case 182:
+    case ctl::kProfilesDelete:
         ShowMessageBox(
             FormatText(GetString(kTxtDeletePlayer), {ProfileName(ProfileSelected)}).c_str(), "",
             kSetYesCancel, kPurposeDeletePlayer);
         FadeIn(MsgBoxForm, kBoxFade);
         TakeInput(ProfilesForm, false);
         return;
-    case 183:
+    case ctl::kProfilesUp:
         if (ProfileScroll >= 0) {
             --ProfileScroll;
             RefreshProfileList();
         }
         return;
-    case 184:
+    case ctl::kProfilesDown:
         if (!ProfileList.IsNull() && ProfileList->Count() - ProfileScroll > kProfileRows) {
             ++ProfileScroll;
             RefreshProfileList();
         }
         return;
-    case 195:
+    case ctl::kNewProfileOk:
         if (ConfirmNewProfile(true, x) == kFirstPlayerMade)
             PassOn(CUxEvent::kReleased, id);
         return;
-    case 196:
+    case ctl::kNewProfileCancel:
         RefreshProfileList();
         FadeOut(NewProfileForm, kMenuFade);
         FadeIn(ProfilesForm, kMenuFade);
         return;
-    case 200:
-    case 201:
-    case 202:
-    case 203:
+    case ctl::kMsgBoxOk:
+    case ctl::kMsgBoxCancel:
+    case ctl::kMsgBoxYes:
+    case ctl::kMsgBoxNo:
         AnswerMessageBox(id);
         return;
-    case 210:
+    case ctl::kStartQuestNew:
         ShowMessageBox(GetString(kTxtNewQuestQuestion).c_str(), "", kSetYesNo, kPurposeNewQuest);
         TakeInput(StartQuestForm, false);
         FadeIn(MsgBoxForm, kBoxFade);
         return;
-    case 211:
+    case ctl::kStartQuestContinue:
         FadeOut(StartQuestForm, kMenuFade);
         PassOn(CUxEvent::kReleased, id);
         return;
-    case 212:
+    case ctl::kStartQuestBack:
         FadeOut(StartQuestForm, kMenuFade);
         FadeIn(MainMenuForm, kMenuFade);
         return;
-    case 250:
+    case ctl::kHighScoresBack:
         FadeOut(HighScoresForm, kMenuFade);
         FadeIn(MainMenuForm, kMenuFade);
         return;
-    case 270:
+    case ctl::kHelpBack:
         FadeOut(HelpForm, kHelpFade);
         FadeIn(MainMenuForm, kHelpFade);
         return;
-    case 271:
+    case ctl::kHelpPrevious:
         ShowHelpPage(HelpPage - 1);
         return;
-    case 272:
+    case ctl::kHelpNext:
         ShowHelpPage(HelpPage + 1);
         return;
-    case kIdWebsite:
+    case ctl::kMainMenuWebsite:
         OpenWebsite(WebsiteLauncher);
+        return;
+    // The ids the game acts on itself, the shop items' too (below).
+    case ctl::kMainMenuPlay:
+    case ctl::kMainMenuOptions:
+    case ctl::kMainMenuQuit:
+    case ctl::kGameMenuResume:
+    case ctl::kGameMenuOptions:
+    case ctl::kGameMenuSaveQuit:
+    case ctl::kMainMenuTrophies:
+    case ctl::kStatisticsContinue:
+    case ctl::kShopDone:
+    case ctl::kMapPlay:
+    case ctl::kMapMenu:
+    case ctl::kNewspaperContinue:
+    case ctl::kIntroNext:
+    case ctl::kWinContinue:
+    case ctl::kIntroSkip:
+    case ctl::kOptionsOk:
+    case ctl::kTrophiesClose:
+        PassOn(CUxEvent::kReleased, id);
         return;
     default:
         break;
     }
-    // The ids the game acts on itself.
-    const bool passed = (id >= 1 && id <= 3) || (id >= 11 && id <= 13) || id == 20 || id == 30 ||
-                        id == 31 || (id >= 40 && id <= 55) || (id >= 60 && id <= 75) || id == 150 ||
-                        id == 151 || (id >= 159 && id <= 162) || id == 230 || id == 260 ||
-                        id == 280;
-    if (passed)
+    if ((id >= ctl::kShopBuy0 && id <= ctl::kShopBuy15) ||
+        (id >= ctl::kShopSell0 && id <= ctl::kShopSell15))
         PassOn(CUxEvent::kReleased, id);
 }
 
 void CScreensManager::CancelProfileChoice() {
     const int32_t i = FindProfileExact(SelectedProfileName);
-    int32_t passed = 180;
+    int32_t passed = ctl::kProfilesOk;
     if (i >= 0) {
         ProfileSelected = i;
         if (i >= kProfileRows - 1)
             ProfileScroll = i - (kProfileRows - 1);
-        passed = 181;
+        passed = ctl::kProfilesCancel;
     }
     UpdateWelcomeText();
     FadeOut(ProfilesForm, kMenuFade);
@@ -296,8 +310,8 @@ void CScreensManager::CancelProfileChoice() {
 
 void CScreensManager::AnswerMessageBox(int32_t id) {
     const int32_t purpose = MsgBoxPurpose;
-    const bool answer = id == 202 || id == 203;
-    if (id == 200) {
+    const bool answer = id == ctl::kMsgBoxYes || id == ctl::kMsgBoxNo;
+    if (id == ctl::kMsgBoxOk) {
         switch (purpose) {
         case kPurposeShopNotice:
             FadeOut(MsgBoxForm, kMenuFade);
@@ -330,15 +344,15 @@ void CScreensManager::AnswerMessageBox(int32_t id) {
             return;
         }
     }
-    if (id == 201 && purpose == kPurposeDeletePlayer) {
+    if (id == ctl::kMsgBoxCancel && purpose == kPurposeDeletePlayer) {
         FadeOut(MsgBoxForm, kBoxFade);
         TakeInput(ProfilesForm, true);
-    } else if (id == 202 && purpose == kPurposeDeletePlayer) {
+    } else if (id == ctl::kMsgBoxYes && purpose == kPurposeDeletePlayer) {
         DeleteSelectedProfile();
-    } else if (id == 202 && purpose == kPurposeNewQuest) {
+    } else if (id == ctl::kMsgBoxYes && purpose == kPurposeNewQuest) {
         FadeOut(MsgBoxForm, kBoxFade);
         PassOn(CUxEvent::kReleased, id);
-    } else if (id == 203 && purpose == kPurposeNewQuest) {
+    } else if (id == ctl::kMsgBoxNo && purpose == kPurposeNewQuest) {
         FadeOut(MsgBoxForm, kBoxFade);
         TakeInput(StartQuestForm, true);
     } else if (answer && purpose == kPurposeLeaveShop) {

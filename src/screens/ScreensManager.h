@@ -20,6 +20,7 @@
 //                        panels, intro texture
 //   ScreensDials.cpp     the two sector dials
 //   ScreensInput.cpp     button dispatch, profile list, name entry, keys
+//                        (who acts on which control: ControlIds.h)
 //   ScreensPages.cpp     newspaper and help pages, the map, screen texts,
 //                        tutorial arrow and pointers
 #include <array>
@@ -34,6 +35,8 @@
 #include "engine/RenderLayers.h"
 #include "engine/SharedPtr.h"
 #include "platform/os/OpenUrl.h"
+// The control ids its events carry and its dispatch acts on.
+#include "screens/ControlIds.h"
 #include "screens/EasedCounter.h"
 
 class CBitmapFont;
@@ -160,13 +163,6 @@ public:
     static constexpr float kBackgroundBlinkPeriod = 3.0f;
     static constexpr float kBlinkFade = 1.0f;
     static constexpr const char* kVersionText = "Ver.1.08";
-    // Control ids the update and the dispatch know.
-    static constexpr int32_t kIdQuestMenu = 10;
-    // The OK under a tutorial tip (passed on when pressed).
-    static constexpr int32_t kIdTipOk = 220;
-    static constexpr int32_t kIdSoundSlider = 231;
-    static constexpr int32_t kIdMusicSlider = 232;
-    static constexpr int32_t kIdWebsite = 11111;
     // Interrupt codes of the main menu's logos and website button.
     static constexpr int32_t kCodeWebsite = 11111;
     static constexpr int32_t kCodeLogoA = 11112;

@@ -17,6 +17,7 @@
 #include "engine/TextFormat.h"
 #include "engine/Texture.h"
 #include "playerdata/ProfileList.h"
+#include "screens/ControlIds.h"
 #include "totems/LevelRules.h"
 #include "ui/UxForm.h"
 #include "ui/UxStatic.h"
@@ -334,7 +335,7 @@ void CScreensManager::FitTipBox() {
     for (size_t k = 0; k < group.size() && k < TipBoxLayout.size(); ++k) {
         if (group[k] == TutorialControl101)
             body = k;
-        if (group[k]->Id == kIdTipOk && group[k]->Visible) {
+        if (group[k]->Id == ctl::kTutorialTipOk && group[k]->Visible) {
             ok = k;
             keep = TopOf(*group[k]) - (TopOf(tall) - tall.Height);
         }

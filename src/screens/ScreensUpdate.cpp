@@ -6,6 +6,7 @@
 
 #include "effects/QuestFieldLayout.h"
 #include "engine/TextFormat.h"
+#include "screens/ControlIds.h"
 #include "screens/ScreensManager.h"
 #include "ui/UxForm.h"
 #include "ui/UxFormsManager.h"
@@ -239,13 +240,13 @@ void CScreensManager::PlaceClickHerePointer(float x, float y) {
 
 void CScreensManager::Hover(int32_t id, bool entered) {
     const int32_t on = entered ? 1 : 0;
-    if (id == kIdWebsite) {
+    if (id == ctl::kMainMenuWebsite) {
         // The lit logo while the pointer is on the link, the dim one otherwise.
         if (!LogoPictureA.IsNull())
             LogoPictureA->SetVisible(on);
         if (!LogoPictureNA.IsNull())
             LogoPictureNA->SetVisible(1 - on);
-    } else if (id == kIdQuestMenu && !QuestCheckControl.IsNull()) {
+    } else if (id == ctl::kQuestMenu && !QuestCheckControl.IsNull()) {
         QuestCheckControl->SetVisible(on);
         SetWindowChecked(QuestCheckControl, 1);
     }
@@ -268,8 +269,9 @@ void CScreensManager::RoutePointer(float x, float y, float dt) {
             Hover(e.Id, false);
             break;
         case CUxControlEvent::kValueChanged:
-            if (e.Id == kIdSoundSlider || e.Id == kIdMusicSlider) {
-                const CSharedPtr<CUxWindow>& s = e.Id == kIdSoundSlider ? SoundSlider : MusicSlider;
+            if (e.Id == ctl::kOptionsSound || e.Id == ctl::kOptionsMusic) {
+                const CSharedPtr<CUxWindow>& s =
+                    e.Id == ctl::kOptionsSound ? SoundSlider : MusicSlider;
                 const auto* scroller = dynamic_cast<const CUxScroller*>(s.Get());
                 Events.push_back({CUxEvent::kValueChanged, e.Id, 0, 0, CSharedPtr<CUxWindow>(),
                                   scroller ? scroller->Value : 0.0f});

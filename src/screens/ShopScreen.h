@@ -90,10 +90,6 @@ public:
     static constexpr int32_t kItems = CUpgradeState::kItems;
     static constexpr int32_t kColours = CUpgradeState::kTotemColours;
     static constexpr int32_t kTextures = 8;
-    // Control ids handed on by the screens.
-    static constexpr int32_t kIdDone = 31;
-    static constexpr int32_t kIdFirstBuy = 40;
-    static constexpr int32_t kIdFirstSell = 60;
     // Interrupt codes of the Shop form's per-item controls (+ item).
     static constexpr int32_t kCodeSell = 20;
     static constexpr int32_t kCodeBuy = 40;

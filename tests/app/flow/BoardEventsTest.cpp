@@ -310,7 +310,7 @@ TEST(FieldEvents, TimeMessagesRebuildTipsAndFrenzy) {
     const float tipClock = g.TimeLeft;
     h.Frames(30);
     EXPECT_FLOAT_EQ(g.TimeLeft, tipClock);
-    ASSERT_TRUE(h.ClickControl(s.TutorialForm, CScreensManager::kIdTipOk));
+    ASSERT_TRUE(h.ClickControl(s.TutorialForm, ctl::kTutorialTipOk));
     EXPECT_EQ(g.TipOpen, kTipNone);
     EXPECT_EQ(f.Dune->Sandbox->Running, 1);
     EXPECT_EQ(g.CapSlot->State, CCapSlot::kEmpty) << "the click was the tip's";

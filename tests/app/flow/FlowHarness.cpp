@@ -294,11 +294,10 @@ bool FlowHarness::PassShop(float seconds, int32_t buy) {
         return true;
     if (buy >= 0) {
         const int32_t before = game_->GoldenStars();
-        if (!ClickControl(shop, CShopScreen::kIdFirstBuy + buy) ||
-            game_->GoldenStars() != before - 1)
+        if (!ClickControl(shop, ctl::kShopBuy0 + buy) || game_->GoldenStars() != before - 1)
             return false;
     }
-    if (!ClickControl(shop, CShopScreen::kIdDone))
+    if (!ClickControl(shop, ctl::kShopDone))
         return false;
     // The shop's question, or a notice that leaving could not save the quest
     // (its OK alone): either is answered, as a player would.

@@ -243,7 +243,7 @@ TEST(QuestFlow, FirstLevelFromItsIntroToTheNextLevel) {
     EXPECT_EQ(g.SubState, kSubResult);
     ASSERT_TRUE(h.ClickControl(g.Screens->GameMenuForm, 11));
     ASSERT_TRUE(h.ClickControl(g.Screens->StatisticsForm, 30, 6.0f));
-    ASSERT_TRUE(h.ClickControl(g.Screens->ShopForm, CShopScreen::kIdDone, 6.0f));
+    ASSERT_TRUE(h.ClickControl(g.Screens->ShopForm, ctl::kShopDone, 6.0f));
     ASSERT_TRUE(h.ClickControl(g.Screens->MsgBoxForm, 202));
     EXPECT_EQ(g.GoldenStars(), 1);
     ASSERT_TRUE(h.WaitForForm(g.Screens->MapForm, 6.0f));

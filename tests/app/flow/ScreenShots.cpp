@@ -224,7 +224,7 @@ TEST(ScreenShots, DISABLED_EveryScreen) {
         // The new offers have faded in.
         shot.Take("15_shop", CShopScreen::kSlowTime + 0.5f);
         // "Done" with the star unspent: the question over the shaded shop.
-        if (h.ClickControl(s.ShopForm, CShopScreen::kIdDone) && h.WaitForForm(s.MsgBoxForm)) {
+        if (h.ClickControl(s.ShopForm, ctl::kShopDone) && h.WaitForForm(s.MsgBoxForm)) {
             shot.Take("15_shop_question", 0.5f);
             shot.Step(h.ClickControl(s.MsgBoxForm, 203), "the shop's question");
         }

@@ -122,8 +122,8 @@ void ExpectShopShows(FlowHarness& h, const std::string& when) {
     for (int32_t i = 0; i < CShopScreen::kItems; ++i) {
         const size_t at = static_cast<size_t>(i);
         const std::string item = when + ": item " + std::to_string(i);
-        const CSharedPtr<CUxWindow> sell = s.ShopForm->FindChild(CShopScreen::kIdFirstSell + i),
-                                    buy = s.ShopForm->FindChild(CShopScreen::kIdFirstBuy + i);
+        const CSharedPtr<CUxWindow> sell = s.ShopForm->FindChild(ctl::kShopSell0 + i),
+                                    buy = s.ShopForm->FindChild(ctl::kShopBuy0 + i);
         ASSERT_FALSE(sell.IsNull() || buy.IsNull()) << item;
         const float x = (sell->Position.X + buy->Position.X) / 2, y = sell->Position.Y;
         // The plate just over the buttons; the bed the nearest picture over
@@ -241,14 +241,14 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
     ASSERT_EQ(g.TipOpen, kTipShown);
     int32_t onSale = 0;
     for (int32_t i = 0; i < CShopScreen::kItems; ++i)
-        if (auto c = s.ShopForm->FindChild(CShopScreen::kIdFirstBuy + i);
+        if (auto c = s.ShopForm->FindChild(ctl::kShopBuy0 + i);
             !c.IsNull() && c->Visible && CShopScreen::Hit(c, s.TutorialX, s.TutorialY))
             onSale += c->Enabled ? 1 : -1;
     EXPECT_EQ(onSale, 1);
     EXPECT_LT(StandingRedraw(g), 0.4) << "the shop";
     ExpectShopShows(h, "in the shop");
 
-    ASSERT_TRUE(h.ClickControl(s.ShopForm, CShopScreen::kIdFirstBuy + kRedItem));
+    ASSERT_TRUE(h.ClickControl(s.ShopForm, ctl::kShopBuy0 + kRedItem));
     EXPECT_EQ(g.GoldenStars(), 0) << "the star left the bank";
     EXPECT_TRUE(countShown()) << CScreensManager::WindowText(s.ShopStarCount);
     ASSERT_TRUE(h.RunUntil([&] { return g.Shop->upgrades.tier[kRedItem] == 1; }, 3.0f));
@@ -263,26 +263,26 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
             other = i;
     ASSERT_GE(other, 0);
     const int32_t otherTier = g.Shop->upgrades.tier[other];
-    ASSERT_TRUE(h.ClickControl(s.ShopForm, CShopScreen::kIdFirstBuy + other));
+    ASSERT_TRUE(h.ClickControl(s.ShopForm, ctl::kShopBuy0 + other));
     ASSERT_TRUE(h.WaitForForm(s.MsgBoxForm));
     ASSERT_TRUE(h.ClickControl(s.MsgBoxForm, 200) && h.WaitForForm(s.ShopForm));
     EXPECT_EQ(g.Shop->upgrades.tier[other], otherTier);
     EXPECT_EQ(g.Shop->upgrades.tier[kRedItem], 1);
 
     // Sell takes the red totem back at once and its star home; Buy again.
-    ASSERT_TRUE(h.ClickControl(s.ShopForm, CShopScreen::kIdFirstSell + kRedItem));
+    ASSERT_TRUE(h.ClickControl(s.ShopForm, ctl::kShopSell0 + kRedItem));
     EXPECT_EQ(g.Shop->upgrades.tier[kRedItem], 0) << "sold";
     ASSERT_TRUE(h.RunUntil([&] { return g.GoldenStars() == 1; }, 3.0f));
     EXPECT_TRUE(countShown()) << "back in the bank: "
                               << CScreensManager::WindowText(s.ShopStarCount);
     ExpectShopShows(h, "the red totem sold");
-    ASSERT_TRUE(h.ClickControl(s.ShopForm, CShopScreen::kIdFirstBuy + kRedItem));
+    ASSERT_TRUE(h.ClickControl(s.ShopForm, ctl::kShopBuy0 + kRedItem));
     ASSERT_TRUE(h.RunUntil([&] { return g.Shop->upgrades.tier[kRedItem] == 1; }, 3.0f));
     EXPECT_TRUE(countShown()) << CScreensManager::WindowText(s.ShopStarCount);
     // Its star dragged off the red totem's plate (the strip over its buttons)
     // goes home too; then bought once more.
-    const CSharedPtr<CUxWindow> sell = s.ShopForm->FindChild(CShopScreen::kIdFirstSell + kRedItem),
-                                buy = s.ShopForm->FindChild(CShopScreen::kIdFirstBuy + kRedItem);
+    const CSharedPtr<CUxWindow> sell = s.ShopForm->FindChild(ctl::kShopSell0 + kRedItem),
+                                buy = s.ShopForm->FindChild(ctl::kShopBuy0 + kRedItem);
     CSharedPtr<CUxWindow> plate;
     for (const CSharedPtr<CUxWindow>& w : s.ShopForm->Children)
         if (InColumn(w, (sell->Position.X + buy->Position.X) / 2) && w->Height < 40.0f &&
@@ -298,7 +298,7 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
     h.Release(bank.X, bank.Y);
     ASSERT_TRUE(h.RunUntil([&] { return g.GoldenStars() == 1; }, 3.0f));
     EXPECT_EQ(g.Shop->upgrades.tier[kRedItem], 0) << "dragged off";
-    ASSERT_TRUE(h.ClickControl(s.ShopForm, CShopScreen::kIdFirstBuy + kRedItem));
+    ASSERT_TRUE(h.ClickControl(s.ShopForm, ctl::kShopBuy0 + kRedItem));
     ASSERT_TRUE(h.RunUntil([&] { return g.Shop->upgrades.tier[kRedItem] == 1; }, 3.0f));
 
     // No star left: "done" leaves at once, and the map leads to level 4.
@@ -308,7 +308,7 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
             previews.push_back(b);
     EXPECT_EQ(previews.size(), 2u) << "the TNT and Solidarity bonuses are owned from level 3 on";
     EXPECT_FALSE(g.Field->Totems.Active.empty()) << "the red totem's figure";
-    ASSERT_TRUE(h.ClickControl(s.ShopForm, CShopScreen::kIdDone));
+    ASSERT_TRUE(h.ClickControl(s.ShopForm, ctl::kShopDone));
     EXPECT_EQ(g.Quest->Upgrades[kRedItem], 1) << "the record took the purchase";
     // What leaving started ends on the map: nothing of the shop stays over it.
     h.Frames(static_cast<int>(2.0f / FlowHarness::kDt));
@@ -388,7 +388,7 @@ TEST(ShopFlow, TheShopStaysUnderItsQuestion) {
                 << p.what << " is gone " << when;
     };
     allSeen("in the shop");
-    ASSERT_TRUE(h.ClickControl(s.ShopForm, CShopScreen::kIdDone) && h.WaitForForm(s.MsgBoxForm));
+    ASSERT_TRUE(h.ClickControl(s.ShopForm, ctl::kShopDone) && h.WaitForForm(s.MsgBoxForm));
     allSeen("under the question");
     ASSERT_TRUE(h.ClickControl(s.MsgBoxForm, 203) && h.WaitForForm(s.ShopForm));
     allSeen("after no");
@@ -410,7 +410,7 @@ TEST(ShopFlow, WithNothingOnSaleTheTipPointsAtTheGoldenStars) {
     ASSERT_TRUE(h.WinIntoShop(3));
     ASSERT_EQ(g.TipOpen, kTipShown);
     for (int32_t i = 0; i < CShopScreen::kItems; ++i) {
-        const auto buy = s.ShopForm->FindChild(CShopScreen::kIdFirstBuy + i);
+        const auto buy = s.ShopForm->FindChild(ctl::kShopBuy0 + i);
         EXPECT_FALSE(!buy.IsNull() && buy->Visible && buy->Enabled) << "item " << i << " sells";
     }
     const CVector3 bank = g.Shop->BankSlot(0);
@@ -524,12 +524,12 @@ TEST(ShopFlow, LeavingAtOnceTakesTheFadingOffersAndTheDustAlong) {
         ASSERT_EQ(g.Shop->upgrades.tier[5], 0) << "the red totem, newly on sale, fades in";
         if (look)
             h.Frames(static_cast<int>((CShopScreen::kSlowTime + 0.5f) / FlowHarness::kDt));
-        const CSharedPtr<CUxWindow> done = g.Screens->ShopForm->FindChild(CShopScreen::kIdDone);
+        const CSharedPtr<CUxWindow> done = g.Screens->ShopForm->FindChild(ctl::kShopDone);
         ASSERT_FALSE(done.IsNull());
         h.MoveTo(done->Position.X, done->Position.Y);
         h.Frames(1);
         ASSERT_NE(done->Pictures[0]->CurrentFrame, 0) << "\"Done\" lights under the pointer";
-        ASSERT_TRUE(h.ClickControl(g.Screens->ShopForm, CShopScreen::kIdDone));
+        ASSERT_TRUE(h.ClickControl(g.Screens->ShopForm, ctl::kShopDone));
         // Under the question, with the pointer still on "Done": its light is
         // out, and the covers' pieces still falling are shaded with the shop.
         ASSERT_TRUE(h.WaitForForm(g.Screens->MsgBoxForm));

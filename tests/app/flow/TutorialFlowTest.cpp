@@ -109,7 +109,7 @@ TEST(Tutorial, TheFirstLevelPointsAtARealSwapAndTheSwapClosesTheTip) {
     EXPECT_EQ(g.TipOpen, kTipShown);
     EXPECT_FLOAT_EQ(g.TimeLeft, clock);
     EXPECT_EQ(f.Dune->Sandbox->Running, 0);
-    ASSERT_TRUE(h.ClickControl(s.TutorialForm, CScreensManager::kIdTipOk));
+    ASSERT_TRUE(h.ClickControl(s.TutorialForm, ctl::kTutorialTipOk));
 
     // Its second page: the pointer between two caps the field's own move list
     // swaps into a row, a marker on each, no OK.
@@ -136,7 +136,7 @@ TEST(Tutorial, TheFirstLevelPointsAtARealSwapAndTheSwapClosesTheTip) {
             << "pair " << m.Column1 << "," << m.Row1 << " - " << m.Column2 << "," << m.Row2;
     EXPECT_EQ(CalloutFaults(h, real), "");
     float x = 0.0f, y = 0.0f;
-    EXPECT_FALSE(h.ControlCentre(s.TutorialForm, CScreensManager::kIdTipOk, &x, &y));
+    EXPECT_FALSE(h.ControlCentre(s.TutorialForm, ctl::kTutorialTipOk, &x, &y));
     h.Frames(15);
     EXPECT_FLOAT_EQ(g.TimeLeft, clock);
 
@@ -176,7 +176,7 @@ TEST(Tutorial, TipsSwitchedOffOnTheOptionsFormOrInATipStayAway) {
                                 : 0;
             EXPECT_EQ(captions, 1) << "the caption of \"don't show tips\"";
             h.Click(s.TutorialControl105->Position.X, s.TutorialControl105->Position.Y);
-            ASSERT_TRUE(h.ClickControl(s.TutorialForm, CScreensManager::kIdTipOk));
+            ASSERT_TRUE(h.ClickControl(s.TutorialForm, ctl::kTutorialTipOk));
         } else { // from the level's menu while its intro shows
             h.Key(os::Vk::Escape);
             ASSERT_TRUE(h.ClickControl(s.GameMenuForm, 12) && h.ClickControl(s.OptionsForm, 235) &&
@@ -398,7 +398,7 @@ TEST(Tutorial, TheTotemsTipPointsAtTheSlotOfTheTotemBought) {
                         row = y, col = x;
             EXPECT_TRUE(row >= px.row0 && row <= px.row1 && col >= px.col0 && col <= px.col1)
                 << colour << page << ": drawn to (" << col << ", " << row << ")";
-            ASSERT_TRUE(h.ClickControl(g.Screens->TutorialForm, CScreensManager::kIdTipOk));
+            ASSERT_TRUE(h.ClickControl(g.Screens->TutorialForm, ctl::kTutorialTipOk));
         }
     }
 }
