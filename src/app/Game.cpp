@@ -3,10 +3,20 @@
 // and menus live in GameFlow/GameInput/GameEvents/GameChallenges/GameMenus.cpp.
 #include "app/Game.h"
 #include "app/GameChallenges.h"
+#include "app/GameContinue.h"
 #include "app/GameEvents.h"
-
+#include "app/GameFlow.h"
+#include "app/GameInput.h"
+#include "app/GameMenus.h"
+#include "app/GamePlayAids.h"
+#include "app/GamePlayerData.h"
+#include "app/GameQuit.h"
 #include "app/GameScreens.h"
+#include "app/GameShop.h"
+#include "app/GameStory.h"
 #include "app/GameTextures.h"
+#include "app/GameTrophies.h"
+#include "app/GameTutorial.h"
 #include "app/GameVideo.h"
 
 #include <algorithm>
@@ -119,6 +129,17 @@ CGame::CGame(CSharedPtr<CRenderer> renderer, os::Window* window, CSharedPtr<snd:
     GameEventsPart = std::make_unique<CGameEvents>(*this);
     GameVideoPart = std::make_unique<CGameVideo>(*this);
     GameScreensPart = std::make_unique<CGameScreens>(*this);
+    GameFlowPart = std::make_unique<CGameFlow>(*this);
+    GameContinuePart = std::make_unique<CGameContinue>(*this);
+    GameQuitPart = std::make_unique<CGameQuit>(*this);
+    GameMenusPart = std::make_unique<CGameMenus>(*this);
+    GameStoryPart = std::make_unique<CGameStory>(*this);
+    GameInputPart = std::make_unique<CGameInput>(*this);
+    GamePlayerDataPart = std::make_unique<CGamePlayerData>(*this);
+    GameTrophiesPart = std::make_unique<CGameTrophies>(*this);
+    GameShopPart = std::make_unique<CGameShop>(*this);
+    GameTutorialPart = std::make_unique<CGameTutorial>(*this);
+    GamePlayAidsPart = std::make_unique<CGamePlayAids>(*this);
 }
 
 CGame::~CGame() {

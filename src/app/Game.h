@@ -51,6 +51,17 @@ class CBonusManager;
 class CCapSlot;
 class CCapsManager;
 class CGameChallenges;
+class CGameFlow;
+class CGameContinue;
+class CGameQuit;
+class CGameMenus;
+class CGameStory;
+class CGameInput;
+class CGamePlayerData;
+class CGameTrophies;
+class CGameShop;
+class CGameTutorial;
+class CGamePlayAids;
 class CGameEvents;
 class CGameScreens;
 class CGameVideo;
@@ -712,10 +723,43 @@ public:
     const CGameVideo& GameVideo() const { return *GameVideoPart; }
     CGameScreens& GameScreens() { return *GameScreensPart; }
     const CGameScreens& GameScreens() const { return *GameScreensPart; }
+    CGameFlow& GameFlow() { return *GameFlowPart; }
+    const CGameFlow& GameFlow() const { return *GameFlowPart; }
+    CGameContinue& GameContinue() { return *GameContinuePart; }
+    const CGameContinue& GameContinue() const { return *GameContinuePart; }
+    CGameQuit& GameQuit() { return *GameQuitPart; }
+    const CGameQuit& GameQuit() const { return *GameQuitPart; }
+    CGameMenus& GameMenus() { return *GameMenusPart; }
+    const CGameMenus& GameMenus() const { return *GameMenusPart; }
+    CGameStory& GameStory() { return *GameStoryPart; }
+    const CGameStory& GameStory() const { return *GameStoryPart; }
+    CGameInput& GameInput() { return *GameInputPart; }
+    const CGameInput& GameInput() const { return *GameInputPart; }
+    CGamePlayerData& GamePlayerData() { return *GamePlayerDataPart; }
+    const CGamePlayerData& GamePlayerData() const { return *GamePlayerDataPart; }
+    CGameTrophies& GameTrophies() { return *GameTrophiesPart; }
+    const CGameTrophies& GameTrophies() const { return *GameTrophiesPart; }
+    CGameShop& GameShop() { return *GameShopPart; }
+    const CGameShop& GameShop() const { return *GameShopPart; }
+    CGameTutorial& GameTutorial() { return *GameTutorialPart; }
+    const CGameTutorial& GameTutorial() const { return *GameTutorialPart; }
+    CGamePlayAids& GamePlayAids() { return *GamePlayAidsPart; }
+    const CGamePlayAids& GamePlayAids() const { return *GamePlayAidsPart; }
 
 private:
     std::unique_ptr<CGameChallenges> GameChallengesPart;
     std::unique_ptr<CGameEvents> GameEventsPart;
     std::unique_ptr<CGameVideo> GameVideoPart;
     std::unique_ptr<CGameScreens> GameScreensPart;
+    std::unique_ptr<CGameFlow> GameFlowPart;
+    std::unique_ptr<CGameContinue> GameContinuePart;
+    std::unique_ptr<CGameQuit> GameQuitPart;
+    std::unique_ptr<CGameMenus> GameMenusPart;
+    std::unique_ptr<CGameStory> GameStoryPart;
+    std::unique_ptr<CGameInput> GameInputPart;
+    std::unique_ptr<CGamePlayerData> GamePlayerDataPart;
+    std::unique_ptr<CGameTrophies> GameTrophiesPart;
+    std::unique_ptr<CGameShop> GameShopPart;
+    std::unique_ptr<CGameTutorial> GameTutorialPart;
+    std::unique_ptr<CGamePlayAids> GamePlayAidsPart;
 };

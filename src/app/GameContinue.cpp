@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/GameContinue.h"
+
 #include "app/Game.h"
 #include "app/GameChallenges.h"
 #include "app/GameScreens.h"
@@ -21,6 +23,8 @@
 #include "screens/ScreensManager.h"
 #include "totems/LevelRules.h"
 #include "ui/UxForm.h"
+
+CGameContinue::CGameContinue(CGame& game) : Game(game) {}
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include <limits>
 #include <string>
 
+#include "app/GameFlow.h"
+
 #include "app/Game.h"
 #include "app/GameChallenges.h"
 #include "app/GameEvents.h"
@@ -30,6 +32,8 @@
 #include "screens/ScreensManager.h"
 #include "totems/LevelRules.h"
 #include "ui/UxForm.h"
+
+CGameFlow::CGameFlow(CGame& game) : Game(game) {}
 
 namespace {
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/GameInput.h"
+
 #include "app/Game.h"
 #include "app/GameChallenges.h"
 #include "audio/SoundBank.h"
@@ -17,6 +19,8 @@
 #include "screens/ScreensManager.h"
 #include "screens/ShopScreen.h"
 #include "ui/UxForm.h"
+
+CGameInput::CGameInput(CGame& game) : Game(game) {}
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "app/GameMenus.h"
+
 #include "app/Game.h"
 #include "app/GameChallenges.h"
 #include "app/GameScreens.h"
@@ -30,6 +32,8 @@
 #include "ui/UxButton.h"
 #include "ui/UxForm.h"
 #include "ui/UxScroller.h"
+
+CGameMenus::CGameMenus(CGame& game) : Game(game) {}
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/GamePlayAids.h"
+
 #include "app/Game.h"
 #include "app/GameEvents.h"
 #include "app/GameScreens.h"
@@ -16,6 +18,8 @@
 #include "engine/TextFormat.h"
 #include "screens/ScreensManager.h"
 #include "totems/LevelRules.h"
+
+CGamePlayAids::CGamePlayAids(CGame& game) : Game(game) {}
 
 namespace {
 

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "app/GamePlayerData.h"
+
 #include "app/Game.h"
 #include "app/GameChallenges.h"
 #include "app/GameVideo.h"
@@ -24,6 +26,8 @@
 #include "playerdata/QuestState.h"
 #include "screens/ScreensManager.h"
 #include "screens/ShopScreen.h"
+
+CGamePlayerData::CGamePlayerData(CGame& game) : Game(game) {}
 
 namespace {
 

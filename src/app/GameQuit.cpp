@@ -6,10 +6,14 @@
 // quit can be settled.
 #include <algorithm>
 
+#include "app/GameQuit.h"
+
 #include "app/Game.h"
 #include "app/GameChallenges.h"
 #include "playerdata/QuestSlots.h"
 #include "playerdata/QuestState.h"
+
+CGameQuit::CGameQuit(CGame& game) : Game(game) {}
 
 bool CGame::GameMenuOffered() const {
     // The trophy screen at a level's end lies over the menu; it closes first.

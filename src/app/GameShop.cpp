@@ -3,6 +3,8 @@
 // quest record hands every level start.
 #include <algorithm>
 
+#include "app/GameShop.h"
+
 #include "app/Game.h"
 #include "engine/RenderDevice.h"
 #include "engine/StringTable.h"
@@ -11,6 +13,8 @@
 #include "screens/ScreensManager.h"
 #include "screens/ShopScreen.h"
 #include "ui/UxForm.h"
+
+CGameShop::CGameShop(CGame& game) : Game(game) {}
 
 namespace {
 

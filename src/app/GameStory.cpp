@@ -1,11 +1,15 @@
 // The story that opens a new quest (the Intro page with its texts, shown once
 // before the first map) and the map's step after a won level (the flag walks
 // from the marker of the level won to that of the next one).
+#include "app/GameStory.h"
+
 #include "app/Game.h"
 #include "audio/MusicPlayer.h"
 #include "screens/ControlIds.h"
 #include "screens/ScreensManager.h"
 #include "ui/UxForm.h"
+
+CGameStory::CGameStory(CGame& game) : Game(game) {}
 
 namespace {
 

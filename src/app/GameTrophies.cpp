@@ -2,12 +2,16 @@
 // play and at the end of the quest, the trophy screen (from the main menu, or
 // on its own when awards wait at the end of a level), and the player's
 // "Trophies.dat", which follows the current profile.
+#include "app/GameTrophies.h"
+
 #include "app/Game.h"
 #include "engine/RenderDevice.h"
 #include "engine/Texture.h"
 #include "screens/ScreensManager.h"
 #include "screens/Trophies.h"
 #include "ui/UxForm.h"
+
+CGameTrophies::CGameTrophies(CGame& game) : Game(game) {}
 
 namespace {
 

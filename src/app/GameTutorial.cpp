@@ -11,6 +11,8 @@
 #include <functional>
 #include <vector>
 
+#include "app/GameTutorial.h"
+
 #include "app/Game.h"
 #include "bonuses/Bonus.h"
 #include "effects/DuneEffect.h"
@@ -25,6 +27,8 @@
 #include "screens/ShopScreen.h"
 #include "ui/UxButton.h"
 #include "ui/UxForm.h"
+
+CGameTutorial::CGameTutorial(CGame& game) : Game(game) {}
 
 namespace {
 
