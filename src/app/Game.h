@@ -6,8 +6,9 @@
 // field's events into the quest's flow.
 //
 // The methods live in several files:
-//   Game.cpp            construction, PreInit, Init, the splash, the frame step,
+//   Game.cpp            construction, PreInit, the splash, the frame step,
 //                       shut-down helpers
+//   GameLoader.cpp      CGameLoader: Init's steps behind the loading screen
 //   GameFlow.cpp        the screen state machine and the quest flow
 //   GameInput.cpp       mouse and keyboard handlers
 //   GameEvents.cpp      CGameEvents: the play field's events 1-13 and the message popups
@@ -52,6 +53,7 @@ class CCapSlot;
 class CCapsManager;
 class CGameChallenges;
 class CGameFlow;
+class CGameLoader;
 class CGameContinue;
 class CGameQuit;
 class CGameMenus;
@@ -177,7 +179,7 @@ public:
     // reason last in the error list, or when the player closed the window
     // during the loading (ClosedWhileLoading; nothing is left to save).
     int32_t Init();
-    bool ClosedWhileLoading() const { return LoadingClosed; }
+    bool ClosedWhileLoading() const;
     // True when both splash pictures were loaded by PreInit.
     bool HasSplash() const;
     // Mode 0: the splash pictures run; Init follows when they end.
@@ -219,34 +221,6 @@ public:
     void PauseAudio(bool paused);
     // The splash's fades; Init (and StartFlow) when the pictures are over.
     void UpdateSplash(float dt);
-    // One Init step done: the loading screen with the next progress value.
-    // False once the player has asked to close the window.
-    bool LoadingStep();
-    // An Init failure: the error-list entry and its log line ("<text>!\n"). 0.
-    int32_t Fail(const std::string& text);
-    // Fail after a picture would not load: the message, then the file and why.
-    int32_t FailPicture(const std::string& text);
-    // Init's steps in their order (Game.cpp); those that can fail give 1, or
-    // 0 after Fail or FailPicture.
-    int32_t LoadGameTextures();
-    void CreateParticleManagers();
-    // The quad, sprite and text layers, and the backdrop's own sprite layer.
-    void CreateDrawLayers();
-    void CreateBackgrounds();
-    int32_t LoadFonts();
-    int32_t CreateCaps();
-    void CreateSoundBank();
-    void StartMusic();
-    // The play field with its frame and helpers, the player tables and the
-    // start-up profile.
-    void CreatePlayField();
-    void CreateTerminators();
-    int32_t CreateBonuses();
-    // The sand box's textures, particles and layout.
-    int32_t SetUpDune();
-    int32_t CreateTotemPanel();
-    // The frames-per-second figure (F5).
-    void CreateFpsText();
 
     // ---- Backdrops (Game.cpp) ----
     // The stage's backdrop (1..4, 5 for any later stage) when another one is
@@ -607,13 +581,9 @@ public:
     static constexpr size_t kTitleFontIndex = 1;
     std::vector<CSharedPtr<CBitmapFont>> Fonts;
     std::vector<CSharedPtr<CTexture>> Textures;  // the game's own textures
-    CSharedPtr<CTexture> LoadingPicture;
     std::array<CSharedPtr<CTexture>, 2> SplashPictures;
-    std::vector<std::string> Errors;
     int32_t GammaApplied = 0;
     int32_t InitResult = -1;
-    int32_t LoadingSteps = 0;  // Init steps done (the loading bar)
-    bool LoadingClosed = false; // a close request came during the loading
     // The copy of the older game's players at this start: when it failed,
     // the box that tells the player, shown once the menus are up.
     os::OldFilesCopy OldPlayersNotice;
@@ -723,6 +693,8 @@ public:
     const CGameVideo& GameVideo() const { return *GameVideoPart; }
     CGameScreens& GameScreens() { return *GameScreensPart; }
     const CGameScreens& GameScreens() const { return *GameScreensPart; }
+    CGameLoader& GameLoader() { return *GameLoaderPart; }
+    const CGameLoader& GameLoader() const { return *GameLoaderPart; }
     CGameFlow& GameFlow() { return *GameFlowPart; }
     const CGameFlow& GameFlow() const { return *GameFlowPart; }
     CGameContinue& GameContinue() { return *GameContinuePart; }
@@ -751,6 +723,7 @@ private:
     std::unique_ptr<CGameEvents> GameEventsPart;
     std::unique_ptr<CGameVideo> GameVideoPart;
     std::unique_ptr<CGameScreens> GameScreensPart;
+    std::unique_ptr<CGameLoader> GameLoaderPart;
     std::unique_ptr<CGameFlow> GameFlowPart;
     std::unique_ptr<CGameContinue> GameContinuePart;
     std::unique_ptr<CGameQuit> GameQuitPart;

@@ -9,6 +9,7 @@
 
 #include "app/Game.h"
 #include "app/GameChallenges.h"
+#include "app/GameLoader.h"
 #include "bonuses/BonusManager.h"
 #include "engine/ObjectLog.h"
 #include "engine/RenderDevice.h"
@@ -34,7 +35,7 @@ int32_t CGameScreens::CreateScreens() {
         Game.Device, Game.SharedVertexBuffer, Game.SharedIndexBuffer, Game.TextLayer, Game.Fonts));
     Game.Screens->ScoreTable = &Game.Scores;
     if (!Game.Screens->LoadForms(&Game.Paths, &Game.Layout, &Game.Params))
-        return Game.Fail("Unable to create forms");
+        return Game.GameLoader().Fail("Unable to create forms");
     Game.Renderer->SetFormsDrawer(Game.Screens);
     return 1;
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Game.h"
+#include "app/GameLoader.h"
 #include "app/MainLoop.h"
 #include "app/core/AppTestSupport.h"
 #include "engine/PlayFieldStore.h"
@@ -59,7 +60,7 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
     EXPECT_FALSE(game->HasSplash()) << "the copy has no splash pictures";
     ASSERT_EQ(game->InitAndStartFlow(), 1) << game->LastError();
     EXPECT_EQ(game->GetInitResult(), 1);
-    EXPECT_TRUE(game->Errors.empty()) << game->LastError();
+    EXPECT_TRUE(game->GameLoader().Errors().empty()) << game->LastError();
 
     // The parts are made and handed to the renderer and the field.
     CRenderer& r = *gl.Renderer();
@@ -77,7 +78,7 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
     ASSERT_EQ(game->Field->Store->Textures.size(), 2u);
     EXPECT_EQ(game->Field->Store->Textures[0], game->GameTexture("FieldFrame"));
     EXPECT_EQ(game->Field->Store->Textures[1], game->GameTexture("FieldBack"));
-    EXPECT_EQ(game->LoadingSteps, 17);
+    EXPECT_EQ(game->GameLoader().Steps(), 17);
     EXPECT_EQ(game->ProfileOptions.Profile.find(".."), std::string::npos);
     EXPECT_EQ(game->Motion.ProfilePath.find(".."), std::string::npos);
     EXPECT_EQ(game->GammaApplied, 1);

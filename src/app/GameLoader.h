@@ -1,0 +1,72 @@
+#pragma once
+// Loading the game behind the loading screen: every resource the game owns is
+// made here, one step of the loading bar after another, into the game's own
+// members. The part owns the loading picture, the count of steps done, whether
+// the player asked to close the window meanwhile, and the error list that says
+// why a start failed.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/SharedPtr.h"
+
+class CGame;
+class CTexture;
+
+class CGameLoader {
+public:
+    explicit CGameLoader(CGame& game);
+    CGameLoader(const CGameLoader&) = delete;
+    CGameLoader& operator=(const CGameLoader&) = delete;
+
+    // Init once the gamma is set: the loading picture, then every step. 1 on
+    // success; 0 with the reason last in the error list, or when the player
+    // closed the window during the loading.
+    int32_t Load();
+    // The loading is over: the loading picture's texels go.
+    void ReleasePicture();
+
+    // An Init failure: the error-list entry and its log line ("<text>!\n"). 0.
+    int32_t Fail(const std::string& text);
+    // Fail after a picture would not load: the message, then the file and why.
+    int32_t FailPicture(const std::string& text);
+    // The last error-list entry, or "Unknown Error!".
+    std::string LastError() const;
+    const std::vector<std::string>& Errors() const { return ErrorList; }
+    // Init steps done (the loading bar).
+    int32_t Steps() const { return StepsDone; }
+    // A close request came during the loading.
+    bool Closed() const { return CloseAsked; }
+
+private:
+    // One Init step done: the loading screen with the next progress value.
+    // False once the player has asked to close the window.
+    bool LoadingStep();
+    // Init's steps in their order; those that can fail give 1, or 0 after
+    // Fail or FailPicture.
+    int32_t LoadGameTextures();
+    void CreateParticleManagers();
+    // The quad, sprite and text layers, and the backdrop's own sprite layer.
+    void CreateDrawLayers();
+    void CreateBackgrounds();
+    int32_t LoadFonts();
+    int32_t CreateCaps();
+    void CreateSoundBank();
+    void StartMusic();
+    // The play field with its frame and helpers, the player tables and the
+    // start-up profile.
+    void CreatePlayField();
+    void CreateTerminators();
+    int32_t CreateBonuses();
+    // The sand box's textures, particles and layout.
+    int32_t SetUpDune();
+    int32_t CreateTotemPanel();
+    // The frames-per-second figure (F5).
+    void CreateFpsText();
+
+    CGame& Game;
+    CSharedPtr<CTexture> LoadingPicture;
+    int32_t StepsDone = 0;
+    bool CloseAsked = false;
+    std::vector<std::string> ErrorList;
+};
