@@ -17,6 +17,7 @@
 
 #include "app/Game.h"
 #include "app/GameChallenges.h"
+#include "app/GameShop.h"
 #include "engine/ObjectLog.h"
 #include "engine/RenderDevice.h"
 #include "engine/Renderer.h"
@@ -329,7 +330,7 @@ private:
             break;
         case kShop:
             g.StartNewQuest();
-            g.OpenShop(1);
+            g.GameShop().OpenShop(1);
             break;
         default:
             g.StartNewQuest();

@@ -20,7 +20,7 @@
 //                       level panel after a long wait
 //   GameTutorial.cpp    the quest's tips on the Tutorial form, their pointers
 //   GameVideo.cpp       CGameVideo: full screen and back, the pointer picture
-//   GameShop.cpp        the shop between levels and the upgrades of a level
+//   GameShop.cpp        CGameShop: the shop between levels and the upgrades of a level
 //   GameQuit.cpp        what a quit keeps at any moment, the lost life counted
 //   GameTrophies.cpp    the trophies: their checks, their screen, their file
 //   GameStory.cpp       the story pages of a new quest, the map's flag step
@@ -261,34 +261,6 @@ public:
     void RequestMusic(int32_t state, bool force = false);
     // +1 Golden Star (the shop's and the HUD), its message standing that long.
     void AwardStar(float shown = 2.0f);
-
-    // ---- The shop (GameShop.cpp) ----
-    // Init step 19: the shop with its layout, textures and texts. 0 without
-    // the screens or the field.
-    int32_t CreateShop();
-    // The Golden Stars held (the shop keeps them; the record follows).
-    int32_t GoldenStars() const;
-    void SetGoldenStars(int32_t stars);
-    // A new quest: nothing bought, no star; the record follows.
-    void StartQuestUpgrades();
-    // Level start: the record's tiers and stars into the shop, the offers of
-    // the level, the level's parameters and the totem panel's tiers.
-    void ApplyQuestUpgrades();
-    // The shop's tiers and stars into the record.
-    void CaptureUpgrades(CQuestState& q) const;
-    // Every star in flight lands (before any capture of the record).
-    void CommitShopStars();
-    // The shop after `level` (won, or restored from a copy), before the next:
-    // the automatic copies are written once it has opened after a won level;
-    // leaving it writes the main save and goes to the map of the next level.
-    void OpenShop(int32_t level);
-    void LeaveShop();
-    // The shop closes without going on (back to the menus).
-    void CloseShop();
-    void UpdateShop(float dt);
-    bool InShop() const;
-    // A control of the shop page; 1 when it was the shop's.
-    int32_t OnShopClick(int32_t id);
 
     // ---- Menus (GameMenus.cpp) ----
     // The main menu (with its backdrop and music) fades in.

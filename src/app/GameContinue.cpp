@@ -10,6 +10,7 @@
 #include "app/Game.h"
 #include "app/GameChallenges.h"
 #include "app/GameScreens.h"
+#include "app/GameShop.h"
 #include "backgrounds/BackgroundsManager.h"
 #include "effects/DuneEffect.h"
 #include "effects/Sandbox.h"
@@ -114,7 +115,7 @@ void CGame::ApplyQuestRecord(const CQuestState& q) {
     LossFlag = 0;
     GameChallenges().ResumeQuest();
     // The stars and tiers go to the shop, which a shop save opens first.
-    ApplyQuestUpgrades();
+    GameShop().ApplyQuestUpgrades();
     if (Field.IsNull())
         return;
     CPlayField& f = *Field;
@@ -157,7 +158,7 @@ void CGame::ResumeInShop() {
     ShowStageBackdrop(stage);
     if (!Backgrounds.IsNull())
         Backgrounds->SetStage(inStage, 1);
-    OpenShop(Level);
+    GameShop().OpenShop(Level);
 }
 
 void CGame::RestoreSavedPlay(const CQuestState& q) {

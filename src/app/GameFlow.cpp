@@ -15,6 +15,7 @@
 #include "app/GameChallenges.h"
 #include "app/GameEvents.h"
 #include "app/GameScreens.h"
+#include "app/GameShop.h"
 #include "audio/MusicPlayer.h"
 #include "audio/SoundBank.h"
 #include "backgrounds/BackgroundsManager.h"
@@ -184,7 +185,7 @@ void CGame::StartNewQuest() {
     }
     Level = 1;
     Lives = kNewQuestLives;
-    StartQuestUpgrades();
+    GameShop().StartQuestUpgrades();
     LossFlag = 0;
     LevelCompleted = 0;
     GameChallenges().StartQuest();
@@ -225,7 +226,7 @@ void CGame::StartLevel(int32_t level) {
     Params.GameMode = 0;
     Params.Level = Level;
     Params.Speed = CLevelRules::SpeedForLevel(Level);
-    ApplyQuestUpgrades();
+    GameShop().ApplyQuestUpgrades();
 
     // The level totals start from zero; the quest totals are kept so that a
     // lost level can start again from where it began.
@@ -303,14 +304,14 @@ void CGame::RequestMusic(int32_t state, bool force) {
 }
 
 void CGame::AwardStar(float shown) {
-    SetGoldenStars(GoldenStars() + 1);
+    GameShop().SetGoldenStars(GameShop().GoldenStars() + 1);
     Play(*this, ESound::BonusStar);
     GameScreens().PopMessage(GetString(kTxtGoldenStar), shown, kMsgGold, 44.0f, true);
 }
 
 void CGame::RunScreen(float dt) {
     // The shop runs through a quest (its closing fade outlives the page).
-    UpdateShop(dt);
+    GameShop().UpdateShop(dt);
     // The in-level menu holds the level where it stands, its waits too.
     if (GameMenuOpen)
         return;
@@ -503,7 +504,7 @@ void CGame::UpdateShopTransition(float /*dt*/) {
     if (EndDelay > 0.0f)
         return;
     // The shop for the next level; leaving it shows that level on the map.
-    OpenShop(Level);
+    GameShop().OpenShop(Level);
 }
 
 void CGame::LoseLevel() {

@@ -8,6 +8,7 @@
 
 #include "app/Game.h"
 #include "app/GameChallenges.h"
+#include "app/GameShop.h"
 #include "audio/SoundBank.h"
 #include "platform/os/Window.h"
 #include "playfield/ArcadeGame.h"
@@ -90,7 +91,7 @@ int32_t CGame::OnLButtonDown(int32_t px, int32_t py) {
     // opens it does not end a waiting screen either.
     if (GameMenuOpen || onMenuButton)
         return 0;
-    if (InShop() && !Shop.IsNull())
+    if (GameShop().InShop() && !Shop.IsNull())
         Shop->OnButtonDown(CursorX, CursorY);
     if (onTipOk && TipOpen == kTipShown) {
         CloseTip();
@@ -154,7 +155,7 @@ int32_t CGame::OnLButtonUp(int32_t px, int32_t py) {
     if (Screens.IsNull())
         return 0;
     // A token in hand is dropped before the shop's buttons see the release.
-    if (InShop() && !Shop.IsNull() && !GameMenuOpen)
+    if (GameShop().InShop() && !Shop.IsNull() && !GameMenuOpen)
         Shop->OnButtonUp(CursorX, CursorY);
     const int32_t n = Screens->HandleButtonUp(CursorX, CursorY);
     // A click may fade forms and open others: the records are copied first.

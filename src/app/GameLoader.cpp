@@ -6,6 +6,7 @@
 
 #include "app/Game.h"
 #include "app/GameScreens.h"
+#include "app/GameShop.h"
 #include "app/GameTextures.h"
 #include "app/GameVideo.h"
 #include "audio/MusicPlayer.h"
@@ -184,7 +185,7 @@ int32_t CGameLoader::Load() {
         return 0;
 
     // 19. The shop between levels.
-    Game.CreateShop();
+    Game.GameShop().CreateShop();
     if (!LoadingStep())
         return 0;
     // 20. The trophies: their display settings and texts, the layers and

@@ -12,6 +12,7 @@
 #include "app/Game.h"
 #include "app/GameChallenges.h"
 #include "app/GameScreens.h"
+#include "app/GameShop.h"
 #include "app/GameVideo.h"
 #include "audio/MusicPlayer.h"
 #include "audio/SoundBank.h"
@@ -238,7 +239,7 @@ void CGame::LeaveLevelScreen() {
     CloseGameMenu();
     // A bonus level left half-way takes its banner with it.
     GameChallenges().CloseBonusLevel();
-    CloseShop();
+    GameShop().CloseShop();
     if (!Field.IsNull()) {
         Field->StopPlay();
         Field->Show(false, 0, kMenuFade);
@@ -356,7 +357,7 @@ void CGame::ShowQuestMap(int32_t beforeStep) {
 
 int32_t CGame::OnMenuClick(int32_t id) {
     CScreensManager& s = *Screens;
-    if (OnShopClick(id) || OnStoryClick(id))
+    if (GameShop().OnShopClick(id) || OnStoryClick(id))
         return 0;
     switch (id) {
     case ctl::kMainMenuPlay:

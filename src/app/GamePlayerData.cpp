@@ -10,6 +10,7 @@
 
 #include "app/Game.h"
 #include "app/GameChallenges.h"
+#include "app/GameShop.h"
 #include "app/GameVideo.h"
 #include "effects/DuneEffect.h"
 #include "effects/Sandbox.h"
@@ -180,7 +181,7 @@ void CGame::CaptureQuestState(int32_t takeShop) {
         q.SandTime = 0.0;
     }
     if (takeShop && quest)
-        CaptureUpgrades(q);
+        GameShop().CaptureUpgrades(q);
     if (inShop)
         q.DropBoard();
     else
@@ -272,7 +273,7 @@ int32_t CGame::LoadQuestAutoSave(int32_t second) {
 }
 
 void CGame::AutoSaveAfterLevel() {
-    CommitShopStars();
+    GameShop().CommitShopStars();
     if (NonQuest != 0 || !LevelCompleted || Profile.IsNull())
         return;
     RotateQuestAutoSaves(NonQuest);

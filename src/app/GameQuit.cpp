@@ -10,6 +10,7 @@
 
 #include "app/Game.h"
 #include "app/GameChallenges.h"
+#include "app/GameShop.h"
 #include "playerdata/QuestSlots.h"
 #include "playerdata/QuestState.h"
 
@@ -48,7 +49,7 @@ bool CGame::SettleForQuit() {
     KeepWaitingAwards(ProfileFolder());
     if (EndWonQuestForQuit())
         return false;
-    CommitShopStars();
+    GameShop().CommitShopStars();
     SettleQuestForQuit();
     return true;
 }

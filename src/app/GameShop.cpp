@@ -26,165 +26,167 @@ constexpr int32_t kMaxStars = CQuestState::kMaxStars;
 
 } // namespace
 
-int32_t CGame::CreateShop() {
-    if (Screens.IsNull() || Field.IsNull())
+int32_t CGameShop::CreateShop() {
+    if (Game.Screens.IsNull() || Game.Field.IsNull())
         return 0;
-    Shop = CSharedPtr<CShopScreen>(new CShopScreen(Screens, Field, Particles[4], SpriteLayers[2],
-                                                   Particles[5], TextLayer, Fonts.front()));
-    Shop->LoadLayout((Paths.ConfigPath + "Skin.cfg").c_str(), "Shop", 0);
-    const CTotemPanel& panel = Field->Totems;
-    Shop->SetControlTextures(panel.TexShopColor, panel.TexShopBW, GameTexture("Cloud"),
-                             Device->GetTexture("ShopCtrls1"), Device->GetTexture("ShopCtrls2"),
-                             GameTexture("StarParticle"), GameTexture("Halo1"),
-                             Device->GetTexture("ShopPointer"));
-    Shop->graphicsFolder = Paths.GfxPath;
-    Shop->upgrades.LoadTexts((Paths.TxtPath + "Shop.txt").c_str());
+    Game.Shop = CSharedPtr<CShopScreen>(new CShopScreen(Game.Screens, Game.Field, Game.Particles[4],
+                                                        Game.SpriteLayers[2], Game.Particles[5],
+                                                        Game.TextLayer, Game.Fonts.front()));
+    Game.Shop->LoadLayout((Game.Paths.ConfigPath + "Skin.cfg").c_str(), "Shop", 0);
+    const CTotemPanel& panel = Game.Field->Totems;
+    Game.Shop->SetControlTextures(panel.TexShopColor, panel.TexShopBW, Game.GameTexture("Cloud"),
+                                  Game.Device->GetTexture("ShopCtrls1"),
+                                  Game.Device->GetTexture("ShopCtrls2"),
+                                  Game.GameTexture("StarParticle"), Game.GameTexture("Halo1"),
+                                  Game.Device->GetTexture("ShopPointer"));
+    Game.Shop->graphicsFolder = Game.Paths.GfxPath;
+    Game.Shop->upgrades.LoadTexts((Game.Paths.TxtPath + "Shop.txt").c_str());
     return 1;
 }
 
-int32_t CGame::GoldenStars() const {
-    return Shop.IsNull() ? 0 : Shop->upgrades.stars;
+int32_t CGameShop::GoldenStars() const {
+    return Game.Shop.IsNull() ? 0 : Game.Shop->upgrades.stars;
 }
 
-void CGame::SetGoldenStars(int32_t stars) {
-    if (Shop.IsNull())
+void CGameShop::SetGoldenStars(int32_t stars) {
+    if (Game.Shop.IsNull())
         return;
-    Shop->upgrades.stars = std::clamp(stars, 0, kMaxStars);
+    Game.Shop->upgrades.stars = std::clamp(stars, 0, kMaxStars);
     // A level starts from the record: a star won in a level that is then
     // lost must not be lost with it.
-    if (!Quest.IsNull())
-        Quest->Stars = Shop->upgrades.stars;
+    if (!Game.Quest.IsNull())
+        Game.Quest->Stars = Game.Shop->upgrades.stars;
 }
 
-void CGame::StartQuestUpgrades() {
-    if (Shop.IsNull())
+void CGameShop::StartQuestUpgrades() {
+    if (Game.Shop.IsNull())
         return;
-    CUpgradeState& u = Shop->upgrades;
+    CUpgradeState& u = Game.Shop->upgrades;
     u.ResetForNewQuest();
     u.stars = 0;
-    if (Quest.IsNull())
+    if (Game.Quest.IsNull())
         return;
-    std::copy(u.tier.begin(), u.tier.end(), Quest->Upgrades.begin());
-    Quest->Stars = 0;
+    std::copy(u.tier.begin(), u.tier.end(), Game.Quest->Upgrades.begin());
+    Game.Quest->Stars = 0;
 }
 
-void CGame::ApplyQuestUpgrades() {
-    if (Shop.IsNull())
+void CGameShop::ApplyQuestUpgrades() {
+    if (Game.Shop.IsNull())
         return;
-    CUpgradeState& u = Shop->upgrades;
-    if (!Quest.IsNull()) {
-        std::copy(Quest->Upgrades.begin(), Quest->Upgrades.end(), u.tier.begin());
-        u.stars = Quest->Stars;
+    CUpgradeState& u = Game.Shop->upgrades;
+    if (!Game.Quest.IsNull()) {
+        std::copy(Game.Quest->Upgrades.begin(), Game.Quest->Upgrades.end(), u.tier.begin());
+        u.stars = Game.Quest->Stars;
         // A save's tiers index texts, tables and shapes: keep them in range.
         u.ClampTiers();
     }
     // A shop before this level shows the offers of this level first and
     // reveals those of the next one when it has opened.
-    u.SetOfferedTiers(Level);
-    u.ApplyToLevel(Params);
-    Shop->WriteTiers();
+    u.SetOfferedTiers(Game.Level);
+    u.ApplyToLevel(Game.Params);
+    Game.Shop->WriteTiers();
 }
 
-void CGame::CaptureUpgrades(CQuestState& q) const {
-    if (Shop.IsNull())
+void CGameShop::CaptureUpgrades(CQuestState& q) const {
+    if (Game.Shop.IsNull())
         return;
-    q.Stars = std::clamp(Shop->upgrades.stars, 0, kMaxStars);
-    std::copy(Shop->upgrades.tier.begin(), Shop->upgrades.tier.end(), q.Upgrades.begin());
+    q.Stars = std::clamp(Game.Shop->upgrades.stars, 0, kMaxStars);
+    std::copy(Game.Shop->upgrades.tier.begin(), Game.Shop->upgrades.tier.end(), q.Upgrades.begin());
 }
 
-void CGame::CommitShopStars() {
-    if (!Shop.IsNull())
-        Shop->CommitPendingStars();
+void CGameShop::CommitShopStars() {
+    if (!Game.Shop.IsNull())
+        Game.Shop->CommitPendingStars();
 }
 
-void CGame::OpenShop(int32_t level) {
-    Level = std::clamp(level, 1, kQuestLevels);
-    Resumed = 0;
+void CGameShop::OpenShop(int32_t level) {
+    Game.Level = std::clamp(level, 1, CGame::kQuestLevels);
+    Game.Resumed = 0;
     // An exit while the shop opens saves nothing new.
-    if (!Quest.IsNull())
-        Quest->State = CQuestState::kNothingToSave;
-    LeaveLevelScreen();
-    Mode = kModeLevel;
-    SubState = kSubShop;
-    ModeTime = 0.0f;
-    if (Shop.IsNull() || Screens.IsNull()) {
-        AutoSaveAfterLevel();
+    if (!Game.Quest.IsNull())
+        Game.Quest->State = CQuestState::kNothingToSave;
+    Game.LeaveLevelScreen();
+    Game.Mode = kModeLevel;
+    Game.SubState = kSubShop;
+    Game.ModeTime = 0.0f;
+    if (Game.Shop.IsNull() || Game.Screens.IsNull()) {
+        Game.AutoSaveAfterLevel();
         LeaveShop();
         return;
     }
-    Screens->ShopForm->SetEnabled(1);
-    Screens->FadeIn(Screens->ShopForm, kShopFade);
-    Shop->Enter(1, kShopFade, Level + 1);
+    Game.Screens->ShopForm->SetEnabled(1);
+    Game.Screens->FadeIn(Game.Screens->ShopForm, kShopFade);
+    Game.Shop->Enter(1, kShopFade, Game.Level + 1);
 }
 
-void CGame::LeaveShop() {
-    DropTip();
+void CGameShop::LeaveShop() {
+    Game.DropTip();
     // The record keeps the won level, taken in the shop with what was bought:
     // a resumed save opens the shop again before the next level.
     CommitShopStars();
-    CaptureShopForSave();
-    WriteMainSave();
-    if (!Shop.IsNull())
-        Shop->Enter(0, kShopFade, Level + 1);
-    if (!Screens.IsNull())
-        Screens->FadeOut(Screens->ShopForm, kShopFade);
-    Level = std::min(Level + 1, kQuestLevels);
+    Game.CaptureShopForSave();
+    Game.WriteMainSave();
+    if (!Game.Shop.IsNull())
+        Game.Shop->Enter(0, kShopFade, Game.Level + 1);
+    if (!Game.Screens.IsNull())
+        Game.Screens->FadeOut(Game.Screens->ShopForm, kShopFade);
+    Game.Level = std::min(Game.Level + 1, CGame::kQuestLevels);
     // The map shows the flag still on the level won; it walks on from there.
-    ShowQuestMap(1);
+    Game.ShowQuestMap(1);
 }
 
-void CGame::CloseShop() {
-    if (Shop.IsNull() || !Shop->IsOpen())
+void CGameShop::CloseShop() {
+    if (Game.Shop.IsNull() || !Game.Shop->IsOpen())
         return;
-    DropTip();
-    Shop->Enter(0, kShopFade, Level + 1);
-    if (!Screens.IsNull())
-        Screens->FadeOut(Screens->ShopForm, kShopFade);
+    Game.DropTip();
+    Game.Shop->Enter(0, kShopFade, Game.Level + 1);
+    if (!Game.Screens.IsNull())
+        Game.Screens->FadeOut(Game.Screens->ShopForm, kShopFade);
 }
 
-void CGame::UpdateShop(float dt) {
-    if (Shop.IsNull() || NonQuest != 0)
+void CGameShop::UpdateShop(float dt) {
+    if (Game.Shop.IsNull() || Game.NonQuest != 0)
         return;
-    if (Shop->Update(dt, CursorX, CursorY) != 1 || !InShop())
+    if (Game.Shop->Update(dt, Game.CursorX, Game.CursorY) != 1 || !InShop())
         return;
     // The automatic copies of a won level, once its shop has opened.
-    if (LevelCompleted)
-        AutoSaveAfterLevel();
+    if (Game.LevelCompleted)
+        Game.AutoSaveAfterLevel();
     // The tip points at what is on sale once the new offers are out.
-    OfferShopTip();
+    Game.OfferShopTip();
 }
 
-bool CGame::InShop() const {
-    return Mode == kModeLevel && SubState == kSubShop;
+bool CGameShop::InShop() const {
+    return Game.Mode == kModeLevel && Game.SubState == kSubShop;
 }
 
-int32_t CGame::OnShopClick(int32_t id) {
-    if (Shop.IsNull() || Screens.IsNull() || !InShop())
+int32_t CGameShop::OnShopClick(int32_t id) {
+    if (Game.Shop.IsNull() || Game.Screens.IsNull() || !InShop())
         return 0;
-    CScreensManager& s = *Screens;
+    CScreensManager& s = *Game.Screens;
     auto ask = [&](int32_t text, int32_t buttons, int32_t purpose) {
         s.ShowMessageBox("", GetString(text).c_str(), buttons, purpose);
         s.ShopForm->SetEnabled(0);
         s.FadeIn(s.MsgBoxForm, kBoxFade);
     };
     if (id == ctl::kShopDone) {
-        if (Shop->fadeLevel < 1.0f)
+        if (Game.Shop->fadeLevel < 1.0f)
             return 1;
-        if (Shop->CountActiveItems() > 0 && Shop->HasAffordableItem())
+        if (Game.Shop->CountActiveItems() > 0 && Game.Shop->HasAffordableItem())
             ask(kTxtStarsLeft, CScreensManager::kSetYesNo, CScreensManager::kPurposeLeaveShop);
         else
             LeaveShop();
         return 1;
     }
     if (id >= ctl::kShopBuy0 && id < ctl::kShopBuy0 + CShopScreen::kItems) {
-        if (Shop->CountActiveItems() < 1)
+        if (Game.Shop->CountActiveItems() < 1)
             ask(kTxtNoStars, CScreensManager::kSetOk, CScreensManager::kPurposeNoStars);
         else
-            Shop->OnItemClick(id - ctl::kShopBuy0, 1);
+            Game.Shop->OnItemClick(id - ctl::kShopBuy0, 1);
         return 1;
     }
     if (id >= ctl::kShopSell0 && id < ctl::kShopSell0 + CShopScreen::kItems) {
-        Shop->OnItemClick(id - ctl::kShopSell0, 0);
+        Game.Shop->OnItemClick(id - ctl::kShopSell0, 0);
         return 1;
     }
     if (id == ctl::kMsgBoxYes && s.MsgBoxPurpose == CScreensManager::kPurposeLeaveShop) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/GameScreens.h"
+#include "app/GameShop.h"
 #include "app/flow/FlowHarness.h"
 #include "app/flow/ScriptedPlayer.h"
 #include "effects/DuneEffect.h"
@@ -318,7 +319,7 @@ TEST(FieldEvents, TimeMessagesRebuildTipsAndFrenzy) {
 
     // The frenzy: its start, its end with a Golden Star and a smaller gain.
     f.Popups.Clear();
-    const int32_t stars = g.GoldenStars();
+    const int32_t stars = g.GameShop().GoldenStars();
     f.SetDuneActive(true);
     h.Frames(1);
     EXPECT_TRUE(HasMessage(h, GetString(40)));
@@ -327,7 +328,7 @@ TEST(FieldEvents, TimeMessagesRebuildTipsAndFrenzy) {
     EXPECT_EQ(sandbox.Mode, CSandbox::kFrenzy);
     sandbox.FrenzyProgress = 1.0;
     h.Frames(2);
-    EXPECT_EQ(g.GoldenStars(), stars + 1);
+    EXPECT_EQ(g.GameShop().GoldenStars(), stars + 1);
     EXPECT_EQ(f.TimerRateStep, 1);
     EXPECT_EQ(sandbox.Mode, CSandbox::kNormal);
     EXPECT_DOUBLE_EQ(sandbox.FrenzyProgress, 1.0) << "the full bar fades out as it is";

@@ -12,6 +12,7 @@
 #include "ui/UxForm.h"
 #include "app/GameChallenges.h"
 #include "app/GameScreens.h"
+#include "app/GameShop.h"
 #include "app/flow/FlowHarness.h"
 #include "app/flow/ScriptedPlayer.h"
 #include "effects/DuneEffect.h"
@@ -82,7 +83,7 @@ TEST(BonusLevels, EachChallengeFollowsItsLevelAndIsWon) {
     for (const Scheduled& s : schedule) {
         SCOPED_TRACE(s.name);
         ASSERT_TRUE(WinLevelQuickly(h, s.level));
-        const int32_t stars = g.GoldenStars();
+        const int32_t stars = g.GameShop().GoldenStars();
         const int32_t trophy = f.Trophy7Progress;
         ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubBonus; }, 5.0f));
 
@@ -134,7 +135,7 @@ TEST(BonusLevels, EachChallengeFollowsItsLevelAndIsWon) {
 
         ASSERT_TRUE(player.PlayBonus(200.0f)) << "the bonus level does not end";
         EXPECT_EQ(g.GameChallenges().BonusWon(), 1);
-        EXPECT_EQ(g.GoldenStars(), stars + 1);
+        EXPECT_EQ(g.GameShop().GoldenStars(), stars + 1);
         EXPECT_EQ(f.Trophy7Progress, trophy + 1);
         // After the last round's own message.
         EXPECT_TRUE(h.RunUntil([&] { return HasMessage(h, GetString(70)); }, 2.0f));

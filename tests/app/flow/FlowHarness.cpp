@@ -11,6 +11,7 @@
 #include <SDL.h>
 
 #include "app/GameScreens.h"
+#include "app/GameShop.h"
 #include "engine/Renderer.h"
 #include "engine/SpriteQuad.h"
 #include "engine/TextSprite.h"
@@ -293,8 +294,8 @@ bool FlowHarness::PassShop(float seconds, int32_t buy) {
     if (!ready(shop) || ready(map) || ready(page))
         return true;
     if (buy >= 0) {
-        const int32_t before = game_->GoldenStars();
-        if (!ClickControl(shop, ctl::kShopBuy0 + buy) || game_->GoldenStars() != before - 1)
+        const int32_t before = game_->GameShop().GoldenStars();
+        if (!ClickControl(shop, ctl::kShopBuy0 + buy) || game_->GameShop().GoldenStars() != before - 1)
             return false;
     }
     if (!ClickControl(shop, ctl::kShopDone))

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/GameChallenges.h"
+#include "app/GameShop.h"
 #include "app/flow/FlowHarness.h"
 #include "app/flow/OnBackEnd.h"
 #include "app/flow/ScriptedPlayer.h"
@@ -108,7 +109,7 @@ TEST_P(HiddenDraws, LeftOutWithoutChangingThePicture) {
         Expect(map, "the map", gl);
 
         g.StartNewQuest();
-        g.OpenShop(1);
+        g.GameShop().OpenShop(1);
         h.Frames(60);
         Tally shop;
         DrawBothWays(g, shop);

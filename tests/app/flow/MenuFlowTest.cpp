@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/GameShop.h"
 #include "app/GameVideo.h"
 #include "app/flow/FlowHarness.h"
 #include "audio/MusicPlayer.h"
@@ -450,7 +451,7 @@ TEST(MenuFlow, SavedQuestsPlayerListAndAVeteransHardQuest) {
     ASSERT_TRUE(h.PassStory() && h.WaitForForm(s.MapForm));
     EXPECT_EQ(Text(s.MapControl10), "1-1");
     EXPECT_EQ(g.Level * 10 + g.Difficulty, 10);
-    EXPECT_EQ(g.GoldenStars(), 0) << "the saved quest's star is not carried over";
+    EXPECT_EQ(g.GameShop().GoldenStars(), 0) << "the saved quest's star is not carried over";
     ASSERT_TRUE(h.ClickControl(s.MapForm, 151) && h.WaitForForm(s.MainMenuForm));
 
     // Seven more players, made outside the game; Vera has won a quest.

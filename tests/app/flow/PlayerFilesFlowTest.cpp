@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/GameShop.h"
 #include "app/flow/FlowHarness.h"
 #include "audio/SoundBank.h"
 #include "engine/StringTable.h"
@@ -248,7 +249,7 @@ TEST(PlayerFilesFlow, AFirstRunThatCannotSavePlaysOnAndTellsEachFile) {
     // Each notice on the way to the shop is closed in turn, the last once the
     // open shop has tried the won level's copies.
     const auto shopClear = [&] {
-        return g.InShop() && !g.LevelCompleted && !s.MsgBoxForm->Visible;
+        return g.GameShop().InShop() && !g.LevelCompleted && !s.MsgBoxForm->Visible;
     };
     for (int i = 0; i < 6 && !shopClear(); ++i) {
         ASSERT_TRUE(h.RunUntil([&] { return NoticeOpen(s) || shopClear(); }, 10.0f));

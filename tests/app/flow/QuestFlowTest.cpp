@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/GameScreens.h"
+#include "app/GameShop.h"
 #include "app/flow/FlowHarness.h"
 #include "app/flow/ScriptedPlayer.h"
 #include "audio/MusicPlayer.h"
@@ -195,7 +196,7 @@ TEST(QuestFlow, FirstLevelFromItsIntroToTheNextLevel) {
     const int32_t bonus = static_cast<int32_t>(std::floor(g.TimeLeft)) * 100;
     EXPECT_GT(bonus, 0);
     EXPECT_EQ(g.LevelCompleted, 1);
-    EXPECT_EQ(g.GoldenStars(), 1);
+    EXPECT_EQ(g.GameShop().GoldenStars(), 1);
     EXPECT_FLOAT_EQ(g.Screens->EasedCurrent, 0.0f) << "the time went into the bonus";
     EXPECT_EQ(f.Counters.Sets[2].Get(0), f.Counters.Sets[1].Get(0)) << "first level: both totals";
     const double keptProgress = f.SandTime;
@@ -245,7 +246,7 @@ TEST(QuestFlow, FirstLevelFromItsIntroToTheNextLevel) {
     ASSERT_TRUE(h.ClickControl(g.Screens->StatisticsForm, 30, 6.0f));
     ASSERT_TRUE(h.ClickControl(g.Screens->ShopForm, ctl::kShopDone, 6.0f));
     ASSERT_TRUE(h.ClickControl(g.Screens->MsgBoxForm, 202));
-    EXPECT_EQ(g.GoldenStars(), 1);
+    EXPECT_EQ(g.GameShop().GoldenStars(), 1);
     ASSERT_TRUE(h.WaitForForm(g.Screens->MapForm, 6.0f));
     ASSERT_TRUE(h.ClickControl(g.Screens->MapForm, 150));
     ASSERT_TRUE(h.RunUntil([&] { return g.Mode == kModeLevelIntro; }, 1.0f));
@@ -362,7 +363,7 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
     // new quest.
     constexpr int32_t kFinalScore = 5500;
     g.Lives = 1;
-    g.SetGoldenStars(4);
+    g.GameShop().SetGoldenStars(4);
     ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubPlay; }, 3.0f));
     ExpectLivesShown(*g.Screens->QuestForm, 1);
     f.Counters.Sets[1].Counters[0] = kFinalScore;
@@ -396,7 +397,7 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
     ASSERT_TRUE(h.PlayOnFromMap());
     EXPECT_EQ(g.Level, 1);
     EXPECT_EQ(g.Lives, 3);
-    EXPECT_EQ(g.GoldenStars(), 0);
+    EXPECT_EQ(g.GameShop().GoldenStars(), 0);
     EXPECT_EQ(QuestScore(h), 0);
     EXPECT_TRUE(g.Screens->HudWindows.front()->Visible);
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <tuple>
 
+#include "app/GameShop.h"
 #include "app/flow/FlowHarness.h"
 #include "app/flow/ScriptedPlayer.h"
 #include "platform/os/Window.h"
@@ -91,7 +92,7 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
     ASSERT_TRUE(h.ClickControl(g->Screens->StartQuestForm, 211));
     ASSERT_TRUE(h.PassShop() && h.ClickControl(g->Screens->MapForm, 150));
     EXPECT_EQ(g->Level, 2);
-    EXPECT_EQ(g->GoldenStars(), 1);
+    EXPECT_EQ(g->GameShop().GoldenStars(), 1);
 
     // Time runs out: the life goes and the game goes back to that copy.
     ASSERT_TRUE(h.RunUntil([&] { return g->SubState == kSubPlay; }, 4.0f));
@@ -141,8 +142,8 @@ TEST(SaveFlow, AQuitAtAnyMomentContinuesWhereItLeftOff) {
                     h.ClickControl(g->Screens->MainMenuForm, 1) &&
                     h.ClickControl(g->Screens->StartQuestForm, 211));
         ASSERT_TRUE(
-            h.RunUntil([&] { return inShop ? g->InShop() : g->Mode == kModeLevelIntro; }, 3.0f));
-        EXPECT_EQ(Expected(g->Level, g->Lives, g->GoldenStars()), expected);
+            h.RunUntil([&] { return inShop ? g->GameShop().InShop() : g->Mode == kModeLevelIntro; }, 3.0f));
+        EXPECT_EQ(Expected(g->Level, g->Lives, g->GameShop().GoldenStars()), expected);
     }
     const std::string folder = "Players/" + g->Profile->Name + "/";
     ASSERT_TRUE(h.PlayOnFromMap(15.0f) && std::filesystem::remove(folder + "QuestAS2.sav"));

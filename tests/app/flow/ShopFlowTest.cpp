@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/GameShop.h"
 #include "app/flow/FlowHarness.h"
 #include "app/flow/ScriptedPlayer.h"
 #include "bonuses/BonusDrawn.h"
@@ -222,12 +223,12 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
     // The caption over the bank: how many stars the player holds.
     const auto countShown = [&] {
         return CScreensManager::WindowText(s.ShopStarCount) ==
-               FormatText(GetString(CShopScreen::kTxtStars), {g.GoldenStars()});
+               FormatText(GetString(CShopScreen::kTxtStars), {g.GameShop().GoldenStars()});
     };
 
     // Level 3 won: its star pays for the red totem, on sale from level 4.
     ASSERT_TRUE(h.WinIntoShop(3));
-    EXPECT_EQ(g.GoldenStars(), 1);
+    EXPECT_EQ(g.GameShop().GoldenStars(), 1);
     EXPECT_TRUE(countShown()) << CScreensManager::WindowText(s.ShopStarCount);
     ASSERT_FALSE(s.ShopStarCount.IsNull());
     const CUxWindow& count = *s.ShopStarCount;
@@ -249,7 +250,7 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
     ExpectShopShows(h, "in the shop");
 
     ASSERT_TRUE(h.ClickControl(s.ShopForm, ctl::kShopBuy0 + kRedItem));
-    EXPECT_EQ(g.GoldenStars(), 0) << "the star left the bank";
+    EXPECT_EQ(g.GameShop().GoldenStars(), 0) << "the star left the bank";
     EXPECT_TRUE(countShown()) << CScreensManager::WindowText(s.ShopStarCount);
     ASSERT_TRUE(h.RunUntil([&] { return g.Shop->upgrades.tier[kRedItem] == 1; }, 3.0f));
     EXPECT_EQ(g.Field->Totems.Tiers[kRedColour], 1);
@@ -272,7 +273,7 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
     // Sell takes the red totem back at once and its star home; Buy again.
     ASSERT_TRUE(h.ClickControl(s.ShopForm, ctl::kShopSell0 + kRedItem));
     EXPECT_EQ(g.Shop->upgrades.tier[kRedItem], 0) << "sold";
-    ASSERT_TRUE(h.RunUntil([&] { return g.GoldenStars() == 1; }, 3.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return g.GameShop().GoldenStars() == 1; }, 3.0f));
     EXPECT_TRUE(countShown()) << "back in the bank: "
                               << CScreensManager::WindowText(s.ShopStarCount);
     ExpectShopShows(h, "the red totem sold");
@@ -296,7 +297,7 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
     h.MoveTo(bank.X, bank.Y);
     h.Frames(2);
     h.Release(bank.X, bank.Y);
-    ASSERT_TRUE(h.RunUntil([&] { return g.GoldenStars() == 1; }, 3.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return g.GameShop().GoldenStars() == 1; }, 3.0f));
     EXPECT_EQ(g.Shop->upgrades.tier[kRedItem], 0) << "dragged off";
     ASSERT_TRUE(h.ClickControl(s.ShopForm, ctl::kShopBuy0 + kRedItem));
     ASSERT_TRUE(h.RunUntil([&] { return g.Shop->upgrades.tier[kRedItem] == 1; }, 3.0f));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "app/GameShop.h"
 #include "app/flow/FlowHarness.h"
 #include "backgrounds/BackgroundsManager.h"
 #include "effects/DuneEffect.h"
@@ -47,7 +48,7 @@ TEST(StoryFlow, TheFlagTheSavesAndTheVeteransNextQuest) {
     g->FieldSandbox()->AddSand(0.4, 10.5);
     h.Field().GemsToCollect = 0;
     ASSERT_TRUE(h.ClickControl(s->StatisticsForm, 30, 10.0f));
-    ASSERT_TRUE(h.RunUntil([&] { return g->InShop() && g->Shop->fadeLevel >= 1.0f; }, 6.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return g->GameShop().InShop() && g->Shop->fadeLevel >= 1.0f; }, 6.0f));
     const double sand = h.Field().SandLevel;
     g->Shop->upgrades.tier[9] = 1;
     ASSERT_TRUE(restart(53));

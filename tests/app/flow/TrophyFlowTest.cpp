@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/GameShop.h"
 #include "app/flow/FlowHarness.h"
 #include "app/flow/ScriptedPlayer.h"
 #include "engine/TextSprite.h"
@@ -99,7 +100,7 @@ TEST_P(TrophyFlowLeaving, AwardsWaitingAtALevelsEndAreKept) {
     EXPECT_EQ(NotKept(folder, earned), Awards());
     ASSERT_TRUE(h.ClickControl(g->Screens->MainMenuForm, 1) &&
                 h.ClickControl(g->Screens->StartQuestForm, 211));
-    EXPECT_TRUE(h.RunUntil([&] { return g->InShop(); }, 3.0f));
+    EXPECT_TRUE(h.RunUntil([&] { return g->GameShop().InShop(); }, 3.0f));
     EXPECT_EQ(g->Level, 1);
 }
 
