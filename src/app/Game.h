@@ -16,8 +16,7 @@
 //   GameScreens.cpp     CGameScreens: the screens object's set-up, the level
 //                       screen's HUD, the card over the board, the message popups
 //   GamePlayerData.cpp  profiles, the score and record tables, the quest saves
-//   GamePlayAids.cpp    the sand carried between levels, the idle hint, the
-//                       level panel after a long wait
+//   GamePlayAids.cpp    CGamePlayAids: the sand kept, the idle hint, the level panel
 //   GameTutorial.cpp    the quest's tips on the Tutorial form, their pointers
 //   GameVideo.cpp       CGameVideo: full screen and back, the pointer picture
 //   GameShop.cpp        CGameShop: the shop between levels and the upgrades of a level
@@ -310,24 +309,6 @@ public:
     // Finish: it stands there at once.
     void UpdateMapStep(float dt);
     void FinishMapStep();
-
-    // ---- Play aids (GamePlayAids.cpp) ----
-    // The frenzy gain for the field's count of frenzies filled this level.
-    static float FrenzyGain(const CPlayField& field);
-    // The field's sand box; null without a field, dune effect or box.
-    CSandbox* FieldSandbox() const;
-    // Level start: a fresh sand box with the sand and the frenzy progress the
-    // last won level left (the field's SandLevel and SandTime).
-    void StartLevelSandbox();
-    // Level won: the sand and the frenzy progress kept for the next level.
-    void KeepLevelSandbox();
-    // In play: after HintDelay seconds without a swap, arrows on a possible
-    // move.
-    void UpdateIdleHint(float dt);
-    // In play: once PanelDelay seconds of the level clock have passed without
-    // a swap or a gem for the bar, the level panel says for PanelShowTime what
-    // the level still asks. While the clock stands the field's timer waits.
-    void UpdateLevelPanel(float dt, bool clockRuns);
 
     // ---- Tutorial (GameTutorial.cpp) ----
     // The quest's tips are on for the current player.
@@ -633,10 +614,7 @@ public:
     int32_t TipOpen = kTipNone;  // ETipState; while a tip is up the clock stops
     int32_t TipNumber = 0;       // the tip shown or pending, and its step
     int32_t TipStep = 0;
-    float PanelTimer = 0.0f;     // seconds the level panel has still to stay
-    float PanelMoveTimer = 0.0f; // the field's move timer as the clock last ran
     int32_t LevelGems = 0;       // gems to collect, as the level started
-    float HintTimer = 0.0f;      // seconds the idle hint has still to stay
     // The board ignores clicks and drags for ActionInputLock seconds after the
     // field reported something the player must see settle (CGameEvents).
     bool BoardLocked() const;

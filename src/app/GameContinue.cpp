@@ -9,6 +9,7 @@
 
 #include "app/Game.h"
 #include "app/GameChallenges.h"
+#include "app/GamePlayAids.h"
 #include "app/GameScreens.h"
 #include "app/GameShop.h"
 #include "backgrounds/BackgroundsManager.h"
@@ -192,13 +193,13 @@ void CGame::RestoreSavedPlay(const CQuestState& q) {
     f.Source = CPlayField::kSavedBoard;
 
     f.TimerRateStep = std::max(q.SandRateStep, 0);
-    if (CSandbox* sandbox = FieldSandbox()) {
+    if (CSandbox* sandbox = GamePlayAids().FieldSandbox()) {
         const double level = std::clamp(static_cast<double>(q.SandLevel), 0.0, kMaxRestoredSand);
         std::fill(sandbox->Profile.begin(), sandbox->Profile.end(), level);
         std::fill(sandbox->DisplayProfile.begin(), sandbox->DisplayProfile.end(), level);
         sandbox->MeanLevel = level;
         sandbox->FrenzyProgress = std::max(q.SandTime, 0.0);
-        sandbox->FrenzyGain = FrenzyGain(f);
+        sandbox->FrenzyGain = CGamePlayAids::FrenzyGain(f);
     }
     // Until the intro ends, an exit keeps the save as it is on disk.
     Resumed = 1;

@@ -8,6 +8,7 @@
 #include "app/Game.h"
 #include "app/GameChallenges.h"
 #include "app/GameEvents.h"
+#include "app/GamePlayAids.h"
 #include "app/GameScreens.h"
 #include "audio/SoundBank.h"
 #include "effects/DuneEffect.h"
@@ -45,8 +46,8 @@ void FinishFrenzy(CGame& g) {
     CPlayField& field = *g.Field;
     field.SetDuneActive(false);
     ++field.TimerRateStep;
-    if (CSandbox* sandbox = g.FieldSandbox())
-        sandbox->FrenzyGain = CGame::FrenzyGain(field);
+    if (CSandbox* sandbox = g.GamePlayAids().FieldSandbox())
+        sandbox->FrenzyGain = CGamePlayAids::FrenzyGain(field);
     g.AwardStar();
 }
 

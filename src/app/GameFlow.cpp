@@ -14,6 +14,7 @@
 #include "app/Game.h"
 #include "app/GameChallenges.h"
 #include "app/GameEvents.h"
+#include "app/GamePlayAids.h"
 #include "app/GameScreens.h"
 #include "app/GameShop.h"
 #include "audio/MusicPlayer.h"
@@ -135,14 +136,14 @@ void BeginPlay(CGame& g) {
     g.EndResume();
     g.GameScreens().HideCard();
     EnterScreen(g, kModeLevel, kSubPlay, 0.0f);
-    if (CSandbox* sandbox = g.FieldSandbox()) {
+    if (CSandbox* sandbox = g.GamePlayAids().FieldSandbox()) {
         sandbox->DrainRate = CLevelRules::SpeedForLevel(g.Level);
         sandbox->Running = 1;
     }
     // The wait for the level panel starts with the clock.
     if (!g.Field.IsNull())
         g.Field->MoveTimer = 0.0f;
-    g.PanelMoveTimer = 0.0f;
+    g.GamePlayAids().StartPanelWait();
     // A tip the board asked for during the intro shows now.
     if (g.TipOpen == kTipPending) {
         g.TipOpen = kTipNone;
@@ -214,8 +215,7 @@ void CGame::StartLevel(int32_t level) {
     DropTip();
     ReopenWhenIdle = 0;
     CaptureClock = 0.0f;
-    HintTimer = 0.0f;
-    PanelTimer = 0.0f;
+    GamePlayAids().StartLevel();
     GameChallenges().StartQuestLevel();
     LeftDown = 0;
     DragColumn = DragRow = -1;
@@ -262,7 +262,7 @@ void CGame::StartLevel(int32_t level) {
     OfferTotemTip();
 
     // The sand box waits for the play.
-    StartLevelSandbox();
+    GamePlayAids().StartLevelSandbox();
 
     // The stage picture and the captions.
     int32_t stage = 1, inStage = 1;
@@ -400,7 +400,7 @@ void CGame::UpdatePlay(float dt) {
 
     // The clock stops while a tip is read and while the board is rebuilt.
     if (TipOpen != kTipNone || ReopenWhenIdle) {
-        UpdateLevelPanel(dt, false);
+        GamePlayAids().UpdateLevelPanel(dt, false);
         return;
     }
     TimeLeft = std::max(0.0f, TimeLeft - dt);
@@ -411,8 +411,8 @@ void CGame::UpdatePlay(float dt) {
         return;
     }
     UpdateQuestCapture(dt);
-    UpdateIdleHint(dt);
-    UpdateLevelPanel(dt, true);
+    GamePlayAids().UpdateIdleHint(dt);
+    GamePlayAids().UpdateLevelPanel(dt, true);
 }
 
 void CGame::WinLevel() {
@@ -420,7 +420,7 @@ void CGame::WinLevel() {
         return;
     CPlayField& field = *Field;
     field.StopPlay();
-    KeepLevelSandbox();
+    GamePlayAids().KeepLevelSandbox();
     Play(*this, ESound::EndLevel);
     LevelCompleted = 1;
     ++field.Trophy1Progress;

@@ -33,20 +33,20 @@ double BoxShare(double v) {
 
 } // namespace
 
-CSandbox* CGame::FieldSandbox() const {
-    if (Field.IsNull() || Field->Dune.IsNull() || Field->Dune->Sandbox.IsNull())
+CSandbox* CGamePlayAids::FieldSandbox() const {
+    if (Game.Field.IsNull() || Game.Field->Dune.IsNull() || Game.Field->Dune->Sandbox.IsNull())
         return nullptr;
-    return Field->Dune->Sandbox.Get();
+    return Game.Field->Dune->Sandbox.Get();
 }
 
-float CGame::FrenzyGain(const CPlayField& field) {
+float CGamePlayAids::FrenzyGain(const CPlayField& field) {
     return CLevelRules::DecayFactor(field.TimerRateStep) * (field.HardMode ? 0.5f : 1.0f);
 }
 
-void CGame::StartLevelSandbox() {
-    if (Field.IsNull())
+void CGamePlayAids::StartLevelSandbox() {
+    if (Game.Field.IsNull())
         return;
-    CPlayField& field = *Field;
+    CPlayField& field = *Game.Field;
     // Each level's frenzies start again at full gain.
     field.TimerRateStep = 0;
     CSandbox* sandbox = FieldSandbox();
@@ -59,10 +59,10 @@ void CGame::StartLevelSandbox() {
     sandbox->FrenzyGain = FrenzyGain(field);
 }
 
-void CGame::KeepLevelSandbox() {
-    if (Field.IsNull())
+void CGamePlayAids::KeepLevelSandbox() {
+    if (Game.Field.IsNull())
         return;
-    CPlayField& field = *Field;
+    CPlayField& field = *Game.Field;
     const CSandbox* sandbox = FieldSandbox();
     if (!sandbox) {
         field.SandLevel = field.SandTime = 0.0;
@@ -74,17 +74,17 @@ void CGame::KeepLevelSandbox() {
     field.SandTime = sandbox->FrenzyProgress < 1.0 ? BoxShare(sandbox->FrenzyProgress) : 0.0;
 }
 
-void CGame::UpdateIdleHint(float dt) {
-    if (Field.IsNull())
+void CGamePlayAids::UpdateIdleHint(float dt) {
+    if (Game.Field.IsNull())
         return;
-    CPlayField& field = *Field;
+    CPlayField& field = *Game.Field;
     if (HintTimer > 0.0f) {
         // The wait for the next hint starts once this one is over.
         HintTimer -= dt;
         field.IdleTimer = 0.0f;
         return;
     }
-    if (field.IdleTimer < Paths.HintDelay)
+    if (field.IdleTimer < Game.Paths.HintDelay)
         return;
     field.BuildMatchMatrix();
     std::vector<CMatchMove> moves;
@@ -98,23 +98,23 @@ void CGame::UpdateIdleHint(float dt) {
     const CMatchMove& m = moves.front();
     for (const auto& [column, row] : {std::pair{m.Column1, m.Row1}, std::pair{m.Column2, m.Row2}}) {
         const CVector3 p = field.CellToWorld(column, row, true);
-        field.Adviser.AddArrow(p.X, p.Y + 0.3f * field.CellHeight, Paths.HintArrowTime);
+        field.Adviser.AddArrow(p.X, p.Y + 0.3f * field.CellHeight, Game.Paths.HintArrowTime);
     }
-    HintTimer = Paths.PanelShowTime;
+    HintTimer = Game.Paths.PanelShowTime;
     field.IdleTimer = 0.0f;
 }
 
-void CGame::UpdateLevelPanel(float dt, bool clockRuns) {
-    if (Field.IsNull())
+void CGamePlayAids::UpdateLevelPanel(float dt, bool clockRuns) {
+    if (Game.Field.IsNull())
         return;
-    CPlayField& field = *Field;
+    CPlayField& field = *Game.Field;
     const auto hidePanel = [&] {
         PanelTimer = 0.0f;
-        GameScreens().HideCard();
+        Game.GameScreens().HideCard();
         field.MoveTimer = 0.0f;
     };
     // The panel gives way to a tip's box and goes once the player swaps.
-    if (PanelTimer > 0.0f && (TipOpen != kTipNone || !field.SwapList.empty()))
+    if (PanelTimer > 0.0f && (Game.TipOpen != kTipNone || !field.SwapList.empty()))
         hidePanel();
     if (!clockRuns) {
         // The field counts while its input is open; the wait counts only
@@ -127,16 +127,25 @@ void CGame::UpdateLevelPanel(float dt, bool clockRuns) {
         PanelTimer -= dt;
         if (PanelTimer <= 0.0f)
             hidePanel();
-    } else if (field.MoveTimer >= Paths.PanelDelay) {
-        const std::string caption = Screens.IsNull()
-                                        ? std::string()
-                                        : CScreensManager::WindowText(Screens->NewLevelCaption);
-        GameScreens().ShowCard(
+    } else if (field.MoveTimer >= Game.Paths.PanelDelay) {
+        const std::string caption =
+            Game.Screens.IsNull() ? std::string()
+                                  : CScreensManager::WindowText(Game.Screens->NewLevelCaption);
+        Game.GameScreens().ShowCard(
             caption, FormatText(GetString(kTxtLevelStill),
-                                {std::max(field.GemsToCollect, 0), FormatClock(TimeLeft)}));
-        PanelTimer = Paths.PanelShowTime;
+                                {std::max(field.GemsToCollect, 0), FormatClock(Game.TimeLeft)}));
+        PanelTimer = Game.Paths.PanelShowTime;
     }
     PanelMoveTimer = field.MoveTimer;
+}
+
+void CGamePlayAids::StartLevel() {
+    HintTimer = 0.0f;
+    PanelTimer = 0.0f;
+}
+
+void CGamePlayAids::StartPanelWait() {
+    PanelMoveTimer = 0.0f;
 }
 
 bool CGame::BoardLocked() const {

@@ -10,6 +10,7 @@
 
 #include "app/Game.h"
 #include "app/GameChallenges.h"
+#include "app/GamePlayAids.h"
 #include "app/GameShop.h"
 #include "app/GameVideo.h"
 #include "effects/DuneEffect.h"
@@ -199,7 +200,7 @@ void CGame::CaptureQuestState(int32_t takeShop) {
     // level has had (the frenzy gain shrinks with them).
     // Once a level is won (and in its shop) that is the sand handed on to the
     // next level, as the won level kept it.
-    const CSandbox* sandbox = FieldSandbox();
+    const CSandbox* sandbox = GamePlayAids().FieldSandbox();
     const bool handedOn = inShop || LevelCompleted != 0;
     q.SandLevel = handedOn  ? static_cast<float>(f.SandLevel)
                   : sandbox ? static_cast<float>(sandbox->MeanLevel)

@@ -14,6 +14,7 @@
 #include "app/GameTutorial.h"
 
 #include "app/Game.h"
+#include "app/GamePlayAids.h"
 #include "bonuses/Bonus.h"
 #include "effects/DuneEffect.h"
 #include "effects/Sandbox.h"
@@ -298,7 +299,7 @@ void CGame::ShowTip(int32_t tip, int32_t step) {
     TipOpen = kTipShown;
     // The sand waits with the clock (the field stopped it when it asked for
     // the tip, but the start of the play may have set it going since).
-    if (CSandbox* sandbox = FieldSandbox())
+    if (CSandbox* sandbox = GamePlayAids().FieldSandbox())
         sandbox->Running = 0;
     if (Screens.IsNull() || Screens->TutorialForm.IsNull() ||
         Screens->TutorialGroups.size() <= kGroupSwapThese)

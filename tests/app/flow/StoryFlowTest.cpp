@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "app/GamePlayAids.h"
 #include "app/GameShop.h"
 #include "app/flow/FlowHarness.h"
 #include "backgrounds/BackgroundsManager.h"
@@ -45,7 +46,7 @@ TEST(StoryFlow, TheFlagTheSavesAndTheVeteransNextQuest) {
     // Level 1 won with sand in the box; the window closes in its shop, where
     // the green totem was had.
     ASSERT_TRUE(play());
-    g->FieldSandbox()->AddSand(0.4, 10.5);
+    g->GamePlayAids().FieldSandbox()->AddSand(0.4, 10.5);
     h.Field().GemsToCollect = 0;
     ASSERT_TRUE(h.ClickControl(s->StatisticsForm, 30, 10.0f));
     ASSERT_TRUE(h.RunUntil([&] { return g->GameShop().InShop() && g->Shop->fadeLevel >= 1.0f; }, 6.0f));
@@ -79,7 +80,7 @@ TEST(StoryFlow, TheFlagTheSavesAndTheVeteransNextQuest) {
     EXPECT_GE(steps, 10);
     EXPECT_EQ(back, 0);
     ASSERT_TRUE(h.ClickControl(s->MapForm, 150));
-    EXPECT_NEAR(g->FieldSandbox()->MeanLevel, sand, 0.01);
+    EXPECT_NEAR(g->GamePlayAids().FieldSandbox()->MeanLevel, sand, 0.01);
 
     // The green totem called, and called again after "save and quit".
     ASSERT_TRUE(play());
