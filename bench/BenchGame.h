@@ -18,6 +18,7 @@
 #include "app/Game.h"
 #include "app/GameChallenges.h"
 #include "app/GameShop.h"
+#include "app/GameTutorial.h"
 #include "engine/ObjectLog.h"
 #include "engine/RenderDevice.h"
 #include "engine/Renderer.h"
@@ -235,7 +236,7 @@ public:
             *why = std::string("the screen did not start: ") + Name(scene);
             return false;
         }
-        if (run_->Game().TipOpen != kTipNone) {
+        if (run_->Game().GameTutorial().TipState() != kTipNone) {
             *why = "a tutorial tip is open";
             return false;
         }

@@ -17,7 +17,7 @@
 //                       screen's HUD, the card over the board, the message popups
 //   GamePlayerData.cpp  profiles, the score and record tables, the quest saves
 //   GamePlayAids.cpp    CGamePlayAids: the sand kept, the idle hint, the level panel
-//   GameTutorial.cpp    the quest's tips on the Tutorial form, their pointers
+//   GameTutorial.cpp    CGameTutorial: the quest's tips on the Tutorial form, their pointers
 //   GameVideo.cpp       CGameVideo: full screen and back, the pointer picture
 //   GameShop.cpp        CGameShop: the shop between levels and the upgrades of a level
 //   GameQuit.cpp        what a quit keeps at any moment, the lost life counted
@@ -129,14 +129,6 @@ enum ELossStep : int32_t {
     kLossRestart = 1,
     kLossRestored = 2,
     kLossQuestOver = 3,
-};
-
-// What a tutorial tip asks of the player (TipOpen).
-enum ETipState : int32_t {
-    kTipNone = 0,
-    kTipShown = 1,    // a box waits for its OK; the board takes no clicks
-    kTipPending = 2,  // asked for during the level intro; it shows when the play begins
-    kTipPointing = 3, // "swap these" on a possible move: the board is open, a swap closes it
 };
 
 class CGame {
@@ -309,29 +301,6 @@ public:
     // Finish: it stands there at once.
     void UpdateMapStep(float dt);
     void FinishMapStep();
-
-    // ---- Tutorial (GameTutorial.cpp) ----
-    // The quest's tips are on for the current player.
-    bool TipsOn() const;
-    // Tip `tip` (1..10) at `step` on the Tutorial form: its box, with an arrow
-    // at what it is about, or the "swap these" pointer on a possible move.
-    void ShowTip(int32_t tip, int32_t step);
-    // The "swap these" pointer on the pair of `move`, its label beside it and
-    // the box beyond them, clear of the pair, the label and the pointer.
-    void PointAtSwap(const CMatchMove& move);
-    // The player is done with the tip on screen (its OK, or the swap it
-    // pointed at): the next page of the tip follows once the board has
-    // settled, or the field is told and the tip is remembered. After tip 7 the
-    // board reopens once it is idle.
-    void CloseTip();
-    // The tip leaves the screen unread (the level ended under it).
-    void DropTip();
-    // In play: a swap closes the pointer tip.
-    void UpdateTutorial();
-    // Level start: the first level with a totem bought asks for its tip.
-    void OfferTotemTip();
-    // The shop has opened: its tip on the first visit.
-    void OfferShopTip();
 
     // ---- Bonus levels (GameChallenges.cpp) ----
     // textKey 1..8 ("Bonus Level %d"), group 1 or 2 (CGameChallenges).
@@ -610,10 +579,6 @@ public:
     int32_t LossFlag = 0;
     float EndDelay = 0.0f;    // seconds left before the next step of a level end
     CProfileCounters LevelStartCounters;  // the counters at level start (restart)
-    int32_t ReopenWhenIdle = 0;  // field busy after a rebuild or tip 7
-    int32_t TipOpen = kTipNone;  // ETipState; while a tip is up the clock stops
-    int32_t TipNumber = 0;       // the tip shown or pending, and its step
-    int32_t TipStep = 0;
     int32_t LevelGems = 0;       // gems to collect, as the level started
     // The board ignores clicks and drags for ActionInputLock seconds after the
     // field reported something the player must see settle (CGameEvents).

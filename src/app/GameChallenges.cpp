@@ -8,6 +8,7 @@
 #include "app/GameChallenges.h"
 #include "app/GameEvents.h"
 #include "app/GameScreens.h"
+#include "app/GameTutorial.h"
 #include "audio/MusicPlayer.h"
 #include "audio/SoundBank.h"
 #include "effects/DuneEffect.h"
@@ -117,8 +118,7 @@ void CGameChallenges::LaunchBonus(int32_t kind, int32_t textKey, int32_t group) 
     TimedOut = 0;
     TimeLeft = TimeLimit = 0.0f;
     ++Played;
-    Game.DropTip();
-    Game.ReopenWhenIdle = 0;
+    Game.GameTutorial().ResetForLevel();
 
     // What is left of the won level goes; the sand box starts empty.
     field.ClearBonusGames();

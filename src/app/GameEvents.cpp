@@ -10,6 +10,7 @@
 #include "app/GameEvents.h"
 #include "app/GamePlayAids.h"
 #include "app/GameScreens.h"
+#include "app/GameTutorial.h"
 #include "audio/SoundBank.h"
 #include "effects/DuneEffect.h"
 #include "effects/Sandbox.h"
@@ -129,7 +130,7 @@ void CGameEvents::HandleFieldEvent(const CFieldEvent& e) {
         break;
 
     case CFieldEvent::kNoMoves: {
-        if (!onMainBoard || Game.ReopenWhenIdle)
+        if (!onMainBoard || Game.GameTutorial().ReopenWhenIdle())
             break;
         ShowMessageId(kTxtNoMoves, kNoMovesTime);
         // The caps fall as "SHUFFLING..." takes its place.
@@ -137,7 +138,7 @@ void CGameEvents::HandleFieldEvent(const CFieldEvent& e) {
                                                              CGame::kMsgSky, 48.0f);
         field.RebuildBoard(std::max(shuffled - kMessageTime - Game.GameClock, 0.0f),
                            kRebuildPathKeys);
-        Game.ReopenWhenIdle = 1;
+        Game.GameTutorial().ReopenBoardWhenIdle();
         break;
     }
 
@@ -177,15 +178,12 @@ void CGameEvents::HandleFieldEvent(const CFieldEvent& e) {
         break;
 
     case CFieldEvent::kTutorialTip:
-        if (e.Extra < 1 || Game.TipOpen == kTipShown || Game.TipOpen == kTipPointing)
+        if (e.Extra < 1 || Game.GameTutorial().TipState() == kTipShown ||
+            Game.GameTutorial().TipState() == kTipPointing)
             break;
         if (Game.Mode == kModeLevelIntro) {
             // Shown when the play begins: the first page asked for.
-            if (Game.TipOpen != kTipPending) {
-                Game.TipOpen = kTipPending;
-                Game.TipNumber = e.Extra;
-                Game.TipStep = e.Value;
-            }
+            Game.GameTutorial().HoldTipForPlay(e.Extra, e.Value);
             break;
         }
         if (!playing) {
@@ -193,7 +191,7 @@ void CGameEvents::HandleFieldEvent(const CFieldEvent& e) {
             field.CloseTutorialTip(0);
             break;
         }
-        Game.ShowTip(e.Extra, e.Value);
+        Game.GameTutorial().ShowTip(e.Extra, e.Value);
         break;
 
     default:

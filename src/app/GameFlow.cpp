@@ -17,6 +17,7 @@
 #include "app/GamePlayAids.h"
 #include "app/GameScreens.h"
 #include "app/GameShop.h"
+#include "app/GameTutorial.h"
 #include "audio/MusicPlayer.h"
 #include "audio/SoundBank.h"
 #include "backgrounds/BackgroundsManager.h"
@@ -145,10 +146,7 @@ void BeginPlay(CGame& g) {
         g.Field->MoveTimer = 0.0f;
     g.GamePlayAids().StartPanelWait();
     // A tip the board asked for during the intro shows now.
-    if (g.TipOpen == kTipPending) {
-        g.TipOpen = kTipNone;
-        g.ShowTip(g.TipNumber, g.TipStep);
-    }
+    g.GameTutorial().ShowHeldTip();
 }
 
 // The quest is over, lost or won: its score into the high-score table, the
@@ -212,8 +210,7 @@ void CGame::StartLevel(int32_t level) {
     ResultsShown = 0;
     NewspaperShown = 0;
     LossFlag = 0;
-    DropTip();
-    ReopenWhenIdle = 0;
+    GameTutorial().ResetForLevel();
     CaptureClock = 0.0f;
     GamePlayAids().StartLevel();
     GameChallenges().StartQuestLevel();
@@ -259,7 +256,7 @@ void CGame::StartLevel(int32_t level) {
     if (!GemsBar.IsNull() && !field.Store.IsNull())
         GemsBar->Place(field.Store->Offset[0], field.Store->Offset[1], field.Store->Offset[2]);
     LevelGems = field.GemsToCollect;
-    OfferTotemTip();
+    GameTutorial().OfferTotemTip();
 
     // The sand box waits for the play.
     GamePlayAids().StartLevelSandbox();
@@ -391,15 +388,15 @@ void CGame::UpdatePlay(float dt) {
 
     // The board is given back to the player once a rebuild (or tip 7) has
     // finished moving.
-    if (ReopenWhenIdle && field.IsIdle(false)) {
+    if (GameTutorial().ReopenWhenIdle() && field.IsIdle(false)) {
         field.SetActive(false);
-        ReopenWhenIdle = 0;
+        GameTutorial().BoardReopened();
     }
     UpdateDrag();
-    UpdateTutorial();
+    GameTutorial().UpdateTutorial();
 
     // The clock stops while a tip is read and while the board is rebuilt.
-    if (TipOpen != kTipNone || ReopenWhenIdle) {
+    if (GameTutorial().TipState() != kTipNone || GameTutorial().ReopenWhenIdle()) {
         GamePlayAids().UpdateLevelPanel(dt, false);
         return;
     }
@@ -425,7 +422,7 @@ void CGame::WinLevel() {
     LevelCompleted = 1;
     ++field.Trophy1Progress;
     ++field.Trophy5Progress;
-    DropTip();
+    GameTutorial().DropTip();
 
     // The time bonus: a fixed number of points for every whole second left.
     const int32_t seconds = static_cast<int32_t>(std::floor(std::max(TimeLeft, 0.0f)));
@@ -512,7 +509,7 @@ void CGame::LoseLevel() {
         return;
     CPlayField& field = *Field;
     TimeLeft = 0.0f;
-    DropTip();
+    GameTutorial().DropTip();
     EndBoardTalk(*this);
     GameScreens().PopMessage(GetString(kTxtTimeIsUp), Paths.LevelEndDelay, kMsgRed,
                              kMsgScaleLargest);

@@ -9,6 +9,7 @@
 #include "app/Game.h"
 #include "app/GameChallenges.h"
 #include "app/GameShop.h"
+#include "app/GameTutorial.h"
 #include "audio/SoundBank.h"
 #include "platform/os/Window.h"
 #include "playfield/ArcadeGame.h"
@@ -36,8 +37,10 @@ bool Neighbours(int32_t c1, int32_t r1, int32_t c2, int32_t r2) {
 bool BoardOpen(const CGame& g) {
     return !g.Field.IsNull() && !g.CapSlot.IsNull() && g.GameMenuOpen == 0 &&
            g.Mode == kModeLevel && g.SubState == kSubPlay &&
-           (g.TipOpen == kTipNone || g.TipOpen == kTipPointing) && g.Field->InputOpen != 0 &&
-           g.Field->Busy == 0 && g.Field->LevelOver == 0 && !g.BoardLocked();
+           (g.GameTutorial().TipState() == kTipNone ||
+            g.GameTutorial().TipState() == kTipPointing) &&
+           g.Field->InputOpen != 0 && g.Field->Busy == 0 && g.Field->LevelOver == 0 &&
+           !g.BoardLocked();
 }
 
 // The selected cap's cell when the selection still stands on the board.
@@ -93,8 +96,8 @@ int32_t CGame::OnLButtonDown(int32_t px, int32_t py) {
         return 0;
     if (GameShop().InShop() && !Shop.IsNull())
         Shop->OnButtonDown(CursorX, CursorY);
-    if (onTipOk && TipOpen == kTipShown) {
-        CloseTip();
+    if (onTipOk && GameTutorial().TipState() == kTipShown) {
+        GameTutorial().CloseTip();
         LeftDown = 0;  // the click was the tip's
         return 0;
     }

@@ -13,6 +13,7 @@
 #include "app/GameChallenges.h"
 #include "app/GameScreens.h"
 #include "app/GameShop.h"
+#include "app/GameTutorial.h"
 #include "app/GameVideo.h"
 #include "audio/MusicPlayer.h"
 #include "audio/SoundBank.h"
@@ -254,7 +255,7 @@ void CGame::LeaveLevelScreen() {
     if (!CapSlot.IsNull())
         CapSlot->Clear();
     GameScreens().HideCard();
-    DropTip();
+    GameTutorial().DropTip();
     GameScreens().ShowLevelHud(false);
     if (Screens.IsNull())
         return;

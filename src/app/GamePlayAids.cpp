@@ -12,6 +12,7 @@
 #include "app/Game.h"
 #include "app/GameEvents.h"
 #include "app/GameScreens.h"
+#include "app/GameTutorial.h"
 #include "effects/DuneEffect.h"
 #include "effects/Sandbox.h"
 #include "engine/StringTable.h"
@@ -114,7 +115,8 @@ void CGamePlayAids::UpdateLevelPanel(float dt, bool clockRuns) {
         field.MoveTimer = 0.0f;
     };
     // The panel gives way to a tip's box and goes once the player swaps.
-    if (PanelTimer > 0.0f && (Game.TipOpen != kTipNone || !field.SwapList.empty()))
+    if (PanelTimer > 0.0f &&
+        (Game.GameTutorial().TipState() != kTipNone || !field.SwapList.empty()))
         hidePanel();
     if (!clockRuns) {
         // The field counts while its input is open; the wait counts only

@@ -6,6 +6,7 @@
 #include "app/GameShop.h"
 
 #include "app/Game.h"
+#include "app/GameTutorial.h"
 #include "engine/RenderDevice.h"
 #include "engine/StringTable.h"
 #include "playerdata/QuestState.h"
@@ -120,7 +121,7 @@ void CGameShop::OpenShop(int32_t level) {
 }
 
 void CGameShop::LeaveShop() {
-    Game.DropTip();
+    Game.GameTutorial().DropTip();
     // The record keeps the won level, taken in the shop with what was bought:
     // a resumed save opens the shop again before the next level.
     CommitShopStars();
@@ -138,7 +139,7 @@ void CGameShop::LeaveShop() {
 void CGameShop::CloseShop() {
     if (Game.Shop.IsNull() || !Game.Shop->IsOpen())
         return;
-    Game.DropTip();
+    Game.GameTutorial().DropTip();
     Game.Shop->Enter(0, kShopFade, Game.Level + 1);
     if (!Game.Screens.IsNull())
         Game.Screens->FadeOut(Game.Screens->ShopForm, kShopFade);
@@ -153,7 +154,7 @@ void CGameShop::UpdateShop(float dt) {
     if (Game.LevelCompleted)
         Game.AutoSaveAfterLevel();
     // The tip points at what is on sale once the new offers are out.
-    Game.OfferShopTip();
+    Game.GameTutorial().OfferShopTip();
 }
 
 bool CGameShop::InShop() const {

@@ -280,31 +280,31 @@ void PointAtShopItem(CGame& g) {
 
 } // namespace
 
-bool CGame::TipsOn() const {
-    return !Profile.IsNull() && Profile->Switch(CProfileSettings::kTipsOnSwitch) != 0;
+bool CGameTutorial::TipsOn() const {
+    return !Game.Profile.IsNull() && Game.Profile->Switch(CProfileSettings::kTipsOnSwitch) != 0;
 }
 
-void CGame::ShowTip(int32_t tip, int32_t step) {
-    TipNumber = tip;
-    TipStep = step;
+void CGameTutorial::ShowTip(int32_t tip, int32_t step) {
+    Number = tip;
+    Step = step;
     if (!TipsOn()) {
         // Switched off since the field asked: the field lets the tip go.
-        TipOpen = kTipNone;
-        if (!Field.IsNull() && Field->TutorialNumber == tip) {
-            Field->CloseTutorialTip(0);
-            ReopenWhenIdle = tip == kTipTotem ? 1 : ReopenWhenIdle;
+        Open = kTipNone;
+        if (!Game.Field.IsNull() && Game.Field->TutorialNumber == tip) {
+            Game.Field->CloseTutorialTip(0);
+            Reopen = tip == kTipTotem ? 1 : Reopen;
         }
         return;
     }
-    TipOpen = kTipShown;
+    Open = kTipShown;
     // The sand waits with the clock (the field stopped it when it asked for
     // the tip, but the start of the play may have set it going since).
-    if (CSandbox* sandbox = GamePlayAids().FieldSandbox())
+    if (CSandbox* sandbox = Game.GamePlayAids().FieldSandbox())
         sandbox->Running = 0;
-    if (Screens.IsNull() || Screens->TutorialForm.IsNull() ||
-        Screens->TutorialGroups.size() <= kGroupSwapThese)
+    if (Game.Screens.IsNull() || Game.Screens->TutorialForm.IsNull() ||
+        Game.Screens->TutorialGroups.size() <= kGroupSwapThese)
         return;
-    CScreensManager& s = *Screens;
+    CScreensManager& s = *Game.Screens;
     if (s.TutorialGroups[kGroupBox].Windows.empty())
         return;
     const CSharedPtr<CUxWindow>& box = s.TutorialGroups[kGroupBox].Windows.front();
@@ -316,24 +316,24 @@ void CGame::ShowTip(int32_t tip, int32_t step) {
     const std::string text = GetString(first + std::max(step, 0) / 2);
 
     CMatchMove move;
-    if (tip == kTipBase && step > 0 && !Field.IsNull() && PickSwap(*Field, move)) {
-        TipOpen = kTipPointing;
+    if (tip == kTipBase && step > 0 && !Game.Field.IsNull() && PickSwap(*Game.Field, move)) {
+        Open = kTipPointing;
         SetUpBox(s, title, text, false);
         PointAtSwap(move);
     } else {
         SetUpBox(s, title, text, true);
         CPoint at;
-        if (TipTarget(*this, tip, step, at)) {
+        if (TipTarget(Game, tip, step, at)) {
             s.PlaceTutorialArrowWindow(at.X, ArrowEnd(at));
-        } else if (!Field.IsNull()) {
+        } else if (!Game.Field.IsNull()) {
             // Standing alone, the box is centred on the board, clear of the
             // tablet beside it.
-            const CPlayField& f = *Field;
+            const CPlayField& f = *Game.Field;
             const CBox board = Union(CellBox(f, 0, 0), CellBox(f, f.Columns - 1, f.Rows - 1));
             s.CentreTipBox((board.L + board.R) / 2.0f, (board.B + board.T) / 2.0f);
         }
         if (tip == kTipShop)
-            PointAtShopItem(*this);
+            PointAtShopItem(Game);
     }
     // The "no more tips" row follows the box, and its bottom.
     from.Y -= s.TipRaise - raised;
@@ -341,15 +341,15 @@ void CGame::ShowTip(int32_t tip, int32_t step) {
     s.FadeIn(s.TutorialForm, kTipFade);
 }
 
-void CGame::PointAtSwap(const CMatchMove& move) {
-    if (Field.IsNull() || Screens.IsNull() || Screens->TutorialForm.IsNull() ||
-        Screens->TutorialGroups.size() <= kGroupSwapThese ||
-        Screens->TutorialGroups[kGroupBox].Windows.empty() ||
-        Screens->TutorialGroups[kGroupSwapThese].Windows.empty() ||
-        Screens->TutorialControl200.IsNull() || Screens->QuestLayout == nullptr)
+void CGameTutorial::PointAtSwap(const CMatchMove& move) {
+    if (Game.Field.IsNull() || Game.Screens.IsNull() || Game.Screens->TutorialForm.IsNull() ||
+        Game.Screens->TutorialGroups.size() <= kGroupSwapThese ||
+        Game.Screens->TutorialGroups[kGroupBox].Windows.empty() ||
+        Game.Screens->TutorialGroups[kGroupSwapThese].Windows.empty() ||
+        Game.Screens->TutorialControl200.IsNull() || Game.Screens->QuestLayout == nullptr)
         return;
-    CScreensManager& s = *Screens;
-    const CPlayField& f = *Field;
+    CScreensManager& s = *Game.Screens;
+    const CPlayField& f = *Game.Field;
     const CBox a = CellBox(f, move.Column1, move.Row1), b = CellBox(f, move.Column2, move.Row2);
     const CBox pair = Union(a, b);
     const CBox board = Union(CellBox(f, 0, 0), CellBox(f, f.Columns - 1, f.Rows - 1));
@@ -390,62 +390,90 @@ void CGame::PointAtSwap(const CMatchMove& move) {
     }
 }
 
-void CGame::CloseTip() {
-    if ((TipOpen != kTipShown && TipOpen != kTipPointing) || Field.IsNull())
+void CGameTutorial::CloseTip() {
+    if ((Open != kTipShown && Open != kTipPointing) || Game.Field.IsNull())
         return;
-    TipOpen = kTipNone;
-    if (!Screens.IsNull()) {
-        const auto* box = dynamic_cast<const CUxCheckbox*>(Screens->TutorialControl105.Get());
-        if (box && box->Checked && box->Visible && !Profile.IsNull()) {
-            Profile->QuestTutorial = 0;
-            SaveProfileSettings();
+    Open = kTipNone;
+    if (!Game.Screens.IsNull()) {
+        const auto* box = dynamic_cast<const CUxCheckbox*>(Game.Screens->TutorialControl105.Get());
+        if (box && box->Checked && box->Visible && !Game.Profile.IsNull()) {
+            Game.Profile->QuestTutorial = 0;
+            Game.SaveProfileSettings();
         }
-        Screens->FadeOut(Screens->TutorialForm, kTipFade);
+        Game.Screens->FadeOut(Game.Screens->TutorialForm, kTipFade);
     }
-    if (TipNumber == kTipShop) {
+    if (Number == kTipShop) {
         // The shop's tip is the game's own: the board has left.
-        if (!Profile.IsNull()) {
-            Profile->SetSwitch(CProfileSettings::kFirstTipSwitch + kTipShop - 1, 1);
-            SaveProfileSettings();
+        if (!Game.Profile.IsNull()) {
+            Game.Profile->SetSwitch(CProfileSettings::kFirstTipSwitch + kTipShop - 1, 1);
+            Game.SaveProfileSettings();
         }
         return;
     }
-    CPlayField& f = *Field;
-    const int32_t next = NextPage(f, TipNumber, TipStep);
-    if (next >= 0 && TipsOn() && f.TutorialNumber == TipNumber) {
+    CPlayField& f = *Game.Field;
+    const int32_t next = NextPage(f, Number, Step);
+    if (next >= 0 && TipsOn() && f.TutorialNumber == Number) {
         // The field asks for the next page once the board has settled.
         f.TutorialStep = next;
         return;
     }
     f.CloseTutorialTip(1);
-    if (TipNumber == kTipTotem)
-        ReopenWhenIdle = 1;
+    if (Number == kTipTotem)
+        Reopen = 1;
 }
 
-void CGame::DropTip() {
-    if (TipOpen != kTipNone && !Screens.IsNull())
-        Screens->FadeOut(Screens->TutorialForm, kTipFade);
-    TipOpen = kTipNone;
+void CGameTutorial::DropTip() {
+    if (Open != kTipNone && !Game.Screens.IsNull())
+        Game.Screens->FadeOut(Game.Screens->TutorialForm, kTipFade);
+    Open = kTipNone;
 }
 
-void CGame::UpdateTutorial() {
-    if (TipOpen == kTipPointing && !Field.IsNull() && !Field->SwapList.empty())
+void CGameTutorial::UpdateTutorial() {
+    if (Open == kTipPointing && !Game.Field.IsNull() && !Game.Field->SwapList.empty())
         CloseTip();
 }
 
-void CGame::OfferTotemTip() {
-    if (Field.IsNull() || !TipsOn() ||
-        Profile->Switch(CProfileSettings::kFirstTipSwitch + kTipTotem - 1) != 0)
+void CGameTutorial::OfferTotemTip() {
+    if (Game.Field.IsNull() || !TipsOn() ||
+        Game.Profile->Switch(CProfileSettings::kFirstTipSwitch + kTipTotem - 1) != 0)
         return;
     // Asked for before the board is built: the board of the totem's pages
     // favours its colour, and the level's own board follows them.
-    if (OwnedTotem(*Field) >= 0)
-        Field->PostResult(kTipTotem, 0);
+    if (OwnedTotem(*Game.Field) >= 0)
+        Game.Field->PostResult(kTipTotem, 0);
 }
 
-void CGame::OfferShopTip() {
-    if (Field.IsNull() || !TipsOn() || TipOpen != kTipNone ||
-        Profile->Switch(CProfileSettings::kFirstTipSwitch + kTipShop - 1) != 0)
+void CGameTutorial::OfferShopTip() {
+    if (Game.Field.IsNull() || !TipsOn() || Open != kTipNone ||
+        Game.Profile->Switch(CProfileSettings::kFirstTipSwitch + kTipShop - 1) != 0)
         return;
     ShowTip(kTipShop, 0);
+}
+
+void CGameTutorial::ResetForLevel() {
+    DropTip();
+    Reopen = 0;
+}
+
+void CGameTutorial::HoldTipForPlay(int32_t tip, int32_t step) {
+    if (Open != kTipPending) {
+        Open = kTipPending;
+        Number = tip;
+        Step = step;
+    }
+}
+
+void CGameTutorial::ShowHeldTip() {
+    if (Open == kTipPending) {
+        Open = kTipNone;
+        ShowTip(Number, Step);
+    }
+}
+
+void CGameTutorial::ReopenBoardWhenIdle() {
+    Reopen = 1;
+}
+
+void CGameTutorial::BoardReopened() {
+    Reopen = 0;
 }

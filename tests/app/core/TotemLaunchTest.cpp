@@ -12,6 +12,7 @@
 
 #include "AppTestSupport.h"
 #include "app/Game.h"
+#include "app/GameTutorial.h"
 #include "bonuses/BonusManager.h"
 #include "platform/sound/Audio.h"
 #include "playfield/PlayField.h"
@@ -138,7 +139,7 @@ static void PlayWithTiers(CGame& game, std::initializer_list<std::pair<int, int>
          ++frames)
         ASSERT_GE(apptest::FramePastCard(game, 16), 0);
     ASSERT_EQ(game.SubState, kSubPlay);
-    game.TipOpen = 0;
+    game.GameTutorial().SetTipState(0);
 }
 
 // Two requests of `colour`; frames until the figure is home again. Returns

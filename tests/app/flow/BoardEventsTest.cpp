@@ -12,6 +12,7 @@
 
 #include "app/GameScreens.h"
 #include "app/GameShop.h"
+#include "app/GameTutorial.h"
 #include "app/flow/FlowHarness.h"
 #include "app/flow/ScriptedPlayer.h"
 #include "effects/DuneEffect.h"
@@ -62,7 +63,7 @@ CVector3 Cell(FlowHarness& h, int32_t c, int32_t r) { return h.Field().CellToWor
     // The first level's tips come up as the board settles; read and closed.
     const bool ready = h.RunUntil(
         [&] {
-            if (g.TipOpen == 1)
+            if (g.GameTutorial().TipState() == 1)
                 h.Click(0.0f, 0.0f);
             return player.BoardReady();
         },
@@ -284,13 +285,13 @@ TEST(FieldEvents, TimeMessagesRebuildTipsAndFrenzy) {
     h.Frames(1);
     EXPECT_TRUE(HasMessage(h, "NO MOVES!"));
     EXPECT_EQ(f.Busy, 1);
-    EXPECT_EQ(g.ReopenWhenIdle, 1);
+    EXPECT_EQ(g.GameTutorial().ReopenWhenIdle(), 1);
     const float clock = g.TimeLeft;
     h.Frames(30);
     EXPECT_FLOAT_EQ(g.TimeLeft, clock);
     ASSERT_TRUE(h.RunUntil([&] { return HasMessage(h, "SHUFFLING..."); }, 2.0f));
     ASSERT_TRUE(h.RunUntil([&] { return player.BoardReady(); }, 10.0f));
-    EXPECT_EQ(g.ReopenWhenIdle, 0);
+    EXPECT_EQ(g.GameTutorial().ReopenWhenIdle(), 0);
     EXPECT_EQ(f.Busy, 0);
     EXPECT_EQ(f.GemsToCollect, gems);
     h.Frames(3);
@@ -302,7 +303,7 @@ TEST(FieldEvents, TimeMessagesRebuildTipsAndFrenzy) {
     f.PostResult(4, 0);
     h.Frames(1);
     CScreensManager& s = *g.Screens;
-    EXPECT_EQ(g.TipOpen, kTipShown);
+    EXPECT_EQ(g.GameTutorial().TipState(), kTipShown);
     EXPECT_EQ(CScreensManager::WindowText(s.TutorialGroups[1].Windows[1]), GetString(149));
     const CUxWindow& arrow =
         *(s.TutorialControl200->Visible ? s.TutorialControl200 : s.TutorialControl201);
@@ -312,7 +313,7 @@ TEST(FieldEvents, TimeMessagesRebuildTipsAndFrenzy) {
     h.Frames(30);
     EXPECT_FLOAT_EQ(g.TimeLeft, tipClock);
     ASSERT_TRUE(h.ClickControl(s.TutorialForm, ctl::kTutorialTipOk));
-    EXPECT_EQ(g.TipOpen, kTipNone);
+    EXPECT_EQ(g.GameTutorial().TipState(), kTipNone);
     EXPECT_EQ(f.Dune->Sandbox->Running, 1);
     EXPECT_EQ(g.CapSlot->State, CCapSlot::kEmpty) << "the click was the tip's";
     h.CloseTips = true;
@@ -403,10 +404,10 @@ TEST(FieldEvents, AReadyTipWaitsForTheIntroToEnd) {
     ASSERT_EQ(g.Mode, kModeLevelIntro);
     f.PostResult(2, 0);
     h.Frames(1);
-    EXPECT_EQ(g.TipOpen, kTipPending);
+    EXPECT_EQ(g.GameTutorial().TipState(), kTipPending);
     EXPECT_FALSE(g.Screens->TutorialForm->Visible);
     ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubPlay; }, 3.0f));
-    EXPECT_EQ(g.TipOpen, kTipShown);
+    EXPECT_EQ(g.GameTutorial().TipState(), kTipShown);
     EXPECT_EQ(CScreensManager::WindowText(g.Screens->TutorialGroups[1].Windows[1]), GetString(129));
 }
 

@@ -12,6 +12,7 @@
 
 #include "app/GameScreens.h"
 #include "app/GameShop.h"
+#include "app/GameTutorial.h"
 #include "engine/Renderer.h"
 #include "engine/SpriteQuad.h"
 #include "engine/TextSprite.h"
@@ -221,7 +222,7 @@ bool FlowHarness::WinIntoShop(int32_t level) {
     CScreensManager& s = *g.Screens;
     if (!RunUntil([&] { return g.SubState == kSubPlay; }, 6.0f))
         return false;
-    if (g.TipOpen == 1)
+    if (g.GameTutorial().TipState() == 1)
         Click(0.0f, 0.0f);
     g.Field->TutorialNumber = 0;
     g.Level = level;
@@ -516,8 +517,9 @@ void FlowHarness::Frames(int n) {
         // A level's awards hold the game until their screen is closed.
         if (CloseAwards && game_->TrophiesFrom == CGame::kTrophiesFromLevelEnd)
             game_->CloseTrophies();
-        if (CloseTips && (game_->TipOpen == kTipShown || game_->TipOpen == kTipPointing))
-            game_->CloseTip();
+        if (CloseTips && (game_->GameTutorial().TipState() == kTipShown ||
+                          game_->GameTutorial().TipState() == kTipPointing))
+            game_->GameTutorial().CloseTip();
         game_->Update(kDt);
         if (++frame_ % kRenderEvery == 0)
             game_->Render();

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <set>
 
+#include "app/GameTutorial.h"
 #include "app/flow/FlowHarness.h"
 #include "app/flow/OnBackEnd.h"
 #include "app/flow/ScriptedPlayer.h"
@@ -62,7 +63,7 @@ TEST_P(Journey, OnePlayersQuestFromTheMainMenuToTheTrophies) {
     ASSERT_TRUE(h.PlayOnFromMap());
     const int32_t afterTwo = score();
     play(4.0f);
-    if (g->TipOpen == 1)
+    if (g->GameTutorial().TipState() == 1)
         h.Click(100.0f, 0.0f);
     ASSERT_TRUE(h.RunUntil(
         [&] {

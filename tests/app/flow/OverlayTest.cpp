@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/GameTutorial.h"
 #include "app/flow/FlowHarness.h"
 #include "app/flow/OnBackEnd.h"
 #include "app/flow/ScriptedPlayer.h"
@@ -211,7 +212,7 @@ TEST(Overlays, PlaquesHideWhatLiesUnderThemOnceFadedIn) {
     CScreensManager& s = *g.Screens;
     ASSERT_TRUE(h.WinIntoShop(3));
     h.CloseTips = false;
-    ASSERT_TRUE(h.RunUntil([&] { return g.TipOpen == kTipShown; }, 3.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return g.GameTutorial().TipState() == kTipShown; }, 3.0f));
     h.Frames(static_cast<int>(1.0f / FlowHarness::kDt));
     const CUxWindow& tip = *s.TipPlaques[s.TipPlaque];
     ASSERT_GE(tip.Alpha, 1.0f);
@@ -220,7 +221,7 @@ TEST(Overlays, PlaquesHideWhatLiesUnderThemOnceFadedIn) {
         shop.push_back(&c->Shown);
     EXPECT_EQ(SeenThrough(h, tip, shop, 8.0f), 0) << "the shop shows through its tip";
 
-    g.CloseTip();
+    g.GameTutorial().CloseTip();
     ASSERT_TRUE(h.BackToMap());
     s.ShowMessageBox("", "", CScreensManager::kSetOk, CScreensManager::kPurposeNotice);
     s.FadeIn(s.MsgBoxForm, CScreensManager::kBoxFade);

@@ -14,6 +14,7 @@
 
 #include "app/GameScreens.h"
 #include "app/GameShop.h"
+#include "app/GameTutorial.h"
 #include "app/flow/FlowHarness.h"
 #include "app/flow/ScriptedPlayer.h"
 #include "audio/MusicPlayer.h"
@@ -152,8 +153,9 @@ TEST(QuestFlow, FirstLevelFromItsIntroToTheNextLevel) {
 
     // The first tip greets the new player as the play begins (the harness
     // reads it); then the clock and the sand run.
-    ASSERT_TRUE(
-        h.RunUntil([&] { return g.TipOpen == kTipNone && f.Dune->Sandbox->Running == 1; }, 2.0f));
+    ASSERT_TRUE(h.RunUntil(
+        [&] { return g.GameTutorial().TipState() == kTipNone && f.Dune->Sandbox->Running == 1; },
+        2.0f));
     EXPECT_EQ(g.Profile->Switch(CProfileSettings::kFirstTipSwitch), 1) << "tip 1 seen";
     const float running = g.TimeLeft;
     h.Frames(30);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/GameChallenges.h"
+#include "app/GameTutorial.h"
 #include "app/flow/FlowHarness.h"
 #include "engine/StringTable.h"
 #include "engine/TextFormat.h"
@@ -194,10 +195,11 @@ TEST(ScreenShots, DISABLED_EveryScreen) {
     h.Click(0.0f, 0.0f);
     h.ClickCards = true;
     ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubPlay; }, 6.0f));
-    if (shot.Step(h.RunUntil([&] { return g.TipOpen == kTipShown; }, 3.0f), "first tip")) {
+    if (shot.Step(h.RunUntil([&] { return g.GameTutorial().TipState() == kTipShown; }, 3.0f),
+                  "first tip")) {
         shot.Take("11_level_1_tip", 0.5f);
-        g.CloseTip();
-        if (h.RunUntil([&] { return g.TipOpen == kTipPointing; }, 3.0f))
+        g.GameTutorial().CloseTip();
+        if (h.RunUntil([&] { return g.GameTutorial().TipState() == kTipPointing; }, 3.0f))
             shot.Take("11_level_1_swap_pointer", 0.5f);
     }
     h.CloseTips = true;

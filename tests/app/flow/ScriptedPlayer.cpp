@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/GameChallenges.h"
+#include "app/GameTutorial.h"
 #include "engine/SpriteQuad.h"
 #include "playfield/ArcadeGame.h"
 #include "playfield/BlinkerGame.h"
@@ -53,8 +54,9 @@ void RunCells(const Matrix& m, int32_t c, int32_t r, std::vector<std::pair<int32
 bool ScriptedPlayer::BoardReady() {
     CGame& g = h_.Game();
     CPlayField& f = h_.Field();
-    return g.Mode == kModeLevel && g.SubState == kSubPlay && g.TipOpen == 0 && f.InputOpen &&
-           !f.Busy && !f.LevelOver && !g.ReopenWhenIdle && !g.BoardLocked() && f.IsIdle(true);
+    return g.Mode == kModeLevel && g.SubState == kSubPlay && g.GameTutorial().TipState() == 0 &&
+           f.InputOpen && !f.Busy && !f.LevelOver && !g.GameTutorial().ReopenWhenIdle() &&
+           !g.BoardLocked() && f.IsIdle(true);
 }
 
 bool ScriptedPlayer::BestMove(CMatchMove& out) {
@@ -138,7 +140,7 @@ ScriptedPlayer::Outcome ScriptedPlayer::PlayLevel(float seconds) {
             // A person reads the caption for a moment, then clicks on.
             if (g.ModeTime > 1.0f)
                 h_.Click(0.0f, 0.0f);
-        } else if (g.TipOpen == 1) {
+        } else if (g.GameTutorial().TipState() == 1) {
             h_.Click(100.0f, 0.0f);
         } else if (wait_ <= 0.0f && g.Level == level && BoardReady()) {
             CMatchMove m;

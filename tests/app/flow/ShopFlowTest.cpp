@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/GameShop.h"
+#include "app/GameTutorial.h"
 #include "app/flow/FlowHarness.h"
 #include "app/flow/ScriptedPlayer.h"
 #include "bonuses/BonusDrawn.h"
@@ -239,7 +240,7 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
     EXPECT_EQ(g.Shop->upgrades.offered[kRedItem], 1) << "the offers of level 4 are revealed";
     EXPECT_EQ(g.Shop->upgrades.tier[kRedItem], 0);
     // The shop's tip came with them: its pointer is on a "+" that sells.
-    ASSERT_EQ(g.TipOpen, kTipShown);
+    ASSERT_EQ(g.GameTutorial().TipState(), kTipShown);
     int32_t onSale = 0;
     for (int32_t i = 0; i < CShopScreen::kItems; ++i)
         if (auto c = s.ShopForm->FindChild(ctl::kShopBuy0 + i);
@@ -409,7 +410,7 @@ TEST(ShopFlow, WithNothingOnSaleTheTipPointsAtTheGoldenStars) {
         g.Quest->Upgrades[size_t(i)] = g.Shop->upgrades.tier[size_t(i)] = owned.offered[size_t(i)];
 
     ASSERT_TRUE(h.WinIntoShop(3));
-    ASSERT_EQ(g.TipOpen, kTipShown);
+    ASSERT_EQ(g.GameTutorial().TipState(), kTipShown);
     for (int32_t i = 0; i < CShopScreen::kItems; ++i) {
         const auto buy = s.ShopForm->FindChild(ctl::kShopBuy0 + i);
         EXPECT_FALSE(!buy.IsNull() && buy->Visible && buy->Enabled) << "item " << i << " sells";

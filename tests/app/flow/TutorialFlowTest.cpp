@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/GameScreens.h"
+#include "app/GameTutorial.h"
 #include "app/flow/FlowHarness.h"
 #include "app/flow/ScriptedPlayer.h"
 #include "effects/DuneEffect.h"
@@ -50,7 +51,7 @@ Rect RectOf(const CUxWindow& w) { return At(w.Position.X, w.Position.Y, w.Width,
 std::string CalloutFaults(FlowHarness& h, const CMatchMove& m) {
     CScreensManager& s = *h.Game().Screens;
     CPlayField& f = h.Field();
-    h.Game().PointAtSwap(m);
+    h.Game().GameTutorial().PointAtSwap(m);
     const auto cell = [&](int32_t c, int32_t r) {
         const CVector3 p = f.CellToWorld(c, r, true);
         return At(p.X, p.Y, f.CellWidth, f.CellHeight);
@@ -101,20 +102,21 @@ TEST(Tutorial, TheFirstLevelPointsAtARealSwapAndTheSwapClosesTheTip) {
 
     // The welcome box as the play begins; the clock and the sand wait, and
     // only its OK closes it.
-    ASSERT_TRUE(h.RunUntil([&] { return g.TipOpen == kTipShown; }, 5.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return g.GameTutorial().TipState() == kTipShown; }, 5.0f));
     EXPECT_EQ(CScreensManager::WindowText(s.TutorialGroups[1].Windows[1]), GetString(119));
     const float clock = g.TimeLeft;
     h.Click(0.0f, 0.0f);
     h.Frames(30);
-    EXPECT_EQ(g.TipOpen, kTipShown);
+    EXPECT_EQ(g.GameTutorial().TipState(), kTipShown);
     EXPECT_FLOAT_EQ(g.TimeLeft, clock);
     EXPECT_EQ(f.Dune->Sandbox->Running, 0);
     ASSERT_TRUE(h.ClickControl(s.TutorialForm, ctl::kTutorialTipOk));
 
     // Its second page: the pointer between two caps the field's own move list
     // swaps into a row, a marker on each, no OK.
-    ASSERT_TRUE(
-        h.RunUntil([&] { return g.TipOpen == kTipPointing && s.TutorialForm->Active; }, 3.0f));
+    ASSERT_TRUE(h.RunUntil(
+        [&] { return g.GameTutorial().TipState() == kTipPointing && s.TutorialForm->Active; },
+        3.0f));
     int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
     ASSERT_TRUE(MarkedCell(h, 2, c1, r1) && MarkedCell(h, 3, c2, r2));
     f.BuildMatchMatrix();
@@ -143,7 +145,7 @@ TEST(Tutorial, TheFirstLevelPointsAtARealSwapAndTheSwapClosesTheTip) {
     // The player swaps them: the row goes, the tip closes and is kept on disk.
     const int32_t score = f.Counters.Sets[1].Get(0);
     Swap(h, CMatchMove{c1, r1, c2, r2});
-    EXPECT_EQ(g.TipOpen, kTipNone);
+    EXPECT_EQ(g.GameTutorial().TipState(), kTipNone);
     ASSERT_TRUE(h.RunUntil([&] { return f.Counters.Sets[1].Get(0) > score; }, 3.0f));
     EXPECT_LT(g.TimeLeft, clock);
     ASSERT_TRUE(h.Restart(12));
@@ -161,7 +163,7 @@ TEST(Tutorial, TipsSwitchedOffOnTheOptionsFormOrInATipStayAway) {
         CGame& g = h.Game();
         CScreensManager& s = *g.Screens;
         if (inTip) {
-            ASSERT_TRUE(h.RunUntil([&] { return g.TipOpen == kTipShown; }, 5.0f));
+            ASSERT_TRUE(h.RunUntil([&] { return g.GameTutorial().TipState() == kTipShown; }, 5.0f));
             ASSERT_TRUE(h.WaitForForm(s.TutorialForm, 6.0f));
             // The box says what it does: its caption shows beside it.
             const CUxWindow& box = *s.TutorialControl105;
@@ -188,7 +190,7 @@ TEST(Tutorial, TipsSwitchedOffOnTheOptionsFormOrInATipStayAway) {
         ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubPlay; }, 5.0f));
         ScriptedPlayer player(h);
         player.PlayLevel(10.0f);
-        EXPECT_EQ(g.TipOpen, kTipNone);
+        EXPECT_EQ(g.GameTutorial().TipState(), kTipNone);
         EXPECT_FALSE(s.TutorialForm->Visible);
         EXPECT_GT(player.Moves(), 0);
     }
@@ -237,7 +239,7 @@ TEST(LevelPanel, AfterFifteenSecondsWithoutASwapItTellsWhatTheLevelStillAsks) {
     h.CloseTips = false;
     ASSERT_TRUE(h.RunUntil(shown, 20.0f));
     g.Profile->QuestTutorial = 1;
-    g.ShowTip(4, 0);
+    g.GameTutorial().ShowTip(4, 0);
     h.Frames(1);
     EXPECT_FALSE(shown()) << "a tip";
     g.Profile->QuestTutorial = 0;
@@ -317,7 +319,7 @@ TEST(Tutorial, TipsAndTheCardStandOverTheBoardAsTallAsTheirText) {
             if (GetString(100 + 10 * tip + page).empty())
                 continue;
             SCOPED_TRACE("tip " + std::to_string(tip) + " page " + std::to_string(page));
-            g.ShowTip(tip, 2 * page);
+            g.GameTutorial().ShowTip(tip, 2 * page);
             ASSERT_LT(s.TipPlaque, s.TipPlaques.size());
             const CUxWindow& plaque = *s.TipPlaques[s.TipPlaque];
             ASSERT_TRUE(plaque.Visible);
@@ -340,9 +342,9 @@ TEST(Tutorial, TipsAndTheCardStandOverTheBoardAsTallAsTheirText) {
                 EXPECT_NEAR((box.l + box.r) / 2, (board.l + board.r) / 2, 1.0f);
                 EXPECT_NEAR((box.b + box.t) / 2, (board.b + board.t) / 2, 1.0f);
             }
-            if (g.TipOpen == kTipShown)
+            if (g.GameTutorial().TipState() == kTipShown)
                 below(s.TutorialControl101, plaque);
-            g.DropTip();
+            g.GameTutorial().DropTip();
             h.Frames(10);
         }
     EXPECT_LE(spread(), 2.0f) << "a short tip leaves more stone under it than a long one";
@@ -385,8 +387,12 @@ TEST(Tutorial, TheTotemsTipPointsAtTheSlotOfTheTotemBought) {
         const FlowHarness::PixelBox px =
             h.PixelsOf(slot.Pos.X, slot.Pos.Y, slot.Size[0], slot.Size[1]);
         for (int page = 0; page < 4; ++page) {
-            ASSERT_TRUE(
-                h.RunUntil([&] { return g.TipOpen == kTipShown && g.TipNumber == 7; }, 10.0f));
+            ASSERT_TRUE(h.RunUntil(
+                [&] {
+                    return g.GameTutorial().TipState() == kTipShown &&
+                           g.GameTutorial().TipNumber() == 7;
+                },
+                10.0f));
             ASSERT_TRUE(h.WaitForForm(g.Screens->TutorialForm) && arrow.Visible) << colour << page;
             const Rect r = RectOf(arrow);
             EXPECT_TRUE(At((r.l + r.r) / 2, r.b, 0.0f, 0.0f).Inside(in)) << colour << page;
