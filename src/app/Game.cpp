@@ -309,7 +309,7 @@ void CGame::Update(float dt) {
     // Where the pointer is, then the current screen.
     ReadCursor();
     UpdateMenuHover();
-    UpdateTrophies(dt);
+    GameTrophies().UpdateTrophies(dt);
     UpdateScreens(dt);
     RunScreen(dt);
 }

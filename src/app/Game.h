@@ -15,13 +15,13 @@
 //   GameChallenges.cpp  CGameChallenges: the bonus-level launchers and their rounds
 //   GameScreens.cpp     CGameScreens: the screens object's set-up, the level
 //                       screen's HUD, the card over the board, the message popups
-//   GamePlayerData.cpp  profiles, the score and record tables, the quest saves
+//   GamePlayerData.cpp  CGamePlayerData: profiles, the score and record tables, the quest saves
 //   GamePlayAids.cpp    CGamePlayAids: the sand kept, the idle hint, the level panel
 //   GameTutorial.cpp    CGameTutorial: the quest's tips on the Tutorial form, their pointers
 //   GameVideo.cpp       CGameVideo: full screen and back, the pointer picture
 //   GameShop.cpp        CGameShop: the shop between levels and the upgrades of a level
 //   GameQuit.cpp        what a quit keeps at any moment, the lost life counted
-//   GameTrophies.cpp    the trophies: their checks, their screen, their file
+//   GameTrophies.cpp    CGameTrophies: the trophies' checks, their screen, their file
 //   GameStory.cpp       the story pages of a new quest, the map's flag step
 //
 // Units: the cursor is kept in back-buffer pixels (CursorPx, CursorPy) and in
@@ -186,8 +186,7 @@ public:
     // Restores the desktop gamma ramp once it was applied (any later call does
     // nothing). The program entry calls it on every exit path.
     void RestoreGamma();
-    // Called when the window closes, before the loop ends: the awards waiting
-    // to be shown, and the quest's main save (GamePlayerData.cpp).
+    // Window closing: the waiting awards and the main save (CGamePlayerData).
     void SaveOnExit();
 
     // ---- The frame (Game.cpp) ----
@@ -320,66 +319,12 @@ public:
     // orthogonal neighbour.
     void UpdateDrag();
 
-    // ---- Player data (GamePlayerData.cpp) ----
-    // Init: the high-score table and the two record tables with their
-    // fallbacks.
-    void LoadPlayerTables();
-    // Init: the profile named in the options, else the first one; with none on
-    // disk there is no current player until the first one is named.
-    void ChooseStartupProfile();
-    // Makes profile `index` of the list current (empty handle for -1).
-    void MakeProfileCurrent(int32_t index);
-    // "Players\<name>" of the current profile; empty when there is none.
-    std::string ProfileFolder() const;
-    // Saves the current profile's "\Settings.ini".
-    void SaveProfileSettings();
-    // The quest score into the high-score table (saved when it entered): 1
-    // when it entered. HighScoreRow is the row, or -1.
+    // ---- Player data (CGamePlayerData) ----
     int32_t SubmitHighScore(int32_t score);
-    // At a won level: the level's time and score against the records.
     void RecordLevelResults();
-    // The level's play time in whole seconds, rounded down: what the records
-    // keep and the results show.
-    int32_t PlayedSeconds() const;
-    // Fills the quest record from the game, the field and (when asked, in a
-    // quest) the shop's values; the record's state word is left alone.
-    void CaptureQuestState(int32_t takeShop);
-    // The quest files of the current profile; `skip` (the non-quest flag)
-    // leaves them alone.
-    void DeleteQuestSaves(int32_t skip, int32_t alsoSecond);
-    void RotateQuestAutoSaves(int32_t skip);
-    // 1 when the second copy now stands as the first one too.
-    int32_t RestoreQuestAutoSave(int32_t skip);
-    // Life loss: the first (0) or second (1) copy into the record with the
-    // lives and progress adjustments; 1 when a shop copy was loaded.
-    int32_t LoadQuestAutoSave(int32_t second);
-    // The main save, then the first copy, after a won level in the shop.
-    void AutoSaveAfterLevel();
-    // Continue: the main save, else the first copy, else the second; the
-    // CQuestSlots slot that loaded into the record, or -1.
-    int32_t LoadQuestToContinue();
-    // "Save and quit" from the level menu: a running challenge stops, then as
-    // SaveQuestIfActive(1). SaveQuestIfActive: the main save (flag 0: in the
-    // shop, of the shop as it stands), the quest score into the high-score
-    // table, then the quit sequence.
     void SaveQuest();
     void SaveQuestIfActive(int32_t flag);
-    // In the shop of a quest: the record follows the shop, worth saving.
-    void CaptureShopForSave();
-    // Writes "\Quest.sav" when the level screen holds a record worth saving
-    // that was not just resumed; 1 when written.
-    int32_t WriteMainSave();
-    // Every few seconds of play on an idle board the record follows the game.
-    void UpdateQuestCapture(float dt);
-    // The video mode into "Options.ini" section "Settings"; false when it
-    // could not be written.
     bool SaveVideoOptions();
-    // The record into the current player's main quest save; the player is
-    // told when it cannot be written. 1 when written.
-    int32_t WriteQuestRecord(const CQuestState& record);
-    // `saved` passed on; when false, the player is told that `what` could not
-    // be written to `gamePath`.
-    bool NoteSaved(bool saved, ENotSaved what, const std::string& gamePath);
 
     // ---- Continuing a quest (GameContinue.cpp) ----
     // The quest button with a save on disk: the continue dialog (Continue
@@ -432,46 +377,9 @@ public:
     // The in-level menu can be opened on this screen.
     bool GameMenuOffered() const;
 
-    // ---- Trophies (GameTrophies.cpp) ----
-    // Where the trophy screen was opened from (TrophiesFrom).
-    enum : int32_t {
-        kTrophiesClosed = 0,
-        kTrophiesFromMenu = 1,
-        kTrophiesFromLevelEnd = 2,
-    };
-    // "<folder>\Trophies.dat"; empty for an empty folder.
-    static std::string TrophiesPath(const std::string& folder);
-    // Init: the trophies with their settings, texts, layers and pictures, and
-    // the current player's file.
-    void CreateTrophies();
-    // Another player became current: awards still waiting go to the previous
-    // one's file, then the new player's trophies are read.
-    void SwitchProfileTrophies(const std::string& previousFolder);
-    // Awards earned but not yet (all) shown are committed and the trophies
-    // written into the folder's "Trophies.dat" (none: only committed).
-    // Nothing happens when no award waits.
-    void KeepWaitingAwards(const std::string& folder);
-    // The current player's "Trophies.dat" (nothing without a player).
-    void SaveTrophies();
-    // At a won level's results: the award rules of trophies 1 to 8; 1 when an
-    // award was queued.
+    // ---- Trophies (CGameTrophies) ----
     int32_t CheckQuestTrophies();
-    // During play: the score and frenzy trophies, and the chain trophy when
-    // asked; 1 when an award was queued.
     int32_t CheckPlayTrophies(int32_t withChain);
-    // Every frame: the award display; the file is saved once the last waiting
-    // award has landed.
-    void UpdateTrophies(float dt);
-    void OpenTrophies(int32_t from);
-    // The trophy screen's Close: waiting awards are committed and saved, and
-    // the game goes back where it came from.
-    void CloseTrophies();
-    // At the end of a level: true while the trophy screen shows (it opens
-    // when awards wait).
-    bool HoldForTrophies();
-    // Leaving the quest-completed screen: the quest trophy, and every award
-    // still waiting, committed and saved with the player's settings.
-    void AwardQuestTrophy();
 
     // ---- Texture lookup ----
     // A game texture loaded by Init, by its registry name ("Spark", "Halo1");
@@ -524,19 +432,10 @@ public:
     CSharedPtr<CTerminatorManager> Terminators;
     CSharedPtr<CBonusManager> Bonuses;
     CSharedPtr<CBackgroundsManager> Backgrounds;
-    CSharedPtr<CProfileSettings> Profile;  // the current player (empty: none)
-    CSharedPtr<CProfileList> Profiles;     // the profiles on disk
-    CScoreTable Scores;
-    CSharedPtr<CLevelBestTable> BestScores;
-    CSharedPtr<CLevelBestTable> BestTimes;
-    int32_t HighScoreRow = -1;             // the row the last submission took
-    int32_t NewTimeRecord = 0;
-    int32_t NewScoreRecord = 0;
-    int32_t LevelSecondsLeft = 0;          // at the last won level
+    CScoreTable Scores; // the high scores (the screens show them)
     CSharedPtr<CScreensManager> Screens;
     CSharedPtr<CShopScreen> Shop;
     CSharedPtr<CTrophies> Trophies;
-    int32_t TrophiesFrom = kTrophiesClosed;
 
     // ---- Frame ----
     float GameClock = 0.0f;  // seconds of frames since construction
@@ -562,12 +461,7 @@ public:
     int32_t MusicState = -1;
 
     // ---- Quest ----
-    int32_t NonQuest = 0;
-    os::Guid QuestId;
-    CSharedPtr<CQuestState> Quest;  // made on first need, kept for the run
-    int32_t Resumed = 0;            // the level was resumed from a save in play
-    int32_t RestoredCopy = 0;       // the automatic copy restored last (0, 1)
-    float CaptureClock = 0.0f;      // play time since the last capture
+    int32_t Resumed = 0;      // the level was resumed from a save in play
     int32_t Level = 1;        // current quest level 1..41
     int32_t Lives = 3;
     int32_t Difficulty = 0;   // 0 Normal, 1 Hard

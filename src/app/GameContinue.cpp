@@ -10,6 +10,7 @@
 #include "app/Game.h"
 #include "app/GameChallenges.h"
 #include "app/GamePlayAids.h"
+#include "app/GamePlayerData.h"
 #include "app/GameScreens.h"
 #include "app/GameShop.h"
 #include "backgrounds/BackgroundsManager.h"
@@ -62,17 +63,17 @@ int32_t GemsOnSavedBoard(const CQuestState& q) {
 } // namespace
 
 int32_t CGame::OfferContinue() {
-    if (Profile.IsNull() || Screens.IsNull())
+    if (GamePlayerData().Profile().IsNull() || Screens.IsNull())
         return 0;
-    const bool hadMain = CQuestSlots(ProfileFolder()).Exists(CQuestSlots::kMain);
-    const int32_t slot = LoadQuestToContinue();
+    const bool hadMain = CQuestSlots(GamePlayerData().ProfileFolder()).Exists(CQuestSlots::kMain);
+    const int32_t slot = GamePlayerData().LoadQuestToContinue();
     if (slot == CQuestSlots::kNone && !hadMain)
         return 0;
     CScreensManager& s = *Screens;
     const bool loaded = slot != CQuestSlots::kNone;
     if (loaded) {
         // A save taken in the shop goes on with the level after it.
-        const CQuestState& q = *Quest;
+        const CQuestState& q = *GamePlayerData().Quest();
         const int32_t next = q.SavedSubState == CQuestState::kTakenInShop ? 1 : 0;
         s.SetStartQuestText(std::min(q.Level + next, kQuestLevels), q.Difficulty);
     } else {
@@ -96,7 +97,7 @@ int32_t CGame::OfferContinue() {
 void CGame::AskNewQuest() {
     if (Screens.IsNull())
         return;
-    if (!Profile.IsNull() && Profile->Veteran) {
+    if (!GamePlayerData().Profile().IsNull() && GamePlayerData().Profile()->Veteran) {
         Screens->ShowMessageBox(GetString(kTxtVeteranQuestion).c_str(), "",
                                 CScreensManager::kSetYesNo, CScreensManager::kPurposeDifficulty);
         Screens->FadeIn(Screens->MsgBoxForm, kBoxFade);
@@ -107,8 +108,7 @@ void CGame::AskNewQuest() {
 }
 
 void CGame::ApplyQuestRecord(const CQuestState& q) {
-    NonQuest = 0;
-    QuestId = q.QuestId;
+    GamePlayerData().ResumeQuest(q);
     Difficulty = q.Difficulty == 1 ? 1 : 0;
     Level = std::clamp(q.Level, 1, kQuestLevels);
     Lives = std::max(q.Lives, 1);
@@ -133,11 +133,12 @@ void CGame::ApplyQuestRecord(const CQuestState& q) {
 }
 
 void CGame::ResumeQuest() {
-    if (Quest.IsNull() || Quest->State != CQuestState::kWorthSaving) {
+    if (GamePlayerData().Quest().IsNull() ||
+        GamePlayerData().Quest()->State != CQuestState::kWorthSaving) {
         ShowMainMenu();
         return;
     }
-    const CQuestState& q = *Quest;
+    const CQuestState& q = *GamePlayerData().Quest();
     ApplyQuestRecord(q);
     int32_t stage = 1, inStage = 1;
     CLevelRules::SplitLevel(Level, stage, inStage);
@@ -189,7 +190,7 @@ void CGame::RestoreSavedPlay(const CQuestState& q) {
     if (!GemsBar.IsNull())
         for (int32_t i = remaining; i < LevelGems; ++i)
             GemsBar->AddGem(Rand15::Global().Next() % CGemsBar::kColours);
-    f.SavedState = Quest.Get();
+    f.SavedState = GamePlayerData().Quest().Get();
     f.Source = CPlayField::kSavedBoard;
 
     f.TimerRateStep = std::max(q.SandRateStep, 0);
@@ -209,17 +210,16 @@ void CGame::EndResume() {
     if (!Resumed)
         return;
     Resumed = 0;
-    if (!Quest.IsNull())
-        Quest->State = CQuestState::kNothingToSave;
+    GamePlayerData().DropQuestRecord();
 }
 
 int32_t CGame::RestoreAfterLoss() {
-    if (NonQuest != 0 || !LoadQuestAutoSave(Lives < 1 ? 1 : 0))
+    if (GamePlayerData().NonQuest() != 0 || !GamePlayerData().LoadQuestAutoSave(Lives < 1 ? 1 : 0))
         return 0;
-    ApplyQuestRecord(*Quest);
+    ApplyQuestRecord(*GamePlayerData().Quest());
     // The copy stands as the main save too, so quitting now cannot undo the
     // lost life.
-    WriteQuestRecord(*Quest);
+    GamePlayerData().WriteQuestRecord(*GamePlayerData().Quest());
     return 1;
 }
 

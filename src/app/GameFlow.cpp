@@ -15,8 +15,10 @@
 #include "app/GameChallenges.h"
 #include "app/GameEvents.h"
 #include "app/GamePlayAids.h"
+#include "app/GamePlayerData.h"
 #include "app/GameScreens.h"
 #include "app/GameShop.h"
+#include "app/GameTrophies.h"
 #include "app/GameTutorial.h"
 #include "audio/MusicPlayer.h"
 #include "audio/SoundBank.h"
@@ -163,8 +165,8 @@ void EndQuest(CGame& g, ESound sound, int32_t music, int32_t mode, int32_t subSt
 // Once the player has read that screen: an ended quest leaves no save to
 // continue; the menus, with the high-score entry when the score made it.
 void BackToMenus(CGame& g) {
-    g.DeleteQuestSaves(g.NonQuest, 1);
-    g.SaveProfileSettings();
+    g.GamePlayerData().DeleteQuestSaves(g.GamePlayerData().NonQuest(), 1);
+    g.GamePlayerData().SaveProfileSettings();
     g.ShowMainMenu();
     g.OfferHighScore();
 }
@@ -172,15 +174,12 @@ void BackToMenus(CGame& g) {
 } // namespace
 
 void CGame::StartNewQuest() {
-    DeleteQuestSaves(0, 1);
-    QuestId = os::NewGuid();
-    if (Quest.IsNull())
-        Quest = CSharedPtr<CQuestState>(new CQuestState());
-    Quest->State = CQuestState::kNewQuest;
+    GamePlayerData().DeleteQuestSaves(0, 1);
+    GamePlayerData().StartQuest();
     Resumed = 0;
-    if (!Profile.IsNull()) {
-        Profile->ClearTutorialFlags();
-        SaveProfileSettings();
+    if (!GamePlayerData().Profile().IsNull()) {
+        GamePlayerData().Profile()->ClearTutorialFlags();
+        GamePlayerData().SaveProfileSettings();
     }
     Level = 1;
     Lives = kNewQuestLives;
@@ -211,7 +210,7 @@ void CGame::StartLevel(int32_t level) {
     NewspaperShown = 0;
     LossFlag = 0;
     GameTutorial().ResetForLevel();
-    CaptureClock = 0.0f;
+    GamePlayerData().RestartQuestCapture();
     GamePlayAids().StartLevel();
     GameChallenges().StartQuestLevel();
     LeftDown = 0;
@@ -276,7 +275,7 @@ void CGame::StartLevel(int32_t level) {
     // goal while the board builds.
     std::string caption;
     if (!Screens.IsNull()) {
-        Screens->CountersFrozen = NonQuest;
+        Screens->CountersFrozen = GamePlayerData().NonQuest();
         GameScreens().ShowLevelHud(true);
         Screens->SetLevelText(Level);
         caption = CScreensManager::WindowText(Screens->NewLevelCaption);
@@ -407,7 +406,7 @@ void CGame::UpdatePlay(float dt) {
         LoseLevel();
         return;
     }
-    UpdateQuestCapture(dt);
+    GamePlayerData().UpdateQuestCapture(dt);
     GamePlayAids().UpdateIdleHint(dt);
     GamePlayAids().UpdateLevelPanel(dt, true);
 }
@@ -431,7 +430,7 @@ void CGame::WinLevel() {
     field.Counters.AddToSets(bonus, 0);
     RecordLevelResults();
     CheckQuestTrophies();
-    SaveProfileSettings();
+    GamePlayerData().SaveProfileSettings();
 
     // The time left went into the bonus: the dial empties at once. The star
     // shows as it is earned, while the board empties; the card comes once it
@@ -474,7 +473,7 @@ void CGame::UpdateLevelResult(float /*dt*/) {
         return;
     }
     // Awards of the level are shown before the game goes on.
-    if (HoldForTrophies())
+    if (GameTrophies().HoldForTrophies())
         return;
     ResultsShown = 0;
     GameScreens().HideCard();
@@ -545,7 +544,7 @@ void CGame::UpdateLostLevel(float /*dt*/) {
         return;
     }
     if (IntroStep == kLossQuestOver) {
-        if (!HoldForTrophies())
+        if (!GameTrophies().HoldForTrophies())
             ShowGameOver();
         return;
     }
@@ -596,8 +595,8 @@ void CGame::CloseGameEnd() {
         Screens->FadeOut(Screens->WinForm, kFormFade);
     // A player who has seen the quest through is offered the hard mode at the
     // next new quest (the settings are saved with the trophy).
-    if (NonQuest == 0 && !Profile.IsNull())
-        Profile->Veteran = 1;
-    AwardQuestTrophy();
+    if (GamePlayerData().NonQuest() == 0 && !GamePlayerData().Profile().IsNull())
+        GamePlayerData().Profile()->Veteran = 1;
+    GameTrophies().AwardQuestTrophy();
     BackToMenus(*this);
 }

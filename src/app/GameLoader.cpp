@@ -5,9 +5,11 @@
 #include "app/GameLoader.h"
 
 #include "app/Game.h"
+#include "app/GamePlayerData.h"
 #include "app/GameScreens.h"
 #include "app/GameShop.h"
 #include "app/GameTextures.h"
+#include "app/GameTrophies.h"
 #include "app/GameVideo.h"
 #include "audio/MusicPlayer.h"
 #include "audio/SoundBank.h"
@@ -191,7 +193,7 @@ int32_t CGameLoader::Load() {
     // 20. The trophies: their display settings and texts, the layers and
     // pictures of the award display, and the current player's file (quick:
     // no step of the loading bar of its own).
-    Game.CreateTrophies();
+    Game.GameTrophies().CreateTrophies();
 
     // 22. The profile options as they stand now.
     Game.ProfileOptions.Save(Game.OptionsPath);
@@ -354,8 +356,8 @@ void CGameLoader::CreatePlayField() {
     const std::string skin = Game.Paths.ConfigPath + "Skin.cfg";
     Game.Layout.Load(skin);
     g_comboStyles.Load(Game.Paths.ConfigPath + "Score.cfg");
-    Game.LoadPlayerTables();
-    Game.ChooseStartupProfile();
+    Game.GamePlayerData().LoadPlayerTables();
+    Game.GamePlayerData().ChooseStartupProfile();
     Game.Aux.FastExpTerm = Game.ProfileOptions.FastExpTerm;
     Game.Field = CSharedPtr<CPlayField>(
         new CPlayField(Game.Caps, &Game.Layout, &Game.Motion, &Game.Params, &Game.Aux));
@@ -371,7 +373,7 @@ void CGameLoader::CreatePlayField() {
     Game.Field->Textures = {Game.GameTexture("SmallSand"), Game.GameTexture("Cloud"),
                             Game.GameTexture("StarParticle")};
     Game.Field->SoundBank = Game.SoundBank;
-    Game.Field->Tutorial = Game.Profile.Get();
+    Game.Field->Tutorial = Game.GamePlayerData().Profile().Get();
     Game.Field->Popups.SetDisplay(Game.TextLayer, Game.Fonts.front(), TextPass::kNormal,
                                   Game.Fonts.size() > CGame::kTitleFontIndex
                                       ? Game.Fonts[CGame::kTitleFontIndex]

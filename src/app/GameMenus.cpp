@@ -11,8 +11,10 @@
 
 #include "app/Game.h"
 #include "app/GameChallenges.h"
+#include "app/GamePlayerData.h"
 #include "app/GameScreens.h"
 #include "app/GameShop.h"
+#include "app/GameTrophies.h"
 #include "app/GameTutorial.h"
 #include "app/GameVideo.h"
 #include "audio/MusicPlayer.h"
@@ -93,11 +95,14 @@ void CGame::ShowMainMenu() {
 
 void CGame::StartFlow() {
     if (!Screens.IsNull())
-        Screens->ProfileSelected = Profile.IsNull() ? -1 : Screens->FindProfileExact(Profile->Name);
+        Screens->ProfileSelected =
+            GamePlayerData().Profile().IsNull()
+                ? -1
+                : Screens->FindProfileExact(GamePlayerData().Profile()->Name);
     ShowMainMenu();
     if (Screens.IsNull())
         return;
-    if (Profile.IsNull()) {
+    if (GamePlayerData().Profile().IsNull()) {
         // The first run: a player is made before anything else.
         Screens->FadeOut(Screens->MainMenuForm, kMenuFade);
         Screens->PrepareNewProfileForm(GetString(kTxtDefaultPlayer).c_str(), 0);
@@ -148,18 +153,13 @@ void CGame::SelectMenuProfile() {
     if (Screens.IsNull() || Screens->ProfileList.IsNull())
         return;
     const std::string name = Screens->ProfileName(Screens->ProfileSelected);
-    if (Profiles.IsNull())
-        Profiles = CSharedPtr<CProfileList>(new CProfileList(Paths.PlayersPath));
-    Profiles->Enumerate();
-    int32_t index = -1;
-    for (int32_t i = 0; i < Profiles->Count(); ++i)
-        if (Profiles->Profiles[static_cast<size_t>(i)]->Name == name)
-            index = i;
-    MakeProfileCurrent(index);
+    const int32_t index = GamePlayerData().FindProfile(name);
+    GamePlayerData().MakeProfileCurrent(index);
     if (index >= 0) {
         // Unsaved, the next start would open on another player.
         ProfileOptions.Profile = name;
-        NoteSaved(ProfileOptions.Save(OptionsPath), ENotSaved::Options, OptionsPath);
+        GamePlayerData().NoteSaved(ProfileOptions.Save(OptionsPath), ENotSaved::Options,
+                                   OptionsPath);
     }
 }
 
@@ -173,7 +173,9 @@ void CGame::OpenOptions(int32_t fromGameMenu) {
     if (CUxCheckbox* c = Checkbox(Screens->OptionsControl4))
         c->SetChecked(Graphics.GraphicalCursor);
     if (CUxCheckbox* c = Checkbox(Screens->OptionsControl5))
-        c->SetChecked(!Profile.IsNull() && Profile->QuestTutorial ? 1 : 0);
+        c->SetChecked(
+            !GamePlayerData().Profile().IsNull() && GamePlayerData().Profile()->QuestTutorial ? 1
+                                                                                              : 0);
     Screens->FadeOut(fromGameMenu ? Screens->GameMenuForm : Screens->MainMenuForm, kMenuFade);
     Screens->FadeIn(Screens->OptionsForm, kMenuFade);
 }
@@ -195,9 +197,10 @@ void CGame::ApplyOptions() {
                 saved;
         GameVideo().ApplyCursorChoice();
     }
-    if (const CUxCheckbox* c = Checkbox(Screens->OptionsControl5); c && !Profile.IsNull()) {
-        Profile->QuestTutorial = c->Checked;
-        SaveProfileSettings();
+    if (const CUxCheckbox* c = Checkbox(Screens->OptionsControl5);
+        c && !GamePlayerData().Profile().IsNull()) {
+        GamePlayerData().Profile()->QuestTutorial = c->Checked;
+        GamePlayerData().SaveProfileSettings();
     }
     if (const CUxCheckbox* c = Checkbox(Screens->OptionsControl3))
         GameVideo().SwitchFullScreen(c->Checked != 0);
@@ -205,7 +208,7 @@ void CGame::ApplyOptions() {
 
     Screens->FadeOut(Screens->OptionsForm, kMenuFade);
     Screens->FadeIn(OptionsFrom ? Screens->GameMenuForm : Screens->MainMenuForm, kMenuFade);
-    NoteSaved(saved, ENotSaved::Options, OptionsPath);
+    GamePlayerData().NoteSaved(saved, ENotSaved::Options, OptionsPath);
 }
 
 void CGame::OpenGameMenu() {
@@ -265,11 +268,10 @@ void CGame::LeaveLevelScreen() {
 }
 
 int32_t CGame::OfferHighScore() {
-    if (HighScoreRow < 0 || Screens.IsNull())
+    if (GamePlayerData().HighScoreRow() < 0 || Screens.IsNull())
         return 0;
     CScreensManager& s = *Screens;
-    s.HighScoreNewRow = HighScoreRow;
-    HighScoreRow = -1;
+    s.HighScoreNewRow = GamePlayerData().TakeHighScoreRow();
     s.FillHighScoreTable(s.HighScoreTableIndex);
     s.ShowMessageBox(GetString(kTxtHighScoreTitle).c_str(), GetString(kTxtHighScore).c_str(),
                      CScreensManager::kSetOk, CScreensManager::kPurposeHighScore);
@@ -307,17 +309,18 @@ void CGame::ShowLevelResults() {
         return !t.IsNull() && index < t->Values.size() ? t->Values[index] : 0;
     };
     const std::string values[] = {
-        std::to_string(level.Get(kScoreCounter) - LevelTimeBonus),
-        std::to_string(LevelTimeBonus),
+        std::to_string(level.Get(kScoreCounter) - LevelTimeBonus), std::to_string(LevelTimeBonus),
         std::to_string(Field->Counters.Sets[kQuestTotals].Get(kScoreCounter)),
-        FormatWholeSeconds(PlayedSeconds()),
-        std::to_string(best(BestScores))};
+        FormatWholeSeconds(GamePlayerData().PlayedSeconds()),
+        std::to_string(best(GamePlayerData().BestScores()))};
     for (size_t r = 0; r < s.StatisticsList200.size() && r < std::size(values); ++r)
         CScreensManager::SetWindowText(s.StatisticsList200[r], values[r]);
     CScreensManager::SetWindowsVisible(s.StatisticsList300, 0);
     const std::string holder =
-        !BestTimes.IsNull() && index < BestTimes->Names.size() ? BestTimes->Names[index] : "";
-    const std::string more[] = {FormatWholeSeconds(best(BestTimes)),
+        !GamePlayerData().BestTimes().IsNull() && index < GamePlayerData().BestTimes()->Names.size()
+            ? GamePlayerData().BestTimes()->Names[index]
+            : "";
+    const std::string more[] = {FormatWholeSeconds(best(GamePlayerData().BestTimes())),
                                 holder,
                                 std::to_string(level.Get(kChainCounter)),
                                 std::to_string(level.Get(kRowsCounter)),
@@ -328,7 +331,8 @@ void CGame::ShowLevelResults() {
         CScreensManager::SetWindowText(s.StatisticsControls[2 * i + 1], more[i]);
     const CSharedPtr<CUxWindow>& record = s.StatisticsControls[kNewRecordLabel];
     if (!record.IsNull())
-        record->SetVisible(NewTimeRecord || NewScoreRecord ? 1 : 0);
+        record->SetVisible(
+            GamePlayerData().NewTimeRecord() || GamePlayerData().NewScoreRecord() ? 1 : 0);
     s.FadeIn(s.StatisticsForm, kMenuFade);
 }
 
@@ -370,10 +374,10 @@ int32_t CGame::OnMenuClick(int32_t id) {
     case ctl::kMainMenuQuit:
         return 1;
     case ctl::kMainMenuTrophies:
-        OpenTrophies(kTrophiesFromMenu);
+        GameTrophies().OpenTrophies(kTrophiesFromMenu);
         break;
     case ctl::kTrophiesClose:
-        CloseTrophies();
+        GameTrophies().CloseTrophies();
         break;
     case ctl::kGameMenuResume:
         CloseGameMenu();

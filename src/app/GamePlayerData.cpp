@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "app/GamePlayerData.h"
 
@@ -12,6 +13,7 @@
 #include "app/GameChallenges.h"
 #include "app/GamePlayAids.h"
 #include "app/GameShop.h"
+#include "app/GameTrophies.h"
 #include "app/GameVideo.h"
 #include "effects/DuneEffect.h"
 #include "effects/Sandbox.h"
@@ -63,134 +65,178 @@ std::string ColorModeOf(uint32_t format) {
 
 } // namespace
 
-void CGame::LoadPlayerTables() {
+void CGamePlayerData::LoadPlayerTables() {
     // The tables are written there as soon as a record falls; a folder that
     // is not there yet must not cost the player the record.
-    os::MakeFolders(Paths.GameDataPath);
-    Scores.Load(Paths.GameDataPath + kScoreTableFile);
-    BestScores = CSharedPtr<CLevelBestTable>(new CLevelBestTable(kQuestLevels));
-    if (!BestScores->Load(Paths.GameDataPath + kBestScoresFile))
-        BestScores->SetDefaultScores();
-    BestTimes = CSharedPtr<CLevelBestTable>(new CLevelBestTable(kQuestLevels));
-    if (!BestTimes->Load(Paths.GameDataPath + kBestTimesFile))
-        BestTimes->FillEvenly(kBestTimeLow, kBestTimeHigh);
+    os::MakeFolders(Game.Paths.GameDataPath);
+    Game.Scores.Load(Game.Paths.GameDataPath + kScoreTableFile);
+    BestScoreTable = CSharedPtr<CLevelBestTable>(new CLevelBestTable(CGame::kQuestLevels));
+    if (!BestScoreTable->Load(Game.Paths.GameDataPath + kBestScoresFile))
+        BestScoreTable->SetDefaultScores();
+    BestTimeTable = CSharedPtr<CLevelBestTable>(new CLevelBestTable(CGame::kQuestLevels));
+    if (!BestTimeTable->Load(Game.Paths.GameDataPath + kBestTimesFile))
+        BestTimeTable->FillEvenly(kBestTimeLow, kBestTimeHigh);
 }
 
-void CGame::ChooseStartupProfile() {
-    Profiles = CSharedPtr<CProfileList>(new CProfileList(Paths.PlayersPath));
-    std::string name = ProfileOptions.Profile;
+void CGamePlayerData::ChooseStartupProfile() {
+    ProfilesOnDisk = CSharedPtr<CProfileList>(new CProfileList(Game.Paths.PlayersPath));
+    std::string name = Game.ProfileOptions.Profile;
     // No profile on disk: the first run asks for a name (GameMenus.cpp), and
     // the option names no one that could be made.
-    const int32_t index = Profiles->ChooseAtStartup(name);
-    if (index < 0 && !IsValidProfileName(ProfileOptions.Profile))
-        ProfileOptions.Profile = CProfileOptions().Profile;
-    if (index >= 0 && name != ProfileOptions.Profile) {
-        ProfileOptions.Profile = name;
-        ProfileOptions.Save(OptionsPath);
+    const int32_t index = ProfilesOnDisk->ChooseAtStartup(name);
+    if (index < 0 && !IsValidProfileName(Game.ProfileOptions.Profile))
+        Game.ProfileOptions.Profile = CProfileOptions().Profile;
+    if (index >= 0 && name != Game.ProfileOptions.Profile) {
+        Game.ProfileOptions.Profile = name;
+        Game.ProfileOptions.Save(Game.OptionsPath);
     }
     MakeProfileCurrent(index);
 }
 
-void CGame::MakeProfileCurrent(int32_t index) {
+void CGamePlayerData::MakeProfileCurrent(int32_t index) {
     const std::string previousFolder = ProfileFolder();
-    if (Profiles.IsNull() || index < 0 || index >= Profiles->Count()) {
-        Profile = CSharedPtr<CProfileSettings>();
-        Motion.ProfilePath.clear();
+    if (ProfilesOnDisk.IsNull() || index < 0 || index >= ProfilesOnDisk->Count()) {
+        Current = CSharedPtr<CProfileSettings>();
+        Game.Motion.ProfilePath.clear();
     } else {
-        Profile = Profiles->Profiles[static_cast<size_t>(index)];
-        Motion.ProfilePath = Profiles->FolderOf(Profile->Name);
+        Current = ProfilesOnDisk->Profiles[static_cast<size_t>(index)];
+        Game.Motion.ProfilePath = ProfilesOnDisk->FolderOf(Current->Name);
     }
-    if (!Field.IsNull())
-        Field->Tutorial = Profile.Get();
-    SwitchProfileTrophies(previousFolder);
+    if (!Game.Field.IsNull())
+        Game.Field->Tutorial = Current.Get();
+    Game.GameTrophies().SwitchProfileTrophies(previousFolder);
 }
 
-std::string CGame::ProfileFolder() const {
-    return Profile.IsNull() ? std::string() : Motion.ProfilePath;
+int32_t CGamePlayerData::FindProfile(const std::string& name) {
+    if (ProfilesOnDisk.IsNull())
+        ProfilesOnDisk = CSharedPtr<CProfileList>(new CProfileList(Game.Paths.PlayersPath));
+    ProfilesOnDisk->Enumerate();
+    int32_t index = -1;
+    for (int32_t i = 0; i < ProfilesOnDisk->Count(); ++i)
+        if (ProfilesOnDisk->Profiles[static_cast<size_t>(i)]->Name == name)
+            index = i;
+    return index;
 }
 
-void CGame::SaveProfileSettings() {
-    if (!Profile.IsNull())
-        NoteSaved(Profile->Save(ProfileFolder()), ENotSaved::Settings,
+std::string CGamePlayerData::ProfileFolder() const {
+    return Current.IsNull() ? std::string() : Game.Motion.ProfilePath;
+}
+
+void CGamePlayerData::SaveProfileSettings() {
+    if (!Current.IsNull())
+        NoteSaved(Current->Save(ProfileFolder()), ENotSaved::Settings,
                   ProfileFolder() + "\\Settings.ini");
 }
 
-int32_t CGame::SubmitHighScore(int32_t score) {
-    HighScoreRow = -1;
-    if (score < 1 || Scores.FindRank(score) >= CScoreTable::kRows)
+int32_t CGamePlayerData::SubmitHighScore(int32_t score) {
+    ScoreRow = -1;
+    if (score < 1 || Game.Scores.FindRank(score) >= CScoreTable::kRows)
         return 0;
-    HighScoreRow = Scores.Insert(score, Profile.IsNull() ? std::string() : Profile->Name, QuestId);
+    ScoreRow = Game.Scores.Insert(score, Current.IsNull() ? std::string() : Current->Name, Id);
     // A score that could not be kept is not offered as a new high score.
-    if (!NoteSaved(Scores.Save(), ENotSaved::HighScores, Paths.GameDataPath + kScoreTableFile))
-        HighScoreRow = -1;
+    if (!NoteSaved(Game.Scores.Save(), ENotSaved::HighScores,
+                   Game.Paths.GameDataPath + kScoreTableFile))
+        ScoreRow = -1;
     return 1;
 }
 
-int32_t CGame::PlayedSeconds() const {
-    if (Field.IsNull())
+int32_t CGamePlayerData::TakeHighScoreRow() {
+    return std::exchange(ScoreRow, -1);
+}
+
+int32_t CGamePlayerData::PlayedSeconds() const {
+    if (Game.Field.IsNull())
         return 0;
-    const float played = Field->Counters.Sets[2].GetFloat(1);
+    const float played = Game.Field->Counters.Sets[2].GetFloat(1);
     return static_cast<int32_t>(std::floor(std::min(std::max(played, 0.0f), kMaxPlayedSeconds)));
 }
 
-void CGame::RecordLevelResults() {
-    NewTimeRecord = NewScoreRecord = 0;
-    if (Field.IsNull() || BestTimes.IsNull() || BestScores.IsNull())
+void CGamePlayerData::RecordLevelResults() {
+    TimeRecord = ScoreRecord = 0;
+    if (Game.Field.IsNull() || BestTimeTable.IsNull() || BestScoreTable.IsNull())
         return;
-    const std::string name = Profile.IsNull() ? std::string() : Profile->Name;
+    const std::string name = Current.IsNull() ? std::string() : Current->Name;
     const int32_t seconds = PlayedSeconds();
-    if (BestTimes->IsLower(seconds, Level)) {
-        BestTimes->SetRecord(seconds, Level, name);
-        NoteSaved(BestTimes->Save(Paths.GameDataPath + kBestTimesFile) != 0,
-                  ENotSaved::BestTimes, Paths.GameDataPath + kBestTimesFile);
-        NewTimeRecord = 1;
+    if (BestTimeTable->IsLower(seconds, Game.Level)) {
+        BestTimeTable->SetRecord(seconds, Game.Level, name);
+        NoteSaved(BestTimeTable->Save(Game.Paths.GameDataPath + kBestTimesFile) != 0,
+                  ENotSaved::BestTimes, Game.Paths.GameDataPath + kBestTimesFile);
+        TimeRecord = 1;
     }
-    const int32_t score = Field->Counters.Sets[2].Get(0);
-    if (BestScores->IsHigher(score, Level)) {
-        BestScores->SetRecord(score, Level, name);
-        NoteSaved(BestScores->Save(Paths.GameDataPath + kBestScoresFile) != 0,
-                  ENotSaved::BestScores, Paths.GameDataPath + kBestScoresFile);
-        NewScoreRecord = 1;
+    const int32_t score = Game.Field->Counters.Sets[2].Get(0);
+    if (BestScoreTable->IsHigher(score, Game.Level)) {
+        BestScoreTable->SetRecord(score, Game.Level, name);
+        NoteSaved(BestScoreTable->Save(Game.Paths.GameDataPath + kBestScoresFile) != 0,
+                  ENotSaved::BestScores, Game.Paths.GameDataPath + kBestScoresFile);
+        ScoreRecord = 1;
     }
-    LevelSecondsLeft = static_cast<int32_t>(std::max(TimeLeft, 0.0f));
+    SecondsLeft = static_cast<int32_t>(std::max(Game.TimeLeft, 0.0f));
 }
 
-void CGame::CaptureQuestState(int32_t takeShop) {
-    if (Quest.IsNull())
-        Quest = CSharedPtr<CQuestState>(new CQuestState());
-    CQuestState& q = *Quest;
-    const bool quest = NonQuest == 0;
-    const bool inShop = Mode == kModeLevel && SubState == kSubShop;
-    q.NonQuest = NonQuest;
-    q.QuestId = QuestId;
-    q.Difficulty = Difficulty;
-    q.Level = Level;
-    q.SavedSubState = inShop                                         ? CQuestState::kTakenInShop
-                      : Mode == kModeLevel && SubState == kSubResult ? CQuestState::kTakenAtResults
-                                                                     : CQuestState::kTakenInPlay;
+void CGamePlayerData::StartQuest() {
+    Id = os::NewGuid();
+    if (Record.IsNull())
+        Record = CSharedPtr<CQuestState>(new CQuestState());
+    Record->State = CQuestState::kNewQuest;
+}
+
+void CGamePlayerData::ResumeQuest(const CQuestState& q) {
+    NonQuestFlag = 0;
+    Id = q.QuestId;
+}
+
+void CGamePlayerData::DropQuestRecord() {
+    if (!Record.IsNull())
+        Record->State = CQuestState::kNothingToSave;
+}
+
+CQuestState& CGamePlayerData::MakeQuestRecord() {
+    if (Record.IsNull())
+        Record = CSharedPtr<CQuestState>(new CQuestState());
+    return *Record;
+}
+
+void CGamePlayerData::RestartQuestCapture() {
+    SinceCapture = 0.0f;
+}
+
+void CGamePlayerData::CaptureQuestState(int32_t takeShop) {
+    if (Record.IsNull())
+        Record = CSharedPtr<CQuestState>(new CQuestState());
+    CQuestState& q = *Record;
+    const bool quest = NonQuestFlag == 0;
+    const bool inShop = Game.Mode == kModeLevel && Game.SubState == kSubShop;
+    q.NonQuest = NonQuestFlag;
+    q.QuestId = Id;
+    q.Difficulty = Game.Difficulty;
+    q.Level = Game.Level;
+    q.SavedSubState = inShop ? CQuestState::kTakenInShop
+                      : Game.Mode == kModeLevel && Game.SubState == kSubResult
+                          ? CQuestState::kTakenAtResults
+                          : CQuestState::kTakenInPlay;
     if (quest) {
-        q.TimeLeft = TimeLeft;
-        q.TimeStep = TimeLeft > 30.0f   ? 30.0f
-                     : TimeLeft > 15.0f ? 15.0f
-                     : TimeLeft > 10.0f ? 10.0f
-                                        : std::floor(std::max(TimeLeft, 0.0f));
-        q.Lives = Lives;
-        q.GemGoal = std::clamp(LevelGems, 0, CQuestState::kMaxGems);
+        q.TimeLeft = Game.TimeLeft;
+        q.TimeStep = Game.TimeLeft > 30.0f   ? 30.0f
+                     : Game.TimeLeft > 15.0f ? 15.0f
+                     : Game.TimeLeft > 10.0f ? 10.0f
+                                             : std::floor(std::max(Game.TimeLeft, 0.0f));
+        q.Lives = Game.Lives;
+        q.GemGoal = std::clamp(Game.LevelGems, 0, CQuestState::kMaxGems);
     } else {
         q.TimeLeft = q.TimeStep = 0.0f;
         q.Lives = 1;
         q.SandTime = 0.0;
     }
     if (takeShop && quest)
-        GameShop().CaptureUpgrades(q);
+        Game.GameShop().CaptureUpgrades(q);
     if (inShop)
         q.DropBoard();
     else
         q.ClearBoard();
-    if (Field.IsNull())
+    if (Game.Field.IsNull())
         return;
 
-    const CPlayField& f = *Field;
+    const CPlayField& f = *Game.Field;
     q.Counters.Assign(f.Counters);
     q.ExtraLives = f.ExtraLives;
     q.Trophy1Progress = f.Trophy1Progress;
@@ -200,8 +246,8 @@ void CGame::CaptureQuestState(int32_t takeShop) {
     // level has had (the frenzy gain shrinks with them).
     // Once a level is won (and in its shop) that is the sand handed on to the
     // next level, as the won level kept it.
-    const CSandbox* sandbox = GamePlayAids().FieldSandbox();
-    const bool handedOn = inShop || LevelCompleted != 0;
+    const CSandbox* sandbox = Game.GamePlayAids().FieldSandbox();
+    const bool handedOn = inShop || Game.LevelCompleted != 0;
     q.SandLevel = handedOn  ? static_cast<float>(f.SandLevel)
                   : sandbox ? static_cast<float>(sandbox->MeanLevel)
                             : 0.0f;
@@ -220,30 +266,30 @@ void CGame::CaptureQuestState(int32_t takeShop) {
         f.CaptureBoard(q);
 }
 
-void CGame::DeleteQuestSaves(int32_t skip, int32_t alsoSecond) {
-    if (skip == 0 && !Profile.IsNull())
+void CGamePlayerData::DeleteQuestSaves(int32_t skip, int32_t alsoSecond) {
+    if (skip == 0 && !Current.IsNull())
         CQuestSlots(ProfileFolder()).Delete(alsoSecond != 0);
 }
 
-void CGame::RotateQuestAutoSaves(int32_t skip) {
-    if (skip == 0 && !Profile.IsNull()) {
+void CGamePlayerData::RotateQuestAutoSaves(int32_t skip) {
+    if (skip == 0 && !Current.IsNull()) {
         const CQuestSlots slots(ProfileFolder());
         NoteSaved(slots.Rotate(), ENotSaved::Quest, slots.PathOf(CQuestSlots::kSecondCopy));
     }
 }
 
-int32_t CGame::RestoreQuestAutoSave(int32_t skip) {
-    if (skip != 0 || Profile.IsNull())
+int32_t CGamePlayerData::RestoreQuestAutoSave(int32_t skip) {
+    if (skip != 0 || Current.IsNull())
         return 0;
     return CQuestSlots(ProfileFolder()).RestoreFirstFromSecond() ? 1 : 0;
 }
 
-int32_t CGame::LoadQuestAutoSave(int32_t second) {
-    if (Quest.IsNull())
-        Quest = CSharedPtr<CQuestState>(new CQuestState());
-    if (Profile.IsNull())
+int32_t CGamePlayerData::LoadQuestAutoSave(int32_t second) {
+    if (Record.IsNull())
+        Record = CSharedPtr<CQuestState>(new CQuestState());
+    if (Current.IsNull())
         return 0;
-    CQuestState& q = *Quest;
+    CQuestState& q = *Record;
     const CQuestSlots slots(ProfileFolder());
     RestoredCopy = second ? 1 : 0;
     if (!q.Load(slots.PathOf(second ? CQuestSlots::kSecondCopy : CQuestSlots::kFirstCopy)))
@@ -256,126 +302,151 @@ int32_t CGame::LoadQuestAutoSave(int32_t second) {
     if (second) {
         q.Lives = std::max(q.Lives, MinimumLives(q.Level));
     } else {
-        q.Lives = Lives;
-        if (!Field.IsNull())
-            q.ExtraLives = Field->ExtraLives;
+        q.Lives = Game.Lives;
+        if (!Game.Field.IsNull())
+            q.ExtraLives = Game.Field->ExtraLives;
     }
-    if (!Field.IsNull()) {
-        if (LossFlag) {
-            Field->Trophy1Progress = 0;
+    if (!Game.Field.IsNull()) {
+        if (Game.LossFlag) {
+            Game.Field->Trophy1Progress = 0;
             q.Trophy1Progress = 0;
         }
-        q.Trophy5Progress = Field->Trophy5Progress;
+        q.Trophy5Progress = Game.Field->Trophy5Progress;
     }
     if (second)
-        RestoreQuestAutoSave(NonQuest);
-    LevelCompleted = 0;
+        RestoreQuestAutoSave(NonQuestFlag);
+    Game.LevelCompleted = 0;
     return 1;
 }
 
-void CGame::AutoSaveAfterLevel() {
-    GameShop().CommitShopStars();
-    if (NonQuest != 0 || !LevelCompleted || Profile.IsNull())
+void CGamePlayerData::AutoSaveAfterLevel() {
+    Game.GameShop().CommitShopStars();
+    if (NonQuestFlag != 0 || !Game.LevelCompleted || Current.IsNull())
         return;
-    RotateQuestAutoSaves(NonQuest);
+    RotateQuestAutoSaves(NonQuestFlag);
     CaptureQuestState(1);
     // Before the shop has opened (a quit at the results or in a bonus level)
     // the copy is still the shop's: no board, and the next run opens the shop.
-    Quest->SavedSubState = CQuestState::kTakenInShop;
-    Quest->DropBoard();
-    Quest->BlueTotemFlag = 0;
-    Quest->State = CQuestState::kWorthSaving;
+    Record->SavedSubState = CQuestState::kTakenInShop;
+    Record->DropBoard();
+    Record->BlueTotemFlag = 0;
+    Record->State = CQuestState::kWorthSaving;
     const CQuestSlots slots(ProfileFolder());
-    NoteSaved(slots.SaveMainAndFirstCopy(*Quest), ENotSaved::Quest,
+    NoteSaved(slots.SaveMainAndFirstCopy(*Record), ENotSaved::Quest,
               slots.PathOf(CQuestSlots::kMain));
     // The won level is in its copies: nothing writes them again.
-    LevelCompleted = 0;
+    Game.LevelCompleted = 0;
 }
 
-int32_t CGame::LoadQuestToContinue() {
-    NonQuest = 0;
-    if (Quest.IsNull())
-        Quest = CSharedPtr<CQuestState>(new CQuestState());
-    if (Profile.IsNull())
+int32_t CGamePlayerData::LoadQuestToContinue() {
+    NonQuestFlag = 0;
+    if (Record.IsNull())
+        Record = CSharedPtr<CQuestState>(new CQuestState());
+    if (Current.IsNull())
         return CQuestSlots::kNone;
-    return CQuestSlots(ProfileFolder()).LoadToContinue(*Quest);
+    return CQuestSlots(ProfileFolder()).LoadToContinue(*Record);
 }
 
-int32_t CGame::WriteMainSave() {
-    if (Mode != kModeLevel || Quest.IsNull() || Quest->State != CQuestState::kWorthSaving ||
-        Resumed || Profile.IsNull())
+int32_t CGamePlayerData::WriteMainSave() {
+    if (Game.Mode != kModeLevel || Record.IsNull() || Record->State != CQuestState::kWorthSaving ||
+        Game.Resumed || Current.IsNull())
         return 0;
-    return WriteQuestRecord(*Quest);
+    return WriteQuestRecord(*Record);
 }
 
-int32_t CGame::WriteQuestRecord(const CQuestState& record) {
+int32_t CGamePlayerData::WriteQuestRecord(const CQuestState& record) {
     const std::string path = CQuestSlots(ProfileFolder()).PathOf(CQuestSlots::kMain);
     return NoteSaved(record.Save(path) != 0, ENotSaved::Quest, path) ? 1 : 0;
 }
 
-bool CGame::NoteSaved(bool saved, ENotSaved what, const std::string& gamePath) {
-    if (!saved && !Screens.IsNull())
-        Screens->TellNotSaved(what, gamePath, os::TakeWriteError());
+bool CGamePlayerData::NoteSaved(bool saved, ENotSaved what, const std::string& gamePath) {
+    if (!saved && !Game.Screens.IsNull())
+        Game.Screens->TellNotSaved(what, gamePath, os::TakeWriteError());
     return saved;
 }
 
-void CGame::CaptureShopForSave() {
-    if (NonQuest != 0 || Mode != kModeLevel || SubState != kSubShop)
+void CGamePlayerData::CaptureShopForSave() {
+    if (NonQuestFlag != 0 || Game.Mode != kModeLevel || Game.SubState != kSubShop)
         return;
     // A shop still opening holds nothing new (its copies are not written yet).
-    if (!Shop.IsNull() && Shop->fadeLevel < 1.0f)
+    if (!Game.Shop.IsNull() && Game.Shop->fadeLevel < 1.0f)
         return;
     CaptureQuestState(1);
-    Quest->State = CQuestState::kWorthSaving;
+    Record->State = CQuestState::kWorthSaving;
 }
 
-void CGame::SaveQuest() {
-    if (GameChallenges().BonusKind() != kBonusNone)
-        GameChallenges().EndBonusLevel(0);
+void CGamePlayerData::SaveQuest() {
+    if (Game.GameChallenges().BonusKind() != kBonusNone)
+        Game.GameChallenges().EndBonusLevel(0);
     SaveQuestIfActive(1);
 }
 
-void CGame::SaveQuestIfActive(int32_t flag) {
-    if (!SettleForQuit())
+void CGamePlayerData::SaveQuestIfActive(int32_t flag) {
+    if (!Game.SettleForQuit())
         return;
     if (flag == 0)
         CaptureShopForSave();
     WriteMainSave();
-    if (!Field.IsNull())
-        SubmitHighScore(Field->Counters.Sets[1].Get(0));
-    StartQuitSequence();
+    if (!Game.Field.IsNull())
+        SubmitHighScore(Game.Field->Counters.Sets[1].Get(0));
+    Game.StartQuitSequence();
 }
 
-void CGame::SaveOnExit() {
-    if (!SettleForQuit())
+void CGamePlayerData::SaveOnExit() {
+    if (!Game.SettleForQuit())
         return;
     CaptureShopForSave();
     WriteMainSave();
 }
 
-void CGame::UpdateQuestCapture(float dt) {
-    if (NonQuest != 0 || Resumed || Field.IsNull() || Mode != kModeLevel || SubState != kSubPlay)
+void CGamePlayerData::UpdateQuestCapture(float dt) {
+    if (NonQuestFlag != 0 || Game.Resumed || Game.Field.IsNull() || Game.Mode != kModeLevel ||
+        Game.SubState != kSubPlay)
         return;
-    CaptureClock += dt;
-    if (CaptureClock < kCaptureEvery || !Field->IsIdle(false))
+    SinceCapture += dt;
+    if (SinceCapture < kCaptureEvery || !Game.Field->IsIdle(false))
         return;
-    const bool first = Quest.IsNull() || Quest->State == CQuestState::kNothingToSave;
+    const bool first = Record.IsNull() || Record->State == CQuestState::kNothingToSave;
     CaptureQuestState(first ? 1 : 0);
-    Quest->State = CQuestState::kWorthSaving;
-    CaptureClock = 0.0f;
+    Record->State = CQuestState::kWorthSaving;
+    SinceCapture = 0.0f;
 }
 
-bool CGame::SaveVideoOptions() {
-    if (Renderer.IsNull())
+bool CGamePlayerData::SaveVideoOptions() {
+    if (Game.Renderer.IsNull())
         return true;
-    const bool fullScreen = GameVideo().IsFullScreen();
+    const bool fullScreen = Game.GameVideo().IsFullScreen();
     uint32_t width = 0, height = 0, format = 0;
-    Renderer->GetCurrentMode(fullScreen, &width, &height, &format);
+    Game.Renderer->GetCurrentMode(fullScreen, &width, &height, &format);
     const std::string w = std::to_string(width), h = std::to_string(height);
     const std::string colours = ColorModeOf(format);
     const os::ProfileEntry entries[] = {{"Settings", "Width", w.c_str()},
                                         {"Settings", "Height", h.c_str()},
                                         {"Settings", "ColorMode", colours.c_str()},
                                         {"Settings", "FullScreen", fullScreen ? "1" : "0"}};
-    return os::WriteProfileStrings(entries, OptionsPath);
+    return os::WriteProfileStrings(entries, Game.OptionsPath);
+}
+
+void CGame::SaveOnExit() {
+    GamePlayerData().SaveOnExit();
+}
+
+void CGame::SaveQuestIfActive(int32_t flag) {
+    GamePlayerData().SaveQuestIfActive(flag);
+}
+
+void CGame::SaveQuest() {
+    GamePlayerData().SaveQuest();
+}
+
+int32_t CGame::SubmitHighScore(int32_t score) {
+    return GamePlayerData().SubmitHighScore(score);
+}
+
+void CGame::RecordLevelResults() {
+    GamePlayerData().RecordLevelResults();
+}
+
+bool CGame::SaveVideoOptions() {
+    return GamePlayerData().SaveVideoOptions();
 }

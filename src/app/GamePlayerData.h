@@ -1,8 +1,24 @@
 #pragma once
-// The game's side of the player data: profiles, the score and record
-// tables, the quest record and its save files.
+// The game's side of the player data: the profiles on disk and the current
+// player, the high-score table and the two record tables, the quest record
+// with its save files and the options' video mode. The part owns the current
+// player and the profile list, the two record tables (the high-score table
+// stays the game's: the screens show it), the quest record with its id and
+// non-quest flag, the clock between captures of the record in play, the copy
+// restored last, and what the last level and the last quest made of the
+// tables (new records, the high-score row, the seconds left).
+#include <cstdint>
+#include <string>
+
+#include "engine/SharedPtr.h"
+#include "platform/os/Guid.h"
+#include "screens/NotSaved.h"
 
 class CGame;
+class CLevelBestTable;
+class CProfileList;
+class CProfileSettings;
+class CQuestState;
 
 class CGamePlayerData {
 public:
@@ -10,6 +26,118 @@ public:
     CGamePlayerData(const CGamePlayerData&) = delete;
     CGamePlayerData& operator=(const CGamePlayerData&) = delete;
 
+    // Init: the high-score table and the two record tables with their
+    // fallbacks.
+    void LoadPlayerTables();
+    // Init: the profile named in the options, else the first one; with none on
+    // disk there is no current player until the first one is named.
+    void ChooseStartupProfile();
+    // Makes profile `index` of the list current (empty handle for -1).
+    void MakeProfileCurrent(int32_t index);
+    // The profiles on disk read again; the index of the last one named
+    // `name`, or -1.
+    int32_t FindProfile(const std::string& name);
+    // `profile` becomes the current player as it is: nothing is read, no
+    // trophies switch (a game run without its player files).
+    void SetProfile(const CSharedPtr<CProfileSettings>& profile) { Current = profile; }
+    // "Players\<name>" of the current profile; empty when there is none.
+    std::string ProfileFolder() const;
+    // Saves the current profile's "\Settings.ini".
+    void SaveProfileSettings();
+    // The quest score into the high-score table (saved when it entered): 1
+    // when it entered. HighScoreRow is the row, or -1.
+    int32_t SubmitHighScore(int32_t score);
+    // The row of the last submission, which is then forgotten (-1: none).
+    int32_t TakeHighScoreRow();
+    // At a won level: the level's time and score against the records.
+    void RecordLevelResults();
+    // The level's play time in whole seconds, rounded down: what the records
+    // keep and the results show.
+    int32_t PlayedSeconds() const;
+    // A new quest: a new id, and a record that holds nothing of it yet.
+    void StartQuest();
+    // A quest record is resumed: its quest, under its id.
+    void ResumeQuest(const CQuestState& q);
+    // The record holds nothing that may be saved as the quest.
+    void DropQuestRecord();
+    // The quest record, made when there is none yet.
+    CQuestState& MakeQuestRecord();
+    // A level starts: the play time between captures counts from nothing.
+    void RestartQuestCapture();
+    // Fills the quest record from the game, the field and (when asked, in a
+    // quest) the shop's values; the record's state word is left alone.
+    void CaptureQuestState(int32_t takeShop);
+    // The quest files of the current profile; `skip` (the non-quest flag)
+    // leaves them alone.
+    void DeleteQuestSaves(int32_t skip, int32_t alsoSecond);
+    void RotateQuestAutoSaves(int32_t skip);
+    // 1 when the second copy now stands as the first one too.
+    int32_t RestoreQuestAutoSave(int32_t skip);
+    // Life loss: the first (0) or second (1) copy into the record with the
+    // lives and progress adjustments; 1 when a shop copy was loaded.
+    int32_t LoadQuestAutoSave(int32_t second);
+    // The main save, then the first copy, after a won level in the shop.
+    void AutoSaveAfterLevel();
+    // Continue: the main save, else the first copy, else the second; the
+    // CQuestSlots slot that loaded into the record, or -1.
+    int32_t LoadQuestToContinue();
+    // "Save and quit" from the level menu: a running challenge stops, then as
+    // SaveQuestIfActive(1). SaveQuestIfActive: the main save (flag 0: in the
+    // shop, of the shop as it stands), the quest score into the high-score
+    // table, then the quit sequence.
+    void SaveQuest();
+    void SaveQuestIfActive(int32_t flag);
+    // Called when the window closes, before the loop ends: the awards waiting
+    // to be shown, and the quest's main save.
+    void SaveOnExit();
+    // In the shop of a quest: the record follows the shop, worth saving.
+    void CaptureShopForSave();
+    // Writes "\Quest.sav" when the level screen holds a record worth saving
+    // that was not just resumed; 1 when written.
+    int32_t WriteMainSave();
+    // Every few seconds of play on an idle board the record follows the game.
+    void UpdateQuestCapture(float dt);
+    // The video mode into "Options.ini" section "Settings"; false when it
+    // could not be written.
+    bool SaveVideoOptions();
+    // The record into the current player's main quest save; the player is
+    // told when it cannot be written. 1 when written.
+    int32_t WriteQuestRecord(const CQuestState& record);
+    // `saved` passed on; when false, the player is told that `what` could not
+    // be written to `gamePath`.
+    bool NoteSaved(bool saved, ENotSaved what, const std::string& gamePath);
+
+    // The current player (empty: none).
+    const CSharedPtr<CProfileSettings>& Profile() const { return Current; }
+    const CSharedPtr<CLevelBestTable>& BestScores() const { return BestScoreTable; }
+    const CSharedPtr<CLevelBestTable>& BestTimes() const { return BestTimeTable; }
+    // The row the last submission took, until it is offered (-1: none).
+    int32_t HighScoreRow() const { return ScoreRow; }
+    // The last won level beat the time record, the score record.
+    int32_t NewTimeRecord() const { return TimeRecord; }
+    int32_t NewScoreRecord() const { return ScoreRecord; }
+    // Whole seconds left on the clock at the last won level.
+    int32_t LevelSecondsLeft() const { return SecondsLeft; }
+    int32_t NonQuest() const { return NonQuestFlag; }
+    const os::Guid& QuestId() const { return Id; }
+    // The quest record: made on first need, kept for the run.
+    const CSharedPtr<CQuestState>& Quest() const { return Record; }
+    // Play time since the last capture of the record.
+    float CaptureClock() const { return SinceCapture; }
+
 private:
     CGame& Game;
+    CSharedPtr<CProfileSettings> Current;
+    CSharedPtr<CProfileList> ProfilesOnDisk;
+    CSharedPtr<CLevelBestTable> BestScoreTable;
+    CSharedPtr<CLevelBestTable> BestTimeTable;
+    int32_t ScoreRow = -1;
+    int32_t TimeRecord = 0;
+    int32_t ScoreRecord = 0;
+    int32_t SecondsLeft = 0;
+    int32_t NonQuestFlag = 0;
+    os::Guid Id;
+    CSharedPtr<CQuestState> Record;
+    int32_t RestoredCopy = 0; // the automatic copy restored last (0, 1)
+    float SinceCapture = 0.0f;
 };

@@ -10,7 +10,9 @@
 
 #include "app/Game.h"
 #include "app/GameChallenges.h"
+#include "app/GamePlayerData.h"
 #include "app/GameShop.h"
+#include "app/GameTrophies.h"
 #include "playerdata/QuestSlots.h"
 #include "playerdata/QuestState.h"
 
@@ -18,7 +20,7 @@ CGameQuit::CGameQuit(CGame& game) : Game(game) {}
 
 bool CGame::GameMenuOffered() const {
     // The trophy screen at a level's end lies over the menu; it closes first.
-    if (TrophiesFrom != kTrophiesClosed)
+    if (GameTrophies().TrophiesFrom() != kTrophiesClosed)
         return false;
     if (Mode == kModeLevelIntro || Mode == kModeShopTransition)
         return true;
@@ -31,9 +33,9 @@ bool CGame::EndWonQuestForQuit() {
     // or awards still on screen: nothing is left to play, so the quest ends
     // as leaving the closing page ends it, rather than keep a save that
     // would play the last level again.
-    const bool lastLevelWon = NonQuest == 0 && LevelCompleted && Level >= kQuestLevels &&
-                              GameChallenges().BonusKind() == kBonusNone && Mode == kModeLevel &&
-                              SubState == kSubResult;
+    const bool lastLevelWon = GamePlayerData().NonQuest() == 0 && LevelCompleted &&
+                              Level >= kQuestLevels && GameChallenges().BonusKind() == kBonusNone &&
+                              Mode == kModeLevel && SubState == kSubResult;
     if (lastLevelWon)
         StartGameEnd();
     if (Mode != kModeQuestEnd)
@@ -46,7 +48,7 @@ bool CGame::SettleForQuit() {
     // A level's awards are the player's once earned, whether the trophy
     // screen has shown them or not: the quest goes on past its results (in
     // the shop), where nothing would show them again.
-    KeepWaitingAwards(ProfileFolder());
+    GameTrophies().KeepWaitingAwards(GamePlayerData().ProfileFolder());
     if (EndWonQuestForQuit())
         return false;
     GameShop().CommitShopStars();
@@ -55,7 +57,7 @@ bool CGame::SettleForQuit() {
 }
 
 void CGame::SettleQuestForQuit() {
-    if (NonQuest != 0 || Profile.IsNull())
+    if (GamePlayerData().NonQuest() != 0 || GamePlayerData().Profile().IsNull())
         return;
     const bool afterWin = Mode == kModeShopTransition ||
                           (Mode == kModeLevel && (SubState == kSubResult || SubState == kSubBonus ||
@@ -63,7 +65,7 @@ void CGame::SettleQuestForQuit() {
     if (LevelCompleted && afterWin) {
         // The last capture in play would have the won level played again:
         // the copies are written now as the shop would have written them.
-        AutoSaveAfterLevel();
+        GamePlayerData().AutoSaveAfterLevel();
     } else if (Mode == kModeLevel && SubState == kSubLostLevel) {
         CountLostLife();
         // The last life went: the quest is over and its score goes to the
@@ -71,7 +73,8 @@ void CGame::SettleQuestForQuit() {
         if (IntroStep == kLossQuestOver && !Field.IsNull())
             SubmitHighScore(Field->Counters.Sets[1].Get(0));
     } else if (Mode == kModeLevelIntro && !Resumed &&
-               (Quest.IsNull() || Quest->State != CQuestState::kWorthSaving)) {
+               (GamePlayerData().Quest().IsNull() ||
+                GamePlayerData().Quest()->State != CQuestState::kWorthSaving)) {
         // The first level of a new quest has nothing saved yet.
         SaveLevelFromStart();
     }
@@ -92,21 +95,20 @@ void CGame::CountLostLife() {
     }
     // Game over ends the quest: nothing is left to continue.
     IntroStep = kLossQuestOver;
-    DeleteQuestSaves(NonQuest, 1);
-    if (!Quest.IsNull())
-        Quest->State = CQuestState::kNothingToSave;
+    GamePlayerData().DeleteQuestSaves(GamePlayerData().NonQuest(), 1);
+    GamePlayerData().DropQuestRecord();
 }
 
 void CGame::SaveLevelFromStart() {
-    if (NonQuest != 0 || Profile.IsNull())
+    if (GamePlayerData().NonQuest() != 0 || GamePlayerData().Profile().IsNull())
         return;
-    CaptureQuestState(1);
-    CQuestState& q = *Quest;
+    GamePlayerData().CaptureQuestState(1);
+    CQuestState& q = *GamePlayerData().Quest();
     // A record without a board (as if taken at a level's results) resumes
     // with the level built afresh.
     q.SavedSubState = CQuestState::kTakenAtResults;
     q.DropBoard();
     q.Counters.Assign(LevelStartCounters);
     q.State = CQuestState::kWorthSaving;
-    WriteQuestRecord(q);
+    GamePlayerData().WriteQuestRecord(q);
 }

@@ -6,6 +6,7 @@
 #include "app/GameShop.h"
 
 #include "app/Game.h"
+#include "app/GamePlayerData.h"
 #include "app/GameTutorial.h"
 #include "engine/RenderDevice.h"
 #include "engine/StringTable.h"
@@ -55,8 +56,8 @@ void CGameShop::SetGoldenStars(int32_t stars) {
     Game.Shop->upgrades.stars = std::clamp(stars, 0, kMaxStars);
     // A level starts from the record: a star won in a level that is then
     // lost must not be lost with it.
-    if (!Game.Quest.IsNull())
-        Game.Quest->Stars = Game.Shop->upgrades.stars;
+    if (!Game.GamePlayerData().Quest().IsNull())
+        Game.GamePlayerData().Quest()->Stars = Game.Shop->upgrades.stars;
 }
 
 void CGameShop::StartQuestUpgrades() {
@@ -65,19 +66,20 @@ void CGameShop::StartQuestUpgrades() {
     CUpgradeState& u = Game.Shop->upgrades;
     u.ResetForNewQuest();
     u.stars = 0;
-    if (Game.Quest.IsNull())
+    if (Game.GamePlayerData().Quest().IsNull())
         return;
-    std::copy(u.tier.begin(), u.tier.end(), Game.Quest->Upgrades.begin());
-    Game.Quest->Stars = 0;
+    std::copy(u.tier.begin(), u.tier.end(), Game.GamePlayerData().Quest()->Upgrades.begin());
+    Game.GamePlayerData().Quest()->Stars = 0;
 }
 
 void CGameShop::ApplyQuestUpgrades() {
     if (Game.Shop.IsNull())
         return;
     CUpgradeState& u = Game.Shop->upgrades;
-    if (!Game.Quest.IsNull()) {
-        std::copy(Game.Quest->Upgrades.begin(), Game.Quest->Upgrades.end(), u.tier.begin());
-        u.stars = Game.Quest->Stars;
+    if (!Game.GamePlayerData().Quest().IsNull()) {
+        std::copy(Game.GamePlayerData().Quest()->Upgrades.begin(),
+                  Game.GamePlayerData().Quest()->Upgrades.end(), u.tier.begin());
+        u.stars = Game.GamePlayerData().Quest()->Stars;
         // A save's tiers index texts, tables and shapes: keep them in range.
         u.ClampTiers();
     }
@@ -104,14 +106,13 @@ void CGameShop::OpenShop(int32_t level) {
     Game.Level = std::clamp(level, 1, CGame::kQuestLevels);
     Game.Resumed = 0;
     // An exit while the shop opens saves nothing new.
-    if (!Game.Quest.IsNull())
-        Game.Quest->State = CQuestState::kNothingToSave;
+    Game.GamePlayerData().DropQuestRecord();
     Game.LeaveLevelScreen();
     Game.Mode = kModeLevel;
     Game.SubState = kSubShop;
     Game.ModeTime = 0.0f;
     if (Game.Shop.IsNull() || Game.Screens.IsNull()) {
-        Game.AutoSaveAfterLevel();
+        Game.GamePlayerData().AutoSaveAfterLevel();
         LeaveShop();
         return;
     }
@@ -125,8 +126,8 @@ void CGameShop::LeaveShop() {
     // The record keeps the won level, taken in the shop with what was bought:
     // a resumed save opens the shop again before the next level.
     CommitShopStars();
-    Game.CaptureShopForSave();
-    Game.WriteMainSave();
+    Game.GamePlayerData().CaptureShopForSave();
+    Game.GamePlayerData().WriteMainSave();
     if (!Game.Shop.IsNull())
         Game.Shop->Enter(0, kShopFade, Game.Level + 1);
     if (!Game.Screens.IsNull())
@@ -146,13 +147,13 @@ void CGameShop::CloseShop() {
 }
 
 void CGameShop::UpdateShop(float dt) {
-    if (Game.Shop.IsNull() || Game.NonQuest != 0)
+    if (Game.Shop.IsNull() || Game.GamePlayerData().NonQuest() != 0)
         return;
     if (Game.Shop->Update(dt, Game.CursorX, Game.CursorY) != 1 || !InShop())
         return;
     // The automatic copies of a won level, once its shop has opened.
     if (Game.LevelCompleted)
-        Game.AutoSaveAfterLevel();
+        Game.GamePlayerData().AutoSaveAfterLevel();
     // The tip points at what is on sale once the new offers are out.
     Game.GameTutorial().OfferShopTip();
 }

@@ -5,6 +5,7 @@
 #include "app/GameTrophies.h"
 
 #include "app/Game.h"
+#include "app/GamePlayerData.h"
 #include "engine/RenderDevice.h"
 #include "engine/Texture.h"
 #include "screens/ScreensManager.h"
@@ -29,29 +30,30 @@ bool Check(CTrophies& trophies, int32_t trophy, int32_t value) {
 
 } // namespace
 
-std::string CGame::TrophiesPath(const std::string& folder) {
+std::string CGameTrophies::TrophiesPath(const std::string& folder) {
     return folder.empty() ? std::string() : folder + "\\" + CTrophies::kFileName;
 }
 
-void CGame::CreateTrophies() {
-    Trophies = CSharedPtr<CTrophies>(new CTrophies());
-    CTrophies& t = *Trophies;
-    t.LoadSettings(Paths.ConfigPath + "Skin.cfg");
-    t.LoadDescriptions(Paths.TxtPath + CTrophies::kDescriptionsFile);
-    t.SetResources(Screens, Particles[kParticleManagers - 1], QuadLayers[kQuadLayers - 1],
-                   SpriteLayers[kSpriteLayers - 1], SpriteLayers[1]);
-    t.SetTextures(GameTexture("StarParticle"), GameTexture("Halo1"), GameTexture("Spark"),
-                  GameTexture("Flare"));
-    t.SetSoundBank(SoundBank);
+void CGameTrophies::CreateTrophies() {
+    Game.Trophies = CSharedPtr<CTrophies>(new CTrophies());
+    CTrophies& t = *Game.Trophies;
+    t.LoadSettings(Game.Paths.ConfigPath + "Skin.cfg");
+    t.LoadDescriptions(Game.Paths.TxtPath + CTrophies::kDescriptionsFile);
+    t.SetResources(Game.Screens, Game.Particles[CGame::kParticleManagers - 1],
+                   Game.QuadLayers[CGame::kQuadLayers - 1],
+                   Game.SpriteLayers[CGame::kSpriteLayers - 1], Game.SpriteLayers[1]);
+    t.SetTextures(Game.GameTexture("StarParticle"), Game.GameTexture("Halo1"),
+                  Game.GameTexture("Spark"), Game.GameTexture("Flare"));
+    t.SetSoundBank(Game.SoundBank);
     SwitchProfileTrophies(std::string());
 }
 
-void CGame::SwitchProfileTrophies(const std::string& previousFolder) {
-    if (Trophies.IsNull())
+void CGameTrophies::SwitchProfileTrophies(const std::string& previousFolder) {
+    if (Game.Trophies.IsNull())
         return;
-    CTrophies& t = *Trophies;
+    CTrophies& t = *Game.Trophies;
     KeepWaitingAwards(previousFolder);
-    const std::string folder = ProfileFolder();
+    const std::string folder = Game.GamePlayerData().ProfileFolder();
     if (folder.empty())
         t.Reset();
     else
@@ -59,107 +61,116 @@ void CGame::SwitchProfileTrophies(const std::string& previousFolder) {
     t.RefreshWindows();
 }
 
-void CGame::KeepWaitingAwards(const std::string& folder) {
+void CGameTrophies::KeepWaitingAwards(const std::string& folder) {
     // Awards earned but not yet shown belong to the player who earned them,
     // and those that landed already wait for the last one to be written.
-    if (Trophies.IsNull() || !Trophies->HasPending())
+    if (Game.Trophies.IsNull() || !Game.Trophies->HasPending())
         return;
-    Trophies->CommitPendingAwards();
+    Game.Trophies->CommitPendingAwards();
     if (!folder.empty())
-        NoteSaved(Trophies->Save(TrophiesPath(folder)) != 0, ENotSaved::Trophies,
-                  TrophiesPath(folder));
+        Game.GamePlayerData().NoteSaved(Game.Trophies->Save(TrophiesPath(folder)) != 0,
+                                        ENotSaved::Trophies, TrophiesPath(folder));
 }
 
-void CGame::SaveTrophies() {
-    if (!Trophies.IsNull() && !Profile.IsNull())
-        NoteSaved(Trophies->Save(TrophiesPath(ProfileFolder())) != 0,
-                  ENotSaved::Trophies, TrophiesPath(ProfileFolder()));
+void CGameTrophies::SaveTrophies() {
+    CGamePlayerData& data = Game.GamePlayerData();
+    if (!Game.Trophies.IsNull() && !data.Profile().IsNull())
+        data.NoteSaved(Game.Trophies->Save(TrophiesPath(data.ProfileFolder())) != 0,
+                       ENotSaved::Trophies, TrophiesPath(data.ProfileFolder()));
 }
 
-int32_t CGame::CheckQuestTrophies() {
-    if (Trophies.IsNull() || Field.IsNull())
+int32_t CGameTrophies::CheckQuestTrophies() {
+    if (Game.Trophies.IsNull() || Game.Field.IsNull())
         return 0;
-    CTrophies& t = *Trophies;
-    const CPlayField& f = *Field;
+    CTrophies& t = *Game.Trophies;
+    const CPlayField& f = *Game.Field;
     const CCounterSet& quest = f.Counters.Sets[CProfileCounters::kQuestTotals];
     const int32_t score = quest.Get(CCounterSet::kScore);
     bool queued = Check(t, CTrophies::kUnbroken, f.Trophy1Progress);
     queued |= Check(t, CTrophies::kChain, quest.Get(CCounterSet::kLongestChain));
     queued |= Check(t, CTrophies::kScore, score);
-    queued |= Check(t, CTrophies::kRank, Scores.FindRank(score) + 1);
+    queued |= Check(t, CTrophies::kRank, Game.Scores.FindRank(score) + 1);
     queued |= Check(t, CTrophies::kLevelsDone, f.Trophy5Progress);
     queued |= Check(t, CTrophies::kFrenzies, quest.Get(CCounterSet::kFrenzies));
     queued |= Check(t, CTrophies::kBonusLevels, f.Trophy7Progress);
-    queued |= Check(t, CTrophies::kCloseShave, LevelSecondsLeft);
+    queued |= Check(t, CTrophies::kCloseShave, Game.GamePlayerData().LevelSecondsLeft());
     return queued ? 1 : 0;
+}
+
+int32_t CGameTrophies::CheckPlayTrophies(int32_t withChain) {
+    if (Game.Trophies.IsNull() || Game.Field.IsNull())
+        return 0;
+    const CCounterSet& quest = Game.Field->Counters.Sets[CProfileCounters::kQuestTotals];
+    bool queued = withChain &&
+                  Check(*Game.Trophies, CTrophies::kChain, quest.Get(CCounterSet::kLongestChain));
+    queued |= Check(*Game.Trophies, CTrophies::kScore, quest.Get(CCounterSet::kScore));
+    queued |= Check(*Game.Trophies, CTrophies::kFrenzies, quest.Get(CCounterSet::kFrenzies));
+    return queued ? 1 : 0;
+}
+
+void CGameTrophies::UpdateTrophies(float dt) {
+    if (Game.Trophies.IsNull())
+        return;
+    if (Game.Trophies->UpdatePopup(dt, Game.CursorX, Game.CursorY) && !Game.Trophies->HasPending())
+        SaveTrophies();
+}
+
+void CGameTrophies::OpenTrophies(int32_t from) {
+    if (Game.Trophies.IsNull() || Game.Screens.IsNull() || From != kTrophiesClosed)
+        return;
+    From = from;
+    if (Game.Device->FindTexture(kTrophiesPicture) >= 0) {
+        CSharedPtr<CTexture> picture = Game.Device->GetTexture(kTrophiesPicture);
+        if (!picture->HasTexture())
+            picture->Recreate(Game.Device->GetDevice());
+    }
+    Game.Trophies->RefreshWindows();
+    Game.Trophies->SetBackdrop(1);
+    if (from == kTrophiesFromMenu)
+        Game.Screens->FadeOut(Game.Screens->MainMenuForm, kTrophiesFade);
+    // The level's totem panel lies over the forms.
+    if (from == kTrophiesFromLevelEnd && !Game.Field.IsNull())
+        Game.Field->Totems.Show(0, kTrophiesFade);
+    Game.Screens->FadeIn(Game.Screens->TrophiesForm, kTrophiesFade);
+}
+
+void CGameTrophies::CloseTrophies() {
+    if (Game.Trophies.IsNull() || Game.Screens.IsNull() || From == kTrophiesClosed)
+        return;
+    const int32_t from = From;
+    From = kTrophiesClosed;
+    // An award still flying lands at once, without its flash.
+    Game.Trophies->CommitPendingAwards();
+    SaveTrophies();
+    Game.Trophies->SetBackdrop(0);
+    Game.Screens->FadeOut(Game.Screens->TrophiesForm, kTrophiesFade);
+    if (from == kTrophiesFromMenu)
+        Game.Screens->FadeIn(Game.Screens->MainMenuForm, kTrophiesFade);
+}
+
+bool CGameTrophies::HoldForTrophies() {
+    if (From != kTrophiesClosed)
+        return true;
+    if (Game.Trophies.IsNull() || !Game.Trophies->HasPending())
+        return false;
+    OpenTrophies(kTrophiesFromLevelEnd);
+    return From != kTrophiesClosed;
+}
+
+void CGameTrophies::AwardQuestTrophy() {
+    if (!Game.Trophies.IsNull()) {
+        Check(*Game.Trophies, CTrophies::kQuestWon, Game.Difficulty);
+        // Whatever still waits is the player's now.
+        Game.Trophies->CommitPendingAwards();
+        SaveTrophies();
+    }
+    Game.GamePlayerData().SaveProfileSettings();
+}
+
+int32_t CGame::CheckQuestTrophies() {
+    return GameTrophies().CheckQuestTrophies();
 }
 
 int32_t CGame::CheckPlayTrophies(int32_t withChain) {
-    if (Trophies.IsNull() || Field.IsNull())
-        return 0;
-    const CCounterSet& quest = Field->Counters.Sets[CProfileCounters::kQuestTotals];
-    bool queued =
-        withChain && Check(*Trophies, CTrophies::kChain, quest.Get(CCounterSet::kLongestChain));
-    queued |= Check(*Trophies, CTrophies::kScore, quest.Get(CCounterSet::kScore));
-    queued |= Check(*Trophies, CTrophies::kFrenzies, quest.Get(CCounterSet::kFrenzies));
-    return queued ? 1 : 0;
-}
-
-void CGame::UpdateTrophies(float dt) {
-    if (Trophies.IsNull())
-        return;
-    if (Trophies->UpdatePopup(dt, CursorX, CursorY) && !Trophies->HasPending())
-        SaveTrophies();
-}
-
-void CGame::OpenTrophies(int32_t from) {
-    if (Trophies.IsNull() || Screens.IsNull() || TrophiesFrom != kTrophiesClosed)
-        return;
-    TrophiesFrom = from;
-    if (Device->FindTexture(kTrophiesPicture) >= 0) {
-        CSharedPtr<CTexture> picture = Device->GetTexture(kTrophiesPicture);
-        if (!picture->HasTexture())
-            picture->Recreate(Device->GetDevice());
-    }
-    Trophies->RefreshWindows();
-    Trophies->SetBackdrop(1);
-    if (from == kTrophiesFromMenu)
-        Screens->FadeOut(Screens->MainMenuForm, kTrophiesFade);
-    // The level's totem panel lies over the forms.
-    if (from == kTrophiesFromLevelEnd && !Field.IsNull())
-        Field->Totems.Show(0, kTrophiesFade);
-    Screens->FadeIn(Screens->TrophiesForm, kTrophiesFade);
-}
-
-void CGame::CloseTrophies() {
-    if (Trophies.IsNull() || Screens.IsNull() || TrophiesFrom == kTrophiesClosed)
-        return;
-    const int32_t from = TrophiesFrom;
-    TrophiesFrom = kTrophiesClosed;
-    // An award still flying lands at once, without its flash.
-    Trophies->CommitPendingAwards();
-    SaveTrophies();
-    Trophies->SetBackdrop(0);
-    Screens->FadeOut(Screens->TrophiesForm, kTrophiesFade);
-    if (from == kTrophiesFromMenu)
-        Screens->FadeIn(Screens->MainMenuForm, kTrophiesFade);
-}
-
-bool CGame::HoldForTrophies() {
-    if (TrophiesFrom != kTrophiesClosed)
-        return true;
-    if (Trophies.IsNull() || !Trophies->HasPending())
-        return false;
-    OpenTrophies(kTrophiesFromLevelEnd);
-    return TrophiesFrom != kTrophiesClosed;
-}
-
-void CGame::AwardQuestTrophy() {
-    if (!Trophies.IsNull()) {
-        Check(*Trophies, CTrophies::kQuestWon, Difficulty);
-        // Whatever still waits is the player's now.
-        Trophies->CommitPendingAwards();
-        SaveTrophies();
-    }
-    SaveProfileSettings();
+    return GameTrophies().CheckPlayTrophies(withChain);
 }

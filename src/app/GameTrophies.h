@@ -1,7 +1,19 @@
 #pragma once
-// The trophies in the game: their checks, their screen and their file.
+// The trophies in the game: their set-up, their checks at a level's results,
+// in play and at the end of the quest, their screen and the current player's
+// file. The part owns where the trophy screen was opened from; the trophies
+// themselves are the game's, made at Init.
+#include <cstdint>
+#include <string>
 
 class CGame;
+
+// Where the trophy screen was opened from (TrophiesFrom).
+enum ETrophiesFrom : int32_t {
+    kTrophiesClosed = 0,
+    kTrophiesFromMenu = 1,
+    kTrophiesFromLevelEnd = 2,
+};
 
 class CGameTrophies {
 public:
@@ -9,6 +21,44 @@ public:
     CGameTrophies(const CGameTrophies&) = delete;
     CGameTrophies& operator=(const CGameTrophies&) = delete;
 
+    // "<folder>\Trophies.dat"; empty for an empty folder.
+    static std::string TrophiesPath(const std::string& folder);
+    // Init: the trophies with their settings, texts, layers and pictures, and
+    // the current player's file.
+    void CreateTrophies();
+    // Another player became current: awards still waiting go to the previous
+    // one's file, then the new player's trophies are read.
+    void SwitchProfileTrophies(const std::string& previousFolder);
+    // Awards earned but not yet (all) shown are committed and the trophies
+    // written into the folder's "Trophies.dat" (none: only committed).
+    // Nothing happens when no award waits.
+    void KeepWaitingAwards(const std::string& folder);
+    // The current player's "Trophies.dat" (nothing without a player).
+    void SaveTrophies();
+    // At a won level's results: the award rules of trophies 1 to 8; 1 when an
+    // award was queued.
+    int32_t CheckQuestTrophies();
+    // During play: the score and frenzy trophies, and the chain trophy when
+    // asked; 1 when an award was queued.
+    int32_t CheckPlayTrophies(int32_t withChain);
+    // Every frame: the award display; the file is saved once the last waiting
+    // award has landed.
+    void UpdateTrophies(float dt);
+    void OpenTrophies(int32_t from);
+    // The trophy screen's Close: waiting awards are committed and saved, and
+    // the game goes back where it came from.
+    void CloseTrophies();
+    // At the end of a level: true while the trophy screen shows (it opens
+    // when awards wait).
+    bool HoldForTrophies();
+    // Leaving the quest-completed screen: the quest trophy, and every award
+    // still waiting, committed and saved with the player's settings.
+    void AwardQuestTrophy();
+
+    // ETrophiesFrom: where the open trophy screen came from.
+    int32_t TrophiesFrom() const { return From; }
+
 private:
     CGame& Game;
+    int32_t From = kTrophiesClosed;
 };

@@ -15,6 +15,7 @@
 
 #include "app/Game.h"
 #include "app/GamePlayAids.h"
+#include "app/GamePlayerData.h"
 #include "bonuses/Bonus.h"
 #include "effects/DuneEffect.h"
 #include "effects/Sandbox.h"
@@ -281,7 +282,8 @@ void PointAtShopItem(CGame& g) {
 } // namespace
 
 bool CGameTutorial::TipsOn() const {
-    return !Game.Profile.IsNull() && Game.Profile->Switch(CProfileSettings::kTipsOnSwitch) != 0;
+    return !Game.GamePlayerData().Profile().IsNull() &&
+           Game.GamePlayerData().Profile()->Switch(CProfileSettings::kTipsOnSwitch) != 0;
 }
 
 void CGameTutorial::ShowTip(int32_t tip, int32_t step) {
@@ -396,17 +398,18 @@ void CGameTutorial::CloseTip() {
     Open = kTipNone;
     if (!Game.Screens.IsNull()) {
         const auto* box = dynamic_cast<const CUxCheckbox*>(Game.Screens->TutorialControl105.Get());
-        if (box && box->Checked && box->Visible && !Game.Profile.IsNull()) {
-            Game.Profile->QuestTutorial = 0;
-            Game.SaveProfileSettings();
+        if (box && box->Checked && box->Visible && !Game.GamePlayerData().Profile().IsNull()) {
+            Game.GamePlayerData().Profile()->QuestTutorial = 0;
+            Game.GamePlayerData().SaveProfileSettings();
         }
         Game.Screens->FadeOut(Game.Screens->TutorialForm, kTipFade);
     }
     if (Number == kTipShop) {
         // The shop's tip is the game's own: the board has left.
-        if (!Game.Profile.IsNull()) {
-            Game.Profile->SetSwitch(CProfileSettings::kFirstTipSwitch + kTipShop - 1, 1);
-            Game.SaveProfileSettings();
+        if (!Game.GamePlayerData().Profile().IsNull()) {
+            Game.GamePlayerData().Profile()->SetSwitch(
+                CProfileSettings::kFirstTipSwitch + kTipShop - 1, 1);
+            Game.GamePlayerData().SaveProfileSettings();
         }
         return;
     }
@@ -435,7 +438,8 @@ void CGameTutorial::UpdateTutorial() {
 
 void CGameTutorial::OfferTotemTip() {
     if (Game.Field.IsNull() || !TipsOn() ||
-        Game.Profile->Switch(CProfileSettings::kFirstTipSwitch + kTipTotem - 1) != 0)
+        Game.GamePlayerData().Profile()->Switch(CProfileSettings::kFirstTipSwitch + kTipTotem -
+                                                1) != 0)
         return;
     // Asked for before the board is built: the board of the totem's pages
     // favours its colour, and the level's own board follows them.
@@ -445,7 +449,8 @@ void CGameTutorial::OfferTotemTip() {
 
 void CGameTutorial::OfferShopTip() {
     if (Game.Field.IsNull() || !TipsOn() || Open != kTipNone ||
-        Game.Profile->Switch(CProfileSettings::kFirstTipSwitch + kTipShop - 1) != 0)
+        Game.GamePlayerData().Profile()->Switch(CProfileSettings::kFirstTipSwitch + kTipShop - 1) !=
+            0)
         return;
     ShowTip(kTipShop, 0);
 }

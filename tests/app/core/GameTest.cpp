@@ -9,6 +9,7 @@
 
 #include "app/Game.h"
 #include "app/GameLoader.h"
+#include "app/GamePlayerData.h"
 #include "app/MainLoop.h"
 #include "app/core/AppTestSupport.h"
 #include "engine/PlayFieldStore.h"
@@ -88,7 +89,7 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
     // started from them fills the board of level 1 within a few seconds of
     // frames, and every frame renders.
     EXPECT_EQ(game->Mode, kModeMenu);
-    EXPECT_TRUE(game->Profile.IsNull());
+    EXPECT_TRUE(game->GamePlayerData().Profile().IsNull());
     game->BeginNewQuest(0);
     game->StartLevel(game->Level);
     int frames = 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Game.h"
+#include "app/GamePlayerData.h"
 #include "app/core/AppTestSupport.h"
 #include "engine/Renderer.h"
 #include "playerdata/ProfileSettings.h"
@@ -18,11 +19,11 @@ TEST(GameQuestSaves, ShopCopiesLostLivesAndTheContinueOrder) {
     TempDir dir;
     EnterDir enter(dir.Path());
     CGame g(CSharedPtr<CRenderer>(), nullptr, CSharedPtr<snd::Audio>());
-    g.Profile = CSharedPtr<CProfileSettings>(new CProfileSettings("Ann"));
+    g.GamePlayerData().SetProfile(CSharedPtr<CProfileSettings>(new CProfileSettings("Ann")));
     g.Motion.ProfilePath = "Players\\Ann";
     std::filesystem::create_directories("Players/Ann");
     testsupport::WriteFile("Players/Ann/QuestAS2.sav", "old");
-    g.RotateQuestAutoSaves(0);
+    g.GamePlayerData().RotateQuestAutoSaves(0);
     EXPECT_FALSE(std::filesystem::exists("Players/Ann/QuestAS2.sav")) << "no first copy";
     g.Mode = kModeLevel;
     g.SubState = kSubShop;
@@ -34,37 +35,37 @@ TEST(GameQuestSaves, ShopCopiesLostLivesAndTheContinueOrder) {
     for (int32_t level : {7, 8}) {
         g.Level = level;
         g.LevelCompleted = 1;
-        g.AutoSaveAfterLevel();
+        g.GamePlayerData().AutoSaveAfterLevel();
     }
     CQuestState q;
     ASSERT_EQ(q.Load("Players/Ann/Quest.sav"), 1) << "stars clamped to what loads";
     // The first copy keeps the game's lives; the second raises them to the
     // level's minimum.
     g.Lives = 1;
-    ASSERT_EQ(g.LoadQuestAutoSave(0), 1);
-    EXPECT_EQ(g.Quest->Lives, 1);
-    ASSERT_EQ(g.LoadQuestAutoSave(1), 1);
-    EXPECT_EQ(g.Quest->Level, 7);
-    EXPECT_EQ(g.Quest->Lives, 4);
+    ASSERT_EQ(g.GamePlayerData().LoadQuestAutoSave(0), 1);
+    EXPECT_EQ(g.GamePlayerData().Quest()->Lives, 1);
+    ASSERT_EQ(g.GamePlayerData().LoadQuestAutoSave(1), 1);
+    EXPECT_EQ(g.GamePlayerData().Quest()->Level, 7);
+    EXPECT_EQ(g.GamePlayerData().Quest()->Lives, 4);
     EXPECT_EQ(ReadFile("Players/Ann/QuestAS1.sav"), ReadFile("Players/Ann/QuestAS2.sav"));
     // A copy taken in play is no copy to go back to.
     g.SubState = kSubPlay;
-    g.CaptureQuestState(0);
-    ASSERT_EQ(g.Quest->Save("Players/Ann/QuestAS1.sav"), 1);
-    EXPECT_EQ(g.LoadQuestAutoSave(0), 0);
+    g.GamePlayerData().CaptureQuestState(0);
+    ASSERT_EQ(g.GamePlayerData().Quest()->Save("Players/Ann/QuestAS1.sav"), 1);
+    EXPECT_EQ(g.GamePlayerData().LoadQuestAutoSave(0), 0);
 
     // Continue: the main save, else the newest good copy.
-    g.DeleteQuestSaves(1, 1);
-    ASSERT_EQ(g.LoadQuestToContinue(), 0) << "no quest, no change";
-    EXPECT_EQ(g.Quest->Level, 8);
+    g.GamePlayerData().DeleteQuestSaves(1, 1);
+    ASSERT_EQ(g.GamePlayerData().LoadQuestToContinue(), 0) << "no quest, no change";
+    EXPECT_EQ(g.GamePlayerData().Quest()->Level, 8);
     testsupport::WriteFile("Players/Ann/Quest.sav", "damaged");
-    ASSERT_EQ(g.LoadQuestToContinue(), 1);
-    EXPECT_EQ(g.Quest->SavedSubState, CQuestState::kTakenInPlay);
+    ASSERT_EQ(g.GamePlayerData().LoadQuestToContinue(), 1);
+    EXPECT_EQ(g.GamePlayerData().Quest()->SavedSubState, CQuestState::kTakenInPlay);
     testsupport::WriteFile("Players/Ann/QuestAS1.sav", "damaged");
-    ASSERT_EQ(g.LoadQuestToContinue(), 2);
-    EXPECT_EQ(g.Quest->SavedSubState, CQuestState::kTakenInShop);
+    ASSERT_EQ(g.GamePlayerData().LoadQuestToContinue(), 2);
+    EXPECT_EQ(g.GamePlayerData().Quest()->SavedSubState, CQuestState::kTakenInShop);
     // The restore copies whole chunks exactly.
     testsupport::WriteFile("Players/Ann/QuestAS2.sav", std::string(4096, 'x'));
-    ASSERT_EQ(g.RestoreQuestAutoSave(0), 1);
+    ASSERT_EQ(g.GamePlayerData().RestoreQuestAutoSave(0), 1);
     EXPECT_EQ(ReadFile("Players/Ann/QuestAS1.sav"), std::string(4096, 'x'));
 }

@@ -12,11 +12,12 @@
 
 #include "AppTestSupport.h"
 #include "app/Game.h"
+#include "app/GamePlayerData.h"
 #include "app/GameTutorial.h"
 #include "bonuses/BonusManager.h"
 #include "platform/sound/Audio.h"
-#include "playfield/PlayField.h"
 #include "playerdata/QuestState.h"
+#include "playfield/PlayField.h"
 #include "screens/UpgradeState.h"
 
 using namespace apptest;
@@ -54,12 +55,11 @@ protected:
 // A totem bought in the shop: the quest record keeps it, and the next level
 // start hands it to the panel.
 void Buy(CGame& game, int colour, int tier) {
-    if (game.Quest.IsNull())
-        game.Quest = CSharedPtr<CQuestState>(new CQuestState());
+    CQuestState& record = game.GamePlayerData().MakeQuestRecord();
     const CUpgradeState items;
     for (size_t i = 0; i < items.kind.size(); ++i)
         if (items.kind[i] == CUpgradeState::kTotem && items.object[i] == colour)
-            game.Quest->Upgrades[i] = tier;
+            record.Upgrades[i] = tier;
 }
 
 } // namespace

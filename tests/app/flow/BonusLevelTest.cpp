@@ -8,9 +8,8 @@
 #include <set>
 #include <string>
 
-#include "screens/ScreensManager.h"
-#include "ui/UxForm.h"
 #include "app/GameChallenges.h"
+#include "app/GamePlayerData.h"
 #include "app/GameScreens.h"
 #include "app/GameShop.h"
 #include "app/flow/FlowHarness.h"
@@ -29,6 +28,7 @@
 #include "playfield/MemoryGame.h"
 #include "playfield/ThimblesGame.h"
 #include "screens/ScreensManager.h"
+#include "ui/UxForm.h"
 
 using namespace flowtest;
 
@@ -66,7 +66,7 @@ TEST(BonusLevels, EachChallengeFollowsItsLevelAndIsWon) {
     FlowHarness h(17);
     START_GAME(h);
     CGame& g = h.Game();
-    g.Profile->QuestTutorial = 0;  // no tips: the levels are won at once
+    g.GamePlayerData().Profile()->QuestTutorial = 0; // no tips: the levels are won at once
     CPlayField& f = h.Field();
     ScriptedPlayer player(h);
     // No message of the challenges or their ends is drawn over another.

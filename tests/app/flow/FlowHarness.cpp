@@ -12,6 +12,7 @@
 
 #include "app/GameScreens.h"
 #include "app/GameShop.h"
+#include "app/GameTrophies.h"
 #include "app/GameTutorial.h"
 #include "engine/Renderer.h"
 #include "engine/SpriteQuad.h"
@@ -515,8 +516,8 @@ void FlowHarness::Frames(int n) {
         // The main loop reads every waiting message before its next frame.
         Pump();
         // A level's awards hold the game until their screen is closed.
-        if (CloseAwards && game_->TrophiesFrom == CGame::kTrophiesFromLevelEnd)
-            game_->CloseTrophies();
+        if (CloseAwards && game_->GameTrophies().TrophiesFrom() == kTrophiesFromLevelEnd)
+            game_->GameTrophies().CloseTrophies();
         if (CloseTips && (game_->GameTutorial().TipState() == kTipShown ||
                           game_->GameTutorial().TipState() == kTipPointing))
             game_->GameTutorial().CloseTip();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/GameChallenges.h"
+#include "app/GamePlayerData.h"
 #include "app/GameShop.h"
 #include "app/flow/FlowHarness.h"
 #include "app/flow/OnBackEnd.h"
@@ -119,7 +120,7 @@ TEST_P(HiddenDraws, LeftOutWithoutChangingThePicture) {
     FlowHarness h(7);
     START_GAME(h);
     CGame& g = h.Game();
-    g.Profile->QuestTutorial = 0;
+    g.GamePlayerData().Profile()->QuestTutorial = 0;
     ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubPlay; }, 10.0f));
     ScriptedPlayer player(h);
     Tally level;

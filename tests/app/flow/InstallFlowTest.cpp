@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/GamePlayerData.h"
 #include "app/flow/FlowHarness.h"
 #include "platform/os/GameFolders.h"
 #include "platform/os/SingleInstance.h"
@@ -303,7 +304,7 @@ TEST(InstallFlow, InstalledGameStartsAnywhereKeepsItsTreeAndWritesOnlyToTheUserF
         FlowHarness h(41, FlowHarness::Folders{foundData, foundUser});
         START_GAME(h);
         CGame* g = &h.Game();
-        const std::string name = g->Profile->Name;
+        const std::string name = g->GamePlayerData().Profile()->Name;
         ASSERT_TRUE(h.RunUntil([&] { return g->SubState == kSubPlay; }, 4.0f));
         h.Field().GemsToCollect = 0;
         ASSERT_TRUE(h.PlayOnFromMap(15.0f));
@@ -321,7 +322,7 @@ TEST(InstallFlow, InstalledGameStartsAnywhereKeepsItsTreeAndWritesOnlyToTheUserF
         EXPECT_FALSE(notice);
         EXPECT_EQ(offered, "1-2\nNormal");
         EXPECT_EQ(g->Level, 2);
-        EXPECT_EQ(g->Profile->Name, name);
+        EXPECT_EQ(g->GamePlayerData().Profile()->Name, name);
         EXPECT_TRUE(fs::is_regular_file(user / "Players" / name / "Quest.sav"));
     }
 

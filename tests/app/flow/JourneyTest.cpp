@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <set>
 
+#include "app/GamePlayerData.h"
 #include "app/GameTutorial.h"
 #include "app/flow/FlowHarness.h"
 #include "app/flow/OnBackEnd.h"
@@ -48,7 +49,7 @@ TEST_P(Journey, OnePlayersQuestFromTheMainMenuToTheTrophies) {
     }
     h.CloseAwards = false; // the player closes them
     CGame* g = &h.Game();
-    const std::string folder = "Players/" + g->Profile->Name + "/";
+    const std::string folder = "Players/" + g->GamePlayerData().Profile()->Name + "/";
     const int32_t tnt = CUpgradeState::kFirstBonusItem; // on sale from level 2
     const auto play = [&](float seconds) { return ScriptedPlayer(h).PlayLevel(seconds); };
     const auto score = [&] { return h.Field().Counters.Sets[1].Get(0); };
@@ -67,10 +68,11 @@ TEST_P(Journey, OnePlayersQuestFromTheMainMenuToTheTrophies) {
         h.Click(100.0f, 0.0f);
     ASSERT_TRUE(h.RunUntil(
         [&] {
-            return g->Quest->SavedSubState == CQuestState::kTakenInPlay && g->CaptureClock == 0;
+            return g->GamePlayerData().Quest()->SavedSubState == CQuestState::kTakenInPlay &&
+                   g->GamePlayerData().CaptureClock() == 0;
         },
         15.0f));
-    const int32_t atQuit = g->Quest->Counters.Sets[1].Get(0);
+    const int32_t atQuit = g->GamePlayerData().Quest()->Counters.Sets[1].Get(0);
     ASSERT_TRUE(h.Restart(43));
     g = &h.Game();
     CScreensManager& s = *g->Screens;
@@ -120,7 +122,7 @@ TEST_P(Journey, OnePlayersQuestFromTheMainMenuToTheTrophies) {
     ASSERT_GE(s.HighScoreNewRow, 0);
     const std::string row =
         CScreensManager::WindowText(s.HighScoreNames[size_t(s.HighScoreNewRow)]);
-    EXPECT_EQ(row.rfind(g->Profile->Name, 0), 0u);
+    EXPECT_EQ(row.rfind(g->GamePlayerData().Profile()->Name, 0), 0u);
     ASSERT_TRUE(h.ClickControl(s.HighScoresForm, 250) && h.ClickControl(s.MainMenuForm, 20));
     ASSERT_TRUE(h.WaitForForm(s.TrophiesForm));
     EXPECT_TRUE(s.TrophyGroups200[CTrophies::kQuestWon].Windows[0]->Visible);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/GamePlayerData.h"
 #include "app/GameShop.h"
 #include "app/GameVideo.h"
 #include "app/flow/FlowHarness.h"
@@ -152,8 +153,9 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
     EXPECT_EQ(s.TypedProfileName, "A");
     h.Type("nna ");
     h.Key(os::Vk::Return);
-    ASSERT_FALSE(g.Profile.IsNull());
-    EXPECT_EQ(g.Profile->Name + g.ProfileOptions.Profile, "AnnaAnna") << "the blank is trimmed";
+    ASSERT_FALSE(g.GamePlayerData().Profile().IsNull());
+    EXPECT_EQ(g.GamePlayerData().Profile()->Name + g.ProfileOptions.Profile, "AnnaAnna")
+        << "the blank is trimmed";
     ASSERT_TRUE(h.WaitForForm(s.MainMenuForm));
     EXPECT_EQ(Text(s.MainMenuControl1), GetString(25) + "Anna");
 
@@ -190,7 +192,7 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
     s.ProfileSelected = s.FindProfileExact("Bob");
     s.RefreshProfileList();
     ASSERT_TRUE(h.ClickControl(s.ProfilesForm, 180) && h.WaitForForm(s.MainMenuForm));
-    EXPECT_EQ(g.Profile->Name, "Bob");
+    EXPECT_EQ(g.GamePlayerData().Profile()->Name, "Bob");
     EXPECT_EQ(Text(s.MainMenuControl1), GetString(25) + "Bob");
 
     // Options: the music slider is heard while it moves; OK keeps it and the
@@ -421,8 +423,8 @@ TEST(MenuFlow, SavedQuestsPlayerListAndAVeteransHardQuest) {
     START_MENUS(h);
     CGame& g = h.Game();
     CScreensManager& s = *g.Screens;
-    g.Profile->QuestTutorial = 0;
-    const std::string first = g.Profile->Name;
+    g.GamePlayerData().Profile()->QuestTutorial = 0;
+    const std::string first = g.GamePlayerData().Profile()->Name;
 
     // Level 1 won: the shop's save, then the map's way back to the menu.
     ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubPlay; }, 6.0f));
@@ -476,7 +478,7 @@ TEST(MenuFlow, SavedQuestsPlayerListAndAVeteransHardQuest) {
     ExpectPlayerList(h, players, "Ada", -1, "the first player's row clicked");
     EXPECT_NE(s.ProfileName(s.ProfileSelected), first);
     ASSERT_TRUE(h.ClickControl(s.ProfilesForm, 181) && h.WaitForForm(s.MainMenuForm));
-    EXPECT_EQ(g.Profile->Name, first);
+    EXPECT_EQ(g.GamePlayerData().Profile()->Name, first);
     EXPECT_EQ(Text(s.MainMenuControl1), GetString(25) + first);
 
     // Scrolled down to Vera (and one row back up and down again), chosen.
@@ -531,8 +533,8 @@ TEST(MenuFlow, SavedQuestsPlayerListAndAVeteransHardQuest) {
     ASSERT_TRUE(h.ClickControl(s.ProfilesForm, 189));
     ExpectPlayerList(h, players, "Vera", 2, "Vera chosen again");
     ASSERT_TRUE(h.ClickControl(s.ProfilesForm, 180) && h.WaitForForm(s.MainMenuForm));
-    ASSERT_EQ(g.Profile->Name, "Vera");
-    EXPECT_EQ(g.Profile->Veteran, 1);
+    ASSERT_EQ(g.GamePlayerData().Profile()->Name, "Vera");
+    EXPECT_EQ(g.GamePlayerData().Profile()->Veteran, 1);
 
     // A veteran is asked for the difficulty: Yes is Hard.
     ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 1) && h.WaitForForm(s.MsgBoxForm));

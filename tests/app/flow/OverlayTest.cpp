@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/GameTrophies.h"
 #include "app/GameTutorial.h"
 #include "app/flow/FlowHarness.h"
 #include "app/flow/OnBackEnd.h"
@@ -246,10 +247,10 @@ TEST(Overlays, AModalScreenShadesWhatLiesBehindIt) {
     ASSERT_TRUE(h.ClickControl(s.GameMenuForm, 11));
     h.CloseAwards = false;
 
-    g.OpenTrophies(CGame::kTrophiesFromLevelEnd);
+    g.GameTrophies().OpenTrophies(kTrophiesFromLevelEnd);
     ASSERT_TRUE(h.WaitForForm(s.TrophiesForm));
     EXPECT_LT(LightKept(h, *s.TrophiesForm), kShade) << "the trophies after a level";
-    g.CloseTrophies();
+    g.GameTrophies().CloseTrophies();
     h.Frames(static_cast<int>(1.0f / FlowHarness::kDt));
 
     ASSERT_TRUE(h.SaveAndQuit());

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/GamePlayerData.h"
 #include "app/GameShop.h"
 #include "app/flow/FlowHarness.h"
 #include "audio/SoundBank.h"
@@ -61,14 +62,15 @@ std::map<std::string, std::string> Files(const fs::path& root) {
 // taken its record of the play.
 void IntoSecondLevel(FlowHarness& h) {
     CGame& g = h.Game();
-    g.Profile->QuestTutorial = 0;
+    g.GamePlayerData().Profile()->QuestTutorial = 0;
     ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubPlay; }, 4.0f));
     h.Field().GemsToCollect = 0;
     ASSERT_TRUE(h.PlayOnFromMap(15.0f));
     ASSERT_TRUE(h.RunUntil(
         [&] {
-            return g.SubState == kSubPlay && g.Quest->State == CQuestState::kWorthSaving &&
-                   g.Quest->SavedSubState == CQuestState::kTakenInPlay;
+            return g.SubState == kSubPlay &&
+                   g.GamePlayerData().Quest()->State == CQuestState::kWorthSaving &&
+                   g.GamePlayerData().Quest()->SavedSubState == CQuestState::kTakenInPlay;
         },
         10.0f));
 }
@@ -217,9 +219,9 @@ TEST(PlayerFilesFlow, AFirstRunThatCannotSavePlaysOnAndTellsEachFile) {
                   Note(kTxtNotSavedOptions, user / "Data" / "Config", notAFolder));
     ASSERT_TRUE(closeNotice());
     ASSERT_TRUE(h.WaitForForm(s.MainMenuForm)) << "New Player asked again";
-    ASSERT_FALSE(g.Profile.IsNull());
-    EXPECT_EQ(g.Profile->Name, "Nova");
-    g.Profile->QuestTutorial = 0;
+    ASSERT_FALSE(g.GamePlayerData().Profile().IsNull());
+    EXPECT_EQ(g.GamePlayerData().Profile()->Name, "Nova");
+    g.GamePlayerData().Profile()->QuestTutorial = 0;
     ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 1));
     // A new quest writes the player's settings: told before the story goes on.
     ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(s); }, 2.0f));
@@ -282,7 +284,7 @@ TEST(PlayerFilesFlow, OneFileThatCannotBeWrittenIsToldAsThatFileAlone) {
     START_GAME(h);
     CGame& g = h.Game();
     CScreensManager& s = *g.Screens;
-    g.Profile->QuestTutorial = 0;
+    g.GamePlayerData().Profile()->QuestTutorial = 0;
     const fs::path user = h.UserFolder();
     const fs::path player = user / "Players/Tester", tables = user / "Data/GameData";
     // Every notice the player is shown, read and closed as its OK would.
@@ -493,8 +495,8 @@ TEST(PlayerFilesFlow, AnOldInFolderPlayerCarriesOnFromTheUserFolder) {
     ASSERT_TRUE(h.WaitForForm(s.MainMenuForm));
 
     // The player and his quest, continued; the data folder as it was.
-    ASSERT_FALSE(g->Profile.IsNull());
-    EXPECT_EQ(g->Profile->Name, "Tester");
+    ASSERT_FALSE(g->GamePlayerData().Profile().IsNull());
+    EXPECT_EQ(g->GamePlayerData().Profile()->Name, "Tester");
     ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 1));
     EXPECT_EQ(CScreensManager::WindowText(s.StartQuestControl1), "1-2\nNormal");
     ASSERT_TRUE(h.ClickControl(s.StartQuestForm, 211));

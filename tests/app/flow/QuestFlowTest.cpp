@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/GamePlayerData.h"
 #include "app/GameScreens.h"
 #include "app/GameShop.h"
 #include "app/GameTutorial.h"
@@ -156,7 +157,7 @@ TEST(QuestFlow, FirstLevelFromItsIntroToTheNextLevel) {
     ASSERT_TRUE(h.RunUntil(
         [&] { return g.GameTutorial().TipState() == kTipNone && f.Dune->Sandbox->Running == 1; },
         2.0f));
-    EXPECT_EQ(g.Profile->Switch(CProfileSettings::kFirstTipSwitch), 1) << "tip 1 seen";
+    EXPECT_EQ(g.GamePlayerData().Profile()->Switch(CProfileSettings::kFirstTipSwitch), 1) << "tip 1 seen";
     const float running = g.TimeLeft;
     h.Frames(30);
     EXPECT_NEAR(g.TimeLeft, running - 1.0f, 0.05f);
@@ -225,20 +226,20 @@ TEST(QuestFlow, FirstLevelFromItsIntroToTheNextLevel) {
     // Each value stands beside its own label: the level's best score is this
     // one's, its best time still the shipped record, faster than this one.
     const CCounterSet& played = f.Counters.Sets[2];
-    const std::string levelTime = FormatWholeSeconds(g.PlayedSeconds());
+    const std::string levelTime = FormatWholeSeconds(g.GamePlayerData().PlayedSeconds());
     const std::pair<const char*, std::string> results[] = {
         {"Level score", std::to_string(target - bonus)},
         {"Time bonus", std::to_string(bonus)},
         {"Quest score", std::to_string(target)},
         {"Level time", levelTime},
         {"Best score", std::to_string(target)},
-        {"Best time", FormatWholeSeconds(g.BestTimes->Values[0])},
-        {"Held by", g.BestTimes->Names[0]},
+        {"Best time", FormatWholeSeconds(g.GamePlayerData().BestTimes()->Values[0])},
+        {"Held by", g.GamePlayerData().BestTimes()->Names[0]},
         {"Longest chain", std::to_string(played.Get(8))},
         {"Rows matched", std::to_string(played.Get(3))},
         {"Tokens cleared", std::to_string(played.Get(2))},
         {"Score Frenzies", std::to_string(played.Get(7))}};
-    EXPECT_LT(g.BestTimes->Values[0], g.PlayedSeconds());
+    EXPECT_LT(g.GamePlayerData().BestTimes()->Values[0], g.GamePlayerData().PlayedSeconds());
     for (const auto& [label, value] : results)
         EXPECT_EQ(ResultBeside(*g.Screens->StatisticsForm, label), value) << label;
     ASSERT_TRUE(h.ClickControl(g.Screens->QuestForm, 10) &&
@@ -272,7 +273,7 @@ TEST(QuestFlow, TheResultsShowTheLevelTimeTheRecordKeeps) {
     START_GAME(h);
     CGame& g = h.Game();
     g.StartLevel(1);
-    ASSERT_FALSE(g.BestTimes.IsNull());
+    ASSERT_FALSE(g.GamePlayerData().BestTimes().IsNull());
     const struct {
         float played;
         const char* shown;
@@ -283,10 +284,10 @@ TEST(QuestFlow, TheResultsShowTheLevelTimeTheRecordKeeps) {
         CCounterSet& level = h.Field().Counters.Sets[2];
         level.Reset();
         level.AddFloat(r.played, 1);
-        g.BestTimes->Values[0] = 3600;
+        g.GamePlayerData().BestTimes()->Values[0] = 3600;
         g.RecordLevelResults();
         g.ShowLevelResults();
-        EXPECT_EQ(g.NewTimeRecord, 1) << r.played;
+        EXPECT_EQ(g.GamePlayerData().NewTimeRecord(), 1) << r.played;
         EXPECT_EQ(CScreensManager::WindowText(s.StatisticsList200[3]), r.shown) << r.played;
         EXPECT_EQ(CScreensManager::WindowText(s.StatisticsControls[1]), r.shown) << r.played;
     }
@@ -315,7 +316,7 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
     FlowHarness h(5);
     START_GAME(h);
     CGame& g = h.Game();
-    g.Profile->QuestTutorial = 0; // the clock must not stop for a tip
+    g.GamePlayerData().Profile()->QuestTutorial = 0; // the clock must not stop for a tip
     CPlayField& f = h.Field();
     ScriptedPlayer player(h);
 
@@ -392,7 +393,7 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
     const auto row = static_cast<size_t>(s.HighScoreNewRow);
     ASSERT_LT(row, scores.Rows.size());
     EXPECT_EQ(scores.Rows[row].Score, kFinalScore);
-    EXPECT_EQ(scores.Rows[row].Id, g.QuestId);
+    EXPECT_EQ(scores.Rows[row].Id, g.GamePlayerData().QuestId());
     EXPECT_EQ(CScreensManager::WindowText(s.HighScoreScores[row]), std::to_string(kFinalScore));
     ASSERT_TRUE(h.ClickControl(s.HighScoresForm, 250));
     ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 1) && h.PassStory());
@@ -408,35 +409,36 @@ TEST(QuestFlow, TheLastLevelEndsTheQuest) {
     FlowHarness h(3);
     START_GAME(h);
     CGame& g = h.Game();
-    g.Profile->QuestTutorial = 0;
+    g.GamePlayerData().Profile()->QuestTutorial = 0;
     g.StartLevel(41);
     EXPECT_EQ(CScreensManager::WindowText(g.Screens->NewLevelCaption), "Level 5-12");
     EXPECT_EQ(g.Backgrounds->GetCurrentId(), 5);
     ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubPlay; }, 3.0f));
     // A few seconds on an idle board: the quest record follows, and closing
     // the window would keep it.
-    ASSERT_TRUE(h.RunUntil([&] { return g.Quest->State == CQuestState::kWorthSaving; }, 8.0f));
-    const std::string folder = "Players/" + g.Profile->Name + "/";
+    ASSERT_TRUE(h.RunUntil(
+        [&] { return g.GamePlayerData().Quest()->State == CQuestState::kWorthSaving; }, 8.0f));
+    const std::string folder = "Players/" + g.GamePlayerData().Profile()->Name + "/";
     g.SaveOnExit();
     CQuestState saved;
     ASSERT_EQ(saved.Load(folder + "Quest.sav"), 1) << h.Log();
     EXPECT_TRUE(saved.HasBoard());
     // The last gem found, in record time, for a top score.
-    g.BestTimes->Values[40] = 100000;
+    g.GamePlayerData().BestTimes()->Values[40] = 100000;
     h.Field().Counters.Sets[1].Counters[0] = 50000;
     h.Field().GemsToCollect = 0;
     ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubResult; }, 5.0f));
-    EXPECT_EQ(g.NewTimeRecord, 1);
+    EXPECT_EQ(g.GamePlayerData().NewTimeRecord(), 1);
     CLevelBestTable times;
     ASSERT_EQ(times.Load("Data/GameData/Ti.bst"), 1);
-    EXPECT_EQ(times.Names[40], g.Profile->Name);
+    EXPECT_EQ(times.Names[40], g.GamePlayerData().Profile()->Name);
     // Its results wait on their form, as every level's do.
     ASSERT_TRUE(h.ClickControl(g.Screens->StatisticsForm, 30, 5.0f));
     ASSERT_TRUE(h.RunUntil([&] { return g.Mode == kModeQuestEnd; }, 5.0f));
-    EXPECT_EQ(g.HighScoreRow, 0);
+    EXPECT_EQ(g.GamePlayerData().HighScoreRow(), 0);
     CScoreTable scores;
     ASSERT_EQ(scores.Load("Data/GameData/Game0.tbl"), 1);
-    EXPECT_EQ(scores.Rows[0].Id, g.QuestId);
+    EXPECT_EQ(scores.Rows[0].Id, g.GamePlayerData().QuestId());
     EXPECT_EQ(g.MusicState, 2);
     // The level screen goes and the treasury's finale plays alone for a
     // moment; then the closing page, and after it the message of the new
@@ -469,7 +471,7 @@ TEST(QuestFlow, AQuitOnTheLastLevelsResultsEndsTheQuest) {
         START_GAME(h);
         h.CloseAwards = false;
         CGame& g = h.Game();
-        const std::string folder = "Players/" + g.Profile->Name + "/";
+        const std::string folder = "Players/" + g.GamePlayerData().Profile()->Name + "/";
         g.StartLevel(41);
         ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubPlay; }, 3.0f));
         h.Field().Counters.Sets[1].Counters[0] = 600000; // the score trophy

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <tuple>
 
+#include "app/GamePlayerData.h"
 #include "app/GameShop.h"
 #include "app/flow/FlowHarness.h"
 #include "app/flow/ScriptedPlayer.h"
@@ -26,12 +27,13 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
         GTEST_SKIP() << h.Skip();
     ASSERT_EQ(h.Failure(), "") << h.Log();
     CGame* g = &h.Game();
-    g->Profile->QuestTutorial = 0;
-    const std::string folder = "Players/" + g->Profile->Name + "/";
+    g->GamePlayerData().Profile()->QuestTutorial = 0;
+    const std::string folder = "Players/" + g->GamePlayerData().Profile()->Name + "/";
     const auto restart = [&](uint32_t seed) { return h.Restart(seed) && (g = &h.Game()); };
     const auto inPlayCapture = [&] {
-        return g->SubState == kSubPlay && g->Quest->State == CQuestState::kWorthSaving &&
-               g->Quest->SavedSubState == CQuestState::kTakenInPlay;
+        return g->SubState == kSubPlay &&
+               g->GamePlayerData().Quest()->State == CQuestState::kWorthSaving &&
+               g->GamePlayerData().Quest()->SavedSubState == CQuestState::kTakenInPlay;
     };
 
     // Level 1 won: the shop's automatic copy, then level 2 from the map.
@@ -48,8 +50,9 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
     ASSERT_TRUE(h.RunUntil([&] { return h.Field().IsIdle(true) == 1; }, 8.0f));
     const int32_t gemsLeft = g->LevelGems - 2;
     h.Field().GemsToCollect = gemsLeft;
-    ASSERT_TRUE(
-        h.RunUntil([&] { return inPlayCapture() && g->Quest->GemsRemaining == gemsLeft; }, 10.0f));
+    ASSERT_TRUE(h.RunUntil(
+        [&] { return inPlayCapture() && g->GamePlayerData().Quest()->GemsRemaining == gemsLeft; },
+        10.0f));
     h.Key(os::Vk::Escape);
     ASSERT_TRUE(h.ClickControl(g->Screens->GameMenuForm, 13));
     ASSERT_TRUE(h.RunUntil([&] { return g->Mode == kModeMenu; }, 6.0f));
@@ -132,7 +135,7 @@ TEST(SaveFlow, AQuitAtAnyMomentContinuesWhereItLeftOff) {
         {[&] { return h.PlayOnFromMap(15.0f) && timeUp(); }, true, true, {1, 1, 1}},
         {bonus, false, true, {5, 1, 2}}};
     for (const auto& [reach, byMenu, inShop, expected] : moments) {
-        g->Profile->QuestTutorial = 0;
+        g->GamePlayerData().Profile()->QuestTutorial = 0;
         ASSERT_TRUE(reach());
         ASSERT_TRUE(!byMenu || (h.ClickControl(g->Screens->QuestForm, 10) &&
                                 h.ClickControl(g->Screens->GameMenuForm, 13) &&
@@ -145,7 +148,7 @@ TEST(SaveFlow, AQuitAtAnyMomentContinuesWhereItLeftOff) {
             h.RunUntil([&] { return inShop ? g->GameShop().InShop() : g->Mode == kModeLevelIntro; }, 3.0f));
         EXPECT_EQ(Expected(g->Level, g->Lives, g->GameShop().GoldenStars()), expected);
     }
-    const std::string folder = "Players/" + g->Profile->Name + "/";
+    const std::string folder = "Players/" + g->GamePlayerData().Profile()->Name + "/";
     ASSERT_TRUE(h.PlayOnFromMap(15.0f) && std::filesystem::remove(folder + "QuestAS2.sav"));
     ASSERT_TRUE(timeUp() && at(kSubGameOver) && !std::filesystem::exists(folder + "Quest.sav"));
 }
@@ -158,8 +161,8 @@ TEST(SaveFlow, AfterTheLastLifeANewQuestAndTheScoreOnTheTable) {
     CGame* g = &h.Game();
     const auto at = [&](int32_t s) { return h.RunUntil([&] { return g->SubState == s; }, 6.0f); };
     const auto timeUp = [&] { return at(kSubPlay) && (g->TimeLeft = 0.1f, at(kSubLostLevel)); };
-    const std::string folder = "Players/" + g->Profile->Name + "/";
-    g->Profile->QuestTutorial = 0;
+    const std::string folder = "Players/" + g->GamePlayerData().Profile()->Name + "/";
+    g->GamePlayerData().Profile()->QuestTutorial = 0;
     ASSERT_TRUE(at(kSubPlay));
     g->Lives = 1;
     ASSERT_TRUE(timeUp() && at(kSubGameOver) && !std::filesystem::exists(folder + "Quest.sav"));
@@ -167,7 +170,7 @@ TEST(SaveFlow, AfterTheLastLifeANewQuestAndTheScoreOnTheTable) {
     EXPECT_TRUE(h.PassStory() && !g->Screens->StartQuestForm->Visible);
     // The window closed while the last life goes: the quest's score still
     // reaches the table.
-    g->Profile->QuestTutorial = 0;
+    g->GamePlayerData().Profile()->QuestTutorial = 0;
     ASSERT_TRUE(h.PlayOnFromMap(15.0f) && at(kSubPlay));
     g->Lives = 1;
     h.Field().Counters.Sets[1].Add(54321, CCounterSet::kScore);

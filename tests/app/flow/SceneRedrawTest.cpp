@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/GamePlayerData.h"
 #include "app/flow/FlowHarness.h"
 #include "app/flow/ScriptedPlayer.h"
 #include "engine/RenderDevice.h"
@@ -65,7 +66,7 @@ Outcome Play(bool forced) {
         return o;
     }
     device->SetForcedRedraws(forced);
-    g.Profile->QuestTutorial = 0;
+    g.GamePlayerData().Profile()->QuestTutorial = 0;
     ScriptedPlayer player(h);
 
     player.PlayLevel(15.0f);

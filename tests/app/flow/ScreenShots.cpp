@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/GameChallenges.h"
+#include "app/GamePlayerData.h"
 #include "app/GameTutorial.h"
 #include "app/flow/FlowHarness.h"
 #include "engine/StringTable.h"
@@ -209,7 +210,7 @@ TEST(ScreenShots, DISABLED_EveryScreen) {
         shot.Take("13_paused", 0.2f);
         shot.Step(h.ClickControl(s.GameMenuForm, 11), "resume");
     }
-    g.Profile->QuestTutorial = 0;
+    g.GamePlayerData().Profile()->QuestTutorial = 0;
     h.Field().TutorialNumber = 0;
     g.Level = 3; // its star pays for an item, and the bonus previews show
     h.Field().GemsToCollect = 0;

@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/GamePlayerData.h"
 #include "app/GameShop.h"
 #include "app/GameTutorial.h"
 #include "app/flow/FlowHarness.h"
@@ -311,7 +312,7 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
     EXPECT_EQ(previews.size(), 2u) << "the TNT and Solidarity bonuses are owned from level 3 on";
     EXPECT_FALSE(g.Field->Totems.Active.empty()) << "the red totem's figure";
     ASSERT_TRUE(h.ClickControl(s.ShopForm, ctl::kShopDone));
-    EXPECT_EQ(g.Quest->Upgrades[kRedItem], 1) << "the record took the purchase";
+    EXPECT_EQ(g.GamePlayerData().Quest()->Upgrades[kRedItem], 1) << "the record took the purchase";
     // What leaving started ends on the map: nothing of the shop stays over it.
     h.Frames(static_cast<int>(2.0f / FlowHarness::kDt));
     ASSERT_EQ(g.Mode, kModeMenu);
@@ -331,7 +332,8 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
     // The shop's tip and, in the first level with a totem, its pages were
     // read; then the level's board comes back.
     const auto seen = [&](int32_t tip) {
-        return g.Profile->Switch(CProfileSettings::kFirstTipSwitch + tip - 1) == 1;
+        return g.GamePlayerData().Profile()->Switch(CProfileSettings::kFirstTipSwitch + tip - 1) ==
+               1;
     };
     EXPECT_TRUE(seen(10));
     ASSERT_TRUE(h.RunUntil([&] { return seen(7) && ScriptedPlayer(h).BoardReady(); }, 10.0f));
@@ -407,7 +409,8 @@ TEST(ShopFlow, WithNothingOnSaleTheTipPointsAtTheGoldenStars) {
     CUpgradeState owned = g.Shop->upgrades;
     owned.SetOfferedTiers(4);
     for (int32_t i = 0; i < CShopScreen::kItems; ++i)
-        g.Quest->Upgrades[size_t(i)] = g.Shop->upgrades.tier[size_t(i)] = owned.offered[size_t(i)];
+        g.GamePlayerData().Quest()->Upgrades[size_t(i)] = g.Shop->upgrades.tier[size_t(i)] =
+            owned.offered[size_t(i)];
 
     ASSERT_TRUE(h.WinIntoShop(3));
     ASSERT_EQ(g.GameTutorial().TipState(), kTipShown);

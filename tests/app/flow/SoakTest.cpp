@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/GamePlayerData.h"
 #include "app/flow/FlowHarness.h"
 #include "app/flow/ScriptedPlayer.h"
 #include "playerdata/ProfileSettings.h"
@@ -52,7 +53,7 @@ TEST(Soak, DISABLED_MemoryStaysFlatOverManyLevels) {
         GTEST_SKIP() << h.Skip();
     ASSERT_EQ(h.Failure(), "") << h.Log();
     CGame& g = h.Game();
-    g.Profile->QuestTutorial = 0;
+    g.GamePlayerData().Profile()->QuestTutorial = 0;
     ScriptedPlayer player(h);
 
     const auto start = std::chrono::steady_clock::now();

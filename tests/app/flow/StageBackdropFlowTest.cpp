@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/GameChallenges.h"
+#include "app/GamePlayerData.h"
 #include "app/flow/FlowHarness.h"
 #include "audio/MusicPlayer.h"
 #include "backgrounds/BackgroundsManager.h"
@@ -41,7 +42,7 @@ TEST(StageBackdropFlow, EachStagesLastLevelLeadsToTheNextBackdropAndTheQuestEnds
         GTEST_SKIP() << h.Skip();
     ASSERT_EQ(h.Failure(), "") << h.Log();
     CGame& g = h.Game();
-    g.Profile->QuestTutorial = 0;
+    g.GamePlayerData().Profile()->QuestTutorial = 0;
     CBackgroundsManager& b = *g.Backgrounds;
     const snd::FakeAudio& audio = *h.Audio();
     struct Case {

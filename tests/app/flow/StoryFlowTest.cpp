@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/GamePlayAids.h"
+#include "app/GamePlayerData.h"
 #include "app/GameShop.h"
 #include "app/flow/FlowHarness.h"
 #include "backgrounds/BackgroundsManager.h"
@@ -31,8 +32,8 @@ TEST(StoryFlow, TheFlagTheSavesAndTheVeteransNextQuest) {
     ASSERT_EQ(h.Failure(), "") << h.Log();
     CGame* g = &h.Game();
     CScreensManager* s = g->Screens.Get();
-    g->Profile->QuestTutorial = 0;
-    const std::string folder = "Players/" + g->Profile->Name + "/";
+    g->GamePlayerData().Profile()->QuestTutorial = 0;
+    const std::string folder = "Players/" + g->GamePlayerData().Profile()->Name + "/";
     const auto restart = [&](uint32_t seed) {
         return h.Restart(seed) && (g = &h.Game()) && (s = g->Screens.Get());
     };
@@ -86,7 +87,10 @@ TEST(StoryFlow, TheFlagTheSavesAndTheVeteransNextQuest) {
     ASSERT_TRUE(play());
     h.Field().Totems.PushRequest(0);
     ASSERT_TRUE(h.RunUntil(
-        [&] { return h.Field().Totems.HasSelection() && g->CaptureClock == 0.0f; }, 10.0f));
+        [&] {
+            return h.Field().Totems.HasSelection() && g->GamePlayerData().CaptureClock() == 0.0f;
+        },
+        10.0f));
     std::string offered;
     bool notice = false;
     ASSERT_TRUE(h.SaveAndQuit() && h.ContinueQuest(&offered, &notice));
@@ -98,9 +102,9 @@ TEST(StoryFlow, TheFlagTheSavesAndTheVeteransNextQuest) {
     ASSERT_TRUE(play());
     h.Field().GemsToCollect = 0;
     ASSERT_TRUE(h.ClickControl(s->StatisticsForm, 30, 8.0f));
-    ASSERT_TRUE(h.WaitForForm(s->WinForm, 15.0f) && g->Profile->Veteran == 0);
+    ASSERT_TRUE(h.WaitForForm(s->WinForm, 15.0f) && g->GamePlayerData().Profile()->Veteran == 0);
     ASSERT_TRUE(std::filesystem::exists(folder + "Quest.sav") && restart(59));
-    EXPECT_EQ(g->Profile->Veteran, 1);
+    EXPECT_EQ(g->GamePlayerData().Profile()->Veteran, 1);
     EXPECT_FALSE(std::filesystem::exists(folder + "Quest.sav"));
     EXPECT_GE(testsupport::ReadFile(folder + CTrophies::kFileName).at(4 * CTrophies::kQuestWon), 1);
 
@@ -115,7 +119,8 @@ TEST(StoryFlow, TheFlagTheSavesAndTheVeteransNextQuest) {
     ASSERT_TRUE(h.ClickControl(s->MapForm, 150) && play());
     EXPECT_EQ(h.Field().HardMode, 1);
     // Saved, and continued after a restart: still hard.
-    ASSERT_TRUE(h.RunUntil([&] { return g->Quest->State == CQuestState::kWorthSaving; }, 8.0f));
+    ASSERT_TRUE(h.RunUntil(
+        [&] { return g->GamePlayerData().Quest()->State == CQuestState::kWorthSaving; }, 8.0f));
     ASSERT_TRUE(h.SaveAndQuit() && restart(61) && h.ContinueQuest(&offered, &notice));
     EXPECT_EQ(offered, "1-1\n" + GetString(33));
     EXPECT_EQ(h.Field().HardMode, 1);

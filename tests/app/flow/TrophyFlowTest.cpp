@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/GamePlayerData.h"
 #include "app/GameShop.h"
+#include "app/GameTrophies.h"
 #include "app/flow/FlowHarness.h"
 #include "app/flow/ScriptedPlayer.h"
 #include "engine/TextSprite.h"
@@ -68,8 +70,8 @@ TEST_P(TrophyFlowLeaving, AwardsWaitingAtALevelsEndAreKept) {
     h.CloseAwards = false;
     CGame* g = &h.Game();
     CTrophies& t = *g->Trophies;
-    g->Profile->QuestTutorial = 0;
-    const std::string folder = "Players/" + g->Profile->Name + "/";
+    g->GamePlayerData().Profile()->QuestTutorial = 0;
+    const std::string folder = "Players/" + g->GamePlayerData().Profile()->Name + "/";
     ASSERT_TRUE(h.RunUntil([&] { return g->SubState == kSubPlay; }, 6.0f));
     // Won with a top score, the tenth level done, seconds before the end.
     h.Field().Counters.Sets[1].Counters[0] = 600000;
@@ -130,7 +132,8 @@ TEST(TrophyFlow, AScoreTrophyEarnedInPlayLandsOnTheTrophyScreen) {
     ASSERT_TRUE(h.WaitForForm(s.TrophiesForm, 6.0f));
     // A notice over the screen as the award flies in: nothing of the flight
     // is drawn over its box.
-    g.NoteSaved(false, ENotSaved::Trophies, CGame::TrophiesPath(g.ProfileFolder()));
+    g.GamePlayerData().NoteSaved(false, ENotSaved::Trophies,
+                                 CGameTrophies::TrophiesPath(g.GamePlayerData().ProfileFolder()));
     ASSERT_TRUE(h.WaitForForm(s.MsgBoxForm));
     int over = 0;
     for (int i = 0; i < 8; ++i, h.Frames(3))
@@ -139,7 +142,8 @@ TEST(TrophyFlow, AScoreTrophyEarnedInPlayLandsOnTheTrophyScreen) {
     ASSERT_TRUE(t.HasPending() && h.ClickControl(s.MsgBoxForm, 200));
     ASSERT_TRUE(h.RunUntil([&] { return !t.HasPending(); }, 2.1f * float(t.Pending.size())));
     EXPECT_FALSE(s.MapForm->Visible);
-    const std::string saved = testsupport::ReadFile("Players/" + g.Profile->Name + "/Trophies.dat");
+    const std::string saved =
+        testsupport::ReadFile("Players/" + g.GamePlayerData().Profile()->Name + "/Trophies.dat");
     ASSERT_EQ(saved.size(), 36u);
     EXPECT_EQ(saved[4 * CTrophies::kScore], 1);
     ASSERT_TRUE(h.ClickControl(s.TrophiesForm, 260) && h.PassShop() &&
@@ -338,13 +342,14 @@ TEST(TrophyFlow, RecordsAndRanksCountOnlyWhatTheScoreBeats) {
         GTEST_SKIP() << h.Skip();
     ASSERT_EQ(h.Failure(), "") << h.Log();
     CGame& g = h.Game();
-    g.Profile->QuestTutorial = 0;
+    g.GamePlayerData().Profile()->QuestTutorial = 0;
     ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubPlay; }, 6.0f));
-    const int32_t record = g.BestScores->Values[static_cast<size_t>(g.Level - 1)];
+    const int32_t record =
+        g.GamePlayerData().BestScores()->Values[static_cast<size_t>(g.Level - 1)];
     for (const auto& [score, isNew] : {std::pair{record, 0}, {record + 1, 1}}) {
         h.Field().Counters.Sets[2].Counters[0] = score;
         g.RecordLevelResults();
-        EXPECT_EQ(g.NewScoreRecord, isNew) << score << " against " << record;
+        EXPECT_EQ(g.GamePlayerData().NewScoreRecord(), isNew) << score << " against " << record;
     }
     // Just above the second row earns the second place's trophy, above the
     // first row the first place's.

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/GamePlayerData.h"
 #include "app/GameScreens.h"
 #include "app/GameTutorial.h"
 #include "app/flow/FlowHarness.h"
@@ -149,7 +150,7 @@ TEST(Tutorial, TheFirstLevelPointsAtARealSwapAndTheSwapClosesTheTip) {
     ASSERT_TRUE(h.RunUntil([&] { return f.Counters.Sets[1].Get(0) > score; }, 3.0f));
     EXPECT_LT(g.TimeLeft, clock);
     ASSERT_TRUE(h.Restart(12));
-    EXPECT_EQ(h.Game().Profile->Switch(CProfileSettings::kFirstTipSwitch), 1);
+    EXPECT_EQ(h.Game().GamePlayerData().Profile()->Switch(CProfileSettings::kFirstTipSwitch), 1);
 }
 
 // Switched off on the options form, or with the box's "don't show tips" and
@@ -185,7 +186,7 @@ TEST(Tutorial, TipsSwitchedOffOnTheOptionsFormOrInATipStayAway) {
                         h.ClickControl(s.OptionsForm, 230) && h.ClickControl(s.GameMenuForm, 11));
         }
         CProfileSettings saved;
-        saved.Load("Players/" + g.Profile->Name);
+        saved.Load("Players/" + g.GamePlayerData().Profile()->Name);
         EXPECT_EQ(saved.QuestTutorial, 0);
         ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubPlay; }, 5.0f));
         ScriptedPlayer player(h);
@@ -202,7 +203,7 @@ TEST(LevelPanel, AfterFifteenSecondsWithoutASwapItTellsWhatTheLevelStillAsks) {
     START_GAME(h);
     CGame& g = h.Game();
     CScreensManager& s = *g.Screens;
-    g.Profile->QuestTutorial = 0;
+    g.GamePlayerData().Profile()->QuestTutorial = 0;
     ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubPlay; }, 5.0f));
     const auto shown = [&] { return s.LevelPanelFrame->Visible != 0; };
 
@@ -238,11 +239,11 @@ TEST(LevelPanel, AfterFifteenSecondsWithoutASwapItTellsWhatTheLevelStillAsks) {
     // Up again, it gives way at once to a tip's box, and to a swap.
     h.CloseTips = false;
     ASSERT_TRUE(h.RunUntil(shown, 20.0f));
-    g.Profile->QuestTutorial = 1;
+    g.GamePlayerData().Profile()->QuestTutorial = 1;
     g.GameTutorial().ShowTip(4, 0);
     h.Frames(1);
     EXPECT_FALSE(shown()) << "a tip";
-    g.Profile->QuestTutorial = 0;
+    g.GamePlayerData().Profile()->QuestTutorial = 0;
     h.CloseTips = true;
     ASSERT_TRUE(h.RunUntil(shown, 20.0f) && player.BoardReady() && player.BestMove(m));
     Swap(h, m);
