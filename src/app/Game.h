@@ -22,7 +22,7 @@
 //   GameShop.cpp        CGameShop: the shop between levels and the upgrades of a level
 //   GameQuit.cpp        what a quit keeps at any moment, the lost life counted
 //   GameTrophies.cpp    CGameTrophies: the trophies' checks, their screen, their file
-//   GameStory.cpp       the story pages of a new quest, the map's flag step
+//   GameStory.cpp       CGameStory: the story pages of a new quest, the map's flag step
 //
 // Units: the cursor is kept in back-buffer pixels (CursorPx, CursorPy) and in
 // virtual-screen units (CursorX, CursorY: origin at the screen centre, y up,
@@ -286,20 +286,6 @@ public:
     // a stage is preceded by the last stage's newspaper page.
     void ShowQuestMap(int32_t beforeStep);
 
-    // ---- The story and the map step (GameStory.cpp) ----
-    // A new quest's story: its pages one by one (a click shows the next, Skip
-    // or Escape ends it), then the map.
-    void ShowStory();
-    // A control of the story's page; 1 when it was the story's.
-    int32_t OnStoryClick(int32_t id);
-    void EndStory();
-    // The story's page has faded out: its picture leaves video memory.
-    void OnStoryFaded(const CUxEvent& event);
-    // The map after a won level (ShowQuestMap with beforeStep): once it is
-    // shown, the flag walks from the last level's marker to the next one's.
-    // Finish: it stands there at once.
-    void UpdateMapStep(float dt);
-    void FinishMapStep();
 
     // ---- Bonus levels (GameChallenges.cpp) ----
     // textKey 1..8 ("Bonus Level %d"), group 1 or 2 (CGameChallenges).
@@ -484,9 +470,6 @@ public:
     int32_t ResultsShown = 0; // a level's results: 1 on their form, 2 read
     int32_t NewspaperShown = 0; // the stage's newspaper page came before this level's map
     int32_t LevelTimeBonus = 0;
-    int32_t StoryOpen = 0;     // the story of a new quest is on screen
-    int32_t MapStepping = 0;   // the map's flag is still to walk to Level
-    float MapStepTimer = 0.0f; // seconds of the map step, once the map is in
 
     // ---- Input ----
     int32_t LeftDown = 0;

@@ -18,6 +18,7 @@
 #include "app/GamePlayerData.h"
 #include "app/GameScreens.h"
 #include "app/GameShop.h"
+#include "app/GameStory.h"
 #include "app/GameTrophies.h"
 #include "app/GameTutorial.h"
 #include "audio/MusicPlayer.h"
@@ -333,7 +334,7 @@ void CGame::RunScreen(float dt) {
         StartFlow();
         break;
     case kModeMenu:
-        UpdateMapStep(dt);
+        GameStory().UpdateMapStep(dt);
         break;
     case kModeLevelIntro:
         UpdateLevelIntro(dt);

@@ -9,6 +9,7 @@
 #include "app/Game.h"
 #include "app/GameChallenges.h"
 #include "app/GameShop.h"
+#include "app/GameStory.h"
 #include "app/GameTutorial.h"
 #include "audio/SoundBank.h"
 #include "platform/os/Window.h"
@@ -186,8 +187,8 @@ int32_t CGame::OnKeyDown(uint32_t vk) {
     // Escape skips a new quest's story, opens the in-level menu and closes it
     // again.
     if (vk == os::Vk::Escape) {
-        if (StoryOpen)
-            EndStory();
+        if (GameStory().StoryOpen())
+            GameStory().EndStory();
         else if (GameMenuOpen)
             CloseGameMenu();
         else

@@ -14,6 +14,7 @@
 #include "app/GamePlayerData.h"
 #include "app/GameScreens.h"
 #include "app/GameShop.h"
+#include "app/GameStory.h"
 #include "app/GameTrophies.h"
 #include "app/GameTutorial.h"
 #include "app/GameVideo.h"
@@ -139,7 +140,7 @@ void CGame::UpdateScreens(float dt) {
 }
 
 void CGame::OnScreenEvent(const CUxEvent& e) {
-    OnStoryFaded(e);
+    GameStory().OnStoryFaded(e);
     if (e.Kind != CUxEvent::kValueChanged)
         return;
     // The sliders are heard at once; the options keep them when OK is clicked.
@@ -291,7 +292,7 @@ void CGame::ChooseQuest() {
 void CGame::BeginNewQuest(int32_t difficulty) {
     Difficulty = difficulty;
     StartNewQuest();
-    ShowStory();
+    GameStory().ShowStory();
 }
 
 void CGame::ShowLevelResults() {
@@ -340,8 +341,7 @@ void CGame::ShowQuestMap(int32_t beforeStep) {
     Mode = kModeMenu;
     SubState = kSubNone;
     ModeTime = 0.0f;
-    MapStepping = beforeStep != 0 ? 1 : 0;
-    MapStepTimer = 0.0f;
+    GameStory().StartMapStep(beforeStep);
     RequestMusic(kMusicStoryline);
     if (Screens.IsNull())
         return;
@@ -362,7 +362,7 @@ void CGame::ShowQuestMap(int32_t beforeStep) {
 
 int32_t CGame::OnMenuClick(int32_t id) {
     CScreensManager& s = *Screens;
-    if (GameShop().OnShopClick(id) || OnStoryClick(id))
+    if (GameShop().OnShopClick(id) || GameStory().OnStoryClick(id))
         return 0;
     switch (id) {
     case ctl::kMainMenuPlay:
@@ -396,12 +396,12 @@ int32_t CGame::OnMenuClick(int32_t id) {
         ApplyOptions();
         break;
     case ctl::kMapPlay:
-        FinishMapStep();
+        GameStory().FinishMapStep();
         s.FadeOut(s.MapForm, kMenuFade);
         StartLevel(Level);
         break;
     case ctl::kMapMenu:
-        FinishMapStep();
+        GameStory().FinishMapStep();
         s.FadeOut(s.MapForm, kMenuFade);
         ShowMainMenu();
         break;

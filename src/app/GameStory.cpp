@@ -29,29 +29,30 @@ CWindowGroup StoryText(const CScreensManager& s, int32_t page) {
 
 } // namespace
 
-void CGame::ShowStory() {
-    Mode = kModeMenu;
-    SubState = kSubNone;
-    ModeTime = 0.0f;
-    RequestMusic(kMusicStoryline);
-    if (Screens.IsNull() || Screens->IntroForm.IsNull() || Screens->IntroPages.empty()) {
-        ShowQuestMap(0);
+void CGameStory::ShowStory() {
+    Game.Mode = kModeMenu;
+    Game.SubState = kSubNone;
+    Game.ModeTime = 0.0f;
+    Game.RequestMusic(kMusicStoryline);
+    if (Game.Screens.IsNull() || Game.Screens->IntroForm.IsNull() ||
+        Game.Screens->IntroPages.empty()) {
+        Game.ShowQuestMap(0);
         return;
     }
-    CScreensManager& s = *Screens;
-    StoryOpen = 1;
+    CScreensManager& s = *Game.Screens;
+    Open = 1;
     // The picture is loaded only while the story is told.
     s.RecreateIntroTexture(1);
     s.FadeIn(s.IntroForm, kStoryFade);
     s.ShowIntroPage(0);
 }
 
-int32_t CGame::OnStoryClick(int32_t id) {
+int32_t CGameStory::OnStoryClick(int32_t id) {
     if (id != ctl::kIntroNext && id != ctl::kIntroSkip)
         return 0;
-    if (!StoryOpen || Screens.IsNull())
+    if (!Open || Game.Screens.IsNull())
         return 1;
-    CScreensManager& s = *Screens;
+    CScreensManager& s = *Game.Screens;
     const int32_t next = s.IntroPage + 1;
     if (id == ctl::kIntroSkip || next >= static_cast<int32_t>(s.IntroPages.size())) {
         EndStory();
@@ -64,32 +65,37 @@ int32_t CGame::OnStoryClick(int32_t id) {
     return 1;
 }
 
-void CGame::EndStory() {
-    if (!StoryOpen)
+void CGameStory::EndStory() {
+    if (!Open)
         return;
-    StoryOpen = 0;
-    if (!Screens.IsNull()) {
-        CScreensManager& s = *Screens;
+    Open = 0;
+    if (!Game.Screens.IsNull()) {
+        CScreensManager& s = *Game.Screens;
         // A text still fading in must not outshine the page going.
         CWindowGroup text = StoryText(s, s.IntroPage);
         s.RemoveWindowEffect(text, kStoryFade);
         s.FadeOut(s.IntroForm, kStoryFade);
     }
-    ShowQuestMap(0);
+    Game.ShowQuestMap(0);
 }
 
-void CGame::OnStoryFaded(const CUxEvent& event) {
-    if (event.Kind != CUxEvent::kFadedOut || Screens.IsNull() || StoryOpen ||
-        event.Sender.Get() != Screens->IntroForm.Get())
+void CGameStory::OnStoryFaded(const CUxEvent& event) {
+    if (event.Kind != CUxEvent::kFadedOut || Game.Screens.IsNull() || Open ||
+        event.Sender.Get() != Game.Screens->IntroForm.Get())
         return;
-    Screens->RecreateIntroTexture(0);
+    Game.Screens->RecreateIntroTexture(0);
 }
 
-void CGame::UpdateMapStep(float dt) {
-    if (!MapStepping || Screens.IsNull() || Screens->MapForm.IsNull())
+void CGameStory::StartMapStep(int32_t beforeStep) {
+    MapStepping = beforeStep != 0 ? 1 : 0;
+    MapStepTimer = 0.0f;
+}
+
+void CGameStory::UpdateMapStep(float dt) {
+    if (!MapStepping || Game.Screens.IsNull() || Game.Screens->MapForm.IsNull())
         return;
     // The step waits for the map itself (a new stage's newspaper page first).
-    const CUxForm& map = *Screens->MapForm;
+    const CUxForm& map = *Game.Screens->MapForm;
     if (!map.Visible || !map.Active)
         return;
     MapStepTimer += dt;
@@ -97,13 +103,13 @@ void CGame::UpdateMapStep(float dt) {
     if (t >= 1.0f)
         FinishMapStep();
     else if (t > 0.0f)
-        Screens->StepMapFlag(Level, t);
+        Game.Screens->StepMapFlag(Game.Level, t);
 }
 
-void CGame::FinishMapStep() {
+void CGameStory::FinishMapStep() {
     if (!MapStepping)
         return;
     MapStepping = 0;
-    if (!Screens.IsNull())
-        Screens->SetMapLevelLabel(Level, 0);
+    if (!Game.Screens.IsNull())
+        Game.Screens->SetMapLevelLabel(Game.Level, 0);
 }
