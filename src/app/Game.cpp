@@ -310,7 +310,7 @@ void CGame::Update(float dt) {
     ReadCursor();
     UpdateMenuHover();
     GameTrophies().UpdateTrophies(dt);
-    UpdateScreens(dt);
+    GameMenus().UpdateScreens(dt);
     RunScreen(dt);
 }
 

@@ -11,6 +11,7 @@
 //   GameLoader.cpp      CGameLoader: Init's steps behind the loading screen
 //   GameFlow.cpp        the screen state machine and the quest flow
 //   GameInput.cpp       mouse and keyboard handlers
+//   GameMenus.cpp       CGameMenus: the menus, the options, the quest map, a level's results
 //   GameEvents.cpp      CGameEvents: the play field's events 1-13 and the message popups
 //   GameChallenges.cpp  CGameChallenges: the bonus-level launchers and their rounds
 //   GameScreens.cpp     CGameScreens: the screens object's set-up, the level
@@ -252,40 +253,6 @@ public:
     // +1 Golden Star (the shop's and the HUD), its message standing that long.
     void AwardStar(float shown = 2.0f);
 
-    // ---- Menus (GameMenus.cpp) ----
-    // The main menu (with its backdrop and music) fades in.
-    void ShowMainMenu();
-    // The screens' frame and what the game does with its events.
-    void UpdateScreens(float dt);
-    void OnScreenEvent(const CUxEvent& event);
-    // A click the screens handed on; 1 when the game is to close.
-    int32_t OnMenuClick(int32_t id);
-    // The player chosen on the screens becomes the current player.
-    void SelectMenuProfile();
-    // The options form from the main menu (0) or the in-level menu (1), and
-    // its OK: volumes, switches and the video mode kept in the options.
-    void OpenOptions(int32_t fromGameMenu);
-    void ApplyOptions();
-    // The sound bank and the music at the stored volumes (the sliders are
-    // heard while they move).
-    void HearStoredVolumes();
-    // The in-level menu on Escape (the level stands still while it is open).
-    void OpenGameMenu();
-    void CloseGameMenu();
-    // The level screen goes (board, totems, level forms).
-    void LeaveLevelScreen();
-    // The quest button: a new quest, a veteran asked for the hard mode first.
-    void ChooseQuest();
-    void BeginNewQuest(int32_t difficulty);
-    // After a quest that entered the high-score table: the message, then the
-    // table. 1 when it was offered.
-    int32_t OfferHighScore();
-    // A won quest level's results on their form (Continue goes on).
-    void ShowLevelResults();
-    // The quest map at the current level, with its story; the first level of
-    // a stage is preceded by the last stage's newspaper page.
-    void ShowQuestMap(int32_t beforeStep);
-
 
     // ---- Bonus levels (GameChallenges.cpp) ----
     // textKey 1..8 ("Bonus Level %d"), group 1 or 2 (CGameChallenges).
@@ -463,13 +430,6 @@ public:
     // The board ignores clicks and drags for ActionInputLock seconds after the
     // field reported something the player must see settle (CGameEvents).
     bool BoardLocked() const;
-
-    // ---- Menus ----
-    int32_t GameMenuOpen = 0; // the in-level menu is open
-    int32_t OptionsFrom = 0;  // 1 when the options were opened from it
-    int32_t ResultsShown = 0; // a level's results: 1 on their form, 2 read
-    int32_t NewspaperShown = 0; // the stage's newspaper page came before this level's map
-    int32_t LevelTimeBonus = 0;
 
     // ---- Input ----
     int32_t LeftDown = 0;

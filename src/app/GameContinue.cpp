@@ -9,6 +9,7 @@
 
 #include "app/Game.h"
 #include "app/GameChallenges.h"
+#include "app/GameMenus.h"
 #include "app/GamePlayAids.h"
 #include "app/GamePlayerData.h"
 #include "app/GameScreens.h"
@@ -104,7 +105,7 @@ void CGame::AskNewQuest() {
         return;
     }
     Screens->FadeOut(Screens->StartQuestForm, kMenuFade);
-    BeginNewQuest(0);
+    GameMenus().BeginNewQuest(0);
 }
 
 void CGame::ApplyQuestRecord(const CQuestState& q) {
@@ -135,7 +136,7 @@ void CGame::ApplyQuestRecord(const CQuestState& q) {
 void CGame::ResumeQuest() {
     if (GamePlayerData().Quest().IsNull() ||
         GamePlayerData().Quest()->State != CQuestState::kWorthSaving) {
-        ShowMainMenu();
+        GameMenus().ShowMainMenu();
         return;
     }
     const CQuestState& q = *GamePlayerData().Quest();
@@ -238,7 +239,7 @@ void CGame::StartQuitSequence() {
 void CGame::UpdateQuitSequence() {
     if (EndDelay > 0.0f)
         return;
-    LeaveLevelScreen();
-    ShowMainMenu();
-    OfferHighScore();
+    GameMenus().LeaveLevelScreen();
+    GameMenus().ShowMainMenu();
+    GameMenus().OfferHighScore();
 }

@@ -14,6 +14,7 @@
 #include "app/Game.h"
 #include "app/GameChallenges.h"
 #include "app/GameEvents.h"
+#include "app/GameMenus.h"
 #include "app/GamePlayAids.h"
 #include "app/GamePlayerData.h"
 #include "app/GameScreens.h"
@@ -157,7 +158,7 @@ void BeginPlay(CGame& g) {
 void EndQuest(CGame& g, ESound sound, int32_t music, int32_t mode, int32_t subState, float wait) {
     if (!g.Field.IsNull())
         g.SubmitHighScore(g.Field->Counters.Sets[1].Get(0));
-    g.LeaveLevelScreen();
+    g.GameMenus().LeaveLevelScreen();
     Play(g, sound);
     g.RequestMusic(music);
     EnterScreen(g, mode, subState, wait);
@@ -168,8 +169,8 @@ void EndQuest(CGame& g, ESound sound, int32_t music, int32_t mode, int32_t subSt
 void BackToMenus(CGame& g) {
     g.GamePlayerData().DeleteQuestSaves(g.GamePlayerData().NonQuest(), 1);
     g.GamePlayerData().SaveProfileSettings();
-    g.ShowMainMenu();
-    g.OfferHighScore();
+    g.GameMenus().ShowMainMenu();
+    g.GameMenus().OfferHighScore();
 }
 
 } // namespace
@@ -207,8 +208,7 @@ void CGame::StartLevel(int32_t level) {
     // Whatever the last screen left behind goes.
     LevelCompleted = 0;
     LevelCardDue = 0;
-    ResultsShown = 0;
-    NewspaperShown = 0;
+    GameMenus().StartQuestLevel();
     LossFlag = 0;
     GameTutorial().ResetForLevel();
     GamePlayerData().RestartQuestCapture();
@@ -310,7 +310,7 @@ void CGame::RunScreen(float dt) {
     // The shop runs through a quest (its closing fade outlives the page).
     GameShop().UpdateShop(dt);
     // The in-level menu holds the level where it stands, its waits too.
-    if (GameMenuOpen)
+    if (GameMenus().GameMenuOpen())
         return;
     ModeTime += dt;
     if (EndDelay > 0.0f)
@@ -427,7 +427,7 @@ void CGame::WinLevel() {
     // The time bonus: a fixed number of points for every whole second left.
     const int32_t seconds = static_cast<int32_t>(std::floor(std::max(TimeLeft, 0.0f)));
     const int32_t bonus = seconds * kTimeBonusPerSecond;
-    LevelTimeBonus = bonus;
+    GameMenus().LevelWon(bonus);
     field.Counters.AddToSets(bonus, 0);
     RecordLevelResults();
     CheckQuestTrophies();
@@ -459,8 +459,9 @@ void CGame::UpdateLevelResult(float /*dt*/) {
         return;
     if (LevelCardDue) {
         LevelCardDue = 0;
-        GameScreens().ShowCard(GetString(kTxtLevelComplete),
-                               FormatText(GetString(kTxtTimeBonus), {LevelTimeBonus}));
+        GameScreens().ShowCard(
+            GetString(kTxtLevelComplete),
+            FormatText(GetString(kTxtTimeBonus), {GameMenus().LevelTimeBonus()}));
         EndDelay = kLevelCardTime;
         return;
     }
@@ -468,15 +469,15 @@ void CGame::UpdateLevelResult(float /*dt*/) {
         return;
     // A quest level's results, the last one's too, wait on their form until
     // the player goes on.
-    if (GameChallenges().BonusKind() == kBonusNone && ResultsShown != 2) {
-        if (ResultsShown == 0)
-            ShowLevelResults();
+    if (GameChallenges().BonusKind() == kBonusNone && GameMenus().ResultsShown() != 2) {
+        if (GameMenus().ResultsShown() == 0)
+            GameMenus().ShowLevelResults();
         return;
     }
     // Awards of the level are shown before the game goes on.
     if (GameTrophies().HoldForTrophies())
         return;
-    ResultsShown = 0;
+    GameMenus().LeaveResults();
     GameScreens().HideCard();
     HideTotems(*this);
     // The end of a bonus level leads on to the next quest level.

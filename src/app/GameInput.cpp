@@ -8,6 +8,7 @@
 
 #include "app/Game.h"
 #include "app/GameChallenges.h"
+#include "app/GameMenus.h"
 #include "app/GameShop.h"
 #include "app/GameStory.h"
 #include "app/GameTutorial.h"
@@ -36,7 +37,7 @@ bool Neighbours(int32_t c1, int32_t r1, int32_t c2, int32_t r2) {
 }
 
 bool BoardOpen(const CGame& g) {
-    return !g.Field.IsNull() && !g.CapSlot.IsNull() && g.GameMenuOpen == 0 &&
+    return !g.Field.IsNull() && !g.CapSlot.IsNull() && g.GameMenus().GameMenuOpen() == 0 &&
            g.Mode == kModeLevel && g.SubState == kSubPlay &&
            (g.GameTutorial().TipState() == kTipNone ||
             g.GameTutorial().TipState() == kTipPointing) &&
@@ -86,14 +87,14 @@ int32_t CGame::OnLButtonDown(int32_t px, int32_t py) {
         const int32_t n = Screens->HandleButtonDown(CursorX, CursorY);
         for (int32_t i = 0; i < n; ++i) {
             const CUxEvent& e = Screens->Events[static_cast<size_t>(i)];
-            OnScreenEvent(e);
+            GameMenus().OnScreenEvent(e);
             onMenuButton |= e.Kind == CUxEvent::kPressed && e.Id == ctl::kQuestMenu;
             onTipOk |= e.Kind == CUxEvent::kPressed && e.Id == ctl::kTutorialTipOk;
         }
     }
     // Behind the in-level menu the level takes no clicks, and the press that
     // opens it does not end a waiting screen either.
-    if (GameMenuOpen || onMenuButton)
+    if (GameMenus().GameMenuOpen() || onMenuButton)
         return 0;
     if (GameShop().InShop() && !Shop.IsNull())
         Shop->OnButtonDown(CursorX, CursorY);
@@ -159,13 +160,13 @@ int32_t CGame::OnLButtonUp(int32_t px, int32_t py) {
     if (Screens.IsNull())
         return 0;
     // A token in hand is dropped before the shop's buttons see the release.
-    if (GameShop().InShop() && !Shop.IsNull() && !GameMenuOpen)
+    if (GameShop().InShop() && !Shop.IsNull() && !GameMenus().GameMenuOpen())
         Shop->OnButtonUp(CursorX, CursorY);
     const int32_t n = Screens->HandleButtonUp(CursorX, CursorY);
     // A click may fade forms and open others: the records are copied first.
     const std::vector<CUxEvent> events(Screens->Events.begin(), Screens->Events.begin() + n);
     for (const CUxEvent& e : events)
-        if (e.Kind == CUxEvent::kReleased && OnMenuClick(e.Id) == 1)
+        if (e.Kind == CUxEvent::kReleased && GameMenus().OnMenuClick(e.Id) == 1)
             return 1;
     return 0;
 }
@@ -183,20 +184,20 @@ int32_t CGame::OnRButtonDown(int32_t px, int32_t py) {
 int32_t CGame::OnKeyDown(uint32_t vk) {
     if (!Screens.IsNull() &&
         Screens->HandleProfileKey(static_cast<int32_t>(vk)) == CScreensManager::kFirstPlayerMade)
-        SelectMenuProfile();
+        GameMenus().SelectMenuProfile();
     // Escape skips a new quest's story, opens the in-level menu and closes it
     // again.
     if (vk == os::Vk::Escape) {
         if (GameStory().StoryOpen())
             GameStory().EndStory();
-        else if (GameMenuOpen)
-            CloseGameMenu();
+        else if (GameMenus().GameMenuOpen())
+            GameMenus().CloseGameMenu();
         else
-            OpenGameMenu();
+            GameMenus().OpenGameMenu();
         return 0;
     }
     // In the Reaction challenge any key is as good as a click.
-    if (!GameMenuOpen && Mode == kModeLevel && SubState == kSubBonus &&
+    if (!GameMenus().GameMenuOpen() && Mode == kModeLevel && SubState == kSubBonus &&
         !GameChallenges().BonusIntro() && GameChallenges().BonusKind() == kBonusReaction &&
         !Field.IsNull() && !Field->Blinker.IsNull() && !BoardLocked())
         Field->Blinker->OnClick();

@@ -80,18 +80,18 @@ float SliderValue(const CSharedPtr<CUxWindow>& w, float fallback) {
 
 } // namespace
 
-void CGame::ShowMainMenu() {
-    Mode = kModeMenu;
-    SubState = kSubNone;
-    ModeTime = 0.0f;
-    GameMenuOpen = 0;
-    if (!Backgrounds.IsNull())
-        Backgrounds->SetBackground(CBackgroundsManager::kMainMenu);
-    RequestMusic(kMusicMainMenu);
-    if (Screens.IsNull())
+void CGameMenus::ShowMainMenu() {
+    Game.Mode = kModeMenu;
+    Game.SubState = kSubNone;
+    Game.ModeTime = 0.0f;
+    MenuOpen = 0;
+    if (!Game.Backgrounds.IsNull())
+        Game.Backgrounds->SetBackground(CBackgroundsManager::kMainMenu);
+    Game.RequestMusic(kMusicMainMenu);
+    if (Game.Screens.IsNull())
         return;
-    Screens->UpdateWelcomeText();
-    Screens->FadeIn(Screens->MainMenuForm, kMenuFade);
+    Game.Screens->UpdateWelcomeText();
+    Game.Screens->FadeIn(Game.Screens->MainMenuForm, kMenuFade);
 }
 
 void CGame::StartFlow() {
@@ -100,7 +100,7 @@ void CGame::StartFlow() {
             GamePlayerData().Profile().IsNull()
                 ? -1
                 : Screens->FindProfileExact(GamePlayerData().Profile()->Name);
-    ShowMainMenu();
+    GameMenus().ShowMainMenu();
     if (Screens.IsNull())
         return;
     if (GamePlayerData().Profile().IsNull()) {
@@ -131,148 +131,151 @@ void CGame::TellOldPlayersNotCopied() {
     Screens->FadeIn(Screens->MsgBoxForm, kBoxFade);
 }
 
-void CGame::UpdateScreens(float dt) {
-    if (Screens.IsNull())
+void CGameMenus::UpdateScreens(float dt) {
+    if (Game.Screens.IsNull())
         return;
-    const int32_t n = Screens->Update(CursorX, CursorY, dt);
+    const int32_t n = Game.Screens->Update(Game.CursorX, Game.CursorY, dt);
     for (int32_t i = 0; i < n; ++i)
-        OnScreenEvent(Screens->Events[static_cast<size_t>(i)]);
+        OnScreenEvent(Game.Screens->Events[static_cast<size_t>(i)]);
 }
 
-void CGame::OnScreenEvent(const CUxEvent& e) {
-    GameStory().OnStoryFaded(e);
+void CGameMenus::OnScreenEvent(const CUxEvent& e) {
+    Game.GameStory().OnStoryFaded(e);
     if (e.Kind != CUxEvent::kValueChanged)
         return;
     // The sliders are heard at once; the options keep them when OK is clicked.
-    if (e.Id == ctl::kOptionsSound && !SoundBank.IsNull())
-        SoundBank->SetVolume(Sound.SoundOn ? e.Value : 0.0f);
-    else if (e.Id == ctl::kOptionsMusic && !Music.IsNull())
-        Music->SetVolume(e.Value);
+    if (e.Id == ctl::kOptionsSound && !Game.SoundBank.IsNull())
+        Game.SoundBank->SetVolume(Game.Sound.SoundOn ? e.Value : 0.0f);
+    else if (e.Id == ctl::kOptionsMusic && !Game.Music.IsNull())
+        Game.Music->SetVolume(e.Value);
 }
 
-void CGame::SelectMenuProfile() {
-    if (Screens.IsNull() || Screens->ProfileList.IsNull())
+void CGameMenus::SelectMenuProfile() {
+    if (Game.Screens.IsNull() || Game.Screens->ProfileList.IsNull())
         return;
-    const std::string name = Screens->ProfileName(Screens->ProfileSelected);
-    const int32_t index = GamePlayerData().FindProfile(name);
-    GamePlayerData().MakeProfileCurrent(index);
+    const std::string name = Game.Screens->ProfileName(Game.Screens->ProfileSelected);
+    const int32_t index = Game.GamePlayerData().FindProfile(name);
+    Game.GamePlayerData().MakeProfileCurrent(index);
     if (index >= 0) {
         // Unsaved, the next start would open on another player.
-        ProfileOptions.Profile = name;
-        GamePlayerData().NoteSaved(ProfileOptions.Save(OptionsPath), ENotSaved::Options,
-                                   OptionsPath);
+        Game.ProfileOptions.Profile = name;
+        Game.GamePlayerData().NoteSaved(Game.ProfileOptions.Save(Game.OptionsPath),
+                                        ENotSaved::Options, Game.OptionsPath);
     }
 }
 
-void CGame::OpenOptions(int32_t fromGameMenu) {
-    if (Screens.IsNull())
+void CGameMenus::OpenOptions(int32_t fromGameMenu) {
+    if (Game.Screens.IsNull())
         return;
     OptionsFrom = fromGameMenu;
-    Screens->SetVolumeSliders(Sound.SoundVolume, Sound.MusicVolume);
-    if (CUxCheckbox* c = Checkbox(Screens->OptionsControl3))
-        c->SetChecked(GameVideo().IsFullScreen() ? 1 : 0);
-    if (CUxCheckbox* c = Checkbox(Screens->OptionsControl4))
-        c->SetChecked(Graphics.GraphicalCursor);
-    if (CUxCheckbox* c = Checkbox(Screens->OptionsControl5))
-        c->SetChecked(
-            !GamePlayerData().Profile().IsNull() && GamePlayerData().Profile()->QuestTutorial ? 1
-                                                                                              : 0);
-    Screens->FadeOut(fromGameMenu ? Screens->GameMenuForm : Screens->MainMenuForm, kMenuFade);
-    Screens->FadeIn(Screens->OptionsForm, kMenuFade);
+    Game.Screens->SetVolumeSliders(Game.Sound.SoundVolume, Game.Sound.MusicVolume);
+    if (CUxCheckbox* c = Checkbox(Game.Screens->OptionsControl3))
+        c->SetChecked(Game.GameVideo().IsFullScreen() ? 1 : 0);
+    if (CUxCheckbox* c = Checkbox(Game.Screens->OptionsControl4))
+        c->SetChecked(Game.Graphics.GraphicalCursor);
+    if (CUxCheckbox* c = Checkbox(Game.Screens->OptionsControl5))
+        c->SetChecked(!Game.GamePlayerData().Profile().IsNull() &&
+                              Game.GamePlayerData().Profile()->QuestTutorial
+                          ? 1
+                          : 0);
+    Game.Screens->FadeOut(fromGameMenu ? Game.Screens->GameMenuForm : Game.Screens->MainMenuForm,
+                          kMenuFade);
+    Game.Screens->FadeIn(Game.Screens->OptionsForm, kMenuFade);
 }
 
-void CGame::ApplyOptions() {
-    if (Screens.IsNull())
+void CGameMenus::ApplyOptions() {
+    if (Game.Screens.IsNull())
         return;
-    Sound.SoundVolume =
-        std::clamp(SliderValue(Screens->SoundSlider, Sound.SoundVolume), 0.0f, 1.0f);
-    Sound.MusicVolume =
-        std::clamp(SliderValue(Screens->MusicSlider, Sound.MusicVolume), 0.0f, 1.0f);
+    Game.Sound.SoundVolume =
+        std::clamp(SliderValue(Game.Screens->SoundSlider, Game.Sound.SoundVolume), 0.0f, 1.0f);
+    Game.Sound.MusicVolume =
+        std::clamp(SliderValue(Game.Screens->MusicSlider, Game.Sound.MusicVolume), 0.0f, 1.0f);
     HearStoredVolumes();
-    bool saved = Sound.Save(OptionsPath);
+    bool saved = Game.Sound.Save(Game.OptionsPath);
 
-    if (const CUxCheckbox* c = Checkbox(Screens->OptionsControl4)) {
-        Graphics.GraphicalCursor = c->Checked;
+    if (const CUxCheckbox* c = Checkbox(Game.Screens->OptionsControl4)) {
+        Game.Graphics.GraphicalCursor = c->Checked;
         saved = os::WriteProfileString("Graphics", "Cursor", c->Checked ? "GRAPHICAL" : "STANDARD",
-                                       OptionsPath) &&
+                                       Game.OptionsPath) &&
                 saved;
-        GameVideo().ApplyCursorChoice();
+        Game.GameVideo().ApplyCursorChoice();
     }
-    if (const CUxCheckbox* c = Checkbox(Screens->OptionsControl5);
-        c && !GamePlayerData().Profile().IsNull()) {
-        GamePlayerData().Profile()->QuestTutorial = c->Checked;
-        GamePlayerData().SaveProfileSettings();
+    if (const CUxCheckbox* c = Checkbox(Game.Screens->OptionsControl5);
+        c && !Game.GamePlayerData().Profile().IsNull()) {
+        Game.GamePlayerData().Profile()->QuestTutorial = c->Checked;
+        Game.GamePlayerData().SaveProfileSettings();
     }
-    if (const CUxCheckbox* c = Checkbox(Screens->OptionsControl3))
-        GameVideo().SwitchFullScreen(c->Checked != 0);
-    saved = SaveVideoOptions() && saved;
+    if (const CUxCheckbox* c = Checkbox(Game.Screens->OptionsControl3))
+        Game.GameVideo().SwitchFullScreen(c->Checked != 0);
+    saved = Game.SaveVideoOptions() && saved;
 
-    Screens->FadeOut(Screens->OptionsForm, kMenuFade);
-    Screens->FadeIn(OptionsFrom ? Screens->GameMenuForm : Screens->MainMenuForm, kMenuFade);
-    GamePlayerData().NoteSaved(saved, ENotSaved::Options, OptionsPath);
+    Game.Screens->FadeOut(Game.Screens->OptionsForm, kMenuFade);
+    Game.Screens->FadeIn(OptionsFrom ? Game.Screens->GameMenuForm : Game.Screens->MainMenuForm,
+                         kMenuFade);
+    Game.GamePlayerData().NoteSaved(saved, ENotSaved::Options, Game.OptionsPath);
 }
 
-void CGame::OpenGameMenu() {
-    if (Screens.IsNull() || GameMenuOpen || !GameMenuOffered())
+void CGameMenus::OpenGameMenu() {
+    if (Game.Screens.IsNull() || MenuOpen || !Game.GameMenuOffered())
         return;
-    GameMenuOpen = 1;
-    if (!CapSlot.IsNull())
-        CapSlot->Clear();
-    Screens->FadeIn(Screens->GameMenuForm, kMenuFade);
+    MenuOpen = 1;
+    if (!Game.CapSlot.IsNull())
+        Game.CapSlot->Clear();
+    Game.Screens->FadeIn(Game.Screens->GameMenuForm, kMenuFade);
 }
 
-void CGame::HearStoredVolumes() {
-    if (!SoundBank.IsNull())
-        SoundBank->SetVolume(Sound.SoundOn ? Sound.SoundVolume : 0.0f);
-    if (!Music.IsNull())
-        Music->SetVolume(Sound.MusicVolume);
+void CGameMenus::HearStoredVolumes() {
+    if (!Game.SoundBank.IsNull())
+        Game.SoundBank->SetVolume(Game.Sound.SoundOn ? Game.Sound.SoundVolume : 0.0f);
+    if (!Game.Music.IsNull())
+        Game.Music->SetVolume(Game.Sound.MusicVolume);
 }
 
-void CGame::CloseGameMenu() {
-    if (!GameMenuOpen || Screens.IsNull())
+void CGameMenus::CloseGameMenu() {
+    if (!MenuOpen || Game.Screens.IsNull())
         return;
-    GameMenuOpen = 0;
+    MenuOpen = 0;
     // Options left without their OK keep what is stored, and the sliders
     // moved meanwhile are heard no more.
-    if (Screens->OptionsForm->Visible)
+    if (Game.Screens->OptionsForm->Visible)
         HearStoredVolumes();
-    Screens->FadeOut(Screens->GameMenuForm, kMenuFade);
-    Screens->FadeOut(Screens->OptionsForm, kMenuFade);
+    Game.Screens->FadeOut(Game.Screens->GameMenuForm, kMenuFade);
+    Game.Screens->FadeOut(Game.Screens->OptionsForm, kMenuFade);
 }
 
-void CGame::LeaveLevelScreen() {
+void CGameMenus::LeaveLevelScreen() {
     CloseGameMenu();
     // A bonus level left half-way takes its banner with it.
-    GameChallenges().CloseBonusLevel();
-    GameShop().CloseShop();
-    if (!Field.IsNull()) {
-        Field->StopPlay();
-        Field->Show(false, 0, kMenuFade);
+    Game.GameChallenges().CloseBonusLevel();
+    Game.GameShop().CloseShop();
+    if (!Game.Field.IsNull()) {
+        Game.Field->StopPlay();
+        Game.Field->Show(false, 0, kMenuFade);
         // The sand box and the gem bar fade with the board.
-        if (!Field->Dune.IsNull())
-            Field->Dune->Create(0, kMenuFade);
-        if (!GemsBar.IsNull())
-            GemsBar->Start(0, kMenuFade);
-        Field->Totems.Show(0, kMenuFade);
-        Field->Totems.FadeOutAll(kMenuFade);
+        if (!Game.Field->Dune.IsNull())
+            Game.Field->Dune->Create(0, kMenuFade);
+        if (!Game.GemsBar.IsNull())
+            Game.GemsBar->Start(0, kMenuFade);
+        Game.Field->Totems.Show(0, kMenuFade);
+        Game.Field->Totems.FadeOutAll(kMenuFade);
     }
-    if (!CapSlot.IsNull())
-        CapSlot->Clear();
-    GameScreens().HideCard();
-    GameTutorial().DropTip();
-    GameScreens().ShowLevelHud(false);
-    if (Screens.IsNull())
+    if (!Game.CapSlot.IsNull())
+        Game.CapSlot->Clear();
+    Game.GameScreens().HideCard();
+    Game.GameTutorial().DropTip();
+    Game.GameScreens().ShowLevelHud(false);
+    if (Game.Screens.IsNull())
         return;
-    Screens->FadeOut(Screens->QuestForm, kMenuFade);
-    Screens->FadeOut(Screens->NewLevelForm, kMenuFade);
-    Screens->FadeOut(Screens->StatisticsForm, kMenuFade);
+    Game.Screens->FadeOut(Game.Screens->QuestForm, kMenuFade);
+    Game.Screens->FadeOut(Game.Screens->NewLevelForm, kMenuFade);
+    Game.Screens->FadeOut(Game.Screens->StatisticsForm, kMenuFade);
 }
 
-int32_t CGame::OfferHighScore() {
-    if (GamePlayerData().HighScoreRow() < 0 || Screens.IsNull())
+int32_t CGameMenus::OfferHighScore() {
+    if (Game.GamePlayerData().HighScoreRow() < 0 || Game.Screens.IsNull())
         return 0;
-    CScreensManager& s = *Screens;
-    s.HighScoreNewRow = GamePlayerData().TakeHighScoreRow();
+    CScreensManager& s = *Game.Screens;
+    s.HighScoreNewRow = Game.GamePlayerData().TakeHighScoreRow();
     s.FillHighScoreTable(s.HighScoreTableIndex);
     s.ShowMessageBox(GetString(kTxtHighScoreTitle).c_str(), GetString(kTxtHighScore).c_str(),
                      CScreensManager::kSetOk, CScreensManager::kPurposeHighScore);
@@ -281,47 +284,47 @@ int32_t CGame::OfferHighScore() {
     return 1;
 }
 
-void CGame::ChooseQuest() {
-    if (Screens.IsNull())
+void CGameMenus::ChooseQuest() {
+    if (Game.Screens.IsNull())
         return;
-    Screens->FadeOut(Screens->MainMenuForm, kMenuFade);
-    if (!OfferContinue())
-        AskNewQuest();
+    Game.Screens->FadeOut(Game.Screens->MainMenuForm, kMenuFade);
+    if (!Game.OfferContinue())
+        Game.AskNewQuest();
 }
 
-void CGame::BeginNewQuest(int32_t difficulty) {
-    Difficulty = difficulty;
-    StartNewQuest();
-    GameStory().ShowStory();
+void CGameMenus::BeginNewQuest(int32_t difficulty) {
+    Game.Difficulty = difficulty;
+    Game.StartNewQuest();
+    Game.GameStory().ShowStory();
 }
 
-void CGame::ShowLevelResults() {
-    ResultsShown = 1;
+void CGameMenus::ShowLevelResults() {
+    Results = 1;
     // The results replace the level's card; a fading card would show through.
-    GameScreens().HideCard();
-    if (Screens.IsNull() || Field.IsNull()) {
-        ResultsShown = 2;
+    Game.GameScreens().HideCard();
+    if (Game.Screens.IsNull() || Game.Field.IsNull()) {
+        Results = 2;
         return;
     }
-    CScreensManager& s = *Screens;
-    const CCounterSet& level = Field->Counters.Sets[kLevelTotals];
-    const size_t index = static_cast<size_t>(Level - 1);
+    CScreensManager& s = *Game.Screens;
+    const CCounterSet& level = Game.Field->Counters.Sets[kLevelTotals];
+    const size_t index = static_cast<size_t>(Game.Level - 1);
     const auto best = [&](const CSharedPtr<CLevelBestTable>& t) {
         return !t.IsNull() && index < t->Values.size() ? t->Values[index] : 0;
     };
     const std::string values[] = {
-        std::to_string(level.Get(kScoreCounter) - LevelTimeBonus), std::to_string(LevelTimeBonus),
-        std::to_string(Field->Counters.Sets[kQuestTotals].Get(kScoreCounter)),
-        FormatWholeSeconds(GamePlayerData().PlayedSeconds()),
-        std::to_string(best(GamePlayerData().BestScores()))};
+        std::to_string(level.Get(kScoreCounter) - TimeBonus), std::to_string(TimeBonus),
+        std::to_string(Game.Field->Counters.Sets[kQuestTotals].Get(kScoreCounter)),
+        FormatWholeSeconds(Game.GamePlayerData().PlayedSeconds()),
+        std::to_string(best(Game.GamePlayerData().BestScores()))};
     for (size_t r = 0; r < s.StatisticsList200.size() && r < std::size(values); ++r)
         CScreensManager::SetWindowText(s.StatisticsList200[r], values[r]);
     CScreensManager::SetWindowsVisible(s.StatisticsList300, 0);
-    const std::string holder =
-        !GamePlayerData().BestTimes().IsNull() && index < GamePlayerData().BestTimes()->Names.size()
-            ? GamePlayerData().BestTimes()->Names[index]
-            : "";
-    const std::string more[] = {FormatWholeSeconds(best(GamePlayerData().BestTimes())),
+    const std::string holder = !Game.GamePlayerData().BestTimes().IsNull() &&
+                                       index < Game.GamePlayerData().BestTimes()->Names.size()
+                                   ? Game.GamePlayerData().BestTimes()->Names[index]
+                                   : "";
+    const std::string more[] = {FormatWholeSeconds(best(Game.GamePlayerData().BestTimes())),
                                 holder,
                                 std::to_string(level.Get(kChainCounter)),
                                 std::to_string(level.Get(kRowsCounter)),
@@ -333,36 +336,50 @@ void CGame::ShowLevelResults() {
     const CSharedPtr<CUxWindow>& record = s.StatisticsControls[kNewRecordLabel];
     if (!record.IsNull())
         record->SetVisible(
-            GamePlayerData().NewTimeRecord() || GamePlayerData().NewScoreRecord() ? 1 : 0);
+            Game.GamePlayerData().NewTimeRecord() || Game.GamePlayerData().NewScoreRecord() ? 1
+                                                                                            : 0);
     s.FadeIn(s.StatisticsForm, kMenuFade);
 }
 
-void CGame::ShowQuestMap(int32_t beforeStep) {
-    Mode = kModeMenu;
-    SubState = kSubNone;
-    ModeTime = 0.0f;
-    GameStory().StartMapStep(beforeStep);
-    RequestMusic(kMusicStoryline);
-    if (Screens.IsNull())
+void CGameMenus::LeaveResults() {
+    Results = 0;
+}
+
+void CGameMenus::LevelWon(int32_t timeBonus) {
+    TimeBonus = timeBonus;
+}
+
+void CGameMenus::StartQuestLevel() {
+    Results = 0;
+    NewspaperShown = 0;
+}
+
+void CGameMenus::ShowQuestMap(int32_t beforeStep) {
+    Game.Mode = kModeMenu;
+    Game.SubState = kSubNone;
+    Game.ModeTime = 0.0f;
+    Game.GameStory().StartMapStep(beforeStep);
+    Game.RequestMusic(kMusicStoryline);
+    if (Game.Screens.IsNull())
         return;
     int32_t stage = 1, inStage = 1;
-    CLevelRules::SplitLevel(Level, stage, inStage);
-    Screens->RecreateMapDiffTextures(stage);
-    Screens->SetMapLevelLabel(Level, beforeStep);
+    CLevelRules::SplitLevel(Game.Level, stage, inStage);
+    Game.Screens->RecreateMapDiffTextures(stage);
+    Game.Screens->SetMapLevelLabel(Game.Level, beforeStep);
     // A new stage opens with the newspaper page of the one just finished;
     // its Continue leads on to the map.
     if (stage > 1 && inStage == 1 && !NewspaperShown) {
         NewspaperShown = 1;
-        Screens->ShowNewspaperPage(stage - 2);
-        Screens->FadeIn(Screens->NewspaperForm, kMenuFade);
+        Game.Screens->ShowNewspaperPage(stage - 2);
+        Game.Screens->FadeIn(Game.Screens->NewspaperForm, kMenuFade);
         return;
     }
-    Screens->FadeIn(Screens->MapForm, kMenuFade);
+    Game.Screens->FadeIn(Game.Screens->MapForm, kMenuFade);
 }
 
-int32_t CGame::OnMenuClick(int32_t id) {
-    CScreensManager& s = *Screens;
-    if (GameShop().OnShopClick(id) || GameStory().OnStoryClick(id))
+int32_t CGameMenus::OnMenuClick(int32_t id) {
+    CScreensManager& s = *Game.Screens;
+    if (Game.GameShop().OnShopClick(id) || Game.GameStory().OnStoryClick(id))
         return 0;
     switch (id) {
     case ctl::kMainMenuPlay:
@@ -374,10 +391,10 @@ int32_t CGame::OnMenuClick(int32_t id) {
     case ctl::kMainMenuQuit:
         return 1;
     case ctl::kMainMenuTrophies:
-        GameTrophies().OpenTrophies(kTrophiesFromMenu);
+        Game.GameTrophies().OpenTrophies(kTrophiesFromMenu);
         break;
     case ctl::kTrophiesClose:
-        GameTrophies().CloseTrophies();
+        Game.GameTrophies().CloseTrophies();
         break;
     case ctl::kGameMenuResume:
         CloseGameMenu();
@@ -387,21 +404,21 @@ int32_t CGame::OnMenuClick(int32_t id) {
         break;
     case ctl::kGameMenuSaveQuit:
         CloseGameMenu();
-        SaveQuest();
+        Game.SaveQuest();
         break;
     case ctl::kStartQuestContinue:
-        ResumeQuest();
+        Game.ResumeQuest();
         break;
     case ctl::kOptionsOk:
         ApplyOptions();
         break;
     case ctl::kMapPlay:
-        GameStory().FinishMapStep();
+        Game.GameStory().FinishMapStep();
         s.FadeOut(s.MapForm, kMenuFade);
-        StartLevel(Level);
+        Game.StartLevel(Game.Level);
         break;
     case ctl::kMapMenu:
-        GameStory().FinishMapStep();
+        Game.GameStory().FinishMapStep();
         s.FadeOut(s.MapForm, kMenuFade);
         ShowMainMenu();
         break;
@@ -411,15 +428,15 @@ int32_t CGame::OnMenuClick(int32_t id) {
         break;
     case ctl::kStatisticsContinue:
         s.FadeOut(s.StatisticsForm, kMenuFade);
-        if (ResultsShown == 1)
-            ResultsShown = 2;
+        if (Results == 1)
+            Results = 2;
         break;
     case ctl::kWinContinue:
-        CloseGameEnd();
+        Game.CloseGameEnd();
         break;
     case ctl::kMsgBoxOk:
         if (s.MsgBoxPurpose == CScreensManager::kPurposeGameOver)
-            CloseGameOver();
+            Game.CloseGameOver();
         else if (s.MsgBoxPurpose == CScreensManager::kPurposeLevelNotice)
             s.StartQuestForm->SetEnabled(1); // the notice over the continue dialog was read
         break;
@@ -431,7 +448,7 @@ int32_t CGame::OnMenuClick(int32_t id) {
     case ctl::kMsgBoxYes:
     case ctl::kMsgBoxNo:
         if (s.MsgBoxPurpose == CScreensManager::kPurposeNewQuest)
-            AskNewQuest();
+            Game.AskNewQuest();
         else if (s.MsgBoxPurpose == CScreensManager::kPurposeDifficulty)
             BeginNewQuest(id == ctl::kMsgBoxYes ? 1 : 0);
         break;

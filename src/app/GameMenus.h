@@ -1,8 +1,14 @@
 #pragma once
 // The game's side of the menus: the main menu's buttons, the chosen player,
-// the options, the quest's start and its map, the in-level menu.
+// the options, the quest's start and its map, the in-level menu, a won
+// level's results. The part owns whether the in-level menu is open, where the
+// options were opened from, how far a level's results have been read, whether
+// the stage's newspaper page came before the map, and the won level's time
+// bonus the results show.
+#include <cstdint>
 
 class CGame;
+struct CUxEvent;
 
 class CGameMenus {
 public:
@@ -10,6 +16,57 @@ public:
     CGameMenus(const CGameMenus&) = delete;
     CGameMenus& operator=(const CGameMenus&) = delete;
 
+    // The main menu (with its backdrop and music) fades in.
+    void ShowMainMenu();
+    // The screens' frame and what the game does with its events.
+    void UpdateScreens(float dt);
+    void OnScreenEvent(const CUxEvent& event);
+    // A click the screens handed on; 1 when the game is to close.
+    int32_t OnMenuClick(int32_t id);
+    // The player chosen on the screens becomes the current player.
+    void SelectMenuProfile();
+    // The options form from the main menu (0) or the in-level menu (1), and
+    // its OK: volumes, switches and the video mode kept in the options.
+    void OpenOptions(int32_t fromGameMenu);
+    void ApplyOptions();
+    // The sound bank and the music at the stored volumes (the sliders are
+    // heard while they move).
+    void HearStoredVolumes();
+    // The in-level menu on Escape (the level stands still while it is open).
+    void OpenGameMenu();
+    void CloseGameMenu();
+    // 1 while the in-level menu is open.
+    int32_t GameMenuOpen() const { return MenuOpen; }
+    // The level screen goes (board, totems, level forms).
+    void LeaveLevelScreen();
+    // The quest button: a new quest, a veteran asked for the hard mode first.
+    void ChooseQuest();
+    void BeginNewQuest(int32_t difficulty);
+    // After a quest that entered the high-score table: the message, then the
+    // table. 1 when it was offered.
+    int32_t OfferHighScore();
+    // A won quest level's results on their form (Continue goes on).
+    void ShowLevelResults();
+    // A level's results: 0 not shown yet, 1 on their form, 2 read.
+    int32_t ResultsShown() const { return Results; }
+    // The game goes on past the level's results.
+    void LeaveResults();
+    // A quest level is won with this time bonus, which its card and its
+    // results show.
+    void LevelWon(int32_t timeBonus);
+    int32_t LevelTimeBonus() const { return TimeBonus; }
+    // A quest level starts: its results are still to come, and the map of a
+    // later stage opens with its newspaper page again.
+    void StartQuestLevel();
+    // The quest map at the current level, with its story; the first level of
+    // a stage is preceded by the last stage's newspaper page.
+    void ShowQuestMap(int32_t beforeStep);
+
 private:
     CGame& Game;
+    int32_t MenuOpen = 0;       // the in-level menu is open
+    int32_t OptionsFrom = 0;    // 1 when the options were opened from it
+    int32_t Results = 0;        // a level's results: 1 on their form, 2 read
+    int32_t NewspaperShown = 0; // the stage's newspaper page came before this level's map
+    int32_t TimeBonus = 0;      // the time bonus of the last won level
 };

@@ -6,6 +6,7 @@
 #include "app/GameShop.h"
 
 #include "app/Game.h"
+#include "app/GameMenus.h"
 #include "app/GamePlayerData.h"
 #include "app/GameTutorial.h"
 #include "engine/RenderDevice.h"
@@ -107,7 +108,7 @@ void CGameShop::OpenShop(int32_t level) {
     Game.Resumed = 0;
     // An exit while the shop opens saves nothing new.
     Game.GamePlayerData().DropQuestRecord();
-    Game.LeaveLevelScreen();
+    Game.GameMenus().LeaveLevelScreen();
     Game.Mode = kModeLevel;
     Game.SubState = kSubShop;
     Game.ModeTime = 0.0f;
@@ -134,7 +135,7 @@ void CGameShop::LeaveShop() {
         Game.Screens->FadeOut(Game.Screens->ShopForm, kShopFade);
     Game.Level = std::min(Game.Level + 1, CGame::kQuestLevels);
     // The map shows the flag still on the level won; it walks on from there.
-    Game.ShowQuestMap(1);
+    Game.GameMenus().ShowQuestMap(1);
 }
 
 void CGameShop::CloseShop() {

@@ -4,6 +4,7 @@
 #include "app/GameStory.h"
 
 #include "app/Game.h"
+#include "app/GameMenus.h"
 #include "audio/MusicPlayer.h"
 #include "screens/ControlIds.h"
 #include "screens/ScreensManager.h"
@@ -36,7 +37,7 @@ void CGameStory::ShowStory() {
     Game.RequestMusic(kMusicStoryline);
     if (Game.Screens.IsNull() || Game.Screens->IntroForm.IsNull() ||
         Game.Screens->IntroPages.empty()) {
-        Game.ShowQuestMap(0);
+        Game.GameMenus().ShowQuestMap(0);
         return;
     }
     CScreensManager& s = *Game.Screens;
@@ -76,7 +77,7 @@ void CGameStory::EndStory() {
         s.RemoveWindowEffect(text, kStoryFade);
         s.FadeOut(s.IntroForm, kStoryFade);
     }
-    Game.ShowQuestMap(0);
+    Game.GameMenus().ShowQuestMap(0);
 }
 
 void CGameStory::OnStoryFaded(const CUxEvent& event) {

@@ -9,6 +9,7 @@
 
 #include "app/Game.h"
 #include "app/GameLoader.h"
+#include "app/GameMenus.h"
 #include "app/GamePlayerData.h"
 #include "app/MainLoop.h"
 #include "app/core/AppTestSupport.h"
@@ -90,7 +91,7 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
     // frames, and every frame renders.
     EXPECT_EQ(game->Mode, kModeMenu);
     EXPECT_TRUE(game->GamePlayerData().Profile().IsNull());
-    game->BeginNewQuest(0);
+    game->GameMenus().BeginNewQuest(0);
     game->StartLevel(game->Level);
     int frames = 0;
     for (; frames < 900 && CountBoardCaps(*game->Field) < 64; ++frames)

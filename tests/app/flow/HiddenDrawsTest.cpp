@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/GameChallenges.h"
+#include "app/GameMenus.h"
 #include "app/GamePlayerData.h"
 #include "app/GameShop.h"
 #include "app/flow/FlowHarness.h"
@@ -95,7 +96,7 @@ TEST_P(HiddenDraws, LeftOutWithoutChangingThePicture) {
             (*f)->Visible = false;
             (*f)->Active = false;
         }
-        g.ShowMainMenu();
+        g.GameMenus().ShowMainMenu();
         h.Frames(60);
         Tally menu;
         DrawBothWays(g, menu);

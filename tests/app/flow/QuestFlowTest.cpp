@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/GameMenus.h"
 #include "app/GamePlayerData.h"
 #include "app/GameScreens.h"
 #include "app/GameShop.h"
@@ -286,7 +287,7 @@ TEST(QuestFlow, TheResultsShowTheLevelTimeTheRecordKeeps) {
         level.AddFloat(r.played, 1);
         g.GamePlayerData().BestTimes()->Values[0] = 3600;
         g.RecordLevelResults();
-        g.ShowLevelResults();
+        g.GameMenus().ShowLevelResults();
         EXPECT_EQ(g.GamePlayerData().NewTimeRecord(), 1) << r.played;
         EXPECT_EQ(CScreensManager::WindowText(s.StatisticsList200[3]), r.shown) << r.played;
         EXPECT_EQ(CScreensManager::WindowText(s.StatisticsControls[1]), r.shown) << r.played;
