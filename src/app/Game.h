@@ -10,7 +10,7 @@
 //                       shut-down helpers
 //   GameLoader.cpp      CGameLoader: Init's steps behind the loading screen
 //   GameFlow.cpp        the screen state machine and the quest flow
-//   GameInput.cpp       mouse and keyboard handlers
+//   GameInput.cpp       CGameInput: mouse and keyboard, the board's clicks and drags
 //   GameMenus.cpp       CGameMenus: the menus, the options, the quest map, a level's results
 //   GameEvents.cpp      CGameEvents: the play field's events 1-13 and the message popups
 //   GameChallenges.cpp  CGameChallenges: the bonus-level launchers and their rounds
@@ -258,19 +258,12 @@ public:
     // textKey 1..8 ("Bonus Level %d"), group 1 or 2 (CGameChallenges).
     void StartBonusLevel(int32_t textKey, int32_t group);
 
-    // ---- Input (GameInput.cpp) ----
-    // Pixel positions as the window reports them. A result of 1 closes the
-    // window.
+    // ---- Input (CGameInput): pixel positions; a result of 1 closes the window ----
     int32_t OnLButtonDown(int32_t px, int32_t py);
     int32_t OnLButtonUp(int32_t px, int32_t py);
     int32_t OnRButtonDown(int32_t px, int32_t py);
     int32_t OnKeyDown(uint32_t vk);
     int32_t OnChar(uint32_t ch);
-    // A left click on the board at virtual (x, y): select, swap or deselect.
-    void ClickBoard(float x, float y);
-    // While the left button is held with a selection: swap on entering an
-    // orthogonal neighbour.
-    void UpdateDrag();
 
     // ---- Player data (CGamePlayerData) ----
     int32_t SubmitHighScore(int32_t score);
@@ -430,10 +423,6 @@ public:
     // The board ignores clicks and drags for ActionInputLock seconds after the
     // field reported something the player must see settle (CGameEvents).
     bool BoardLocked() const;
-
-    // ---- Input ----
-    int32_t LeftDown = 0;
-    int32_t DragColumn = -1, DragRow = -1;  // the cell the held button is over
 
     // ---- The game's parts ----
 public:

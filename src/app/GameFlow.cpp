@@ -14,6 +14,7 @@
 #include "app/Game.h"
 #include "app/GameChallenges.h"
 #include "app/GameEvents.h"
+#include "app/GameInput.h"
 #include "app/GameMenus.h"
 #include "app/GamePlayAids.h"
 #include "app/GamePlayerData.h"
@@ -214,8 +215,7 @@ void CGame::StartLevel(int32_t level) {
     GamePlayerData().RestartQuestCapture();
     GamePlayAids().StartLevel();
     GameChallenges().StartQuestLevel();
-    LeftDown = 0;
-    DragColumn = DragRow = -1;
+    GameInput().ReleaseButton();
     GameScreens().HideCard();
     GameScreens().ClearPopups();
 
@@ -392,7 +392,7 @@ void CGame::UpdatePlay(float dt) {
         field.SetActive(false);
         GameTutorial().BoardReopened();
     }
-    UpdateDrag();
+    GameInput().UpdateDrag();
     GameTutorial().UpdateTutorial();
 
     // The clock stops while a tip is read and while the board is rebuilt.

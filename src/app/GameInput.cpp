@@ -71,75 +71,95 @@ void SkipWait(CGame& g) {
 } // namespace
 
 int32_t CGame::OnLButtonDown(int32_t px, int32_t py) {
-    CursorPx = px;
-    CursorPy = py;
-    PixelsToVirtual(px, py, &CursorX, &CursorY);
+    return GameInput().OnLButtonDown(px, py);
+}
+
+int32_t CGame::OnLButtonUp(int32_t px, int32_t py) {
+    return GameInput().OnLButtonUp(px, py);
+}
+
+int32_t CGame::OnRButtonDown(int32_t px, int32_t py) {
+    return GameInput().OnRButtonDown(px, py);
+}
+
+int32_t CGame::OnKeyDown(uint32_t vk) {
+    return GameInput().OnKeyDown(vk);
+}
+
+int32_t CGame::OnChar(uint32_t ch) {
+    return GameInput().OnChar(ch);
+}
+
+int32_t CGameInput::OnLButtonDown(int32_t px, int32_t py) {
+    Game.CursorPx = px;
+    Game.CursorPy = py;
+    Game.PixelsToVirtual(px, py, &Game.CursorX, &Game.CursorY);
     LeftDown = 1;
     DragColumn = DragRow = -1;
 
-    if (Mode == kModeSplash) {
-        SkipSplash();
+    if (Game.Mode == kModeSplash) {
+        Game.SkipSplash();
         return 0;
     }
     bool onMenuButton = false;
     bool onTipOk = false;
-    if (!Screens.IsNull()) {
-        const int32_t n = Screens->HandleButtonDown(CursorX, CursorY);
+    if (!Game.Screens.IsNull()) {
+        const int32_t n = Game.Screens->HandleButtonDown(Game.CursorX, Game.CursorY);
         for (int32_t i = 0; i < n; ++i) {
-            const CUxEvent& e = Screens->Events[static_cast<size_t>(i)];
-            GameMenus().OnScreenEvent(e);
+            const CUxEvent& e = Game.Screens->Events[static_cast<size_t>(i)];
+            Game.GameMenus().OnScreenEvent(e);
             onMenuButton |= e.Kind == CUxEvent::kPressed && e.Id == ctl::kQuestMenu;
             onTipOk |= e.Kind == CUxEvent::kPressed && e.Id == ctl::kTutorialTipOk;
         }
     }
     // Behind the in-level menu the level takes no clicks, and the press that
     // opens it does not end a waiting screen either.
-    if (GameMenus().GameMenuOpen() || onMenuButton)
+    if (Game.GameMenus().GameMenuOpen() || onMenuButton)
         return 0;
-    if (GameShop().InShop() && !Shop.IsNull())
-        Shop->OnButtonDown(CursorX, CursorY);
-    if (onTipOk && GameTutorial().TipState() == kTipShown) {
-        GameTutorial().CloseTip();
-        LeftDown = 0;  // the click was the tip's
+    if (Game.GameShop().InShop() && !Game.Shop.IsNull())
+        Game.Shop->OnButtonDown(Game.CursorX, Game.CursorY);
+    if (onTipOk && Game.GameTutorial().TipState() == kTipShown) {
+        Game.GameTutorial().CloseTip();
+        LeftDown = 0; // the click was the tip's
         return 0;
     }
-    switch (Mode) {
+    switch (Game.Mode) {
     case kModeLevelIntro:
-        SkipWait(*this);
+        SkipWait(Game);
         break;
     case kModeQuestEnd:
-        SkipWait(*this);
+        SkipWait(Game);
         break;
     case kModeLevel:
-        switch (SubState) {
+        switch (Game.SubState) {
         case kSubPlay:
-            ClickBoard(CursorX, CursorY);
+            ClickBoard(Game.CursorX, Game.CursorY);
             break;
         case kSubBonus:
-            if (GameChallenges().BonusIntro()) {
-                SkipWait(*this);
-            } else if (!Field.IsNull() && !BoardLocked()) {
-                CPlayField& f = *Field;
-                const int32_t kind = GameChallenges().BonusKind();
+            if (Game.GameChallenges().BonusIntro()) {
+                SkipWait(Game);
+            } else if (!Game.Field.IsNull() && !Game.BoardLocked()) {
+                CPlayField& f = *Game.Field;
+                const int32_t kind = Game.GameChallenges().BonusKind();
                 if (kind == kBonusMemory && !f.Memory.IsNull())
-                    f.Memory->OnClick(CursorX, CursorY);
+                    f.Memory->OnClick(Game.CursorX, Game.CursorY);
                 else if (kind == kBonusAccuracy && !f.Arcade.IsNull())
-                    f.Arcade->OnClick(CursorX, CursorY);
+                    f.Arcade->OnClick(Game.CursorX, Game.CursorY);
                 else if (kind == kBonusAttention && !f.Thimbles.IsNull())
-                    f.Thimbles->OnClick(CursorX, CursorY);
+                    f.Thimbles->OnClick(Game.CursorX, Game.CursorY);
                 else if (kind == kBonusReaction && !f.Blinker.IsNull())
                     f.Blinker->OnClick();
             }
             break;
         case kSubResult:
         case kSubGameOver:
-            SkipWait(*this);
+            SkipWait(Game);
             break;
         case kSubLostLevel:
             // The lost-level card waits for a click; the fall of the board
             // before it does not.
-            if (IntroStep == kLossRestart || IntroStep == kLossRestored)
-                SkipWait(*this);
+            if (Game.IntroStep == kLossRestart || Game.IntroStep == kLossRestored)
+                SkipWait(Game);
             break;
         default:
             break;
@@ -151,114 +171,121 @@ int32_t CGame::OnLButtonDown(int32_t px, int32_t py) {
     return 0;
 }
 
-int32_t CGame::OnLButtonUp(int32_t px, int32_t py) {
-    CursorPx = px;
-    CursorPy = py;
-    PixelsToVirtual(px, py, &CursorX, &CursorY);
+int32_t CGameInput::OnLButtonUp(int32_t px, int32_t py) {
+    Game.CursorPx = px;
+    Game.CursorPy = py;
+    Game.PixelsToVirtual(px, py, &Game.CursorX, &Game.CursorY);
     LeftDown = 0;
     DragColumn = DragRow = -1;
-    if (Screens.IsNull())
+    if (Game.Screens.IsNull())
         return 0;
     // A token in hand is dropped before the shop's buttons see the release.
-    if (GameShop().InShop() && !Shop.IsNull() && !GameMenus().GameMenuOpen())
-        Shop->OnButtonUp(CursorX, CursorY);
-    const int32_t n = Screens->HandleButtonUp(CursorX, CursorY);
+    if (Game.GameShop().InShop() && !Game.Shop.IsNull() && !Game.GameMenus().GameMenuOpen())
+        Game.Shop->OnButtonUp(Game.CursorX, Game.CursorY);
+    const int32_t n = Game.Screens->HandleButtonUp(Game.CursorX, Game.CursorY);
     // A click may fade forms and open others: the records are copied first.
-    const std::vector<CUxEvent> events(Screens->Events.begin(), Screens->Events.begin() + n);
+    const std::vector<CUxEvent> events(Game.Screens->Events.begin(),
+                                       Game.Screens->Events.begin() + n);
     for (const CUxEvent& e : events)
-        if (e.Kind == CUxEvent::kReleased && GameMenus().OnMenuClick(e.Id) == 1)
+        if (e.Kind == CUxEvent::kReleased && Game.GameMenus().OnMenuClick(e.Id) == 1)
             return 1;
     return 0;
 }
 
-int32_t CGame::OnRButtonDown(int32_t px, int32_t py) {
-    CursorPx = px;
-    CursorPy = py;
-    PixelsToVirtual(px, py, &CursorX, &CursorY);
+int32_t CGameInput::OnRButtonDown(int32_t px, int32_t py) {
+    Game.CursorPx = px;
+    Game.CursorPy = py;
+    Game.PixelsToVirtual(px, py, &Game.CursorX, &Game.CursorY);
     // The right button lets go of the token in hand.
-    if (!CapSlot.IsNull() && Mode == kModeLevel && SubState == kSubPlay)
-        CapSlot->Clear();
+    if (!Game.CapSlot.IsNull() && Game.Mode == kModeLevel && Game.SubState == kSubPlay)
+        Game.CapSlot->Clear();
     return 0;
 }
 
-int32_t CGame::OnKeyDown(uint32_t vk) {
-    if (!Screens.IsNull() &&
-        Screens->HandleProfileKey(static_cast<int32_t>(vk)) == CScreensManager::kFirstPlayerMade)
-        GameMenus().SelectMenuProfile();
+int32_t CGameInput::OnKeyDown(uint32_t vk) {
+    if (!Game.Screens.IsNull() && Game.Screens->HandleProfileKey(static_cast<int32_t>(vk)) ==
+                                      CScreensManager::kFirstPlayerMade)
+        Game.GameMenus().SelectMenuProfile();
     // Escape skips a new quest's story, opens the in-level menu and closes it
     // again.
     if (vk == os::Vk::Escape) {
-        if (GameStory().StoryOpen())
-            GameStory().EndStory();
-        else if (GameMenus().GameMenuOpen())
-            GameMenus().CloseGameMenu();
+        if (Game.GameStory().StoryOpen())
+            Game.GameStory().EndStory();
+        else if (Game.GameMenus().GameMenuOpen())
+            Game.GameMenus().CloseGameMenu();
         else
-            GameMenus().OpenGameMenu();
+            Game.GameMenus().OpenGameMenu();
         return 0;
     }
     // In the Reaction challenge any key is as good as a click.
-    if (!GameMenus().GameMenuOpen() && Mode == kModeLevel && SubState == kSubBonus &&
-        !GameChallenges().BonusIntro() && GameChallenges().BonusKind() == kBonusReaction &&
-        !Field.IsNull() && !Field->Blinker.IsNull() && !BoardLocked())
-        Field->Blinker->OnClick();
+    if (!Game.GameMenus().GameMenuOpen() && Game.Mode == kModeLevel && Game.SubState == kSubBonus &&
+        !Game.GameChallenges().BonusIntro() &&
+        Game.GameChallenges().BonusKind() == kBonusReaction && !Game.Field.IsNull() &&
+        !Game.Field->Blinker.IsNull() && !Game.BoardLocked())
+        Game.Field->Blinker->OnClick();
     return 0;
 }
 
-int32_t CGame::OnChar(uint32_t ch) {
-    if (!Screens.IsNull())
-        Screens->OnChar(ch);
+int32_t CGameInput::OnChar(uint32_t ch) {
+    if (!Game.Screens.IsNull())
+        Game.Screens->OnChar(ch);
     return 0;
 }
 
-void CGame::ClickBoard(float x, float y) {
-    if (!BoardOpen(*this))
+void CGameInput::ClickBoard(float x, float y) {
+    if (!BoardOpen(Game))
         return;
     int32_t column = 0, row = 0;
-    if (!Field->WorldToCell(x, y, column, row) || !Field->IsCellSelectable(column, row)) {
+    if (!Game.Field->WorldToCell(x, y, column, row) || !Game.Field->IsCellSelectable(column, row)) {
         // A cap still falling into its cell can be taken on its way; it is
         // swapped once it has come to rest.
         CSharedPtr<CCap> moving;
-        if (!Field->ForwardToCapList(moving, x, y).IsNull())
-            Select(*this, moving);
+        if (!Game.Field->ForwardToCapList(moving, x, y).IsNull())
+            Select(Game, moving);
         return;
     }
     DragColumn = column;
     DragRow = row;
 
-    const CSharedPtr<CCap>& cap = Field->CapAt(column, row);
+    const CSharedPtr<CCap>& cap = Game.Field->CapAt(column, row);
     int32_t selColumn = 0, selRow = 0;
-    if (!SelectedCell(*this, selColumn, selRow)) {
-        Select(*this, cap);
+    if (!SelectedCell(Game, selColumn, selRow)) {
+        Select(Game, cap);
         return;
     }
     if (selColumn == column && selRow == row) {
-        CapSlot->Clear();
+        Game.CapSlot->Clear();
     } else if (Neighbours(selColumn, selRow, column, row) &&
-               Field->IsCellSelectable(selColumn, selRow)) {
-        Field->SwapCaps(selColumn, selRow, column, row, 0);
-        CapSlot->Clear();
+               Game.Field->IsCellSelectable(selColumn, selRow)) {
+        Game.Field->SwapCaps(selColumn, selRow, column, row, 0);
+        Game.CapSlot->Clear();
     } else {
-        Select(*this, cap);
+        Select(Game, cap);
     }
 }
 
-void CGame::UpdateDrag() {
-    if (!LeftDown || !BoardOpen(*this))
+void CGameInput::UpdateDrag() {
+    if (!LeftDown || !BoardOpen(Game))
         return;
     int32_t column = 0, row = 0;
-    if (!Field->WorldToCell(CursorX, CursorY, column, row))
+    if (!Game.Field->WorldToCell(Game.CursorX, Game.CursorY, column, row))
         return;
     if (column == DragColumn && row == DragRow)
         return;
     DragColumn = column;
     DragRow = row;
     int32_t selColumn = 0, selRow = 0;
-    if (!SelectedCell(*this, selColumn, selRow))
+    if (!SelectedCell(Game, selColumn, selRow))
         return;
     // Dragging the token in hand onto a neighbour swaps the two.
-    if (Neighbours(selColumn, selRow, column, row) && Field->IsCellSelectable(column, row) &&
-        Field->IsCellSelectable(selColumn, selRow)) {
-        Field->SwapCaps(selColumn, selRow, column, row, 0);
-        CapSlot->Clear();
+    if (Neighbours(selColumn, selRow, column, row) && Game.Field->IsCellSelectable(column, row) &&
+        Game.Field->IsCellSelectable(selColumn, selRow)) {
+        Game.Field->SwapCaps(selColumn, selRow, column, row, 0);
+        Game.CapSlot->Clear();
     }
+}
+
+void CGameInput::ReleaseButton() {
+    LeftDown = 0;
+    DragColumn = DragRow = -1;
 }
