@@ -21,7 +21,8 @@
 // drew where the frame could differ from the last (thousands). "<gl|soft>-unclipped" rows draw without
 // leaving out what opaque draws above hide; "soft-3threads" rows draw on
 // three threads (GLORVANE_SOFT_THREADS=3). GLORVANE_BENCH_FRAMES=<n> makes
-// every row one run of n timed frames (scripts/count-frames counts them).
+// every row one run of n timed frames after the same frames on every run
+// (scripts/count-frames counts them).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -49,12 +50,15 @@ namespace {
 using bench::SceneRun;
 
 // Before the timed frames the game steps a fixed number of times whatever the
-// machine's speed, so that every run times the same frames after the same
-// pictures (scripts/count-frames compares builds by them): the warm-up's
-// frames, a step per round of the layer breakdown, and the settling frames.
-// Only the breakdown's timing stops early, at whichever limit comes first, so
-// that a slow back end (or a run under callgrind) does not hold the run for
-// minutes; the rounds it leaves out still step the game.
+// machine's speed: the warm-up's frames, a step per round of the layer
+// breakdown, and the settling frames. The breakdown times its rounds until
+// whichever limit comes first, so that a slow back end does not hold the run
+// for minutes; the rounds it leaves out still step the game. A run of a fixed
+// number of frames (GLORVANE_BENCH_FRAMES: scripts/count-frames, comparing
+// builds by their instructions) times kMinBreakdownRounds rounds and never
+// looks at the clock, since what the frames before the timed ones drew (how
+// far the dynamic buffers are filled, what the caches hold) shows in the
+// timed ones: every such run draws the same frames after the same ones.
 constexpr int kWarmUpFrames = 16;
 constexpr int kBreakdownRounds = 25;
 constexpr int kMinBreakdownRounds = 1;
@@ -128,15 +132,24 @@ double DrawSkipping(SceneRun& run, uint32_t skipped, uint64_t* draws) {
     return ms;
 }
 
+// The number of timed frames GLORVANE_BENCH_FRAMES asks every row for (0: the
+// library settles it by time).
+int FixedFrames() {
+    const char* frames = std::getenv("GLORVANE_BENCH_FRAMES");
+    return frames ? std::max(std::atoi(frames), 0) : 0;
+}
+
 std::map<std::string, double> Breakdown(SceneRun& run) {
     constexpr uint32_t kLayers = CRenderer::kSceneLayerCount;
     std::vector<std::vector<double>> ms(kLayers + 2);
     std::vector<uint64_t> fewerDraws(kLayers + 1, 0);
     const double start = WallSeconds();
+    const bool byClock = FixedFrames() == 0;
     int rounds = 0; // timed
     for (int round = 0; round < kBreakdownRounds; ++round) {
         run.Step();
-        if (rounds >= kMinBreakdownRounds && WallSeconds() - start > kBreakdownSeconds)
+        if (rounds >= kMinBreakdownRounds &&
+            (!byClock || WallSeconds() - start > kBreakdownSeconds))
             continue;
         ++rounds;
         uint64_t fullDraws = 0;
@@ -294,7 +307,7 @@ void BM_Frame(benchmark::State& state, SceneRun::Scene scene, BackEnd backEnd, b
 }
 
 const bool kRegistered = [] {
-    const char* fixedFrames = std::getenv("GLORVANE_BENCH_FRAMES");
+    const int fixedFrames = FixedFrames();
     for (SceneRun::Scene scene : SceneRun::kScenes)
         for (BackEnd backEnd : {kSoft, kSoftThreads, kGl})
             for (bool clipped : {true, false}) {
@@ -308,8 +321,8 @@ const bool kRegistered = [] {
                         ->UseRealTime()
                         ->Unit(benchmark::kMillisecond)
                         ->Teardown(CloseScene);
-                if (fixedFrames && std::atoi(fixedFrames) > 0)
-                    row->Iterations(std::atoi(fixedFrames));
+                if (fixedFrames > 0)
+                    row->Iterations(fixedFrames);
             }
     return true;
 }();
