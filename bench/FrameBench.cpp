@@ -21,7 +21,8 @@
 // drew where the frame could differ from the last (thousands). "<gl|soft>-unclipped" rows draw without
 // leaving out what opaque draws above hide; "soft-3threads" rows draw on
 // three threads (GLORVANE_SOFT_THREADS=3). GLORVANE_BENCH_FRAMES=<n> makes
-// every row one run of n timed frames (scripts/count-frames counts them).
+// every row one run of n timed frames after the same frames on every run
+// (scripts/count-frames counts them).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -48,14 +49,24 @@ namespace {
 
 using bench::SceneRun;
 
-// Warming up and the layer breakdown stop at whichever limit comes first, so
-// that a slow back end does not hold the run for minutes.
-constexpr int kWarmUpFrames = 60;
-constexpr int kMinWarmUpFrames = 8;
-constexpr double kWarmUpSeconds = 1.0;
+// Before the timed frames the game steps a fixed number of times whatever the
+// machine's speed: the warm-up's frames, a step per round of the layer
+// breakdown, and the settling frames. The breakdown times its rounds until
+// whichever limit comes first, so that a slow back end does not hold the run
+// for minutes; the rounds it leaves out still step the game. A run of a fixed
+// number of frames (GLORVANE_BENCH_FRAMES: scripts/count-frames, comparing
+// builds by their instructions) times kMinBreakdownRounds rounds and never
+// looks at the clock, since what the frames before the timed ones drew (how
+// far the dynamic buffers are filled, what the caches hold) shows in the
+// timed ones: every such run draws the same frames after the same ones.
+constexpr int kWarmUpFrames = 16;
 constexpr int kBreakdownRounds = 25;
 constexpr int kMinBreakdownRounds = 1;
 constexpr double kBreakdownSeconds = 2.0;
+// Whole frames after the breakdown, so that what a back end keeps from frame
+// to frame (the damage tracker's tiles, GL's guesses) comes from frames like
+// the timed ones, not from how many rounds the breakdown timed.
+constexpr int kSettleFrames = 3;
 
 // kSoftThreads: the software back end drawing on three threads.
 enum BackEnd : int { kGl, kSoft, kSoftThreads };
@@ -121,16 +132,26 @@ double DrawSkipping(SceneRun& run, uint32_t skipped, uint64_t* draws) {
     return ms;
 }
 
+// The number of timed frames GLORVANE_BENCH_FRAMES asks every row for (0: the
+// library settles it by time).
+int FixedFrames() {
+    const char* frames = std::getenv("GLORVANE_BENCH_FRAMES");
+    return frames ? std::max(std::atoi(frames), 0) : 0;
+}
+
 std::map<std::string, double> Breakdown(SceneRun& run) {
     constexpr uint32_t kLayers = CRenderer::kSceneLayerCount;
     std::vector<std::vector<double>> ms(kLayers + 2);
     std::vector<uint64_t> fewerDraws(kLayers + 1, 0);
     const double start = WallSeconds();
-    int rounds = 0;
-    for (; rounds < kBreakdownRounds; ++rounds) {
-        if (rounds >= kMinBreakdownRounds && WallSeconds() - start > kBreakdownSeconds)
-            break;
+    const bool byClock = FixedFrames() == 0;
+    int rounds = 0; // timed
+    for (int round = 0; round < kBreakdownRounds; ++round) {
         run.Step();
+        if (rounds >= kMinBreakdownRounds &&
+            (!byClock || WallSeconds() - start > kBreakdownSeconds))
+            continue;
+        ++rounds;
         uint64_t fullDraws = 0;
         ms[kLayers].push_back(DrawSkipping(run, 0, &fullDraws));
         uint64_t bareDraws = 0;
@@ -210,10 +231,7 @@ OpenScene& Open(SceneRun::Scene scene, BackEnd backEnd, bool clipped) {
         o.run.Renderer().GetDevice()->SetClipping(false);
         o.run.Renderer().GetDevice()->SetCounting(true);
     }
-    const double start = WallSeconds();
     for (int i = 0; i < kWarmUpFrames; ++i) {
-        if (i >= kMinWarmUpFrames && WallSeconds() - start > kWarmUpSeconds)
-            break;
         o.run.Step();
         o.run.Draw();
     }
@@ -221,6 +239,15 @@ OpenScene& Open(SceneRun::Scene scene, BackEnd backEnd, bool clipped) {
     o.residentMb = static_cast<double>(bench::ResidentBytes()) / kMb;
     o.textureCopiesMb = static_cast<double>(d->TextureCopyBytes()) / kMb;
     o.layers = Breakdown(o.run);
+    for (int i = 0; i < kSettleFrames; ++i) {
+        o.run.Step();
+        o.run.Draw();
+    }
+    // The picture before the first timed frame holds no layer (clears only),
+    // so that frame draws the whole picture anew, as a screen's first frame does.
+    o.run.Renderer().SetSkippedLayers(~0u);
+    o.run.Draw();
+    o.run.Renderer().SetSkippedLayers(0);
     return o;
 }
 
@@ -245,7 +272,7 @@ void BM_Frame(benchmark::State& state, SceneRun::Scene scene, BackEnd backEnd, b
         run.Step();
         benchmark::DoNotOptimize(run.Draw());
         depthless += d->DrawsWithoutDepth() ? 1 : 0;
-        // The first frame follows the breakdown's pictures, the rest follow
+        // The first frame follows a picture without layers, the rest follow
         // frames like themselves: the counts keep them apart.
         if (++timed == 1) {
             CALLGRIND_DUMP_STATS_AT("BM_Frame first frame");
@@ -280,7 +307,7 @@ void BM_Frame(benchmark::State& state, SceneRun::Scene scene, BackEnd backEnd, b
 }
 
 const bool kRegistered = [] {
-    const char* fixedFrames = std::getenv("GLORVANE_BENCH_FRAMES");
+    const int fixedFrames = FixedFrames();
     for (SceneRun::Scene scene : SceneRun::kScenes)
         for (BackEnd backEnd : {kSoft, kSoftThreads, kGl})
             for (bool clipped : {true, false}) {
@@ -294,8 +321,8 @@ const bool kRegistered = [] {
                         ->UseRealTime()
                         ->Unit(benchmark::kMillisecond)
                         ->Teardown(CloseScene);
-                if (fixedFrames && std::atoi(fixedFrames) > 0)
-                    row->Iterations(std::atoi(fixedFrames));
+                if (fixedFrames > 0)
+                    row->Iterations(fixedFrames);
             }
     return true;
 }();

@@ -470,26 +470,48 @@ bool CDrawClipper::OccluderState(const CRenderDevice& device, bool* testsDepth,
     if (blend == CRenderDevice::kFailedSet || alphaTest == CRenderDevice::kFailedSet ||
         (alphaTest != 0 && ref == CRenderDevice::kFailedSet))
         return false;
-    gpu::StageStateTable stages{};
+    // What the stages make of the alpha is worked out again only when the
+    // stage states it reads, or the texture factor's alpha, differ from the
+    // last survey's: most draws of a scene share them, and the combiner key
+    // costs more than all the rest of these checks.
+    const bool tfactorFull = FullAlpha(rs(gpu::Rs::TextureFactor));
+    bool same = stageAlpha_.known && stageAlpha_.tfactorFull == tfactorFull;
+    size_t i = 0;
     for (uint32_t s = 0; s < gpu::kCombinerStages; ++s)
-        for (const uint32_t k : {gpu::Tss::ColorOp, gpu::Tss::ColorArg1, gpu::Tss::ColorArg2,
-                                 gpu::Tss::AlphaOp, gpu::Tss::AlphaArg1, gpu::Tss::AlphaArg2,
-                                 gpu::Tss::TexCoordIndex})
-            stages[s][k] = ss(s, k);
-    const gpu::CombinerKey key = gpu::MakeCombinerKey(stages, false, 0);
-    // (Only the first stage's texels can be looked at.)
-    auto writes = [&](bool opaqueTexels, bool fullDiffuse) {
-        gpu::AlphaSources full;
-        full.texture[0] = opaqueTexels;
-        full.diffuse = fullDiffuse;
-        full.tfactor = FullAlpha(rs(gpu::Rs::TextureFactor));
-        return gpu::WritesWithoutReading(gpu::StagesAlphaFull(key, full), blend != 0, src, dest,
-                                         alphaTest != 0, func, ref & kFullAlpha);
+        for (const uint32_t k : kStageAlphaStates) {
+            const uint32_t v = ss(s, k);
+            same = same && stageAlpha_.states[i] == v;
+            stageAlpha_.states[i++] = v;
+        }
+    if (!same) {
+        gpu::StageStateTable stages{};
+        i = 0;
+        for (uint32_t s = 0; s < gpu::kCombinerStages; ++s)
+            for (const uint32_t k : kStageAlphaStates)
+                stages[s][k] = stageAlpha_.states[i++];
+        const gpu::CombinerKey key = gpu::MakeCombinerKey(stages, false, 0);
+        // (Only the first stage's texels can be looked at.)
+        auto full = [&](bool opaqueTexels, bool fullDiffuse) {
+            gpu::AlphaSources sources;
+            sources.texture[0] = opaqueTexels;
+            sources.diffuse = fullDiffuse;
+            sources.tfactor = tfactorFull;
+            return gpu::StagesAlphaFull(key, sources);
+        };
+        stageAlpha_.full[0] = full(true, true);
+        stageAlpha_.full[1] = full(false, true);
+        stageAlpha_.full[2] = full(true, false);
+        stageAlpha_.tfactorFull = tfactorFull;
+        stageAlpha_.known = true;
+    }
+    auto writes = [&](bool alphaFull) {
+        return gpu::WritesWithoutReading(alphaFull, blend != 0, src, dest, alphaTest != 0, func,
+                                         ref & kFullAlpha);
     };
-    if (!writes(true, true))
+    if (!writes(stageAlpha_.full[0]))
         return false;
-    *needsOpaqueTexels = !writes(false, true);
-    *needsFullDiffuse = !writes(true, false);
+    *needsOpaqueTexels = !writes(stageAlpha_.full[1]);
+    *needsFullDiffuse = !writes(stageAlpha_.full[2]);
     return true;
 }
 

@@ -15,11 +15,14 @@
 // which only a recording that ends with its scene can show.
 //
 // It also counts the pixels the played draws cover.
+#include <array>
 #include <cstdint>
+#include <iterator>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/gpu/Gpu.h"
+#include "platform/gpu/StageCombiner.h"
 
 class CRenderDevice;
 class CTexture;
@@ -118,6 +121,20 @@ private:
     struct Piece {
         double x0, y0, x1, y1;
     };
+    // The stage states the alpha the stages leave is worked out from.
+    static constexpr uint32_t kStageAlphaStates[] = {
+        gpu::Tss::ColorOp,   gpu::Tss::ColorArg1, gpu::Tss::ColorArg2,    gpu::Tss::AlphaOp,
+        gpu::Tss::AlphaArg1, gpu::Tss::AlphaArg2, gpu::Tss::TexCoordIndex};
+    // What OccluderState last worked out of the stages, and from what: whether
+    // they leave full alpha when the first stage's texels and the vertices'
+    // alpha are both full, when only the vertices' is, and when only the
+    // texels' is.
+    struct StageAlpha {
+        std::array<uint32_t, gpu::kCombinerStages * std::size(kStageAlphaStates)> states{};
+        bool tfactorFull = false;
+        bool known = false;
+        bool full[3] = {false, false, false};
+    };
 
     Win ToWindow(const gpu::Vertex& p) const;
     const Win& Vert(uint32_t v) const { return win_[v]; }
@@ -174,6 +191,7 @@ private:
     void HiddenFor(const std::vector<PixelRect>& rects, std::vector<PixelRect>& hidden);
 
     bool enabled_ = true;
+    mutable StageAlpha stageAlpha_; // (a cache: OccluderState stays a question)
     // The draw being examined or clipped: its vertices, triangles (three
     // vertex numbers each) and window positions.
     const gpu::Vertex* vertices_ = nullptr;

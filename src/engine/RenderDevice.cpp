@@ -297,16 +297,6 @@ gpu::Result CRenderDevice::SetIndices(CSharedPtr<CIndexBuffer> buffer, uint32_t 
     return r;
 }
 
-uint32_t CRenderDevice::GetCachedRenderState(uint32_t state) const {
-    return state < gpu::kRenderStateCount ? renderCache_[state] : 0;
-}
-
-uint32_t CRenderDevice::GetCachedStageState(uint32_t stage, uint32_t state) const {
-    if (stage >= gpu::kStageCount || state >= gpu::kStageStateCount)
-        return 0;
-    return stageCache_[stage][state];
-}
-
 gpu::Result CRenderDevice::GetRenderState(uint32_t state, uint32_t* value) const {
     if (!device_)
         return gpu::kErrInvalidCall;

@@ -74,9 +74,16 @@ public:
     // The base vertex index is not part of the cache test.
     gpu::Result SetIndices(CSharedPtr<CIndexBuffer> buffer, uint32_t baseVertexIndex);
 
-    // The cached value (kFailedSet after a failed set); 0 out of range.
-    uint32_t GetCachedRenderState(uint32_t state) const;
-    uint32_t GetCachedStageState(uint32_t stage, uint32_t state) const;
+    // The cached value (kFailedSet after a failed set); 0 out of range. Inline:
+    // the draw clipper reads a score of them for every draw it surveys.
+    uint32_t GetCachedRenderState(uint32_t state) const {
+        return state < gpu::kRenderStateCount ? renderCache_[state] : 0;
+    }
+    uint32_t GetCachedStageState(uint32_t stage, uint32_t state) const {
+        if (stage >= gpu::kStageCount || state >= gpu::kStageStateCount)
+            return 0;
+        return stageCache_[stage][state];
+    }
     // The device's own value of a render state (differs from the cache only
     // after a failed set).
     gpu::Result GetRenderState(uint32_t state, uint32_t* value) const;

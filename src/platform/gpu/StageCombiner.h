@@ -54,19 +54,65 @@ struct AlphaSources {
 };
 // Whether every fragment leaves the stages with full alpha: each stage keeps
 // the current alpha, selects a full one, or multiplies two full ones; an
-// argument complemented or of another kind may be anything.
-bool StagesAlphaFull(const CombinerStage* stages, uint32_t count, const AlphaSources& full);
+// argument complemented or of another kind may be anything. (It and the two
+// rules below are inline: the clipper and the damage tracker ask them of
+// every draw.)
+inline bool StagesAlphaFull(const CombinerStage* stages, uint32_t count, const AlphaSources& full) {
+    bool current = full.diffuse; // before the first stage, the vertices' alpha
+    // A stage whose colour is off ends the chain.
+    for (uint32_t s = 0; s < count && s < kCombinerStages && stages[s].colorOp != 0; ++s) {
+        auto isFull = [&](uint32_t arg) {
+            switch (arg) { // (a complemented or replicated argument is none of these)
+            case Ta::Texture:
+                return full.texture[s];
+            case Ta::Diffuse:
+                return full.diffuse;
+            case Ta::TFactor:
+                return full.tfactor;
+            case Ta::Current:
+                return current;
+            default:
+                return false;
+            }
+        };
+        const CombinerStage& k = stages[s];
+        if (k.alphaOp == 0)
+            continue; // the stage keeps the current alpha
+        if (k.alphaOp == Top::SelectArg1)
+            current = isFull(k.alphaArg1);
+        else if (k.alphaOp == Top::SelectArg2)
+            current = isFull(k.alphaArg2);
+        else if (k.alphaOp == Top::Modulate)
+            current = isFull(k.alphaArg1) && isFull(k.alphaArg2);
+        else
+            return false;
+    }
+    return current;
+}
 bool StagesAlphaFull(CombinerKey key, const AlphaSources& full);
+// The alpha test's half of the rule below: the test passes every fragment
+// (GL leaves such a test out of its shader).
+inline bool AlphaTestPassesAll(bool alphaFull, uint32_t alphaFunc, uint32_t alphaRef) {
+    // Where every fragment's alpha is 255, the tests that 255 passes.
+    const bool fullPasses =
+        alphaFunc == Cmp::GreaterEqual || (alphaFunc == Cmp::Greater && alphaRef < 255) ||
+        (alphaFunc == Cmp::NotEqual && alphaRef != 255) ||
+        ((alphaFunc == Cmp::Equal || alphaFunc == Cmp::LessEqual) && alphaRef >= 255);
+    return alphaFunc == Cmp::Always || (alphaFull && fullPasses);
+}
 // Whether a draw writes its pixels' colour without reading what lies below,
 // given whether every fragment's alpha is full (`alphaRef` as 0..255): the
 // blend reads nothing of the target (none, or a destination weight that is
 // zero and a source weight that does not read the target) and the alpha test
 // passes every fragment. Depth is the caller's: a depth test that may fail
 // reads the target too.
-bool WritesWithoutReading(bool alphaFull, bool blend, uint32_t srcBlend, uint32_t destBlend,
-                          bool alphaTest, uint32_t alphaFunc, uint32_t alphaRef);
-// The alpha test's half of it: the test passes every fragment (GL leaves such
-// a test out of its shader).
-bool AlphaTestPassesAll(bool alphaFull, uint32_t alphaFunc, uint32_t alphaRef);
+inline bool WritesWithoutReading(bool alphaFull, bool blend, uint32_t srcBlend, uint32_t destBlend,
+                                 bool alphaTest, uint32_t alphaFunc, uint32_t alphaRef) {
+    const bool srcReadsTarget = !(srcBlend >= Blend::Zero && srcBlend <= Blend::InvSrcAlpha);
+    const bool blendReadsNothing =
+        !blend || (!srcReadsTarget &&
+                   (destBlend == Blend::Zero || (destBlend == Blend::InvSrcAlpha && alphaFull)));
+    return blendReadsNothing && (!alphaTest || AlphaTestPassesAll(alphaFull, alphaFunc, alphaRef));
+}
 
 } // namespace gpu

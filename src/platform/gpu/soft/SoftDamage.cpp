@@ -491,16 +491,21 @@ void SoftDamage::CountDrawn(bool whole, DrawnCause cause) {
         if (cause != kDrawnCauses)
             drawn_[cause] += tiles;
     } else {
-        for (size_t i = 0; i < tiles; ++i) {
-            if (sig_[i] != last_[i])
-                ++drawn_[kDrawnChanged];
-            else if (flags_[i] & kImpureColor)
-                ++drawn_[kDrawnLastColor];
-            else if (flags_[i] & kImpureDepth)
-                ++drawn_[kDrawnLastDepth];
-            else if (show_ && tinted_[i])
-                ++drawn_[kDrawnTinted];
-        }
+        // The frame's boxes hold exactly the tiles drawn, each once: most
+        // frames draw few, and looking at those alone spares a pass over all.
+        for (const Box& b : boxes_)
+            for (int32_t ty = b[1] / kTile; ty * kTile < b[3]; ++ty)
+                for (int32_t tx = b[0] / kTile; tx * kTile < b[2]; ++tx) {
+                    const size_t i = static_cast<size_t>(ty) * tilesX_ + tx;
+                    if (sig_[i] != last_[i])
+                        ++drawn_[kDrawnChanged];
+                    else if (flags_[i] & kImpureColor)
+                        ++drawn_[kDrawnLastColor];
+                    else if (flags_[i] & kImpureDepth)
+                        ++drawn_[kDrawnLastDepth];
+                    else if (show_ && tinted_[i])
+                        ++drawn_[kDrawnTinted];
+                }
     }
     if (!show_)
         return;
