@@ -194,11 +194,11 @@ inline void StartLevelFromMenus(CGame& g, int level) {
         (*f)->Visible = false;
         (*f)->Active = false;
     }
-    g.StartLevel(level);
+    g.GameFlow().StartLevel(level);
 }
 
 inline bool InLevel(const CGame& g) {
-    return g.Mode == kModeLevelIntro || g.Mode == kModeLevel;
+    return g.GameFlow().Mode() == kModeLevelIntro || g.GameFlow().Mode() == kModeLevel;
 }
 
 // A running game held on one screen as a player of a new quest sees it (the
@@ -246,7 +246,7 @@ public:
     // One frame step of 1/60 s, not drawn.
     void Step() {
         CGame& g = run_->Game();
-        g.TimeLeft = g.TimeLimit;
+        g.GameFlow().SetTimeLeft(g.GameFlow().TimeLimit());
         g.GameChallenges().SetBonusTime(g.GameChallenges().BonusTimeLimit());
         CPlayField& f = *g.Field;
         if (scene_ == kCascade && f.IsIdle(true) && f.InputOpen && !f.LevelOver) {
@@ -291,13 +291,14 @@ private:
         const CGame& g = run_->Game();
         switch (scene_) {
         case kMainMenu:
-            return g.Mode == kModeMenu && g.Screens->MainMenuForm->Visible;
+            return g.GameFlow().Mode() == kModeMenu && g.Screens->MainMenuForm->Visible;
         case kMap:
-            return g.Mode == kModeMenu && g.Screens->MapForm->Visible;
+            return g.GameFlow().Mode() == kModeMenu && g.Screens->MapForm->Visible;
         case kShop:
-            return g.Mode == kModeLevel && g.SubState == kSubShop;
+            return g.GameFlow().Mode() == kModeLevel && g.GameFlow().SubState() == kSubShop;
         default:
-            return g.Mode == kModeLevel && g.SubState == (scene_ == kBonus ? kSubBonus : kSubPlay);
+            return g.GameFlow().Mode() == kModeLevel &&
+                   g.GameFlow().SubState() == (scene_ == kBonus ? kSubBonus : kSubPlay);
         }
     }
 
@@ -330,22 +331,23 @@ private:
             }
             break;
         case kShop:
-            g.StartNewQuest();
+            g.GameFlow().StartNewQuest();
             g.GameShop().OpenShop(1);
             break;
         default:
-            g.StartNewQuest();
-            g.StartLevel(6);
+            g.GameFlow().StartNewQuest();
+            g.GameFlow().StartLevel(6);
             break;
         }
         if (scene_ == kMainMenu || scene_ == kMap || scene_ == kShop) {
             Steps(kMenuSteps);
             return OnScreen();
         }
-        for (int i = 0; i < kMaxStartSteps && !(g.Mode == kModeLevel && g.SubState == kSubPlay);
+        for (int i = 0; i < kMaxStartSteps &&
+                        !(g.GameFlow().Mode() == kModeLevel && g.GameFlow().SubState() == kSubPlay);
              ++i) {
             // The level's card waits for a click, given once it has been read.
-            if (g.Mode == kModeLevelIntro && g.ModeTime > kCardRead) {
+            if (g.GameFlow().Mode() == kModeLevelIntro && g.GameFlow().ModeTime() > kCardRead) {
                 g.OnLButtonDown(0, 0);
                 g.OnLButtonUp(0, 0);
             }

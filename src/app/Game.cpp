@@ -222,10 +222,8 @@ int32_t CGame::InitAndStartFlow() {
         // The loading and splash pictures are over; their texels go.
         GameLoader().ReleasePicture();
         SplashPictures = {};
-        Mode = kModeAfterLoad;
-        SubState = kSubNone;
-        ModeTime = 0.0f;
-        StartFlow();
+        GameFlow().EnterScreen(kModeAfterLoad, kSubNone);
+        GameFlow().StartFlow();
     }
     return ok;
 }
@@ -236,14 +234,14 @@ int32_t CGame::InitAndStartFlow() {
 bool CGame::HasSplash() const { return !SplashPictures[0].IsNull() && !SplashPictures[1].IsNull(); }
 
 void CGame::StartSplash() {
-    Mode = kModeSplash;
+    GameFlow().EnterSplash();
     SplashIndex = HasSplash() ? 0 : 2;
     SplashTime = 0.0f;
     SplashBrightness = 0.0f;
 }
 
 void CGame::SkipSplash() {
-    if (Mode == kModeSplash)
+    if (GameFlow().Mode() == kModeSplash)
         SplashIndex = 2;
 }
 
@@ -287,7 +285,7 @@ void CGame::Update(float dt) {
     GameClock += dt;
     GameEvents().AgeAction(dt);
     ++FrameCount;
-    if (Mode == kModeSplash && InitResult < 0) {
+    if (GameFlow().Mode() == kModeSplash && InitResult < 0) {
         UpdateSplash(dt);
         return;
     }
@@ -311,14 +309,14 @@ void CGame::Update(float dt) {
     UpdateMenuHover();
     GameTrophies().UpdateTrophies(dt);
     GameMenus().UpdateScreens(dt);
-    RunScreen(dt);
+    GameFlow().RunScreen(dt);
 }
 
 int32_t CGame::Render() {
     if (Renderer.IsNull())
         return gpu::kErrInvalidCall;
     int32_t r;
-    if (Mode == kModeSplash && InitResult < 0) {
+    if (GameFlow().Mode() == kModeSplash && InitResult < 0) {
         if (SplashIndex >= 2 || !HasSplash())
             return 0;
         r = Renderer->RenderSplash(SplashPictures[static_cast<size_t>(SplashIndex)],
@@ -395,7 +393,7 @@ void CGame::ShowStageBackdrop(int32_t stage) {
 }
 
 void CGame::UpdateMenuHover() {
-    if (Backgrounds.IsNull() || Mode != kModeMenu)
+    if (Backgrounds.IsNull() || GameFlow().Mode() != kModeMenu)
         return;
     CMainMenuBackground& menu = Backgrounds->MainMenu();
     menu.Hover = menu.InShiftZone(CursorX, CursorY) ? 1 : 0;

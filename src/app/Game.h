@@ -9,7 +9,9 @@
 //   Game.cpp            construction, PreInit, the splash, the frame step,
 //                       shut-down helpers
 //   GameLoader.cpp      CGameLoader: Init's steps behind the loading screen
-//   GameFlow.cpp        the screen state machine and the quest flow
+//   GameFlow.cpp        CGameFlow: the screen state machine and the quest flow
+//   GameContinue.cpp    CGameContinue: the continue dialog, a resumed record, the
+//                       copy restored after a lost life, the quit sequence
 //   GameInput.cpp       CGameInput: mouse and keyboard, the board's clicks and drags
 //   GameMenus.cpp       CGameMenus: the menus, the options, the quest map, a level's results
 //   GameEvents.cpp      CGameEvents: the play field's events 1-13 and the message popups
@@ -21,7 +23,8 @@
 //   GameTutorial.cpp    CGameTutorial: the quest's tips on the Tutorial form, their pointers
 //   GameVideo.cpp       CGameVideo: full screen and back, the pointer picture
 //   GameShop.cpp        CGameShop: the shop between levels and the upgrades of a level
-//   GameQuit.cpp        what a quit keeps at any moment, the lost life counted
+//   GameQuit.cpp        CGameQuit: what a quit keeps at any moment, the lost life
+//                       counted
 //   GameTrophies.cpp    CGameTrophies: the trophies' checks, their screen, their file
 //   GameStory.cpp       CGameStory: the story pages of a new quest, the map's flag step
 //
@@ -34,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "app/GameFlow.h"
 #include "effects/QuestFieldLayout.h"
 #include "engine/DataPaths.h"
 #include "engine/SharedPtr.h"
@@ -98,39 +102,6 @@ class Window;
 namespace snd {
 class Audio;
 }
-
-// Screens of the state machine (Mode).
-enum EGameMode : int32_t {
-    kModeSplash = 0,          // the splash pictures before Init
-    kModeAfterLoad = 1,       // the short pause after loading
-    kModeMenu = 2,            // menus, map, newspaper (come with the screens)
-    kModeLevel = 3,           // the level screen; SubState says what runs on it
-    kModeLevelIntro = 11,     // the level caption while the board builds
-    kModeShopTransition = 12, // between a level's end and the next level
-    kModeQuestEnd = 13,       // the end of the quest
-};
-
-// What runs on the level screen (SubState while Mode is kModeLevel).
-enum EGameSubState : int32_t {
-    kSubNone = 0,
-    kSubPlay = 1,       // level in play
-    kSubResult = 6,     // level won: results, time bonus
-    kSubShop = 8,       // the shop (comes with the screens)
-    kSubQuit = 15,      // quit sequence
-    kSubLostLevel = 16, // level lost: the messages before the restart
-    kSubGameOver = 17,  // no lives left
-    kSubBonus = 20,     // bonus level in play
-};
-
-// Sub-state 16 (a lost level) in steps: the board empties while the life is
-// still to be counted, then the card before the level starts again, before the
-// shop of a restored copy, or before the end of the quest.
-enum ELossStep : int32_t {
-    kLossCounting = 0,
-    kLossRestart = 1,
-    kLossRestored = 2,
-    kLossQuestOver = 3,
-};
 
 class CGame {
 public:
@@ -220,39 +191,9 @@ public:
     // The main-menu backdrop's front branch bends aside under the cursor.
     void UpdateMenuHover();
 
-    // ---- Flow (GameFlow.cpp) ----
-    // After a good Init (at once, or when the splash ends): the first screen.
-    void StartFlow();
-    // The box telling that the older game's players are not copied yet.
-    void TellOldPlayersNotCopied();
-    // Step 7 of the frame: the current screen's work.
-    void RunScreen(float dt);
-    void StartNewQuest();
-    // Level start of quest level n (caps mode, colours, level file, reset,
-    // backdrop, HUD, timer, music) and the level intro.
-    void StartLevel(int32_t level);
-    void UpdateLevelIntro(float dt);
-    void UpdatePlay(float dt);
-    void UpdateLevelResult(float dt);
-    void UpdateShopTransition(float dt);
-    void UpdateLostLevel(float dt);
-    // No life left: the message over the emptied level screen; its OK leads
-    // to the menus and the high-score entry.
-    void ShowGameOver();
-    void CloseGameOver();
-    // After the last level: the chest finale, then the closing page (the Win
-    // form); its Continue ends the quest and leads to the menus and the
-    // high-score entry.
+    // ---- Flow (CGameFlow) ----
+    // After the last level: the chest finale, then the closing page.
     void StartGameEnd();
-    void UpdateQuestEnd(float dt);
-    void CloseGameEnd();
-    void WinLevel();
-    void LoseLevel();
-    // Music state request (only on a change unless forced).
-    void RequestMusic(int32_t state, bool force = false);
-    // +1 Golden Star (the shop's and the HUD), its message standing that long.
-    void AwardStar(float shown = 2.0f);
-
 
     // ---- Bonus levels (GameChallenges.cpp) ----
     // textKey 1..8 ("Bonus Level %d"), group 1 or 2 (CGameChallenges).
@@ -271,57 +212,6 @@ public:
     void SaveQuest();
     void SaveQuestIfActive(int32_t flag);
     bool SaveVideoOptions();
-
-    // ---- Continuing a quest (GameContinue.cpp) ----
-    // The quest button with a save on disk: the continue dialog (Continue
-    // shown when a save loaded; a notice when the main save was damaged).
-    // 0 when there is no save at all (a new quest follows).
-    int32_t OfferContinue();
-    // The new-quest path: a veteran is asked for the hard mode first.
-    void AskNewQuest();
-    // The loaded record resumed: in the shop before its next level, or in the
-    // level intro with the saved board.
-    void ResumeQuest();
-    // A record taken in the shop (resumed, or restored after a lost life)
-    // opens the shop again over the stage's backdrop as its won level left it.
-    void ResumeInShop();
-    // The record's level, lives, stars, tiers and counters into the game.
-    void ApplyQuestRecord(const CQuestState& q);
-    // After StartLevel: the record's board, clock, gems, sand, adviser and
-    // totem request.
-    void RestoreSavedPlay(const CQuestState& q);
-    // The level intro of a resumed level ended: saving follows the game again.
-    void EndResume();
-    // A lost life: the automatic copy (the second one with no life left) into
-    // the game, and kept as the main save; 1 when one was restored.
-    int32_t RestoreAfterLoss();
-    // Sub-state 15: the board drops out, then the menus.
-    void StartQuitSequence();
-    void UpdateQuitSequence();
-
-    // ---- Quitting at any moment (GameQuit.cpp) ----
-    // A quit once the last level is won (its results, its awards, the chest
-    // finale or the closing page) ends the quest as the closing page's
-    // Continue does; true when it did.
-    bool EndWonQuestForQuit();
-    // What every way out of the game settles before the main save: the
-    // waiting awards are kept, the won quest ended (false: nothing is left
-    // to save), the shop's stars and the level's outcome settled.
-    bool SettleForQuit();
-    // Before a quit's save: a won level not yet in its automatic copies is
-    // written as its shop will keep it, a lost level's life is counted, and a
-    // level intro with nothing worth saving saves the level from its start.
-    void SettleQuestForQuit();
-    // Sub-state 16, once the board has emptied: a life goes, then the game
-    // goes back to an automatic copy, or starts the level again, or (no life
-    // and no copy) the quest is over and its saves go. Whatever follows is on
-    // disk at once. Nothing when the life was already counted.
-    void CountLostLife();
-    // The main save of the current level from its start (no board, the totals
-    // the level began with, the lives held now).
-    void SaveLevelFromStart();
-    // The in-level menu can be opened on this screen.
-    bool GameMenuOffered() const;
 
     // ---- Trophies (CGameTrophies) ----
     int32_t CheckQuestTrophies();
@@ -399,27 +289,7 @@ public:
     float SplashTime = 0.0f;      // seconds into the picture
     float SplashBrightness = 0.0f;
 
-    // ---- State machine ----
-    int32_t Mode = kModeSplash;
-    int32_t SubState = kSubNone;
-    float ModeTime = 0.0f;   // seconds since Mode or SubState changed
-    int32_t IntroStep = 0;   // level intro: negative waits; sub-state 16: ELossStep
-    int32_t MusicState = -1;
-
     // ---- Quest ----
-    int32_t Resumed = 0;      // the level was resumed from a save in play
-    int32_t Level = 1;        // current quest level 1..41
-    int32_t Lives = 3;
-    int32_t Difficulty = 0;   // 0 Normal, 1 Hard
-    float TimeLeft = 0.0f;
-    float TimeLimit = 0.0f;
-    float WarningThreshold = 30.0f;
-    int32_t LevelCompleted = 0;
-    int32_t LevelCardDue = 0;    // a won level's card waits for the board's messages
-    int32_t LossFlag = 0;
-    float EndDelay = 0.0f;    // seconds left before the next step of a level end
-    CProfileCounters LevelStartCounters;  // the counters at level start (restart)
-    int32_t LevelGems = 0;       // gems to collect, as the level started
     // The board ignores clicks and drags for ActionInputLock seconds after the
     // field reported something the player must see settle (CGameEvents).
     bool BoardLocked() const;

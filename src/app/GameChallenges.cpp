@@ -198,11 +198,8 @@ void CGameChallenges::LaunchBonus(int32_t kind, int32_t textKey, int32_t group) 
         break;
     }
 
-    Game.Mode = kModeLevel;
-    Game.SubState = kSubBonus;
-    Game.ModeTime = 0.0f;
-    Game.EndDelay = kIntroTime;
-    Game.RequestMusic(kMusicBonusLevel);
+    Game.GameFlow().EnterScreen(kModeLevel, kSubBonus, kIntroTime);
+    Game.GameFlow().RequestMusic(kMusicBonusLevel);
 
     // The bonus level's form over the board, the HUD beside it and the card
     // that explains the game.
@@ -223,8 +220,7 @@ void CGameChallenges::BeginBonusRounds() {
         return;
     CPlayField& field = *Game.Field;
     Intro = 0;
-    Game.ModeTime = 0.0f;
-    Game.EndDelay = 0.0f;
+    Game.GameFlow().RestartScreen(0.0f);
     Game.GameScreens().HideCard();
     switch (Kind) {
     case kBonusMemory:
@@ -251,7 +247,7 @@ void CGameChallenges::BeginBonusRounds() {
 
 void CGameChallenges::UpdateBonusLevel(float dt) {
     if (Intro) {
-        if (Game.EndDelay <= 0.0f)
+        if (Game.GameFlow().EndDelay() <= 0.0f)
             BeginBonusRounds();
         RefreshBonusRows(Game, *this);
         return;
@@ -304,7 +300,8 @@ void CGameChallenges::OnBonusTimeout() {
 }
 
 void CGameChallenges::OnBonusGameFinished(const CFieldEvent& /*event*/) {
-    if (Game.Field.IsNull() || Game.Mode != kModeLevel || Game.SubState != kSubBonus)
+    if (Game.Field.IsNull() || Game.GameFlow().Mode() != kModeLevel ||
+        Game.GameFlow().SubState() != kSubBonus)
         return;
     CPlayField& field = *Game.Field;
     switch (Kind) {
@@ -337,7 +334,8 @@ void CGameChallenges::OnBonusGameFinished(const CFieldEvent& /*event*/) {
 }
 
 void CGameChallenges::OnBonusRoundOver(const CFieldEvent& /*event*/) {
-    if (Game.Field.IsNull() || Game.Mode != kModeLevel || Game.SubState != kSubBonus)
+    if (Game.Field.IsNull() || Game.GameFlow().Mode() != kModeLevel ||
+        Game.GameFlow().SubState() != kSubBonus)
         return;
     CPlayField& field = *Game.Field;
     switch (Kind) {
@@ -384,16 +382,13 @@ void CGameChallenges::EndBonusLevel(int32_t won) {
         ++Game.Field->Trophy7Progress;
         Play(Game, ESound::Win);
         Game.GameScreens().PopMessage(GetString(kTxtBonusWon), 2.5f, CGame::kMsgGreen, 56.0f);
-        Game.AwardStar();
+        Game.GameFlow().AwardStar();
     } else {
         Play(Game, ESound::Bad);
         Game.GameScreens().PopMessage(GetString(kTxtBonusLost), 2.5f, CGame::kMsgRed, 56.0f);
     }
     // The result shows for a moment; then the next quest level (GameFlow.cpp).
-    Game.Mode = kModeLevel;
-    Game.SubState = kSubResult;
-    Game.ModeTime = 0.0f;
-    Game.EndDelay = kResultTime;
+    Game.GameFlow().EnterScreen(kModeLevel, kSubResult, kResultTime);
 }
 
 void CGameChallenges::StartQuest() {

@@ -40,14 +40,6 @@ constexpr int32_t kTxtSaveLost = 107;
 constexpr float kMenuFade = 2.0f;
 constexpr float kBoxFade = 4.0f;
 
-// Counter sets of the play field: the quest totals and the level's; the play
-// time is the one counter kept as a float.
-constexpr size_t kQuestTotals = 1;
-constexpr size_t kLevelTotals = 2;
-constexpr int32_t kPlayTimeCounter = 1;
-
-// The warning cue never waits for more than this many seconds.
-constexpr float kFirstWarning = 30.0f;
 // Restored sand stays just below a full box, so no frenzy starts by itself.
 constexpr double kMaxRestoredSand = 0.95;
 
@@ -63,20 +55,21 @@ int32_t GemsOnSavedBoard(const CQuestState& q) {
 
 } // namespace
 
-int32_t CGame::OfferContinue() {
-    if (GamePlayerData().Profile().IsNull() || Screens.IsNull())
+int32_t CGameContinue::OfferContinue() {
+    if (Game.GamePlayerData().Profile().IsNull() || Game.Screens.IsNull())
         return 0;
-    const bool hadMain = CQuestSlots(GamePlayerData().ProfileFolder()).Exists(CQuestSlots::kMain);
-    const int32_t slot = GamePlayerData().LoadQuestToContinue();
+    const bool hadMain =
+        CQuestSlots(Game.GamePlayerData().ProfileFolder()).Exists(CQuestSlots::kMain);
+    const int32_t slot = Game.GamePlayerData().LoadQuestToContinue();
     if (slot == CQuestSlots::kNone && !hadMain)
         return 0;
-    CScreensManager& s = *Screens;
+    CScreensManager& s = *Game.Screens;
     const bool loaded = slot != CQuestSlots::kNone;
     if (loaded) {
         // A save taken in the shop goes on with the level after it.
-        const CQuestState& q = *GamePlayerData().Quest();
+        const CQuestState& q = *Game.GamePlayerData().Quest();
         const int32_t next = q.SavedSubState == CQuestState::kTakenInShop ? 1 : 0;
-        s.SetStartQuestText(std::min(q.Level + next, kQuestLevels), q.Difficulty);
+        s.SetStartQuestText(std::min(q.Level + next, CGame::kQuestLevels), q.Difficulty);
     } else {
         CScreensManager::SetWindowText(s.StartQuestControl1, "");
     }
@@ -95,32 +88,29 @@ int32_t CGame::OfferContinue() {
     return 1;
 }
 
-void CGame::AskNewQuest() {
-    if (Screens.IsNull())
+void CGameContinue::AskNewQuest() {
+    if (Game.Screens.IsNull())
         return;
-    if (!GamePlayerData().Profile().IsNull() && GamePlayerData().Profile()->Veteran) {
-        Screens->ShowMessageBox(GetString(kTxtVeteranQuestion).c_str(), "",
-                                CScreensManager::kSetYesNo, CScreensManager::kPurposeDifficulty);
-        Screens->FadeIn(Screens->MsgBoxForm, kBoxFade);
+    if (!Game.GamePlayerData().Profile().IsNull() && Game.GamePlayerData().Profile()->Veteran) {
+        Game.Screens->ShowMessageBox(GetString(kTxtVeteranQuestion).c_str(), "",
+                                     CScreensManager::kSetYesNo,
+                                     CScreensManager::kPurposeDifficulty);
+        Game.Screens->FadeIn(Game.Screens->MsgBoxForm, kBoxFade);
         return;
     }
-    Screens->FadeOut(Screens->StartQuestForm, kMenuFade);
-    GameMenus().BeginNewQuest(0);
+    Game.Screens->FadeOut(Game.Screens->StartQuestForm, kMenuFade);
+    Game.GameMenus().BeginNewQuest(0);
 }
 
-void CGame::ApplyQuestRecord(const CQuestState& q) {
-    GamePlayerData().ResumeQuest(q);
-    Difficulty = q.Difficulty == 1 ? 1 : 0;
-    Level = std::clamp(q.Level, 1, kQuestLevels);
-    Lives = std::max(q.Lives, 1);
-    LevelCompleted = 0;
-    LossFlag = 0;
-    GameChallenges().ResumeQuest();
+void CGameContinue::ApplyQuestRecord(const CQuestState& q) {
+    Game.GamePlayerData().ResumeQuest(q);
+    Game.GameFlow().TakeQuestRecord(q);
+    Game.GameChallenges().ResumeQuest();
     // The stars and tiers go to the shop, which a shop save opens first.
-    GameShop().ApplyQuestUpgrades();
-    if (Field.IsNull())
+    Game.GameShop().ApplyQuestUpgrades();
+    if (Game.Field.IsNull())
         return;
-    CPlayField& f = *Field;
+    CPlayField& f = *Game.Field;
     f.Counters.Assign(q.Counters);
     f.Trophy1Progress = q.Trophy1Progress;
     f.Trophy5Progress = q.Trophy5Progress;
@@ -133,69 +123,62 @@ void CGame::ApplyQuestRecord(const CQuestState& q) {
     }
 }
 
-void CGame::ResumeQuest() {
-    if (GamePlayerData().Quest().IsNull() ||
-        GamePlayerData().Quest()->State != CQuestState::kWorthSaving) {
-        GameMenus().ShowMainMenu();
+void CGameContinue::ResumeQuest() {
+    if (Game.GamePlayerData().Quest().IsNull() ||
+        Game.GamePlayerData().Quest()->State != CQuestState::kWorthSaving) {
+        Game.GameMenus().ShowMainMenu();
         return;
     }
-    const CQuestState& q = *GamePlayerData().Quest();
+    const CQuestState& q = *Game.GamePlayerData().Quest();
     ApplyQuestRecord(q);
     int32_t stage = 1, inStage = 1;
-    CLevelRules::SplitLevel(Level, stage, inStage);
-    ShowStageBackdrop(stage);
+    CLevelRules::SplitLevel(Game.GameFlow().Level(), stage, inStage);
+    Game.ShowStageBackdrop(stage);
     if (q.SavedSubState == CQuestState::kTakenInShop) {
         ResumeInShop();
         return;
     }
     // A save from the results holds no board: the level starts afresh.
     const bool inPlay = q.SavedSubState == CQuestState::kTakenInPlay && q.HasBoard();
-    StartLevel(Level);
+    Game.GameFlow().StartLevel(Game.GameFlow().Level());
     if (inPlay)
         RestoreSavedPlay(q);
 }
 
-void CGame::ResumeInShop() {
+void CGameContinue::ResumeInShop() {
     int32_t stage = 1, inStage = 1;
-    CLevelRules::SplitLevel(Level, stage, inStage);
-    ShowStageBackdrop(stage);
-    if (!Backgrounds.IsNull())
-        Backgrounds->SetStage(inStage, 1);
-    GameShop().OpenShop(Level);
+    CLevelRules::SplitLevel(Game.GameFlow().Level(), stage, inStage);
+    Game.ShowStageBackdrop(stage);
+    if (!Game.Backgrounds.IsNull())
+        Game.Backgrounds->SetStage(inStage, 1);
+    Game.GameShop().OpenShop(Game.GameFlow().Level());
 }
 
-void CGame::RestoreSavedPlay(const CQuestState& q) {
-    if (Field.IsNull())
+void CGameContinue::RestoreSavedPlay(const CQuestState& q) {
+    if (Game.Field.IsNull())
         return;
-    CPlayField& f = *Field;
+    CPlayField& f = *Game.Field;
     // StartLevel began the level totals again; the save has them. A restart of
     // the level (no copy to go back to) starts from the quest totals without
     // what the level had added; maxima cannot be taken back and stay.
     f.Counters.Assign(q.Counters);
-    CCounterSet& start = LevelStartCounters.Sets[kQuestTotals];
-    const CCounterSet& level = q.Counters.Sets[kLevelTotals];
-    for (int32_t i = 0; i < CCounterSet::kCounters; ++i) {
-        if (i == kPlayTimeCounter)
-            start.AddFloat(-level.GetFloat(i), i);
-        else
-            start.Add(-level.Get(i), i);
-    }
-    TimeLeft = std::clamp(q.TimeLeft, 1.0f, std::max(TimeLimit, 1.0f));
-    WarningThreshold = std::min({q.TimeStep, TimeLeft, kFirstWarning});
+    // The level-start totals, the clock and its warning as saved; until the
+    // intro ends, an exit keeps the save as it is on disk.
+    Game.GameFlow().ResumeSavedLevel(q);
 
     // The board comes from the save on the first fill; its gems are already
     // on it, the rest are still to come, and the bar shows those collected.
-    const int32_t remaining = std::clamp(q.GemsRemaining, 0, LevelGems);
+    const int32_t remaining = std::clamp(q.GemsRemaining, 0, Game.GameFlow().LevelGems());
     f.GemsToCollect = remaining;
     f.GemPool = std::max(remaining - GemsOnSavedBoard(q), 0);
-    if (!GemsBar.IsNull())
-        for (int32_t i = remaining; i < LevelGems; ++i)
-            GemsBar->AddGem(Rand15::Global().Next() % CGemsBar::kColours);
-    f.SavedState = GamePlayerData().Quest().Get();
+    if (!Game.GemsBar.IsNull())
+        for (int32_t i = remaining; i < Game.GameFlow().LevelGems(); ++i)
+            Game.GemsBar->AddGem(Rand15::Global().Next() % CGemsBar::kColours);
+    f.SavedState = Game.GamePlayerData().Quest().Get();
     f.Source = CPlayField::kSavedBoard;
 
     f.TimerRateStep = std::max(q.SandRateStep, 0);
-    if (CSandbox* sandbox = GamePlayAids().FieldSandbox()) {
+    if (CSandbox* sandbox = Game.GamePlayAids().FieldSandbox()) {
         const double level = std::clamp(static_cast<double>(q.SandLevel), 0.0, kMaxRestoredSand);
         std::fill(sandbox->Profile.begin(), sandbox->Profile.end(), level);
         std::fill(sandbox->DisplayProfile.begin(), sandbox->DisplayProfile.end(), level);
@@ -203,43 +186,39 @@ void CGame::RestoreSavedPlay(const CQuestState& q) {
         sandbox->FrenzyProgress = std::max(q.SandTime, 0.0);
         sandbox->FrenzyGain = CGamePlayAids::FrenzyGain(f);
     }
-    // Until the intro ends, an exit keeps the save as it is on disk.
-    Resumed = 1;
 }
 
-void CGame::EndResume() {
-    if (!Resumed)
+void CGameContinue::EndResume() {
+    if (!Game.GameFlow().Resumed())
         return;
-    Resumed = 0;
-    GamePlayerData().DropQuestRecord();
+    Game.GameFlow().EndResumed();
+    Game.GamePlayerData().DropQuestRecord();
 }
 
-int32_t CGame::RestoreAfterLoss() {
-    if (GamePlayerData().NonQuest() != 0 || !GamePlayerData().LoadQuestAutoSave(Lives < 1 ? 1 : 0))
+int32_t CGameContinue::RestoreAfterLoss() {
+    if (Game.GamePlayerData().NonQuest() != 0 ||
+        !Game.GamePlayerData().LoadQuestAutoSave(Game.GameFlow().Lives() < 1 ? 1 : 0))
         return 0;
-    ApplyQuestRecord(*GamePlayerData().Quest());
+    ApplyQuestRecord(*Game.GamePlayerData().Quest());
     // The copy stands as the main save too, so quitting now cannot undo the
     // lost life.
-    GamePlayerData().WriteQuestRecord(*GamePlayerData().Quest());
+    Game.GamePlayerData().WriteQuestRecord(*Game.GamePlayerData().Quest());
     return 1;
 }
 
-void CGame::StartQuitSequence() {
-    if (!Field.IsNull()) {
-        Field->DropAllCaps();
-        Field->StopPlay();
+void CGameContinue::StartQuitSequence() {
+    if (!Game.Field.IsNull()) {
+        Game.Field->DropAllCaps();
+        Game.Field->StopPlay();
     }
-    GameScreens().HideCard();
-    Mode = kModeLevel;
-    SubState = kSubQuit;
-    ModeTime = 0.0f;
-    EndDelay = Paths.LevelEndDelay;
+    Game.GameScreens().HideCard();
+    Game.GameFlow().EnterScreen(kModeLevel, kSubQuit, Game.Paths.LevelEndDelay);
 }
 
-void CGame::UpdateQuitSequence() {
-    if (EndDelay > 0.0f)
+void CGameContinue::UpdateQuitSequence() {
+    if (Game.GameFlow().EndDelay() > 0.0f)
         return;
-    GameMenus().LeaveLevelScreen();
-    GameMenus().ShowMainMenu();
-    GameMenus().OfferHighScore();
+    Game.GameMenus().LeaveLevelScreen();
+    Game.GameMenus().ShowMainMenu();
+    Game.GameMenus().OfferHighScore();
 }

@@ -1,14 +1,44 @@
 #pragma once
 // Continuing a saved quest: the continue dialog, the resume of a loaded
 // record, the automatic copy restored after a lost life and the quit sequence.
+// The part holds no state of its own: the record is the game's, the level and
+// the screen the flow's.
+#include <cstdint>
 
 class CGame;
+class CQuestState;
 
 class CGameContinue {
 public:
     explicit CGameContinue(CGame& game);
     CGameContinue(const CGameContinue&) = delete;
     CGameContinue& operator=(const CGameContinue&) = delete;
+
+    // The quest button with a save on disk: the continue dialog (Continue
+    // shown when a save loaded; a notice when the main save was damaged).
+    // 0 when there is no save at all (a new quest follows).
+    int32_t OfferContinue();
+    // The new-quest path: a veteran is asked for the hard mode first.
+    void AskNewQuest();
+    // The loaded record resumed: in the shop before its next level, or in the
+    // level intro with the saved board.
+    void ResumeQuest();
+    // A record taken in the shop (resumed, or restored after a lost life)
+    // opens the shop again over the stage's backdrop as its won level left it.
+    void ResumeInShop();
+    // The record's level, lives, stars, tiers and counters into the game.
+    void ApplyQuestRecord(const CQuestState& q);
+    // After StartLevel: the record's board, clock, gems, sand, adviser and
+    // totem request.
+    void RestoreSavedPlay(const CQuestState& q);
+    // The level intro of a resumed level ended: saving follows the game again.
+    void EndResume();
+    // A lost life: the automatic copy (the second one with no life left) into
+    // the game, and kept as the main save; 1 when one was restored.
+    int32_t RestoreAfterLoss();
+    // Sub-state 15: the board drops out, then the menus.
+    void StartQuitSequence();
+    void UpdateQuitSequence();
 
 private:
     CGame& Game;

@@ -49,7 +49,7 @@ void FinishFrenzy(CGame& g) {
     ++field.TimerRateStep;
     if (CSandbox* sandbox = g.GamePlayAids().FieldSandbox())
         sandbox->FrenzyGain = CGamePlayAids::FrenzyGain(field);
-    g.AwardStar();
+    g.GameFlow().AwardStar();
 }
 
 } // namespace
@@ -66,7 +66,8 @@ void CGameEvents::DispatchFieldEvents() {
     events.swap(Game.Field->Events);
     for (const CFieldEvent& e : events)
         HandleFieldEvent(e);
-    if (!events.empty() && Game.Mode == kModeLevel && Game.SubState == kSubPlay)
+    if (!events.empty() && Game.GameFlow().Mode() == kModeLevel &&
+        Game.GameFlow().SubState() == kSubPlay)
         Game.CheckPlayTrophies(1);
 }
 
@@ -74,8 +75,9 @@ void CGameEvents::HandleFieldEvent(const CFieldEvent& e) {
     if (Game.Field.IsNull())
         return;
     CPlayField& field = *Game.Field;
-    const bool playing = Game.Mode == kModeLevel && Game.SubState == kSubPlay;
-    const bool onMainBoard = playing || Game.Mode == kModeLevelIntro;
+    const bool playing =
+        Game.GameFlow().Mode() == kModeLevel && Game.GameFlow().SubState() == kSubPlay;
+    const bool onMainBoard = playing || Game.GameFlow().Mode() == kModeLevelIntro;
     switch (e.Kind) {
     case CFieldEvent::kCombo:
     case CFieldEvent::kSandFull:
@@ -116,12 +118,12 @@ void CGameEvents::HandleFieldEvent(const CFieldEvent& e) {
     case CFieldEvent::kTimeWon:
         if (!playing || !(e.Amount > 0.0f) || !std::isfinite(e.Amount))
             break;
-        Game.TimeLeft = std::min(Game.TimeLeft + e.Amount, Game.TimeLimit);
+        Game.GameFlow().AddTime(e.Amount);
         Play(Game, ESound::TimeAdd);
         break;
 
     case CFieldEvent::kLevelComplete:
-        Game.WinLevel();
+        Game.GameFlow().WinLevel();
         break;
 
     case CFieldEvent::kSandRunOut:
@@ -181,7 +183,7 @@ void CGameEvents::HandleFieldEvent(const CFieldEvent& e) {
         if (e.Extra < 1 || Game.GameTutorial().TipState() == kTipShown ||
             Game.GameTutorial().TipState() == kTipPointing)
             break;
-        if (Game.Mode == kModeLevelIntro) {
+        if (Game.GameFlow().Mode() == kModeLevelIntro) {
             // Shown when the play begins: the first page asked for.
             Game.GameTutorial().HoldTipForPlay(e.Extra, e.Value);
             break;

@@ -6,18 +6,22 @@
 // levels (GameShop.cpp).
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "app/GameFlow.h"
 
 #include "app/Game.h"
 #include "app/GameChallenges.h"
+#include "app/GameContinue.h"
 #include "app/GameEvents.h"
 #include "app/GameInput.h"
 #include "app/GameMenus.h"
 #include "app/GamePlayAids.h"
 #include "app/GamePlayerData.h"
+#include "app/GameQuit.h"
 #include "app/GameScreens.h"
 #include "app/GameShop.h"
 #include "app/GameStory.h"
@@ -58,6 +62,16 @@ constexpr int32_t kTxtHudLives = 66;
 constexpr int32_t kTxtClickToContinue = 69;
 constexpr int32_t kTxtFirstStage = 92;
 constexpr int32_t kStageNames = 5;
+constexpr int32_t kTxtDefaultPlayer = 22;
+constexpr int32_t kTxtOldPlayersTitle = 250;
+constexpr int32_t kTxtOldPlayersFolder = 251;
+// What stopped the copy, then what the player can do, by os::OldFilesCopy::Block.
+constexpr std::pair<int32_t, int32_t> kTxtOldPlayersBlocked[] = {
+    {252, 253}, {252, 253}, {256, 253}, {257, 258}};
+constexpr int32_t kTxtSystemReason = 255; // "%s": the system's words
+
+constexpr float kMenuFade = 2.0f;
+constexpr float kBoxFade = 4.0f;
 
 // Screen times (seconds). A click ends the waiting ones early (GameInput.cpp).
 // The cards that ask for a click (the level's, the lost life's) wait for one.
@@ -81,12 +95,11 @@ constexpr float kTotemFade = 2.0f;
 // The warning cue: at 30 and 15 seconds, at 10, then every second.
 constexpr float kFirstWarning = 30.0f;
 
-void EnterScreen(CGame& g, int32_t mode, int32_t subState, float wait) {
-    g.Mode = mode;
-    g.SubState = subState;
-    g.ModeTime = 0.0f;
-    g.EndDelay = wait;
-}
+// Counter sets of the play field: the quest totals and the level's; the play
+// time is the one counter kept as a float.
+constexpr size_t kQuestTotals = 1;
+constexpr size_t kLevelTotals = 2;
+constexpr int32_t kPlayTimeCounter = 1;
 
 void Play(const CGame& g, ESound sound) {
     if (!g.SoundBank.IsNull())
@@ -96,29 +109,6 @@ void Play(const CGame& g, ESound sound) {
 
 std::string StageName(int32_t stage) {
     return GetString(kTxtFirstStage + std::clamp(stage, 1, kStageNames) - 1);
-}
-
-// The cue of the level clock, and the next threshold below the one passed.
-void SoundTimeWarning(CGame& g) {
-    if (!(g.WarningThreshold > 0.0f) || g.TimeLeft > g.WarningThreshold)
-        return;
-    // Every threshold starts the level screen's alarm: its dial blinks and
-    // its warning sounds (once a second in the last ten).
-    if (!g.Screens.IsNull())
-        g.Screens->ToggleSoundCue(1);
-    else
-        Play(g, ESound::Warning);
-    if (g.WarningThreshold > 15.0f)
-        g.WarningThreshold = 15.0f;
-    else if (g.WarningThreshold > 10.0f)
-        g.WarningThreshold = 10.0f;
-    else
-        g.WarningThreshold = std::ceil(g.TimeLeft) - 1.0f;
-    // A big jump of the clock must not replay every cue it skipped.
-    while (g.WarningThreshold > 0.0f && g.TimeLeft <= g.WarningThreshold)
-        g.WarningThreshold = g.WarningThreshold > 15.0f   ? 15.0f
-                             : g.WarningThreshold > 10.0f ? 10.0f
-                                                          : std::ceil(g.TimeLeft) - 1.0f;
 }
 
 // A level's end is told at once: whatever the board was still saying (the
@@ -139,11 +129,11 @@ void HideTotems(CGame& g) {
 
 // Begins the play of a level whose intro has ended.
 void BeginPlay(CGame& g) {
-    g.EndResume();
+    g.GameContinue().EndResume();
     g.GameScreens().HideCard();
-    EnterScreen(g, kModeLevel, kSubPlay, 0.0f);
+    g.GameFlow().EnterScreen(kModeLevel, kSubPlay, 0.0f);
     if (CSandbox* sandbox = g.GamePlayAids().FieldSandbox()) {
-        sandbox->DrainRate = CLevelRules::SpeedForLevel(g.Level);
+        sandbox->DrainRate = CLevelRules::SpeedForLevel(g.GameFlow().Level());
         sandbox->Running = 1;
     }
     // The wait for the level panel starts with the clock.
@@ -161,8 +151,8 @@ void EndQuest(CGame& g, ESound sound, int32_t music, int32_t mode, int32_t subSt
         g.SubmitHighScore(g.Field->Counters.Sets[1].Get(0));
     g.GameMenus().LeaveLevelScreen();
     Play(g, sound);
-    g.RequestMusic(music);
-    EnterScreen(g, mode, subState, wait);
+    g.GameFlow().RequestMusic(music);
+    g.GameFlow().EnterScreen(mode, subState, wait);
 }
 
 // Once the player has read that screen: an ended quest leaves no save to
@@ -176,72 +166,132 @@ void BackToMenus(CGame& g) {
 
 } // namespace
 
-void CGame::StartNewQuest() {
-    GamePlayerData().DeleteQuestSaves(0, 1);
-    GamePlayerData().StartQuest();
-    Resumed = 0;
-    if (!GamePlayerData().Profile().IsNull()) {
-        GamePlayerData().Profile()->ClearTutorialFlags();
-        GamePlayerData().SaveProfileSettings();
-    }
-    Level = 1;
-    Lives = kNewQuestLives;
-    GameShop().StartQuestUpgrades();
-    LossFlag = 0;
-    LevelCompleted = 0;
-    GameChallenges().StartQuest();
-    if (!Field.IsNull()) {
-        Field->Counters.Clear();
-        Field->Trophy1Progress = Field->Trophy5Progress = Field->Trophy7Progress = 0;
-        // A new quest starts with an empty sand box.
-        Field->SandLevel = Field->SandTime = 0.0;
-    }
-    if (!Backgrounds.IsNull())
-        Backgrounds->SetBackground(CBackgroundsManager::kMuseum);
+void CGameFlow::SoundTimeWarning() {
+    if (!(State.WarningThreshold > 0.0f) || State.TimeLeft > State.WarningThreshold)
+        return;
+    // Every threshold starts the level screen's alarm: its dial blinks and
+    // its warning sounds (once a second in the last ten).
+    if (!Game.Screens.IsNull())
+        Game.Screens->ToggleSoundCue(1);
+    else
+        Play(Game, ESound::Warning);
+    if (State.WarningThreshold > 15.0f)
+        State.WarningThreshold = 15.0f;
+    else if (State.WarningThreshold > 10.0f)
+        State.WarningThreshold = 10.0f;
+    else
+        State.WarningThreshold = std::ceil(State.TimeLeft) - 1.0f;
+    // A big jump of the clock must not replay every cue it skipped.
+    while (State.WarningThreshold > 0.0f && State.TimeLeft <= State.WarningThreshold)
+        State.WarningThreshold = State.WarningThreshold > 15.0f ? 15.0f
+                                 : State.WarningThreshold > 10.0f
+                                     ? 10.0f
+                                     : std::ceil(State.TimeLeft) - 1.0f;
 }
 
-void CGame::StartLevel(int32_t level) {
-    if (Field.IsNull())
+void CGameFlow::StartFlow() {
+    if (!Game.Screens.IsNull())
+        Game.Screens->ProfileSelected =
+            Game.GamePlayerData().Profile().IsNull()
+                ? -1
+                : Game.Screens->FindProfileExact(Game.GamePlayerData().Profile()->Name);
+    Game.GameMenus().ShowMainMenu();
+    if (Game.Screens.IsNull())
         return;
-    Level = std::clamp(level, 1, kQuestLevels);
-    CPlayField& field = *Field;
+    if (Game.GamePlayerData().Profile().IsNull()) {
+        // The first run: a player is made before anything else.
+        Game.Screens->FadeOut(Game.Screens->MainMenuForm, kMenuFade);
+        Game.Screens->PrepareNewProfileForm(GetString(kTxtDefaultPlayer).c_str(), 0);
+        Game.Screens->FadeIn(Game.Screens->NewProfileForm, kMenuFade);
+    }
+    TellOldPlayersNotCopied();
+}
+
+void CGameFlow::TellOldPlayersNotCopied() {
+    const os::OldFilesCopy copy = std::exchange(Game.OldPlayersNotice, os::OldFilesCopy());
+    if (copy.outcome != os::OldFilesCopy::Outcome::Failed)
+        return;
+    // Where the older players are, what stopped their copy and why, the file
+    // or folder that did, and what the player can do: the folder and the file
+    // each on a line of their own. OK closes the box and nothing else.
+    const auto [what, next] = kTxtOldPlayersBlocked[static_cast<size_t>(copy.block)];
+    const std::string why =
+        copy.error != 0
+            ? FormatText(GetString(kTxtSystemReason), {std::strerror(copy.error)}) + "\n"
+            : std::string();
+    const std::string text = GetString(kTxtOldPlayersFolder) + "\n" + copy.folder + "\n" +
+                             GetString(what) + "\n" + copy.file + "\n" + why + GetString(next);
+    Game.Screens->ShowMessageBox(GetString(kTxtOldPlayersTitle).c_str(), text.c_str(),
+                                 CScreensManager::kSetOk, CScreensManager::kPurposeNotSaved);
+    Game.Screens->FadeIn(Game.Screens->MsgBoxForm, kBoxFade);
+}
+
+void CGameFlow::StartNewQuest() {
+    Game.GamePlayerData().DeleteQuestSaves(0, 1);
+    Game.GamePlayerData().StartQuest();
+    State.Resumed = 0;
+    if (!Game.GamePlayerData().Profile().IsNull()) {
+        Game.GamePlayerData().Profile()->ClearTutorialFlags();
+        Game.GamePlayerData().SaveProfileSettings();
+    }
+    State.Level = 1;
+    State.Lives = kNewQuestLives;
+    Game.GameShop().StartQuestUpgrades();
+    State.LossFlag = 0;
+    State.LevelCompleted = 0;
+    Game.GameChallenges().StartQuest();
+    if (!Game.Field.IsNull()) {
+        Game.Field->Counters.Clear();
+        Game.Field->Trophy1Progress = Game.Field->Trophy5Progress = Game.Field->Trophy7Progress = 0;
+        // A new quest starts with an empty sand box.
+        Game.Field->SandLevel = Game.Field->SandTime = 0.0;
+    }
+    if (!Game.Backgrounds.IsNull())
+        Game.Backgrounds->SetBackground(CBackgroundsManager::kMuseum);
+}
+
+void CGameFlow::StartLevel(int32_t level) {
+    if (Game.Field.IsNull())
+        return;
+    State.Level = std::clamp(level, 1, CGame::kQuestLevels);
+    CPlayField& field = *Game.Field;
 
     // Whatever the last screen left behind goes.
-    LevelCompleted = 0;
-    LevelCardDue = 0;
-    GameMenus().StartQuestLevel();
-    LossFlag = 0;
-    GameTutorial().ResetForLevel();
-    GamePlayerData().RestartQuestCapture();
-    GamePlayAids().StartLevel();
-    GameChallenges().StartQuestLevel();
-    GameInput().ReleaseButton();
-    GameScreens().HideCard();
-    GameScreens().ClearPopups();
+    State.LevelCompleted = 0;
+    State.LevelCardDue = 0;
+    Game.GameMenus().StartQuestLevel();
+    State.LossFlag = 0;
+    Game.GameTutorial().ResetForLevel();
+    Game.GamePlayerData().RestartQuestCapture();
+    Game.GamePlayAids().StartLevel();
+    Game.GameChallenges().StartQuestLevel();
+    Game.GameInput().ReleaseButton();
+    Game.GameScreens().HideCard();
+    Game.GameScreens().ClearPopups();
 
     // The level's rules.
-    Params.GameMode = 0;
-    Params.Level = Level;
-    Params.Speed = CLevelRules::SpeedForLevel(Level);
-    GameShop().ApplyQuestUpgrades();
+    Game.Params.GameMode = 0;
+    Game.Params.Level = State.Level;
+    Game.Params.Speed = CLevelRules::SpeedForLevel(State.Level);
+    Game.GameShop().ApplyQuestUpgrades();
 
     // The level totals start from zero; the quest totals are kept so that a
     // lost level can start again from where it began.
     field.Counters.Sets[2].Reset();
-    LevelStartCounters.Assign(field.Counters);
+    State.LevelStartCounters.Assign(field.Counters);
 
     // The board: caps mode, colours, the level file, a fresh field. A level
     // without a gem count must not keep the last level's goal, and the end of
     // the last level (level over, closed input) must not carry over.
-    if (!Caps.IsNull())
-        Caps->SetTextureMode(0);
-    field.HardMode = Difficulty;
-    field.LevelNumber = Level;
-    field.SetColours(Level);
+    if (!Game.Caps.IsNull())
+        Game.Caps->SetTextureMode(0);
+    field.HardMode = State.Difficulty;
+    field.LevelNumber = State.Level;
+    field.SetColours(State.Level);
     field.GemPool = field.GemsToCollect = 5;
-    if (!GemsBar.IsNull())
-        GemsBar->Reset();
-    const std::string path = Paths.LevelsPath + "l" + std::to_string(Level) + ".lvl";
+    if (!Game.GemsBar.IsNull())
+        Game.GemsBar->Reset();
+    const std::string path = Game.Paths.LevelsPath + "l" + std::to_string(State.Level) + ".lvl";
     if (!field.LoadLevel(path))
         LogObject("Unable to load level " + path + "\n");
     field.Reset(0);
@@ -250,102 +300,103 @@ void CGame::StartLevel(int32_t level) {
     field.Totems.Show(1, kTotemFade);
     field.LevelOver = 0;
     field.SetActive(false);
-    if (!CapSlot.IsNull())
-        CapSlot->Clear();
+    if (!Game.CapSlot.IsNull())
+        Game.CapSlot->Clear();
     // The gem bar hangs from the board's frame.
-    if (!GemsBar.IsNull() && !field.Store.IsNull())
-        GemsBar->Place(field.Store->Offset[0], field.Store->Offset[1], field.Store->Offset[2]);
-    LevelGems = field.GemsToCollect;
-    GameTutorial().OfferTotemTip();
+    if (!Game.GemsBar.IsNull() && !field.Store.IsNull())
+        Game.GemsBar->Place(field.Store->Offset[0], field.Store->Offset[1], field.Store->Offset[2]);
+    State.LevelGems = field.GemsToCollect;
+    Game.GameTutorial().OfferTotemTip();
 
     // The sand box waits for the play.
-    GamePlayAids().StartLevelSandbox();
+    Game.GamePlayAids().StartLevelSandbox();
 
     // The stage picture and the captions.
     int32_t stage = 1, inStage = 1;
-    CLevelRules::SplitLevel(Level, stage, inStage);
+    CLevelRules::SplitLevel(State.Level, stage, inStage);
     // The stage's backdrop, showing the levels already won in the stage.
-    ShowStageBackdrop(stage);
-    if (!Backgrounds.IsNull())
-        Backgrounds->SetStage(inStage - 1, 1);
+    Game.ShowStageBackdrop(stage);
+    if (!Game.Backgrounds.IsNull())
+        Game.Backgrounds->SetStage(inStage - 1, 1);
 
-    TimeLimit = TimeLeft = Params.LevelTime;
-    WarningThreshold = kFirstWarning;
+    State.TimeLimit = State.TimeLeft = Game.Params.LevelTime;
+    State.WarningThreshold = kFirstWarning;
 
     // The level screen's HUD with the level's figures; the caption and the
     // goal while the board builds.
     std::string caption;
-    if (!Screens.IsNull()) {
-        Screens->CountersFrozen = GamePlayerData().NonQuest();
-        GameScreens().ShowLevelHud(true);
-        Screens->SetLevelText(Level);
-        caption = CScreensManager::WindowText(Screens->NewLevelCaption);
+    if (!Game.Screens.IsNull()) {
+        Game.Screens->CountersFrozen = Game.GamePlayerData().NonQuest();
+        Game.GameScreens().ShowLevelHud(true);
+        Game.Screens->SetLevelText(State.Level);
+        caption = CScreensManager::WindowText(Game.Screens->NewLevelCaption);
     }
-    GameScreens().ShowCard(caption, StageName(stage) + "\n" +
-                                        FormatText(GetString(kTxtGemsGoal), {LevelGems}) + "\n" +
-                                        GetString(kTxtClickToContinue));
+    Game.GameScreens().ShowCard(
+        caption, StageName(stage) + "\n" + FormatText(GetString(kTxtGemsGoal), {State.LevelGems}) +
+                     "\n" + GetString(kTxtClickToContinue));
     field.Show(true, 1, kFieldFade);
 
     RequestMusic(kMusicGameplay, true);
-    Play(*this, ESound::NewLevel);
-    EnterScreen(*this, kModeLevelIntro, kSubNone, kUntilClicked);
-    IntroStep = 0;
+    Play(Game, ESound::NewLevel);
+    EnterScreen(kModeLevelIntro, kSubNone, kUntilClicked);
+    State.IntroStep = 0;
 }
 
-void CGame::RequestMusic(int32_t state, bool force) {
-    if (!force && state == MusicState)
+void CGameFlow::RequestMusic(int32_t state, bool force) {
+    if (!force && state == State.MusicState)
         return;
-    MusicState = state;
-    if (!Music.IsNull())
-        Music->RequestState(state);
+    State.MusicState = state;
+    if (!Game.Music.IsNull())
+        Game.Music->RequestState(state);
 }
 
-void CGame::AwardStar(float shown) {
-    GameShop().SetGoldenStars(GameShop().GoldenStars() + 1);
-    Play(*this, ESound::BonusStar);
-    GameScreens().PopMessage(GetString(kTxtGoldenStar), shown, kMsgGold, 44.0f, true);
+void CGameFlow::AwardStar(float shown) {
+    Game.GameShop().SetGoldenStars(Game.GameShop().GoldenStars() + 1);
+    Play(Game, ESound::BonusStar);
+    Game.GameScreens().PopMessage(GetString(kTxtGoldenStar), shown, CGame::kMsgGold, 44.0f, true);
 }
 
-void CGame::RunScreen(float dt) {
+void CGameFlow::RunScreen(float dt) {
     // The shop runs through a quest (its closing fade outlives the page).
-    GameShop().UpdateShop(dt);
+    Game.GameShop().UpdateShop(dt);
     // The in-level menu holds the level where it stands, its waits too.
-    if (GameMenus().GameMenuOpen())
+    if (Game.GameMenus().GameMenuOpen())
         return;
-    ModeTime += dt;
-    if (EndDelay > 0.0f)
-        EndDelay = std::max(0.0f, EndDelay - dt);
-    const bool onBoard = Mode == kModeLevelIntro || Mode == kModeLevel ||
-                         Mode == kModeShopTransition || Mode == kModeQuestEnd;
-    if (onBoard && !Field.IsNull()) {
-        Field->Update(dt, CursorX, CursorY);
-        GameEvents().DispatchFieldEvents();
-    } else if (!Field.IsNull() && !Field->Store.IsNull() && Field->Store->Fade.Shown) {
+    State.ModeTime += dt;
+    if (State.EndDelay > 0.0f)
+        State.EndDelay = std::max(0.0f, State.EndDelay - dt);
+    const bool onBoard = State.Mode == kModeLevelIntro || State.Mode == kModeLevel ||
+                         State.Mode == kModeShopTransition || State.Mode == kModeQuestEnd;
+    if (onBoard && !Game.Field.IsNull()) {
+        Game.Field->Update(dt, Game.CursorX, Game.CursorY);
+        Game.GameEvents().DispatchFieldEvents();
+    } else if (!Game.Field.IsNull() && !Game.Field->Store.IsNull() &&
+               Game.Field->Store->Fade.Shown) {
         // The board left with the level screen still fades out under the
         // menus (its frame, gem bar and totems); nothing on it is played.
-        Field->Update(dt, CursorX, CursorY);
-        Field->Events.clear();
-    } else if (!Field.IsNull()) {
-        Field->UpdateOffBoard(dt);
+        Game.Field->Update(dt, Game.CursorX, Game.CursorY);
+        Game.Field->Events.clear();
+    } else if (!Game.Field.IsNull()) {
+        Game.Field->UpdateOffBoard(dt);
     }
 
-    switch (Mode) {
+    switch (State.Mode) {
     case kModeAfterLoad:
         StartFlow();
         break;
     case kModeMenu:
-        GameStory().UpdateMapStep(dt);
+        Game.GameStory().UpdateMapStep(dt);
         break;
     case kModeLevelIntro:
         UpdateLevelIntro(dt);
         break;
     case kModeLevel:
-        switch (SubState) {
+        switch (State.SubState) {
         case kSubPlay:
             UpdatePlay(dt);
             break;
         case kSubBonus:
-            GameChallenges().UpdateBonusLevel(dt);
+            Game.GameChallenges().UpdateBonusLevel(dt);
             break;
         case kSubResult:
             UpdateLevelResult(dt);
@@ -354,7 +405,7 @@ void CGame::RunScreen(float dt) {
             UpdateLostLevel(dt);
             break;
         case kSubQuit:
-            UpdateQuitSequence();
+            Game.GameContinue().UpdateQuitSequence();
             break;
         default:
             break;
@@ -370,235 +421,343 @@ void CGame::RunScreen(float dt) {
         break;
     }
 
-    GameScreens().RefreshHud();
+    Game.GameScreens().RefreshHud();
 }
 
-void CGame::UpdateLevelIntro(float /*dt*/) {
+void CGameFlow::UpdateLevelIntro(float /*dt*/) {
     // A negative step waits for an intro form; there is none yet.
-    if (IntroStep < 0)
+    if (State.IntroStep < 0)
         return;
-    if (EndDelay <= 0.0f)
-        BeginPlay(*this);
+    if (State.EndDelay <= 0.0f)
+        BeginPlay(Game);
 }
 
-void CGame::UpdatePlay(float dt) {
-    if (Field.IsNull())
+void CGameFlow::UpdatePlay(float dt) {
+    if (Game.Field.IsNull())
         return;
-    CPlayField& field = *Field;
+    CPlayField& field = *Game.Field;
 
     // The board is given back to the player once a rebuild (or tip 7) has
     // finished moving.
-    if (GameTutorial().ReopenWhenIdle() && field.IsIdle(false)) {
+    if (Game.GameTutorial().ReopenWhenIdle() && field.IsIdle(false)) {
         field.SetActive(false);
-        GameTutorial().BoardReopened();
+        Game.GameTutorial().BoardReopened();
     }
-    GameInput().UpdateDrag();
-    GameTutorial().UpdateTutorial();
+    Game.GameInput().UpdateDrag();
+    Game.GameTutorial().UpdateTutorial();
 
     // The clock stops while a tip is read and while the board is rebuilt.
-    if (GameTutorial().TipState() != kTipNone || GameTutorial().ReopenWhenIdle()) {
-        GamePlayAids().UpdateLevelPanel(dt, false);
+    if (Game.GameTutorial().TipState() != kTipNone || Game.GameTutorial().ReopenWhenIdle()) {
+        Game.GamePlayAids().UpdateLevelPanel(dt, false);
         return;
     }
-    TimeLeft = std::max(0.0f, TimeLeft - dt);
+    State.TimeLeft = std::max(0.0f, State.TimeLeft - dt);
     field.Counters.AddFloatToTotals(dt, 1);
-    SoundTimeWarning(*this);
-    if (TimeLeft <= 0.0f) {
+    SoundTimeWarning();
+    if (State.TimeLeft <= 0.0f) {
         LoseLevel();
         return;
     }
-    GamePlayerData().UpdateQuestCapture(dt);
-    GamePlayAids().UpdateIdleHint(dt);
-    GamePlayAids().UpdateLevelPanel(dt, true);
+    Game.GamePlayerData().UpdateQuestCapture(dt);
+    Game.GamePlayAids().UpdateIdleHint(dt);
+    Game.GamePlayAids().UpdateLevelPanel(dt, true);
 }
 
-void CGame::WinLevel() {
-    if (Field.IsNull() || Mode != kModeLevel || SubState != kSubPlay)
+void CGameFlow::WinLevel() {
+    if (Game.Field.IsNull() || State.Mode != kModeLevel || State.SubState != kSubPlay)
         return;
-    CPlayField& field = *Field;
+    CPlayField& field = *Game.Field;
     field.StopPlay();
-    GamePlayAids().KeepLevelSandbox();
-    Play(*this, ESound::EndLevel);
-    LevelCompleted = 1;
+    Game.GamePlayAids().KeepLevelSandbox();
+    Play(Game, ESound::EndLevel);
+    State.LevelCompleted = 1;
     ++field.Trophy1Progress;
     ++field.Trophy5Progress;
-    GameTutorial().DropTip();
+    Game.GameTutorial().DropTip();
 
     // The time bonus: a fixed number of points for every whole second left.
-    const int32_t seconds = static_cast<int32_t>(std::floor(std::max(TimeLeft, 0.0f)));
+    const int32_t seconds = static_cast<int32_t>(std::floor(std::max(State.TimeLeft, 0.0f)));
     const int32_t bonus = seconds * kTimeBonusPerSecond;
-    GameMenus().LevelWon(bonus);
+    Game.GameMenus().LevelWon(bonus);
     field.Counters.AddToSets(bonus, 0);
-    RecordLevelResults();
-    CheckQuestTrophies();
-    GamePlayerData().SaveProfileSettings();
+    Game.RecordLevelResults();
+    Game.CheckQuestTrophies();
+    Game.GamePlayerData().SaveProfileSettings();
 
     // The time left went into the bonus: the dial empties at once. The star
     // shows as it is earned, while the board empties; the card comes once it
     // has gone (one message on the board at a time), so the star stands as
     // long as a message that another waits for.
-    if (!Screens.IsNull())
-        Screens->SetTimerDial(0.0f, 1);
-    EndBoardTalk(*this);
+    if (!Game.Screens.IsNull())
+        Game.Screens->SetTimerDial(0.0f, 1);
+    EndBoardTalk(Game);
     AwardStar(CMessageLane::kWaitedForLife);
-    LevelCardDue = 1;
+    State.LevelCardDue = 1;
     // The won level lights its decoration on the backdrop.
-    if (!Backgrounds.IsNull()) {
+    if (!Game.Backgrounds.IsNull()) {
         int32_t stage = 1, inStage = 1;
-        CLevelRules::SplitLevel(Level, stage, inStage);
-        Backgrounds->SetStage(inStage, 0);
+        CLevelRules::SplitLevel(State.Level, stage, inStage);
+        Game.Backgrounds->SetStage(inStage, 0);
     }
     // The results follow the card (UpdateLevelResult).
-    EnterScreen(*this, kModeLevel, kSubResult, 0.0f);
+    EnterScreen(kModeLevel, kSubResult, 0.0f);
 }
 
-void CGame::UpdateLevelResult(float /*dt*/) {
+void CGameFlow::UpdateLevelResult(float /*dt*/) {
     // The level's last messages are read before the game goes on; a won
     // level's card after them.
-    if (GameScreens().MessagesPending())
+    if (Game.GameScreens().MessagesPending())
         return;
-    if (LevelCardDue) {
-        LevelCardDue = 0;
-        GameScreens().ShowCard(
+    if (State.LevelCardDue) {
+        State.LevelCardDue = 0;
+        Game.GameScreens().ShowCard(
             GetString(kTxtLevelComplete),
-            FormatText(GetString(kTxtTimeBonus), {GameMenus().LevelTimeBonus()}));
-        EndDelay = kLevelCardTime;
+            FormatText(GetString(kTxtTimeBonus), {Game.GameMenus().LevelTimeBonus()}));
+        State.EndDelay = CGame::kLevelCardTime;
         return;
     }
-    if (EndDelay > 0.0f)
+    if (State.EndDelay > 0.0f)
         return;
     // A quest level's results, the last one's too, wait on their form until
     // the player goes on.
-    if (GameChallenges().BonusKind() == kBonusNone && GameMenus().ResultsShown() != 2) {
-        if (GameMenus().ResultsShown() == 0)
-            GameMenus().ShowLevelResults();
+    if (Game.GameChallenges().BonusKind() == kBonusNone && Game.GameMenus().ResultsShown() != 2) {
+        if (Game.GameMenus().ResultsShown() == 0)
+            Game.GameMenus().ShowLevelResults();
         return;
     }
     // Awards of the level are shown before the game goes on.
-    if (GameTrophies().HoldForTrophies())
+    if (Game.GameTrophies().HoldForTrophies())
         return;
-    GameMenus().LeaveResults();
-    GameScreens().HideCard();
-    HideTotems(*this);
+    Game.GameMenus().LeaveResults();
+    Game.GameScreens().HideCard();
+    HideTotems(Game);
     // The end of a bonus level leads on to the next quest level.
-    if (GameChallenges().BonusKind() != kBonusNone) {
-        GameChallenges().CloseBonusLevel();
-        EnterScreen(*this, kModeShopTransition, kSubNone, kShopTransitionTime);
+    if (Game.GameChallenges().BonusKind() != kBonusNone) {
+        Game.GameChallenges().CloseBonusLevel();
+        EnterScreen(kModeShopTransition, kSubNone, kShopTransitionTime);
         return;
     }
-    if (Level >= kQuestLevels) {
+    if (State.Level >= CGame::kQuestLevels) {
         StartGameEnd();
         return;
     }
-    if (Level % kBonusEvery == 0 && Level <= kLastBonusAfter) {
-        const int32_t key = Level / kBonusEvery;
-        StartBonusLevel(key, key <= kBonusGroupSize ? 1 : 2);
+    if (State.Level % kBonusEvery == 0 && State.Level <= kLastBonusAfter) {
+        const int32_t key = State.Level / kBonusEvery;
+        Game.StartBonusLevel(key, key <= kBonusGroupSize ? 1 : 2);
         return;
     }
-    EnterScreen(*this, kModeShopTransition, kSubNone, kShopTransitionTime);
+    EnterScreen(kModeShopTransition, kSubNone, kShopTransitionTime);
 }
 
-void CGame::UpdateShopTransition(float /*dt*/) {
-    if (EndDelay > 0.0f)
+void CGameFlow::UpdateShopTransition(float /*dt*/) {
+    if (State.EndDelay > 0.0f)
         return;
     // The shop for the next level; leaving it shows that level on the map.
-    GameShop().OpenShop(Level);
+    Game.GameShop().OpenShop(State.Level);
 }
 
-void CGame::LoseLevel() {
-    if (Field.IsNull() || Mode != kModeLevel || SubState != kSubPlay)
+void CGameFlow::LoseLevel() {
+    if (Game.Field.IsNull() || State.Mode != kModeLevel || State.SubState != kSubPlay)
         return;
-    CPlayField& field = *Field;
-    TimeLeft = 0.0f;
-    GameTutorial().DropTip();
-    EndBoardTalk(*this);
-    GameScreens().PopMessage(GetString(kTxtTimeIsUp), Paths.LevelEndDelay, kMsgRed,
-                             kMsgScaleLargest);
+    CPlayField& field = *Game.Field;
+    State.TimeLeft = 0.0f;
+    Game.GameTutorial().DropTip();
+    EndBoardTalk(Game);
+    Game.GameScreens().PopMessage(GetString(kTxtTimeIsUp), Game.Paths.LevelEndDelay, CGame::kMsgRed,
+                                  CGame::kMsgScaleLargest);
     field.DropAllCaps();
     field.StopPlay();
-    Play(*this, ESound::LifeLost);
-    LossFlag = 1;
+    Play(Game, ESound::LifeLost);
+    State.LossFlag = 1;
     field.Trophy1Progress = 0;
     // The board empties before the life is counted.
-    IntroStep = kLossCounting;
-    EnterScreen(*this, kModeLevel, kSubLostLevel, Paths.LevelEndDelay);
+    State.IntroStep = kLossCounting;
+    EnterScreen(kModeLevel, kSubLostLevel, Game.Paths.LevelEndDelay);
 }
 
-void CGame::UpdateLostLevel(float /*dt*/) {
+void CGameFlow::UpdateLostLevel(float /*dt*/) {
     // "TIME IS UP!" has gone before the card comes.
-    if (EndDelay > 0.0f || GameScreens().MessagesPending())
+    if (State.EndDelay > 0.0f || Game.GameScreens().MessagesPending())
         return;
-    if (IntroStep == kLossCounting) {
-        CountLostLife();
+    if (State.IntroStep == kLossCounting) {
+        Game.GameQuit().CountLostLife();
         // Awards won in play are shown before the game ends.
-        if (IntroStep == kLossQuestOver)
+        if (State.IntroStep == kLossQuestOver)
             return;
-        GameScreens().ShowCard(GetString(kTxtLifeLostTitle), GetString(kTxtHudLives) + ": " +
-                                                                 std::to_string(Lives) + "\n" +
-                                                                 GetString(kTxtClickToContinue));
-        Play(*this, ESound::LifeLostBack);
-        EndDelay = kUntilClicked;
-        ModeTime = 0.0f;
+        Game.GameScreens().ShowCard(GetString(kTxtLifeLostTitle),
+                                    GetString(kTxtHudLives) + ": " + std::to_string(State.Lives) +
+                                        "\n" + GetString(kTxtClickToContinue));
+        Play(Game, ESound::LifeLostBack);
+        State.EndDelay = kUntilClicked;
+        State.ModeTime = 0.0f;
         return;
     }
-    if (IntroStep == kLossRestored) {
-        ResumeInShop();
+    if (State.IntroStep == kLossRestored) {
+        Game.GameContinue().ResumeInShop();
         return;
     }
-    if (IntroStep == kLossQuestOver) {
-        if (!GameTrophies().HoldForTrophies())
+    if (State.IntroStep == kLossQuestOver) {
+        if (!Game.GameTrophies().HoldForTrophies())
             ShowGameOver();
         return;
     }
     // Without saved copies the level starts again with the totals it began with.
-    if (!Field.IsNull())
-        Field->Counters.Assign(LevelStartCounters);
-    StartLevel(Level);
+    if (!Game.Field.IsNull())
+        Game.Field->Counters.Assign(State.LevelStartCounters);
+    StartLevel(State.Level);
 }
 
-void CGame::ShowGameOver() {
+void CGameFlow::ShowGameOver() {
     // No life left: the message waits for its OK (CloseGameOver); the menus
     // and a new quest follow.
-    EndQuest(*this, ESound::Bad, kMusicMainMenu, kModeLevel, kSubGameOver, 0.0f);
-    if (Screens.IsNull()) {
+    EndQuest(Game, ESound::Bad, kMusicMainMenu, kModeLevel, kSubGameOver, 0.0f);
+    if (Game.Screens.IsNull()) {
         CloseGameOver();
         return;
     }
-    Screens->ShowMessageBox(GetString(kTxtGameOverTitle).c_str(), GetString(kTxtGameOver).c_str(),
-                            CScreensManager::kSetOk, CScreensManager::kPurposeGameOver);
-    Screens->FadeIn(Screens->MsgBoxForm, CScreensManager::kBoxFade);
+    Game.Screens->ShowMessageBox(GetString(kTxtGameOverTitle).c_str(),
+                                 GetString(kTxtGameOver).c_str(), CScreensManager::kSetOk,
+                                 CScreensManager::kPurposeGameOver);
+    Game.Screens->FadeIn(Game.Screens->MsgBoxForm, CScreensManager::kBoxFade);
 }
 
-void CGame::CloseGameOver() {
-    if (Mode == kModeLevel && SubState == kSubGameOver)
-        BackToMenus(*this);
+void CGameFlow::CloseGameOver() {
+    if (State.Mode == kModeLevel && State.SubState == kSubGameOver)
+        BackToMenus(Game);
+}
+
+void CGameFlow::StartGameEnd() {
+    // The treasury's chest finale plays on alone before the closing page
+    // comes over it.
+    EndQuest(Game, ESound::Win, kMusicStoryline, kModeQuestEnd, kSubNone, kQuestEndTime);
+}
+
+void CGameFlow::UpdateQuestEnd(float /*dt*/) {
+    if (State.EndDelay > 0.0f || Game.Screens.IsNull() || Game.Screens->WinForm->Visible)
+        return;
+    // The closing page stands alone: no map or newspaper page under it.
+    Game.Screens->FadeOut(Game.Screens->MapForm, kFormFade);
+    Game.Screens->FadeOut(Game.Screens->NewspaperForm, kFormFade);
+    Game.Screens->ShowFinalNewspaper();
+    Game.Screens->FadeIn(Game.Screens->WinForm, kFormFade);
+}
+
+void CGameFlow::CloseGameEnd() {
+    if (State.Mode != kModeQuestEnd)
+        return;
+    if (!Game.Screens.IsNull())
+        Game.Screens->FadeOut(Game.Screens->WinForm, kFormFade);
+    // A player who has seen the quest through is offered the hard mode at the
+    // next new quest (the settings are saved with the trophy).
+    if (Game.GamePlayerData().NonQuest() == 0 && !Game.GamePlayerData().Profile().IsNull())
+        Game.GamePlayerData().Profile()->Veteran = 1;
+    Game.GameTrophies().AwardQuestTrophy();
+    BackToMenus(Game);
 }
 
 void CGame::StartGameEnd() {
-    // The treasury's chest finale plays on alone before the closing page
-    // comes over it.
-    EndQuest(*this, ESound::Win, kMusicStoryline, kModeQuestEnd, kSubNone, kQuestEndTime);
+    GameFlow().StartGameEnd();
 }
 
-void CGame::UpdateQuestEnd(float /*dt*/) {
-    if (EndDelay > 0.0f || Screens.IsNull() || Screens->WinForm->Visible)
-        return;
-    // The closing page stands alone: no map or newspaper page under it.
-    Screens->FadeOut(Screens->MapForm, kFormFade);
-    Screens->FadeOut(Screens->NewspaperForm, kFormFade);
-    Screens->ShowFinalNewspaper();
-    Screens->FadeIn(Screens->WinForm, kFormFade);
+void CGameFlow::EnterScreen(int32_t mode, int32_t subState) {
+    State.Mode = mode;
+    State.SubState = subState;
+    State.ModeTime = 0.0f;
 }
 
-void CGame::CloseGameEnd() {
-    if (Mode != kModeQuestEnd)
-        return;
-    if (!Screens.IsNull())
-        Screens->FadeOut(Screens->WinForm, kFormFade);
-    // A player who has seen the quest through is offered the hard mode at the
-    // next new quest (the settings are saved with the trophy).
-    if (GamePlayerData().NonQuest() == 0 && !GamePlayerData().Profile().IsNull())
-        GamePlayerData().Profile()->Veteran = 1;
-    GameTrophies().AwardQuestTrophy();
-    BackToMenus(*this);
+void CGameFlow::EnterScreen(int32_t mode, int32_t subState, float wait) {
+    EnterScreen(mode, subState);
+    State.EndDelay = wait;
+}
+
+void CGameFlow::EnterSplash() {
+    State.Mode = kModeSplash;
+}
+
+void CGameFlow::RestartScreen(float wait) {
+    State.ModeTime = 0.0f;
+    State.EndDelay = wait;
+}
+
+void CGameFlow::EndWait() {
+    State.EndDelay = 0.0f;
+}
+
+void CGameFlow::MusicStarted(int32_t state) {
+    State.MusicState = state;
+}
+
+void CGameFlow::EnterShopAfter(int32_t level) {
+    State.Level = std::clamp(level, 1, CGame::kQuestLevels);
+    State.Resumed = 0;
+}
+
+void CGameFlow::AdvanceLevel() {
+    State.Level = std::min(State.Level + 1, CGame::kQuestLevels);
+}
+
+void CGameFlow::AddTime(float seconds) {
+    State.TimeLeft = std::min(State.TimeLeft + seconds, State.TimeLimit);
+}
+
+void CGameFlow::SetDifficulty(int32_t difficulty) {
+    State.Difficulty = difficulty;
+}
+
+void CGameFlow::TakeQuestRecord(const CQuestState& q) {
+    State.Difficulty = q.Difficulty == 1 ? 1 : 0;
+    State.Level = std::clamp(q.Level, 1, CGame::kQuestLevels);
+    State.Lives = std::max(q.Lives, 1);
+    State.LevelCompleted = 0;
+    State.LossFlag = 0;
+}
+
+void CGameFlow::ResumeSavedLevel(const CQuestState& q) {
+    // StartLevel took the level-start totals with the level's own at zero; a
+    // restart of the level (no copy to go back to) starts from the quest
+    // totals without what the level had added; maxima cannot be taken back
+    // and stay.
+    CCounterSet& start = State.LevelStartCounters.Sets[kQuestTotals];
+    const CCounterSet& level = q.Counters.Sets[kLevelTotals];
+    for (int32_t i = 0; i < CCounterSet::kCounters; ++i) {
+        if (i == kPlayTimeCounter)
+            start.AddFloat(-level.GetFloat(i), i);
+        else
+            start.Add(-level.Get(i), i);
+    }
+    State.TimeLeft = std::clamp(q.TimeLeft, 1.0f, std::max(State.TimeLimit, 1.0f));
+    State.WarningThreshold = std::min({q.TimeStep, State.TimeLeft, kFirstWarning});
+    State.Resumed = 1;
+}
+
+void CGameFlow::EndResumed() {
+    State.Resumed = 0;
+}
+
+void CGameFlow::ClearLevelCompleted() {
+    State.LevelCompleted = 0;
+}
+
+void CGameFlow::LoseLife() {
+    State.Lives = std::max(State.Lives - 1, 0);
+}
+
+void CGameFlow::SetLossStep(int32_t step) {
+    State.IntroStep = step;
+}
+
+void CGameFlow::SetLevel(int32_t level) {
+    State.Level = level;
+}
+
+void CGameFlow::SetLives(int32_t lives) {
+    State.Lives = lives;
+}
+
+void CGameFlow::SetTimeLeft(float seconds) {
+    State.TimeLeft = seconds;
+}
+
+void CGameFlow::SetLevelCompleted(int32_t completed) {
+    State.LevelCompleted = completed;
 }

@@ -1,9 +1,50 @@
 #pragma once
 // The quest's flow: the screen state machine, level start and intro, play
 // with the level clock, the result, the restart after a lost level, game over
-// and the end of the quest.
+// and the end of the quest. It owns the screen (mode, sub-state, the time on
+// it, the intro or loss step, the wait before the next step), the music asked
+// for, and the quest's standing: level, lives, difficulty, the level clock and
+// its warning, the level's end (won, card due, lost), the counters and gems
+// the level began with, and whether the level was resumed from a save.
+#include <cstdint>
+
+#include "playerdata/ProfileCounters.h"
 
 class CGame;
+class CQuestState;
+
+// Screens of the state machine (Mode).
+enum EGameMode : int32_t {
+    kModeSplash = 0,          // the splash pictures before Init
+    kModeAfterLoad = 1,       // the short pause after loading
+    kModeMenu = 2,            // menus, map, newspaper (come with the screens)
+    kModeLevel = 3,           // the level screen; SubState says what runs on it
+    kModeLevelIntro = 11,     // the level caption while the board builds
+    kModeShopTransition = 12, // between a level's end and the next level
+    kModeQuestEnd = 13,       // the end of the quest
+};
+
+// What runs on the level screen (SubState while Mode is kModeLevel).
+enum EGameSubState : int32_t {
+    kSubNone = 0,
+    kSubPlay = 1,       // level in play
+    kSubResult = 6,     // level won: results, time bonus
+    kSubShop = 8,       // the shop (comes with the screens)
+    kSubQuit = 15,      // quit sequence
+    kSubLostLevel = 16, // level lost: the messages before the restart
+    kSubGameOver = 17,  // no lives left
+    kSubBonus = 20,     // bonus level in play
+};
+
+// Sub-state 16 (a lost level) in steps: the board empties while the life is
+// still to be counted, then the card before the level starts again, before the
+// shop of a restored copy, or before the end of the quest.
+enum ELossStep : int32_t {
+    kLossCounting = 0,
+    kLossRestart = 1,
+    kLossRestored = 2,
+    kLossQuestOver = 3,
+};
 
 class CGameFlow {
 public:
@@ -11,6 +52,131 @@ public:
     CGameFlow(const CGameFlow&) = delete;
     CGameFlow& operator=(const CGameFlow&) = delete;
 
+    // After a good Init (at once, or when the splash ends): the first screen.
+    void StartFlow();
+    // The box telling that the older game's players are not copied yet.
+    void TellOldPlayersNotCopied();
+    // Step 7 of the frame: the current screen's work.
+    void RunScreen(float dt);
+    void StartNewQuest();
+    // Level start of quest level n (caps mode, colours, level file, reset,
+    // backdrop, HUD, timer, music) and the level intro.
+    void StartLevel(int32_t level);
+    void UpdateLevelIntro(float dt);
+    void UpdatePlay(float dt);
+    void UpdateLevelResult(float dt);
+    void UpdateShopTransition(float dt);
+    void UpdateLostLevel(float dt);
+    // No life left: the message over the emptied level screen; its OK leads
+    // to the menus and the high-score entry.
+    void ShowGameOver();
+    void CloseGameOver();
+    // After the last level: the chest finale, then the closing page (the Win
+    // form); its Continue ends the quest and leads to the menus and the
+    // high-score entry.
+    void StartGameEnd();
+    void UpdateQuestEnd(float dt);
+    void CloseGameEnd();
+    void WinLevel();
+    void LoseLevel();
+    // Music state request (only on a change unless forced).
+    void RequestMusic(int32_t state, bool force = false);
+    // +1 Golden Star (the shop's and the HUD), its message standing that long.
+    void AwardStar(float shown = 2.0f);
+
+    // ---- What the other parts change ----
+    // Another screen comes: its mode and sub-state, and the time on it starts
+    // again; with `wait`, the seconds before its next step too.
+    void EnterScreen(int32_t mode, int32_t subState);
+    void EnterScreen(int32_t mode, int32_t subState, float wait);
+    // The splash pictures run (nothing else of the screen changes).
+    void EnterSplash();
+    // The same screen starts over: its time again, `wait` seconds before its
+    // next step.
+    void RestartScreen(float wait);
+    // A click ends the wait before the next step.
+    void EndWait();
+    // The music player was started on `state` (Init).
+    void MusicStarted(int32_t state);
+    // The shop after `level` opens: that level stands, no longer resumed.
+    void EnterShopAfter(int32_t level);
+    // The shop is left: the next level stands (the last one at most).
+    void AdvanceLevel();
+    // The level clock gains `seconds`, up to its limit.
+    void AddTime(float seconds);
+    // The difficulty of a new quest (0 Normal, 1 Hard).
+    void SetDifficulty(int32_t difficulty);
+    // A quest record goes on: its difficulty, level and lives; the level is
+    // neither won nor lost.
+    void TakeQuestRecord(const CQuestState& q);
+    // A record taken in play goes on: the clock and its warning as saved, the
+    // level-start totals without what the level had added, and the level
+    // counts as resumed until its intro ends.
+    void ResumeSavedLevel(const CQuestState& q);
+    // The level's intro ended: it is no longer the resumed one.
+    void EndResumed();
+    // The won level is in its saves (nothing writes them again).
+    void ClearLevelCompleted();
+    // A lost level: a life goes (none below zero), and its next step.
+    void LoseLife();
+    void SetLossStep(int32_t step);
+    // For the tests and the tools: a value simply set.
+    void SetLevel(int32_t level);
+    void SetLives(int32_t lives);
+    void SetTimeLeft(float seconds);
+    void SetLevelCompleted(int32_t completed);
+
+    int32_t Mode() const { return State.Mode; }
+    int32_t SubState() const { return State.SubState; }
+    // Seconds since Mode or SubState changed.
+    float ModeTime() const { return State.ModeTime; }
+    // Level intro: negative waits; sub-state 16: ELossStep.
+    int32_t IntroStep() const { return State.IntroStep; }
+    int32_t MusicState() const { return State.MusicState; }
+    // The current quest level 1..41.
+    int32_t Level() const { return State.Level; }
+    int32_t Lives() const { return State.Lives; }
+    // 0 Normal, 1 Hard.
+    int32_t Difficulty() const { return State.Difficulty; }
+    float TimeLeft() const { return State.TimeLeft; }
+    float TimeLimit() const { return State.TimeLimit; }
+    float WarningThreshold() const { return State.WarningThreshold; }
+    int32_t LevelCompleted() const { return State.LevelCompleted; }
+    // A won level's card waits for the board's messages.
+    int32_t LevelCardDue() const { return State.LevelCardDue; }
+    int32_t LossFlag() const { return State.LossFlag; }
+    // Seconds left before the next step of a level end.
+    float EndDelay() const { return State.EndDelay; }
+    // The counters at level start (restart).
+    const CProfileCounters& LevelStartCounters() const { return State.LevelStartCounters; }
+    // Gems to collect, as the level started.
+    int32_t LevelGems() const { return State.LevelGems; }
+    // The level was resumed from a save in play.
+    int32_t Resumed() const { return State.Resumed; }
+
 private:
+    // The cue of the level clock, and the next threshold below the one passed.
+    void SoundTimeWarning();
+
     CGame& Game;
+    struct SState {
+        int32_t Mode = kModeSplash;
+        int32_t SubState = kSubNone;
+        float ModeTime = 0.0f;
+        int32_t IntroStep = 0;
+        int32_t MusicState = -1;
+        int32_t Level = 1;
+        int32_t Lives = 3;
+        int32_t Difficulty = 0;
+        float TimeLeft = 0.0f;
+        float TimeLimit = 0.0f;
+        float WarningThreshold = 30.0f;
+        int32_t LevelCompleted = 0;
+        int32_t LevelCardDue = 0;
+        int32_t LossFlag = 0;
+        float EndDelay = 0.0f;
+        CProfileCounters LevelStartCounters;
+        int32_t LevelGems = 0;
+        int32_t Resumed = 0;
+    } State;
 };

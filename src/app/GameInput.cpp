@@ -38,7 +38,7 @@ bool Neighbours(int32_t c1, int32_t r1, int32_t c2, int32_t r2) {
 
 bool BoardOpen(const CGame& g) {
     return !g.Field.IsNull() && !g.CapSlot.IsNull() && g.GameMenus().GameMenuOpen() == 0 &&
-           g.Mode == kModeLevel && g.SubState == kSubPlay &&
+           g.GameFlow().Mode() == kModeLevel && g.GameFlow().SubState() == kSubPlay &&
            (g.GameTutorial().TipState() == kTipNone ||
             g.GameTutorial().TipState() == kTipPointing) &&
            g.Field->InputOpen != 0 && g.Field->Busy == 0 && g.Field->LevelOver == 0 &&
@@ -64,8 +64,8 @@ void Select(CGame& g, const CSharedPtr<CCap>& cap) {
 }
 
 void SkipWait(CGame& g) {
-    if (g.ModeTime >= kClickGuard)
-        g.EndDelay = 0.0f;
+    if (g.GameFlow().ModeTime() >= kClickGuard)
+        g.GameFlow().EndWait();
 }
 
 } // namespace
@@ -97,7 +97,7 @@ int32_t CGameInput::OnLButtonDown(int32_t px, int32_t py) {
     LeftDown = 1;
     DragColumn = DragRow = -1;
 
-    if (Game.Mode == kModeSplash) {
+    if (Game.GameFlow().Mode() == kModeSplash) {
         Game.SkipSplash();
         return 0;
     }
@@ -123,7 +123,7 @@ int32_t CGameInput::OnLButtonDown(int32_t px, int32_t py) {
         LeftDown = 0; // the click was the tip's
         return 0;
     }
-    switch (Game.Mode) {
+    switch (Game.GameFlow().Mode()) {
     case kModeLevelIntro:
         SkipWait(Game);
         break;
@@ -131,7 +131,7 @@ int32_t CGameInput::OnLButtonDown(int32_t px, int32_t py) {
         SkipWait(Game);
         break;
     case kModeLevel:
-        switch (Game.SubState) {
+        switch (Game.GameFlow().SubState()) {
         case kSubPlay:
             ClickBoard(Game.CursorX, Game.CursorY);
             break;
@@ -158,7 +158,8 @@ int32_t CGameInput::OnLButtonDown(int32_t px, int32_t py) {
         case kSubLostLevel:
             // The lost-level card waits for a click; the fall of the board
             // before it does not.
-            if (Game.IntroStep == kLossRestart || Game.IntroStep == kLossRestored)
+            if (Game.GameFlow().IntroStep() == kLossRestart ||
+                Game.GameFlow().IntroStep() == kLossRestored)
                 SkipWait(Game);
             break;
         default:
@@ -197,7 +198,8 @@ int32_t CGameInput::OnRButtonDown(int32_t px, int32_t py) {
     Game.CursorPy = py;
     Game.PixelsToVirtual(px, py, &Game.CursorX, &Game.CursorY);
     // The right button lets go of the token in hand.
-    if (!Game.CapSlot.IsNull() && Game.Mode == kModeLevel && Game.SubState == kSubPlay)
+    if (!Game.CapSlot.IsNull() && Game.GameFlow().Mode() == kModeLevel &&
+        Game.GameFlow().SubState() == kSubPlay)
         Game.CapSlot->Clear();
     return 0;
 }
@@ -218,8 +220,8 @@ int32_t CGameInput::OnKeyDown(uint32_t vk) {
         return 0;
     }
     // In the Reaction challenge any key is as good as a click.
-    if (!Game.GameMenus().GameMenuOpen() && Game.Mode == kModeLevel && Game.SubState == kSubBonus &&
-        !Game.GameChallenges().BonusIntro() &&
+    if (!Game.GameMenus().GameMenuOpen() && Game.GameFlow().Mode() == kModeLevel &&
+        Game.GameFlow().SubState() == kSubBonus && !Game.GameChallenges().BonusIntro() &&
         Game.GameChallenges().BonusKind() == kBonusReaction && !Game.Field.IsNull() &&
         !Game.Field->Blinker.IsNull() && !Game.BoardLocked())
         Game.Field->Blinker->OnClick();

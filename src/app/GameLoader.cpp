@@ -348,7 +348,7 @@ void CGameLoader::StartMusic() {
     Game.Music->Start(kMusicMainMenu);
     Game.Music->SetVolume(Game.Sound.MusicVolume);
     Game.SoundBank->SetMusicPlayer(Game.Music);
-    Game.MusicState = kMusicMainMenu;
+    Game.GameFlow().MusicStarted(kMusicMainMenu);
     Game.Backgrounds->SetSoundBank(Game.SoundBank);
 }
 

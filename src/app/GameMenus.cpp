@@ -3,15 +3,15 @@
 // in-level menu, the answers of the game's message boxes), the volume sliders
 // while they move, and the keys and characters of the name entry.
 #include <algorithm>
-#include <cstring>
 #include <string>
-#include <utility>
 
 #include "app/GameMenus.h"
 
 #include "app/Game.h"
 #include "app/GameChallenges.h"
+#include "app/GameContinue.h"
 #include "app/GamePlayerData.h"
+#include "app/GameQuit.h"
 #include "app/GameScreens.h"
 #include "app/GameShop.h"
 #include "app/GameStory.h"
@@ -42,15 +42,8 @@ CGameMenus::CGameMenus(CGame& game) : Game(game) {}
 
 namespace {
 
-constexpr int32_t kTxtDefaultPlayer = 22;
 constexpr int32_t kTxtHighScoreTitle = 48;
 constexpr int32_t kTxtHighScore = 49;
-constexpr int32_t kTxtOldPlayersTitle = 250;
-constexpr int32_t kTxtOldPlayersFolder = 251;
-// What stopped the copy, then what the player can do, by os::OldFilesCopy::Block.
-constexpr std::pair<int32_t, int32_t> kTxtOldPlayersBlocked[] = {
-    {252, 253}, {252, 253}, {256, 253}, {257, 258}};
-constexpr int32_t kTxtSystemReason = 255; // "%s": the system's words
 
 constexpr float kMenuFade = 2.0f;
 constexpr float kBoxFade = 4.0f;
@@ -81,54 +74,15 @@ float SliderValue(const CSharedPtr<CUxWindow>& w, float fallback) {
 } // namespace
 
 void CGameMenus::ShowMainMenu() {
-    Game.Mode = kModeMenu;
-    Game.SubState = kSubNone;
-    Game.ModeTime = 0.0f;
+    Game.GameFlow().EnterScreen(kModeMenu, kSubNone);
     MenuOpen = 0;
     if (!Game.Backgrounds.IsNull())
         Game.Backgrounds->SetBackground(CBackgroundsManager::kMainMenu);
-    Game.RequestMusic(kMusicMainMenu);
+    Game.GameFlow().RequestMusic(kMusicMainMenu);
     if (Game.Screens.IsNull())
         return;
     Game.Screens->UpdateWelcomeText();
     Game.Screens->FadeIn(Game.Screens->MainMenuForm, kMenuFade);
-}
-
-void CGame::StartFlow() {
-    if (!Screens.IsNull())
-        Screens->ProfileSelected =
-            GamePlayerData().Profile().IsNull()
-                ? -1
-                : Screens->FindProfileExact(GamePlayerData().Profile()->Name);
-    GameMenus().ShowMainMenu();
-    if (Screens.IsNull())
-        return;
-    if (GamePlayerData().Profile().IsNull()) {
-        // The first run: a player is made before anything else.
-        Screens->FadeOut(Screens->MainMenuForm, kMenuFade);
-        Screens->PrepareNewProfileForm(GetString(kTxtDefaultPlayer).c_str(), 0);
-        Screens->FadeIn(Screens->NewProfileForm, kMenuFade);
-    }
-    TellOldPlayersNotCopied();
-}
-
-void CGame::TellOldPlayersNotCopied() {
-    const os::OldFilesCopy copy = std::exchange(OldPlayersNotice, os::OldFilesCopy());
-    if (copy.outcome != os::OldFilesCopy::Outcome::Failed)
-        return;
-    // Where the older players are, what stopped their copy and why, the file
-    // or folder that did, and what the player can do: the folder and the file
-    // each on a line of their own. OK closes the box and nothing else.
-    const auto [what, next] = kTxtOldPlayersBlocked[static_cast<size_t>(copy.block)];
-    const std::string why =
-        copy.error != 0
-            ? FormatText(GetString(kTxtSystemReason), {std::strerror(copy.error)}) + "\n"
-            : std::string();
-    const std::string text = GetString(kTxtOldPlayersFolder) + "\n" + copy.folder + "\n" +
-                             GetString(what) + "\n" + copy.file + "\n" + why + GetString(next);
-    Screens->ShowMessageBox(GetString(kTxtOldPlayersTitle).c_str(), text.c_str(),
-                            CScreensManager::kSetOk, CScreensManager::kPurposeNotSaved);
-    Screens->FadeIn(Screens->MsgBoxForm, kBoxFade);
 }
 
 void CGameMenus::UpdateScreens(float dt) {
@@ -216,7 +170,7 @@ void CGameMenus::ApplyOptions() {
 }
 
 void CGameMenus::OpenGameMenu() {
-    if (Game.Screens.IsNull() || MenuOpen || !Game.GameMenuOffered())
+    if (Game.Screens.IsNull() || MenuOpen || !Game.GameQuit().GameMenuOffered())
         return;
     MenuOpen = 1;
     if (!Game.CapSlot.IsNull())
@@ -288,13 +242,13 @@ void CGameMenus::ChooseQuest() {
     if (Game.Screens.IsNull())
         return;
     Game.Screens->FadeOut(Game.Screens->MainMenuForm, kMenuFade);
-    if (!Game.OfferContinue())
-        Game.AskNewQuest();
+    if (!Game.GameContinue().OfferContinue())
+        Game.GameContinue().AskNewQuest();
 }
 
 void CGameMenus::BeginNewQuest(int32_t difficulty) {
-    Game.Difficulty = difficulty;
-    Game.StartNewQuest();
+    Game.GameFlow().SetDifficulty(difficulty);
+    Game.GameFlow().StartNewQuest();
     Game.GameStory().ShowStory();
 }
 
@@ -308,7 +262,7 @@ void CGameMenus::ShowLevelResults() {
     }
     CScreensManager& s = *Game.Screens;
     const CCounterSet& level = Game.Field->Counters.Sets[kLevelTotals];
-    const size_t index = static_cast<size_t>(Game.Level - 1);
+    const size_t index = static_cast<size_t>(Game.GameFlow().Level() - 1);
     const auto best = [&](const CSharedPtr<CLevelBestTable>& t) {
         return !t.IsNull() && index < t->Values.size() ? t->Values[index] : 0;
     };
@@ -355,17 +309,15 @@ void CGameMenus::StartQuestLevel() {
 }
 
 void CGameMenus::ShowQuestMap(int32_t beforeStep) {
-    Game.Mode = kModeMenu;
-    Game.SubState = kSubNone;
-    Game.ModeTime = 0.0f;
+    Game.GameFlow().EnterScreen(kModeMenu, kSubNone);
     Game.GameStory().StartMapStep(beforeStep);
-    Game.RequestMusic(kMusicStoryline);
+    Game.GameFlow().RequestMusic(kMusicStoryline);
     if (Game.Screens.IsNull())
         return;
     int32_t stage = 1, inStage = 1;
-    CLevelRules::SplitLevel(Game.Level, stage, inStage);
+    CLevelRules::SplitLevel(Game.GameFlow().Level(), stage, inStage);
     Game.Screens->RecreateMapDiffTextures(stage);
-    Game.Screens->SetMapLevelLabel(Game.Level, beforeStep);
+    Game.Screens->SetMapLevelLabel(Game.GameFlow().Level(), beforeStep);
     // A new stage opens with the newspaper page of the one just finished;
     // its Continue leads on to the map.
     if (stage > 1 && inStage == 1 && !NewspaperShown) {
@@ -407,7 +359,7 @@ int32_t CGameMenus::OnMenuClick(int32_t id) {
         Game.SaveQuest();
         break;
     case ctl::kStartQuestContinue:
-        Game.ResumeQuest();
+        Game.GameContinue().ResumeQuest();
         break;
     case ctl::kOptionsOk:
         ApplyOptions();
@@ -415,7 +367,7 @@ int32_t CGameMenus::OnMenuClick(int32_t id) {
     case ctl::kMapPlay:
         Game.GameStory().FinishMapStep();
         s.FadeOut(s.MapForm, kMenuFade);
-        Game.StartLevel(Game.Level);
+        Game.GameFlow().StartLevel(Game.GameFlow().Level());
         break;
     case ctl::kMapMenu:
         Game.GameStory().FinishMapStep();
@@ -432,11 +384,11 @@ int32_t CGameMenus::OnMenuClick(int32_t id) {
             Results = 2;
         break;
     case ctl::kWinContinue:
-        Game.CloseGameEnd();
+        Game.GameFlow().CloseGameEnd();
         break;
     case ctl::kMsgBoxOk:
         if (s.MsgBoxPurpose == CScreensManager::kPurposeGameOver)
-            Game.CloseGameOver();
+            Game.GameFlow().CloseGameOver();
         else if (s.MsgBoxPurpose == CScreensManager::kPurposeLevelNotice)
             s.StartQuestForm->SetEnabled(1); // the notice over the continue dialog was read
         break;
@@ -448,7 +400,7 @@ int32_t CGameMenus::OnMenuClick(int32_t id) {
     case ctl::kMsgBoxYes:
     case ctl::kMsgBoxNo:
         if (s.MsgBoxPurpose == CScreensManager::kPurposeNewQuest)
-            Game.AskNewQuest();
+            Game.GameContinue().AskNewQuest();
         else if (s.MsgBoxPurpose == CScreensManager::kPurposeDifficulty)
             BeginNewQuest(id == ctl::kMsgBoxYes ? 1 : 0);
         break;

@@ -133,9 +133,9 @@ void CGamePlayAids::UpdateLevelPanel(float dt, bool clockRuns) {
         const std::string caption =
             Game.Screens.IsNull() ? std::string()
                                   : CScreensManager::WindowText(Game.Screens->NewLevelCaption);
-        Game.GameScreens().ShowCard(
-            caption, FormatText(GetString(kTxtLevelStill),
-                                {std::max(field.GemsToCollect, 0), FormatClock(Game.TimeLeft)}));
+        Game.GameScreens().ShowCard(caption, FormatText(GetString(kTxtLevelStill),
+                                                        {std::max(field.GemsToCollect, 0),
+                                                         FormatClock(Game.GameFlow().TimeLeft())}));
         PanelTimer = Game.Paths.PanelShowTime;
     }
     PanelMoveTimer = field.MoveTimer;

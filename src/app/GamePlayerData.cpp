@@ -11,7 +11,9 @@
 
 #include "app/Game.h"
 #include "app/GameChallenges.h"
+#include "app/GameContinue.h"
 #include "app/GamePlayAids.h"
+#include "app/GameQuit.h"
 #include "app/GameShop.h"
 #include "app/GameTrophies.h"
 #include "app/GameVideo.h"
@@ -157,20 +159,20 @@ void CGamePlayerData::RecordLevelResults() {
         return;
     const std::string name = Current.IsNull() ? std::string() : Current->Name;
     const int32_t seconds = PlayedSeconds();
-    if (BestTimeTable->IsLower(seconds, Game.Level)) {
-        BestTimeTable->SetRecord(seconds, Game.Level, name);
+    if (BestTimeTable->IsLower(seconds, Game.GameFlow().Level())) {
+        BestTimeTable->SetRecord(seconds, Game.GameFlow().Level(), name);
         NoteSaved(BestTimeTable->Save(Game.Paths.GameDataPath + kBestTimesFile) != 0,
                   ENotSaved::BestTimes, Game.Paths.GameDataPath + kBestTimesFile);
         TimeRecord = 1;
     }
     const int32_t score = Game.Field->Counters.Sets[2].Get(0);
-    if (BestScoreTable->IsHigher(score, Game.Level)) {
-        BestScoreTable->SetRecord(score, Game.Level, name);
+    if (BestScoreTable->IsHigher(score, Game.GameFlow().Level())) {
+        BestScoreTable->SetRecord(score, Game.GameFlow().Level(), name);
         NoteSaved(BestScoreTable->Save(Game.Paths.GameDataPath + kBestScoresFile) != 0,
                   ENotSaved::BestScores, Game.Paths.GameDataPath + kBestScoresFile);
         ScoreRecord = 1;
     }
-    SecondsLeft = static_cast<int32_t>(std::max(Game.TimeLeft, 0.0f));
+    SecondsLeft = static_cast<int32_t>(std::max(Game.GameFlow().TimeLeft(), 0.0f));
 }
 
 void CGamePlayerData::StartQuest() {
@@ -205,23 +207,26 @@ void CGamePlayerData::CaptureQuestState(int32_t takeShop) {
         Record = CSharedPtr<CQuestState>(new CQuestState());
     CQuestState& q = *Record;
     const bool quest = NonQuestFlag == 0;
-    const bool inShop = Game.Mode == kModeLevel && Game.SubState == kSubShop;
+    const bool inShop =
+        Game.GameFlow().Mode() == kModeLevel && Game.GameFlow().SubState() == kSubShop;
     q.NonQuest = NonQuestFlag;
     q.QuestId = Id;
-    q.Difficulty = Game.Difficulty;
-    q.Level = Game.Level;
-    q.SavedSubState = inShop ? CQuestState::kTakenInShop
-                      : Game.Mode == kModeLevel && Game.SubState == kSubResult
-                          ? CQuestState::kTakenAtResults
-                          : CQuestState::kTakenInPlay;
+    q.Difficulty = Game.GameFlow().Difficulty();
+    q.Level = Game.GameFlow().Level();
+    q.SavedSubState =
+        inShop ? CQuestState::kTakenInShop
+        : Game.GameFlow().Mode() == kModeLevel && Game.GameFlow().SubState() == kSubResult
+            ? CQuestState::kTakenAtResults
+            : CQuestState::kTakenInPlay;
     if (quest) {
-        q.TimeLeft = Game.TimeLeft;
-        q.TimeStep = Game.TimeLeft > 30.0f   ? 30.0f
-                     : Game.TimeLeft > 15.0f ? 15.0f
-                     : Game.TimeLeft > 10.0f ? 10.0f
-                                             : std::floor(std::max(Game.TimeLeft, 0.0f));
-        q.Lives = Game.Lives;
-        q.GemGoal = std::clamp(Game.LevelGems, 0, CQuestState::kMaxGems);
+        q.TimeLeft = Game.GameFlow().TimeLeft();
+        q.TimeStep = Game.GameFlow().TimeLeft() > 30.0f   ? 30.0f
+                     : Game.GameFlow().TimeLeft() > 15.0f ? 15.0f
+                     : Game.GameFlow().TimeLeft() > 10.0f
+                         ? 10.0f
+                         : std::floor(std::max(Game.GameFlow().TimeLeft(), 0.0f));
+        q.Lives = Game.GameFlow().Lives();
+        q.GemGoal = std::clamp(Game.GameFlow().LevelGems(), 0, CQuestState::kMaxGems);
     } else {
         q.TimeLeft = q.TimeStep = 0.0f;
         q.Lives = 1;
@@ -247,7 +252,7 @@ void CGamePlayerData::CaptureQuestState(int32_t takeShop) {
     // Once a level is won (and in its shop) that is the sand handed on to the
     // next level, as the won level kept it.
     const CSandbox* sandbox = Game.GamePlayAids().FieldSandbox();
-    const bool handedOn = inShop || Game.LevelCompleted != 0;
+    const bool handedOn = inShop || Game.GameFlow().LevelCompleted() != 0;
     q.SandLevel = handedOn  ? static_cast<float>(f.SandLevel)
                   : sandbox ? static_cast<float>(sandbox->MeanLevel)
                             : 0.0f;
@@ -302,12 +307,12 @@ int32_t CGamePlayerData::LoadQuestAutoSave(int32_t second) {
     if (second) {
         q.Lives = std::max(q.Lives, MinimumLives(q.Level));
     } else {
-        q.Lives = Game.Lives;
+        q.Lives = Game.GameFlow().Lives();
         if (!Game.Field.IsNull())
             q.ExtraLives = Game.Field->ExtraLives;
     }
     if (!Game.Field.IsNull()) {
-        if (Game.LossFlag) {
+        if (Game.GameFlow().LossFlag()) {
             Game.Field->Trophy1Progress = 0;
             q.Trophy1Progress = 0;
         }
@@ -315,13 +320,13 @@ int32_t CGamePlayerData::LoadQuestAutoSave(int32_t second) {
     }
     if (second)
         RestoreQuestAutoSave(NonQuestFlag);
-    Game.LevelCompleted = 0;
+    Game.GameFlow().ClearLevelCompleted();
     return 1;
 }
 
 void CGamePlayerData::AutoSaveAfterLevel() {
     Game.GameShop().CommitShopStars();
-    if (NonQuestFlag != 0 || !Game.LevelCompleted || Current.IsNull())
+    if (NonQuestFlag != 0 || !Game.GameFlow().LevelCompleted() || Current.IsNull())
         return;
     RotateQuestAutoSaves(NonQuestFlag);
     CaptureQuestState(1);
@@ -335,7 +340,7 @@ void CGamePlayerData::AutoSaveAfterLevel() {
     NoteSaved(slots.SaveMainAndFirstCopy(*Record), ENotSaved::Quest,
               slots.PathOf(CQuestSlots::kMain));
     // The won level is in its copies: nothing writes them again.
-    Game.LevelCompleted = 0;
+    Game.GameFlow().ClearLevelCompleted();
 }
 
 int32_t CGamePlayerData::LoadQuestToContinue() {
@@ -348,8 +353,8 @@ int32_t CGamePlayerData::LoadQuestToContinue() {
 }
 
 int32_t CGamePlayerData::WriteMainSave() {
-    if (Game.Mode != kModeLevel || Record.IsNull() || Record->State != CQuestState::kWorthSaving ||
-        Game.Resumed || Current.IsNull())
+    if (Game.GameFlow().Mode() != kModeLevel || Record.IsNull() ||
+        Record->State != CQuestState::kWorthSaving || Game.GameFlow().Resumed() || Current.IsNull())
         return 0;
     return WriteQuestRecord(*Record);
 }
@@ -366,7 +371,8 @@ bool CGamePlayerData::NoteSaved(bool saved, ENotSaved what, const std::string& g
 }
 
 void CGamePlayerData::CaptureShopForSave() {
-    if (NonQuestFlag != 0 || Game.Mode != kModeLevel || Game.SubState != kSubShop)
+    if (NonQuestFlag != 0 || Game.GameFlow().Mode() != kModeLevel ||
+        Game.GameFlow().SubState() != kSubShop)
         return;
     // A shop still opening holds nothing new (its copies are not written yet).
     if (!Game.Shop.IsNull() && Game.Shop->fadeLevel < 1.0f)
@@ -382,26 +388,26 @@ void CGamePlayerData::SaveQuest() {
 }
 
 void CGamePlayerData::SaveQuestIfActive(int32_t flag) {
-    if (!Game.SettleForQuit())
+    if (!Game.GameQuit().SettleForQuit())
         return;
     if (flag == 0)
         CaptureShopForSave();
     WriteMainSave();
     if (!Game.Field.IsNull())
         SubmitHighScore(Game.Field->Counters.Sets[1].Get(0));
-    Game.StartQuitSequence();
+    Game.GameContinue().StartQuitSequence();
 }
 
 void CGamePlayerData::SaveOnExit() {
-    if (!Game.SettleForQuit())
+    if (!Game.GameQuit().SettleForQuit())
         return;
     CaptureShopForSave();
     WriteMainSave();
 }
 
 void CGamePlayerData::UpdateQuestCapture(float dt) {
-    if (NonQuestFlag != 0 || Game.Resumed || Game.Field.IsNull() || Game.Mode != kModeLevel ||
-        Game.SubState != kSubPlay)
+    if (NonQuestFlag != 0 || Game.GameFlow().Resumed() || Game.Field.IsNull() ||
+        Game.GameFlow().Mode() != kModeLevel || Game.GameFlow().SubState() != kSubPlay)
         return;
     SinceCapture += dt;
     if (SinceCapture < kCaptureEvery || !Game.Field->IsIdle(false))

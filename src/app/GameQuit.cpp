@@ -10,6 +10,7 @@
 
 #include "app/Game.h"
 #include "app/GameChallenges.h"
+#include "app/GameContinue.h"
 #include "app/GamePlayerData.h"
 #include "app/GameShop.h"
 #include "app/GameTrophies.h"
@@ -18,97 +19,105 @@
 
 CGameQuit::CGameQuit(CGame& game) : Game(game) {}
 
-bool CGame::GameMenuOffered() const {
+bool CGameQuit::GameMenuOffered() const {
+    const CGameFlow& flow = Game.GameFlow();
     // The trophy screen at a level's end lies over the menu; it closes first.
-    if (GameTrophies().TrophiesFrom() != kTrophiesClosed)
+    if (Game.GameTrophies().TrophiesFrom() != kTrophiesClosed)
         return false;
-    if (Mode == kModeLevelIntro || Mode == kModeShopTransition)
+    if (flow.Mode() == kModeLevelIntro || flow.Mode() == kModeShopTransition)
         return true;
-    return Mode == kModeLevel && (SubState == kSubPlay || SubState == kSubBonus ||
-                                  SubState == kSubResult || SubState == kSubLostLevel);
+    return flow.Mode() == kModeLevel &&
+           (flow.SubState() == kSubPlay || flow.SubState() == kSubBonus ||
+            flow.SubState() == kSubResult || flow.SubState() == kSubLostLevel);
 }
 
-bool CGame::EndWonQuestForQuit() {
+bool CGameQuit::EndWonQuestForQuit() {
+    CGameFlow& flow = Game.GameFlow();
     // The closing page's own way out, or the last level won and its results
     // or awards still on screen: nothing is left to play, so the quest ends
     // as leaving the closing page ends it, rather than keep a save that
     // would play the last level again.
-    const bool lastLevelWon = GamePlayerData().NonQuest() == 0 && LevelCompleted &&
-                              Level >= kQuestLevels && GameChallenges().BonusKind() == kBonusNone &&
-                              Mode == kModeLevel && SubState == kSubResult;
+    const bool lastLevelWon = Game.GamePlayerData().NonQuest() == 0 && flow.LevelCompleted() &&
+                              flow.Level() >= CGame::kQuestLevels &&
+                              Game.GameChallenges().BonusKind() == kBonusNone &&
+                              flow.Mode() == kModeLevel && flow.SubState() == kSubResult;
     if (lastLevelWon)
-        StartGameEnd();
-    if (Mode != kModeQuestEnd)
+        Game.StartGameEnd();
+    if (flow.Mode() != kModeQuestEnd)
         return false;
-    CloseGameEnd();
+    flow.CloseGameEnd();
     return true;
 }
 
-bool CGame::SettleForQuit() {
+bool CGameQuit::SettleForQuit() {
     // A level's awards are the player's once earned, whether the trophy
     // screen has shown them or not: the quest goes on past its results (in
     // the shop), where nothing would show them again.
-    GameTrophies().KeepWaitingAwards(GamePlayerData().ProfileFolder());
+    Game.GameTrophies().KeepWaitingAwards(Game.GamePlayerData().ProfileFolder());
     if (EndWonQuestForQuit())
         return false;
-    GameShop().CommitShopStars();
+    Game.GameShop().CommitShopStars();
     SettleQuestForQuit();
     return true;
 }
 
-void CGame::SettleQuestForQuit() {
-    if (GamePlayerData().NonQuest() != 0 || GamePlayerData().Profile().IsNull())
+void CGameQuit::SettleQuestForQuit() {
+    if (Game.GamePlayerData().NonQuest() != 0 || Game.GamePlayerData().Profile().IsNull())
         return;
-    const bool afterWin = Mode == kModeShopTransition ||
-                          (Mode == kModeLevel && (SubState == kSubResult || SubState == kSubBonus ||
-                                                  SubState == kSubShop));
-    if (LevelCompleted && afterWin) {
+    const CGameFlow& flow = Game.GameFlow();
+    const bool afterWin = flow.Mode() == kModeShopTransition ||
+                          (flow.Mode() == kModeLevel &&
+                           (flow.SubState() == kSubResult || flow.SubState() == kSubBonus ||
+                            flow.SubState() == kSubShop));
+    if (flow.LevelCompleted() && afterWin) {
         // The last capture in play would have the won level played again:
         // the copies are written now as the shop would have written them.
-        GamePlayerData().AutoSaveAfterLevel();
-    } else if (Mode == kModeLevel && SubState == kSubLostLevel) {
+        Game.GamePlayerData().AutoSaveAfterLevel();
+    } else if (flow.Mode() == kModeLevel && flow.SubState() == kSubLostLevel) {
         CountLostLife();
         // The last life went: the quest is over and its score goes to the
         // table now, as the game-over screen would have sent it.
-        if (IntroStep == kLossQuestOver && !Field.IsNull())
-            SubmitHighScore(Field->Counters.Sets[1].Get(0));
-    } else if (Mode == kModeLevelIntro && !Resumed &&
-               (GamePlayerData().Quest().IsNull() ||
-                GamePlayerData().Quest()->State != CQuestState::kWorthSaving)) {
+        if (flow.IntroStep() == kLossQuestOver && !Game.Field.IsNull())
+            Game.SubmitHighScore(Game.Field->Counters.Sets[1].Get(0));
+    } else if (flow.Mode() == kModeLevelIntro && !flow.Resumed() &&
+               (Game.GamePlayerData().Quest().IsNull() ||
+                Game.GamePlayerData().Quest()->State != CQuestState::kWorthSaving)) {
         // The first level of a new quest has nothing saved yet.
         SaveLevelFromStart();
     }
 }
 
-void CGame::CountLostLife() {
-    if (Mode != kModeLevel || SubState != kSubLostLevel || IntroStep != kLossCounting)
+void CGameQuit::CountLostLife() {
+    CGameFlow& flow = Game.GameFlow();
+    if (flow.Mode() != kModeLevel || flow.SubState() != kSubLostLevel ||
+        flow.IntroStep() != kLossCounting)
         return;
-    Lives = std::max(Lives - 1, 0);
-    if (RestoreAfterLoss()) {
-        IntroStep = kLossRestored;
+    flow.LoseLife();
+    if (Game.GameContinue().RestoreAfterLoss()) {
+        flow.SetLossStep(kLossRestored);
         return;
     }
-    if (Lives > 0) {
-        IntroStep = kLossRestart;
+    if (flow.Lives() > 0) {
+        flow.SetLossStep(kLossRestart);
         SaveLevelFromStart();
         return;
     }
     // Game over ends the quest: nothing is left to continue.
-    IntroStep = kLossQuestOver;
-    GamePlayerData().DeleteQuestSaves(GamePlayerData().NonQuest(), 1);
-    GamePlayerData().DropQuestRecord();
+    flow.SetLossStep(kLossQuestOver);
+    Game.GamePlayerData().DeleteQuestSaves(Game.GamePlayerData().NonQuest(), 1);
+    Game.GamePlayerData().DropQuestRecord();
 }
 
-void CGame::SaveLevelFromStart() {
-    if (GamePlayerData().NonQuest() != 0 || GamePlayerData().Profile().IsNull())
+void CGameQuit::SaveLevelFromStart() {
+    if (Game.GamePlayerData().NonQuest() != 0 || Game.GamePlayerData().Profile().IsNull())
         return;
-    GamePlayerData().CaptureQuestState(1);
-    CQuestState& q = *GamePlayerData().Quest();
+    Game.GamePlayerData().CaptureQuestState(1);
+    CQuestState& q = *Game.GamePlayerData().Quest();
     // A record without a board (as if taken at a level's results) resumes
     // with the level built afresh.
     q.SavedSubState = CQuestState::kTakenAtResults;
     q.DropBoard();
-    q.Counters.Assign(LevelStartCounters);
+    q.Counters.Assign(Game.GameFlow().LevelStartCounters());
     q.State = CQuestState::kWorthSaving;
-    GamePlayerData().WriteQuestRecord(q);
+    Game.GamePlayerData().WriteQuestRecord(q);
 }

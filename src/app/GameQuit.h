@@ -1,5 +1,7 @@
 #pragma once
-// Quitting a quest at any moment: what a quit settles before the save.
+// Quitting a quest at any moment: what a quit settles before the save. The
+// part holds no state of its own: it reads the flow's screen and level and
+// settles them through the flow, the saves and the trophies.
 
 class CGame;
 
@@ -8,6 +10,29 @@ public:
     explicit CGameQuit(CGame& game);
     CGameQuit(const CGameQuit&) = delete;
     CGameQuit& operator=(const CGameQuit&) = delete;
+
+    // A quit once the last level is won (its results, its awards, the chest
+    // finale or the closing page) ends the quest as the closing page's
+    // Continue does; true when it did.
+    bool EndWonQuestForQuit();
+    // What every way out of the game settles before the main save: the
+    // waiting awards are kept, the won quest ended (false: nothing is left
+    // to save), the shop's stars and the level's outcome settled.
+    bool SettleForQuit();
+    // Before a quit's save: a won level not yet in its automatic copies is
+    // written as its shop will keep it, a lost level's life is counted, and a
+    // level intro with nothing worth saving saves the level from its start.
+    void SettleQuestForQuit();
+    // Sub-state 16, once the board has emptied: a life goes, then the game
+    // goes back to an automatic copy, or starts the level again, or (no life
+    // and no copy) the quest is over and its saves go. Whatever follows is on
+    // disk at once. Nothing when the life was already counted.
+    void CountLostLife();
+    // The main save of the current level from its start (no board, the totals
+    // the level began with, the lives held now).
+    void SaveLevelFromStart();
+    // The in-level menu can be opened on this screen.
+    bool GameMenuOffered() const;
 
 private:
     CGame& Game;

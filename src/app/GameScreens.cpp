@@ -60,19 +60,19 @@ void CGameScreens::RefreshHud() {
     s.SetCounter(Game.Field->Counters.Sets[1].Get(0), 1);
     // The dial follows the clock while it runs; a level's result empties it
     // at once (WinLevel).
-    if (Game.Mode == kModeLevel && Game.SubState == kSubBonus) {
+    if (Game.GameFlow().Mode() == kModeLevel && Game.GameFlow().SubState() == kSubBonus) {
         if (Game.GameChallenges().BonusTimeLimit() > 0.0f)
             s.SetClampedFraction(Game.GameChallenges().BonusTime() /
                                  Game.GameChallenges().BonusTimeLimit());
-    } else if ((Game.Mode == kModeLevel && Game.SubState == kSubPlay) ||
-               Game.Mode == kModeLevelIntro) {
-        if (Game.TimeLimit > 0.0f)
-            s.SetClampedFraction(Game.TimeLeft / Game.TimeLimit);
+    } else if ((Game.GameFlow().Mode() == kModeLevel && Game.GameFlow().SubState() == kSubPlay) ||
+               Game.GameFlow().Mode() == kModeLevelIntro) {
+        if (Game.GameFlow().TimeLimit() > 0.0f)
+            s.SetClampedFraction(Game.GameFlow().TimeLeft() / Game.GameFlow().TimeLimit());
     }
-    if (s.LivesShown != Game.Lives) {
-        s.LivesShown = Game.Lives;
-        CScreensManager::SetWindowText(s.LivesLabel, std::to_string(Game.Lives));
-        s.ShowCountIcons(Game.Lives);
+    if (s.LivesShown != Game.GameFlow().Lives()) {
+        s.LivesShown = Game.GameFlow().Lives();
+        CScreensManager::SetWindowText(s.LivesLabel, std::to_string(Game.GameFlow().Lives()));
+        s.ShowCountIcons(Game.GameFlow().Lives());
         s.ShowLevelHud(s.HudWindows.empty() ? 1 : s.HudWindows.front()->Visible);
     }
 }
@@ -82,15 +82,17 @@ void CGameScreens::ShowLevelHud(bool shown) {
         return;
     CScreensManager& s = *Game.Screens;
     if (shown) {
-        float fraction = Game.TimeLimit > 0.0f ? Game.TimeLeft / Game.TimeLimit : 1.0f;
+        float fraction = Game.GameFlow().TimeLimit() > 0.0f
+                             ? Game.GameFlow().TimeLeft() / Game.GameFlow().TimeLimit()
+                             : 1.0f;
         if (Game.GameChallenges().BonusKind() != kBonusNone)
             fraction =
                 Game.GameChallenges().BonusTimeLimit() > 0.0f
                     ? Game.GameChallenges().BonusTime() / Game.GameChallenges().BonusTimeLimit()
                     : 1.0f;
-        s.InitHudCounters(Game.Field.IsNull() ? 0 : Game.Field->Counters.Sets[1].Get(0), Game.Lives,
-                          fraction);
-        s.ShowCountIcons(Game.Lives);
+        s.InitHudCounters(Game.Field.IsNull() ? 0 : Game.Field->Counters.Sets[1].Get(0),
+                          Game.GameFlow().Lives(), fraction);
+        s.ShowCountIcons(Game.GameFlow().Lives());
         if (!s.QuestForm->Visible)
             s.FadeIn(s.QuestForm, CScreensManager::kMenuFade);
     }

@@ -86,7 +86,7 @@ void CGameShop::ApplyQuestUpgrades() {
     }
     // A shop before this level shows the offers of this level first and
     // reveals those of the next one when it has opened.
-    u.SetOfferedTiers(Game.Level);
+    u.SetOfferedTiers(Game.GameFlow().Level());
     u.ApplyToLevel(Game.Params);
     Game.Shop->WriteTiers();
 }
@@ -104,14 +104,11 @@ void CGameShop::CommitShopStars() {
 }
 
 void CGameShop::OpenShop(int32_t level) {
-    Game.Level = std::clamp(level, 1, CGame::kQuestLevels);
-    Game.Resumed = 0;
+    Game.GameFlow().EnterShopAfter(level);
     // An exit while the shop opens saves nothing new.
     Game.GamePlayerData().DropQuestRecord();
     Game.GameMenus().LeaveLevelScreen();
-    Game.Mode = kModeLevel;
-    Game.SubState = kSubShop;
-    Game.ModeTime = 0.0f;
+    Game.GameFlow().EnterScreen(kModeLevel, kSubShop);
     if (Game.Shop.IsNull() || Game.Screens.IsNull()) {
         Game.GamePlayerData().AutoSaveAfterLevel();
         LeaveShop();
@@ -119,7 +116,7 @@ void CGameShop::OpenShop(int32_t level) {
     }
     Game.Screens->ShopForm->SetEnabled(1);
     Game.Screens->FadeIn(Game.Screens->ShopForm, kShopFade);
-    Game.Shop->Enter(1, kShopFade, Game.Level + 1);
+    Game.Shop->Enter(1, kShopFade, Game.GameFlow().Level() + 1);
 }
 
 void CGameShop::LeaveShop() {
@@ -130,10 +127,10 @@ void CGameShop::LeaveShop() {
     Game.GamePlayerData().CaptureShopForSave();
     Game.GamePlayerData().WriteMainSave();
     if (!Game.Shop.IsNull())
-        Game.Shop->Enter(0, kShopFade, Game.Level + 1);
+        Game.Shop->Enter(0, kShopFade, Game.GameFlow().Level() + 1);
     if (!Game.Screens.IsNull())
         Game.Screens->FadeOut(Game.Screens->ShopForm, kShopFade);
-    Game.Level = std::min(Game.Level + 1, CGame::kQuestLevels);
+    Game.GameFlow().AdvanceLevel();
     // The map shows the flag still on the level won; it walks on from there.
     Game.GameMenus().ShowQuestMap(1);
 }
@@ -142,7 +139,7 @@ void CGameShop::CloseShop() {
     if (Game.Shop.IsNull() || !Game.Shop->IsOpen())
         return;
     Game.GameTutorial().DropTip();
-    Game.Shop->Enter(0, kShopFade, Game.Level + 1);
+    Game.Shop->Enter(0, kShopFade, Game.GameFlow().Level() + 1);
     if (!Game.Screens.IsNull())
         Game.Screens->FadeOut(Game.Screens->ShopForm, kShopFade);
 }
@@ -153,14 +150,14 @@ void CGameShop::UpdateShop(float dt) {
     if (Game.Shop->Update(dt, Game.CursorX, Game.CursorY) != 1 || !InShop())
         return;
     // The automatic copies of a won level, once its shop has opened.
-    if (Game.LevelCompleted)
+    if (Game.GameFlow().LevelCompleted())
         Game.GamePlayerData().AutoSaveAfterLevel();
     // The tip points at what is on sale once the new offers are out.
     Game.GameTutorial().OfferShopTip();
 }
 
 bool CGameShop::InShop() const {
-    return Game.Mode == kModeLevel && Game.SubState == kSubShop;
+    return Game.GameFlow().Mode() == kModeLevel && Game.GameFlow().SubState() == kSubShop;
 }
 
 int32_t CGameShop::OnShopClick(int32_t id) {

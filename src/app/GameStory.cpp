@@ -31,10 +31,8 @@ CWindowGroup StoryText(const CScreensManager& s, int32_t page) {
 } // namespace
 
 void CGameStory::ShowStory() {
-    Game.Mode = kModeMenu;
-    Game.SubState = kSubNone;
-    Game.ModeTime = 0.0f;
-    Game.RequestMusic(kMusicStoryline);
+    Game.GameFlow().EnterScreen(kModeMenu, kSubNone);
+    Game.GameFlow().RequestMusic(kMusicStoryline);
     if (Game.Screens.IsNull() || Game.Screens->IntroForm.IsNull() ||
         Game.Screens->IntroPages.empty()) {
         Game.GameMenus().ShowQuestMap(0);
@@ -104,7 +102,7 @@ void CGameStory::UpdateMapStep(float dt) {
     if (t >= 1.0f)
         FinishMapStep();
     else if (t > 0.0f)
-        Game.Screens->StepMapFlag(Game.Level, t);
+        Game.Screens->StepMapFlag(Game.GameFlow().Level(), t);
 }
 
 void CGameStory::FinishMapStep() {
@@ -112,5 +110,5 @@ void CGameStory::FinishMapStep() {
         return;
     MapStepping = 0;
     if (!Game.Screens.IsNull())
-        Game.Screens->SetMapLevelLabel(Game.Level, 0);
+        Game.Screens->SetMapLevelLabel(Game.GameFlow().Level(), 0);
 }

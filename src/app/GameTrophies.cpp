@@ -159,7 +159,7 @@ bool CGameTrophies::HoldForTrophies() {
 
 void CGameTrophies::AwardQuestTrophy() {
     if (!Game.Trophies.IsNull()) {
-        Check(*Game.Trophies, CTrophies::kQuestWon, Game.Difficulty);
+        Check(*Game.Trophies, CTrophies::kQuestWon, Game.GameFlow().Difficulty());
         // Whatever still waits is the player's now.
         Game.Trophies->CommitPendingAwards();
         SaveTrophies();

@@ -74,7 +74,7 @@ bool CMainLoop::Dispatch(const os::Message& m) {
         Close();
         break;
     case os::MessageKind::LButtonDown:
-        if (game_.Mode == kModeSplash && game_.GetInitResult() < 0)
+        if (game_.GameFlow().Mode() == kModeSplash && game_.GetInitResult() < 0)
             game_.SkipSplash();
         else if (game_.GetInitResult() == 1)
             result = game_.OnLButtonDown(m.x, m.y);

@@ -225,7 +225,7 @@ inline ::testing::AssertionResult InOrder(const std::string& text,
 // away once read, as a player does.
 inline int32_t FramePastCard(CGame& game, uint32_t ms) {
     constexpr float kCardRead = 2.5f;
-    if (game.Mode == kModeLevelIntro && game.ModeTime > kCardRead) {
+    if (game.GameFlow().Mode() == kModeLevelIntro && game.GameFlow().ModeTime() > kCardRead) {
         game.OnLButtonDown(0, 0);
         game.OnLButtonUp(0, 0);
     }

@@ -33,10 +33,12 @@ TEST(FrameShortcuts, LevelFrameIsTheSameWithAndWithout) {
     CGame game(gl.Renderer(), gl.Window(), CSharedPtr<snd::Audio>());
     ASSERT_EQ(game.PreInit(), 1);
     ASSERT_EQ(game.InitAndStartFlow(), 1) << game.LastError();
-    game.StartLevel(1);
-    for (int i = 0; i < 900 && !(game.Mode == kModeLevel && game.SubState == kSubPlay); ++i)
+    game.GameFlow().StartLevel(1);
+    for (int i = 0; i < 900 && !(game.GameFlow().Mode() == kModeLevel &&
+                                 game.GameFlow().SubState() == kSubPlay);
+         ++i)
         apptest::FramePastCard(game, 16);
-    ASSERT_EQ(game.SubState, kSubPlay);
+    ASSERT_EQ(game.GameFlow().SubState(), kSubPlay);
     const uint64_t redrawsBefore = device->SceneRedraws();
     for (int i = 0; i < 30; ++i)
         game.Frame(16);

@@ -89,14 +89,14 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
     // The flow starts on the menus (a first player is asked for); a quest
     // started from them fills the board of level 1 within a few seconds of
     // frames, and every frame renders.
-    EXPECT_EQ(game->Mode, kModeMenu);
+    EXPECT_EQ(game->GameFlow().Mode(), kModeMenu);
     EXPECT_TRUE(game->GamePlayerData().Profile().IsNull());
     game->GameMenus().BeginNewQuest(0);
-    game->StartLevel(game->Level);
+    game->GameFlow().StartLevel(game->GameFlow().Level());
     int frames = 0;
     for (; frames < 900 && CountBoardCaps(*game->Field) < 64; ++frames)
         ASSERT_GE(game->Frame(16), 0) << "frame " << frames;
-    EXPECT_EQ(game->Level, 1);
+    EXPECT_EQ(game->GameFlow().Level(), 1);
     EXPECT_EQ(CountBoardCaps(*game->Field), 64) << "after " << frames << " frames";
     for (int i = 0; i < 60; ++i)
         ASSERT_GE(game->Frame(16), 0);
@@ -179,7 +179,7 @@ TEST(GameSplash, PicturesFadeInHoldFadeOutThenInitRuns) {
     game.SplashPictures[1] = CSharedPtr<CTexture>(new CTexture());
     ASSERT_TRUE(game.HasSplash());
     game.StartSplash();
-    EXPECT_EQ(game.Mode, kModeSplash);
+    EXPECT_EQ(game.GameFlow().Mode(), kModeSplash);
 
     struct Step {
         float dt;

@@ -25,23 +25,22 @@ TEST(GameQuestSaves, ShopCopiesLostLivesAndTheContinueOrder) {
     testsupport::WriteFile("Players/Ann/QuestAS2.sav", "old");
     g.GamePlayerData().RotateQuestAutoSaves(0);
     EXPECT_FALSE(std::filesystem::exists("Players/Ann/QuestAS2.sav")) << "no first copy";
-    g.Mode = kModeLevel;
-    g.SubState = kSubShop;
+    g.GameFlow().EnterScreen(kModeLevel, kSubShop);
     // A shop without a page: it keeps the tiers and the stars.
     g.Shop = CSharedPtr<CShopScreen>(new CShopScreen({}, {}, {}, {}, {}, {}, {}));
     g.Shop->upgrades.stars = 5000;
     // Both copies are taken with two lives, fewer than levels 7 to 30 leave.
-    g.Lives = 2;
+    g.GameFlow().SetLives(2);
     for (int32_t level : {7, 8}) {
-        g.Level = level;
-        g.LevelCompleted = 1;
+        g.GameFlow().SetLevel(level);
+        g.GameFlow().SetLevelCompleted(1);
         g.GamePlayerData().AutoSaveAfterLevel();
     }
     CQuestState q;
     ASSERT_EQ(q.Load("Players/Ann/Quest.sav"), 1) << "stars clamped to what loads";
     // The first copy keeps the game's lives; the second raises them to the
     // level's minimum.
-    g.Lives = 1;
+    g.GameFlow().SetLives(1);
     ASSERT_EQ(g.GamePlayerData().LoadQuestAutoSave(0), 1);
     EXPECT_EQ(g.GamePlayerData().Quest()->Lives, 1);
     ASSERT_EQ(g.GamePlayerData().LoadQuestAutoSave(1), 1);
@@ -49,7 +48,7 @@ TEST(GameQuestSaves, ShopCopiesLostLivesAndTheContinueOrder) {
     EXPECT_EQ(g.GamePlayerData().Quest()->Lives, 4);
     EXPECT_EQ(ReadFile("Players/Ann/QuestAS1.sav"), ReadFile("Players/Ann/QuestAS2.sav"));
     // A copy taken in play is no copy to go back to.
-    g.SubState = kSubPlay;
+    g.GameFlow().EnterScreen(kModeLevel, kSubPlay);
     g.GamePlayerData().CaptureQuestState(0);
     ASSERT_EQ(g.GamePlayerData().Quest()->Save("Players/Ann/QuestAS1.sav"), 1);
     EXPECT_EQ(g.GamePlayerData().LoadQuestAutoSave(0), 0);

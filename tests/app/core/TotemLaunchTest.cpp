@@ -77,7 +77,7 @@ TEST_F(TotemGame, ARedTotemBoughtByTheTestFiresOnTheRealBoard) {
 
     // The shop would write the tier; the level then starts again with it.
     Buy(*game, 2, 3);
-    game->StartLevel(1);
+    game->GameFlow().StartLevel(1);
     int frames = 0;
     for (; frames < 900 && CountCaps(*game->Field) < 64; ++frames)
         ASSERT_GE(game->Frame(16), 0);
@@ -133,12 +133,13 @@ TEST_F(TotemGame, ARedTotemBoughtByTheTestFiresOnTheRealBoard) {
 static void PlayWithTiers(CGame& game, std::initializer_list<std::pair<int, int>> tiers) {
     for (const auto& [colour, tier] : tiers)
         Buy(game, colour, tier);
-    game.StartLevel(1);
-    for (int frames = 0; frames < 900 && !(CountCaps(*game.Field) == 64 &&
-                                           game.Mode == kModeLevel && game.SubState == kSubPlay);
+    game.GameFlow().StartLevel(1);
+    for (int frames = 0;
+         frames < 900 && !(CountCaps(*game.Field) == 64 && game.GameFlow().Mode() == kModeLevel &&
+                           game.GameFlow().SubState() == kSubPlay);
          ++frames)
         ASSERT_GE(apptest::FramePastCard(game, 16), 0);
-    ASSERT_EQ(game.SubState, kSubPlay);
+    ASSERT_EQ(game.GameFlow().SubState(), kSubPlay);
     game.GameTutorial().SetTipState(0);
 }
 
@@ -166,12 +167,13 @@ TEST_F(TotemGame, OrangeYellowAndVioletTotemsActOnTheRunningGame) {
         return;
 
     // Orange: tier 2 buys 45 seconds; the clock ran for the frames meanwhile.
-    game->TimeLeft = game->TimeLimit / 2.0f;
-    const float before = game->TimeLeft;
+    game->GameFlow().SetTimeLeft(game->GameFlow().TimeLimit() / 2.0f);
+    const float before = game->GameFlow().TimeLeft();
     auto [grants, frames] = LaunchAndCount(*game, 4, CTotemAction::kOrange);
     EXPECT_EQ(grants, 1);
-    EXPECT_GT(game->TimeLeft, before + 45.0f - static_cast<float>(frames) * 0.016f - 1.0f);
-    EXPECT_LE(game->TimeLeft, before + 45.0f);
+    EXPECT_GT(game->GameFlow().TimeLeft(),
+              before + 45.0f - static_cast<float>(frames) * 0.016f - 1.0f);
+    EXPECT_LE(game->GameFlow().TimeLeft(), before + 45.0f);
 
     // Yellow: tier 2 at level 2 scores 1500 points.
     const auto points = game->Field->Counters.Sets[1].Get(0);

@@ -165,7 +165,8 @@ void Compare(const char* scene, bool intoLevel, const std::function<bool(FlowHar
 }
 
 bool InPlay(FlowHarness& h) {
-    return h.RunUntil([&] { return h.Game().SubState == kSubPlay; }, 6.0f) && (h.Frames(30), true);
+    return h.RunUntil([&] { return h.Game().GameFlow().SubState() == kSubPlay; }, 6.0f) &&
+           (h.Frames(30), true);
 }
 
 // Level 1 a few frames after a swap that makes a row: gems falling, coins
@@ -187,7 +188,8 @@ bool Bonus(FlowHarness& h) {
     if (!InPlay(h))
         return false;
     h.Game().StartBonusLevel(1, 1);
-    return h.RunUntil([&] { return h.Game().SubState == kSubBonus; }, 5.0f) && (h.Frames(30), true);
+    return h.RunUntil([&] { return h.Game().GameFlow().SubState() == kSubBonus; }, 5.0f) &&
+           (h.Frames(30), true);
 }
 
 bool Shop(FlowHarness& h) {

@@ -58,7 +58,7 @@ CVector3 Cell(FlowHarness& h, int32_t c, int32_t r) { return h.Field().CellToWor
 // Into play on level 1 with the board at rest.
 ::testing::AssertionResult ReachPlay(FlowHarness& h, ScriptedPlayer& player) {
     CGame& g = h.Game();
-    if (!h.RunUntil([&] { return g.SubState == kSubPlay; }, 3.0f))
+    if (!h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 3.0f))
         return ::testing::AssertionFailure() << "no play";
     // The first level's tips come up as the board settles; read and closed.
     const bool ready = h.RunUntil(
@@ -129,12 +129,12 @@ TEST(BoardInput, ClicksAndDragsSelectAndSwap) {
     EXPECT_NE(cardText().find(GetString(69)), std::string::npos) << cardText();
     h.Click(0.0f, 0.0f);
     h.Frames(1);
-    EXPECT_EQ(g.Mode, kModeLevelIntro);
+    EXPECT_EQ(g.GameFlow().Mode(), kModeLevelIntro);
     h.Frames(static_cast<int>(10.0f / FlowHarness::kDt));
-    EXPECT_EQ(g.Mode, kModeLevelIntro) << "ten seconds on, the card still waits";
+    EXPECT_EQ(g.GameFlow().Mode(), kModeLevelIntro) << "ten seconds on, the card still waits";
     h.Click(0.0f, 0.0f);
     h.Frames(1);
-    EXPECT_EQ(g.SubState, kSubPlay);
+    EXPECT_EQ(g.GameFlow().SubState(), kSubPlay);
     ASSERT_TRUE(ReachPlay(h, player));
 
     CMatchMove m;
@@ -250,13 +250,13 @@ TEST(FieldEvents, TimeMessagesRebuildTipsAndFrenzy) {
     };
 
     // Time won: added, never past the level's full time.
-    g.TimeLeft = 100.0f;
+    g.GameFlow().SetTimeLeft(100.0f);
     f.QueueEvent(CFieldEvent::kTimeWon).Amount = 15.0f;
     h.Frames(1);
-    EXPECT_NEAR(g.TimeLeft, 115.0f - FlowHarness::kDt, 1e-3);
+    EXPECT_NEAR(g.GameFlow().TimeLeft(), 115.0f - FlowHarness::kDt, 1e-3);
     f.QueueEvent(CFieldEvent::kTimeWon).Amount = 500.0f;
     h.Frames(1);
-    EXPECT_NEAR(g.TimeLeft, g.TimeLimit - FlowHarness::kDt, 1e-3);
+    EXPECT_NEAR(g.GameFlow().TimeLeft(), g.GameFlow().TimeLimit() - FlowHarness::kDt, 1e-3);
 
     // Combos: one text per chain length, the longest ones alike; the second
     // of two waits for the first to go.
@@ -286,16 +286,16 @@ TEST(FieldEvents, TimeMessagesRebuildTipsAndFrenzy) {
     EXPECT_TRUE(HasMessage(h, "NO MOVES!"));
     EXPECT_EQ(f.Busy, 1);
     EXPECT_EQ(g.GameTutorial().ReopenWhenIdle(), 1);
-    const float clock = g.TimeLeft;
+    const float clock = g.GameFlow().TimeLeft();
     h.Frames(30);
-    EXPECT_FLOAT_EQ(g.TimeLeft, clock);
+    EXPECT_FLOAT_EQ(g.GameFlow().TimeLeft(), clock);
     ASSERT_TRUE(h.RunUntil([&] { return HasMessage(h, "SHUFFLING..."); }, 2.0f));
     ASSERT_TRUE(h.RunUntil([&] { return player.BoardReady(); }, 10.0f));
     EXPECT_EQ(g.GameTutorial().ReopenWhenIdle(), 0);
     EXPECT_EQ(f.Busy, 0);
     EXPECT_EQ(f.GemsToCollect, gems);
     h.Frames(3);
-    EXPECT_LT(g.TimeLeft, clock);
+    EXPECT_LT(g.GameFlow().TimeLeft(), clock);
 
     // A tip: its box with the arrow at the level clock's dial, the clock
     // stops, its OK closes it.
@@ -309,9 +309,9 @@ TEST(FieldEvents, TimeMessagesRebuildTipsAndFrenzy) {
         *(s.TutorialControl200->Visible ? s.TutorialControl200 : s.TutorialControl201);
     EXPECT_TRUE(arrow.Visible);
     EXPECT_NEAR(arrow.Position.X, s.TimerDialQuads[0]->Position.X, 60.0f);
-    const float tipClock = g.TimeLeft;
+    const float tipClock = g.GameFlow().TimeLeft();
     h.Frames(30);
-    EXPECT_FLOAT_EQ(g.TimeLeft, tipClock);
+    EXPECT_FLOAT_EQ(g.GameFlow().TimeLeft(), tipClock);
     ASSERT_TRUE(h.ClickControl(s.TutorialForm, ctl::kTutorialTipOk));
     EXPECT_EQ(g.GameTutorial().TipState(), kTipNone);
     EXPECT_EQ(f.Dune->Sandbox->Running, 1);
@@ -401,12 +401,12 @@ TEST(FieldEvents, AReadyTipWaitsForTheIntroToEnd) {
     CPlayField& f = h.Field();
     h.CloseTips = false;
     h.Frames(5);
-    ASSERT_EQ(g.Mode, kModeLevelIntro);
+    ASSERT_EQ(g.GameFlow().Mode(), kModeLevelIntro);
     f.PostResult(2, 0);
     h.Frames(1);
     EXPECT_EQ(g.GameTutorial().TipState(), kTipPending);
     EXPECT_FALSE(g.Screens->TutorialForm->Visible);
-    ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubPlay; }, 3.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 3.0f));
     EXPECT_EQ(g.GameTutorial().TipState(), kTipShown);
     EXPECT_EQ(CScreensManager::WindowText(g.Screens->TutorialGroups[1].Windows[1]), GetString(129));
 }
@@ -448,23 +448,24 @@ TEST(FieldEvents, SoundCuesOfTheLevel) {
 
     // The clock's cues, each the alarm (its warning and the dial's blink):
     // 30 and 15 seconds, then every second from 10.
-    g.TimeLeft = 30.5f;
+    g.GameFlow().SetTimeLeft(30.5f);
     h.Frames(20);
     EXPECT_EQ(plays("Warning.wav"), 1);
-    g.TimeLeft = 10.5f;
+    g.GameFlow().SetTimeLeft(10.5f);
     h.Frames(1);
     EXPECT_EQ(plays("Warning.wav"), 2) << "15 s, passed by the jump, sounds once";
     for (int second = 10; second > 5; --second) {
-        ASSERT_TRUE(h.RunUntil([&] { return g.TimeLeft <= second; }, 1.5f));
+        ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().TimeLeft() <= second; }, 1.5f));
         EXPECT_TRUE(g.Screens->CueActive && g.Screens->QuestMarkers[1]->Visible) << second;
     }
     EXPECT_EQ(plays("Warning.wav"), 7) << "10, 9, 8, 7, 6";
 
     // Lost: the life-lost sounds; then won: the end of the level and a star.
-    g.TimeLeft = 0.1f;
-    ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubLostLevel; }, 1.0f));
+    g.GameFlow().SetTimeLeft(0.1f);
+    ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubLostLevel; }, 1.0f));
     EXPECT_EQ(plays("LifeLost.wav"), 1);
-    ASSERT_TRUE(h.RunUntil([&] { return h.ClickLostLifeCard(), g.Mode == kModeLevelIntro; }, 8.0f));
+    ASSERT_TRUE(h.RunUntil(
+        [&] { return h.ClickLostLifeCard(), g.GameFlow().Mode() == kModeLevelIntro; }, 8.0f));
     EXPECT_EQ(plays("LifeLostBack.wav"), 1);
     ASSERT_EQ(player.PlayLevel(240.0f), ScriptedPlayer::kWon);
     EXPECT_EQ(plays("EndLevel.wav"), 1);

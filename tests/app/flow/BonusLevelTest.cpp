@@ -43,11 +43,13 @@ bool HasMessage(FlowHarness& h, const std::string& text) {
 // on from its results.
 ::testing::AssertionResult WinLevelQuickly(FlowHarness& h, int32_t level) {
     CGame& g = h.Game();
-    g.StartLevel(level);
-    if (!h.RunUntil([&] { return g.SubState == kSubPlay; }, 3.0f))
+    g.GameFlow().StartLevel(level);
+    if (!h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 3.0f))
         return ::testing::AssertionFailure() << "level " << level << " did not start";
     h.Field().GemsToCollect = 0;
-    if (!h.RunUntil([&] { return g.SubState == kSubResult && g.LevelCompleted; }, 5.0f))
+    if (!h.RunUntil(
+            [&] { return g.GameFlow().SubState() == kSubResult && g.GameFlow().LevelCompleted(); },
+            5.0f))
         return ::testing::AssertionFailure() << "level " << level << " was not won";
     if (!h.ClickControl(g.Screens->StatisticsForm, 30, 6.0f))
         return ::testing::AssertionFailure() << "no results of level " << level;
@@ -85,7 +87,7 @@ TEST(BonusLevels, EachChallengeFollowsItsLevelAndIsWon) {
         ASSERT_TRUE(WinLevelQuickly(h, s.level));
         const int32_t stars = g.GameShop().GoldenStars();
         const int32_t trophy = f.Trophy7Progress;
-        ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubBonus; }, 5.0f));
+        ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubBonus; }, 5.0f));
 
         // The launcher's set-up.
         EXPECT_EQ(g.GameChallenges().BonusKind(), s.kind);
@@ -93,7 +95,7 @@ TEST(BonusLevels, EachChallengeFollowsItsLevelAndIsWon) {
         EXPECT_EQ(g.GameChallenges().BonusGroup(), 1);
         EXPECT_EQ(g.GameChallenges().BonusIntro(), 1);
         EXPECT_EQ(f.FieldState, CPlayField::kMainBoard + s.kind);
-        EXPECT_EQ(g.MusicState, 3);
+        EXPECT_EQ(g.GameFlow().MusicState(), 3);
         EXPECT_EQ(g.Caps->GetTextureMode(), s.kind == kBonusAccuracy ? 0 : 1);
         EXPECT_EQ(g.GameScreens().CardTitle(), "Bonus Level " + std::to_string(s.level / 5));
         const CScreensManager& screens = *g.Screens;
@@ -145,11 +147,11 @@ TEST(BonusLevels, EachChallengeFollowsItsLevelAndIsWon) {
 
         // On to the next quest level, with the normal tokens again.
         ASSERT_TRUE(h.PlayOnFromMap());
-        EXPECT_EQ(g.Level, s.level + 1);
+        EXPECT_EQ(g.GameFlow().Level(), s.level + 1);
         EXPECT_EQ(g.GameChallenges().BonusKind(), kBonusNone);
         EXPECT_EQ(f.FieldState, CPlayField::kMainBoard);
         EXPECT_EQ(g.Caps->GetTextureMode(), 0);
-        EXPECT_EQ(g.MusicState, 0);
+        EXPECT_EQ(g.GameFlow().MusicState(), 0);
     }
     EXPECT_EQ(g.GameChallenges().BonusesPlayed(), 4);
     h.EachFrame = nullptr;
@@ -165,16 +167,16 @@ TEST(BonusLevels, ChallengesAreLostOnTimeOrWrongAnswers) {
     // Time runs out in the timed challenges (the second group this time).
     for (int32_t key : {5, 6, 8}) {
         SCOPED_TRACE(key);
-        g.Level = 5 * key;
+        g.GameFlow().SetLevel(5 * key);
         g.StartBonusLevel(key, 2);
-        ASSERT_EQ(g.SubState, kSubBonus);
+        ASSERT_EQ(g.GameFlow().SubState(), kSubBonus);
         EXPECT_EQ(g.GameChallenges().BonusGroup(), 2);
         h.Frames(12);
         h.Click(0.0f, 0.0f);  // past the instructions
         h.Frames(60);
         EXPECT_EQ(g.GameChallenges().BonusIntro(), 0);
         g.GameChallenges().SetBonusTime(0.2f);
-        ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubResult; }, 30.0f));
+        ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubResult; }, 30.0f));
         EXPECT_EQ(g.GameChallenges().BonusWon(), 0);
         // The Accuracy challenge says it failed, then the level is lost.
         bool failed = false;
@@ -186,11 +188,11 @@ TEST(BonusLevels, ChallengesAreLostOnTimeOrWrongAnswers) {
             2.0f));
         EXPECT_EQ(failed, g.GameChallenges().BonusKind() == kBonusAccuracy);
         ASSERT_TRUE(h.PlayOnFromMap());
-        EXPECT_EQ(g.Level, 5 * key + 1);
+        EXPECT_EQ(g.GameFlow().Level(), 5 * key + 1);
     }
 
     // The Attention challenge with the wrong cup every time.
-    g.Level = 35;
+    g.GameFlow().SetLevel(35);
     g.StartBonusLevel(7, 2);
     ASSERT_EQ(g.GameChallenges().BonusKind(), kBonusAttention);
     h.Frames(12);
@@ -198,7 +200,7 @@ TEST(BonusLevels, ChallengesAreLostOnTimeOrWrongAnswers) {
     int misses = 0;
     ASSERT_TRUE(h.RunUntil(
         [&] {
-            if (g.SubState != kSubBonus)
+            if (g.GameFlow().SubState() != kSubBonus)
                 return true;
             if (!f.Thimbles.IsNull() && f.Thimbles->State == CThimblesGame::kWaitingForClick) {
                 const CSharedPtr<CGridCell> cup = f.Thimbles->Cup(0);
@@ -220,7 +222,7 @@ TEST(BonusLevels, ReactionMissesCostTime) {
     START_GAME(h);
     CGame& g = h.Game();
     CPlayField& f = h.Field();
-    g.Level = 20;
+    g.GameFlow().SetLevel(20);
     g.StartBonusLevel(4, 1);
     ASSERT_EQ(g.GameChallenges().BonusKind(), kBonusReaction);
     h.Frames(12);
@@ -246,7 +248,7 @@ TEST(BonusLevels, ReactionMissesCostTime) {
 TEST(BonusLevels, AccuracyTokensAreGemsThatLandInSight) {
     FlowHarness h(37);
     START_GAME(h);
-    h.Game().Level = 5;
+    h.Game().GameFlow().SetLevel(5);
     h.Game().StartBonusLevel(1, 1);
     h.Frames(12);
     h.Click(0.0f, 0.0f);

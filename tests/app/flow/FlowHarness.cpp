@@ -185,7 +185,7 @@ bool FlowHarness::Launch(uint32_t seed, bool withSound, bool intoLevel) {
     }
     loop_ = std::make_unique<CMainLoop>(*gl_->Window(), *game_);
     Rand15::Global().Seed(seed);
-    game_->StartFlow();
+    game_->GameFlow().StartFlow();
     if (intoLevel) {
         failure_ = EnterFirstLevel("Tester");
         if (!failure_.empty())
@@ -221,12 +221,12 @@ std::string FlowHarness::EnterFirstLevel(const std::string& playerName) {
 bool FlowHarness::WinIntoShop(int32_t level) {
     CGame& g = *game_;
     CScreensManager& s = *g.Screens;
-    if (!RunUntil([&] { return g.SubState == kSubPlay; }, 6.0f))
+    if (!RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 6.0f))
         return false;
     if (g.GameTutorial().TipState() == 1)
         Click(0.0f, 0.0f);
     g.Field->TutorialNumber = 0;
-    g.Level = level;
+    g.GameFlow().SetLevel(level);
     g.Field->GemsToCollect = 0;
     return RunUntil([&] { return s.StatisticsForm->Visible && s.StatisticsForm->Active; }, 10.0f) &&
            ClickControl(s.StatisticsForm, 30) && WaitForForm(s.ShopForm, 6.0f) &&
@@ -243,12 +243,12 @@ bool FlowHarness::PassStory(float seconds) {
 
 bool FlowHarness::PlayOnFromMap(float seconds, int32_t buy) {
     return BackToMap(seconds, buy) && ClickControl(game_->Screens->MapForm, 150) &&
-           RunUntil([&] { return game_->Mode == kModeLevelIntro; }, 1.0f);
+           RunUntil([&] { return game_->GameFlow().Mode() == kModeLevelIntro; }, 1.0f);
 }
 
 void FlowHarness::ClickLostLifeCard() {
-    if (game_->Mode == kModeLevel && game_->SubState == kSubLostLevel &&
-        game_->GameScreens().CardShown() && game_->ModeTime > 0.5f)
+    if (game_->GameFlow().Mode() == kModeLevel && game_->GameFlow().SubState() == kSubLostLevel &&
+        game_->GameScreens().CardShown() && game_->GameFlow().ModeTime() > 0.5f)
         Click(0.0f, 0.0f);
 }
 
@@ -319,15 +319,15 @@ bool FlowHarness::ContinueQuest(std::string* offered, bool* notice) {
         return false;
     *offered = CScreensManager::WindowText(s.StartQuestControl1);
     return ClickControl(s.StartQuestForm, 211) &&
-           (game_->Mode == kModeLevelIntro || PlayOnFromMap()) &&
-           RunUntil([&] { return game_->SubState == kSubPlay; }, 6.0f);
+           (game_->GameFlow().Mode() == kModeLevelIntro || PlayOnFromMap()) &&
+           RunUntil([&] { return game_->GameFlow().SubState() == kSubPlay; }, 6.0f);
 }
 
 bool FlowHarness::SaveAndQuit() {
     CScreensManager& s = *game_->Screens;
     Key(os::Vk::Escape);
     if (!ClickControl(s.GameMenuForm, 13) ||
-        !RunUntil([&] { return game_->Mode == kModeMenu; }, 6.0f))
+        !RunUntil([&] { return game_->GameFlow().Mode() == kModeMenu; }, 6.0f))
         return false;
     if (WaitForForm(s.MsgBoxForm, 1.0f) &&
         !(ClickControl(s.MsgBoxForm, 200) && ClickControl(s.HighScoresForm, 250)))
@@ -511,7 +511,8 @@ void FlowHarness::Frames(int n) {
     // As long as the card stood before it waited, so the flows keep their pace.
     constexpr float kCardRead = 2.5f;
     for (int i = 0; i < n; ++i) {
-        if (ClickCards && game_->Mode == kModeLevelIntro && game_->ModeTime > kCardRead)
+        if (ClickCards && game_->GameFlow().Mode() == kModeLevelIntro &&
+            game_->GameFlow().ModeTime() > kCardRead)
             Click(0.0f, 0.0f);
         // The main loop reads every waiting message before its next frame.
         Pump();

@@ -110,7 +110,7 @@ TEST_P(HiddenDraws, LeftOutWithoutChangingThePicture) {
         DrawBothWays(g, map);
         Expect(map, "the map", gl);
 
-        g.StartNewQuest();
+        g.GameFlow().StartNewQuest();
         g.GameShop().OpenShop(1);
         h.Frames(60);
         Tally shop;
@@ -122,7 +122,7 @@ TEST_P(HiddenDraws, LeftOutWithoutChangingThePicture) {
     START_GAME(h);
     CGame& g = h.Game();
     g.GamePlayerData().Profile()->QuestTutorial = 0;
-    ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubPlay; }, 10.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 10.0f));
     ScriptedPlayer player(h);
     Tally level;
     for (int round = 0; round < 10; ++round) {

@@ -305,10 +305,10 @@ TEST(InstallFlow, InstalledGameStartsAnywhereKeepsItsTreeAndWritesOnlyToTheUserF
         START_GAME(h);
         CGame* g = &h.Game();
         const std::string name = g->GamePlayerData().Profile()->Name;
-        ASSERT_TRUE(h.RunUntil([&] { return g->SubState == kSubPlay; }, 4.0f));
+        ASSERT_TRUE(h.RunUntil([&] { return g->GameFlow().SubState() == kSubPlay; }, 4.0f));
         h.Field().GemsToCollect = 0;
         ASSERT_TRUE(h.PlayOnFromMap(15.0f));
-        ASSERT_TRUE(h.RunUntil([&] { return g->SubState == kSubPlay; }, 4.0f));
+        ASSERT_TRUE(h.RunUntil([&] { return g->GameFlow().SubState() == kSubPlay; }, 4.0f));
         ASSERT_TRUE(h.SaveAndQuit());
         ASSERT_TRUE(h.Restart(43));
         g = &h.Game();
@@ -321,7 +321,7 @@ TEST(InstallFlow, InstalledGameStartsAnywhereKeepsItsTreeAndWritesOnlyToTheUserF
         ASSERT_TRUE(h.ContinueQuest(&offered, &notice));
         EXPECT_FALSE(notice);
         EXPECT_EQ(offered, "1-2\nNormal");
-        EXPECT_EQ(g->Level, 2);
+        EXPECT_EQ(g->GameFlow().Level(), 2);
         EXPECT_EQ(g->GamePlayerData().Profile()->Name, name);
         EXPECT_TRUE(fs::is_regular_file(user / "Players" / name / "Quest.sav"));
     }

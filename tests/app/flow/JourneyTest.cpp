@@ -91,10 +91,10 @@ TEST_P(Journey, OnePlayersQuestFromTheMainMenuToTheTrophies) {
 
     // Time runs out: the life goes, and the copy comes back once more.
     play(3.0f);
-    g->TimeLeft = 0.1f;
+    g->GameFlow().SetTimeLeft(0.1f);
     ASSERT_EQ(play(5.0f), ScriptedPlayer::kLost);
     ASSERT_TRUE(h.PlayOnFromMap(12.0f));
-    EXPECT_EQ(g->Level, 3);
+    EXPECT_EQ(g->GameFlow().Level(), 3);
     EXPECT_EQ(score(), afterTwo);
     EXPECT_EQ(CScreensManager::WindowText(s.LivesLabel), "2");
 
@@ -102,7 +102,8 @@ TEST_P(Journey, OnePlayersQuestFromTheMainMenuToTheTrophies) {
     // the level won: its results, its awards, the finale's closing page, the
     // new row of the high-score table, and the quest's trophy on the trophy
     // screen.
-    ASSERT_TRUE(h.RunUntil([&] { return g->SubState == kSubPlay; }, 6.0f) && h.SaveAndQuit());
+    ASSERT_TRUE(h.RunUntil([&] { return g->GameFlow().SubState() == kSubPlay; }, 6.0f) &&
+                h.SaveAndQuit());
     CQuestState last;
     ASSERT_EQ(last.Load(folder + "QuestAS1.sav"), 1);
     last.Level = CGame::kQuestLevels - 1;
@@ -115,7 +116,8 @@ TEST_P(Journey, OnePlayersQuestFromTheMainMenuToTheTrophies) {
     ASSERT_EQ(play(5.0f), ScriptedPlayer::kWon);
     ASSERT_TRUE(h.ClickControl(s.StatisticsForm, 30, 8.0f));
     const CSharedPtr<CUxForm>& awards = s.TrophiesForm;
-    ASSERT_TRUE(h.RunUntil([&] { return g->Mode == kModeQuestEnd || awards->Visible; }, 8.0f));
+    ASSERT_TRUE(
+        h.RunUntil([&] { return g->GameFlow().Mode() == kModeQuestEnd || awards->Visible; }, 8.0f));
     ASSERT_TRUE(!awards->Visible || h.ClickControl(awards, FlowHarness::kIdAwardsClose));
     ASSERT_TRUE(h.ClickControl(s.WinForm, 161, 10.0f));
     ASSERT_TRUE(h.ClickControl(s.MsgBoxForm, 200) && h.WaitForForm(s.HighScoresForm));

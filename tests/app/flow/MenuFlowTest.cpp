@@ -281,18 +281,18 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
     // A quest: the map with level 1, the level, the in-level menu on Escape.
     ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 1) && h.PassStory());
     EXPECT_EQ(Text(s.MapControl10), "1-1");
-    EXPECT_EQ(g.MusicState, kMusicStoryline);
+    EXPECT_EQ(g.GameFlow().MusicState(), kMusicStoryline);
     ASSERT_TRUE(h.PlayOnFromMap());
     EXPECT_EQ(Text(s.NewLevelCaption), "Level 1-1");
-    ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubPlay; }, 5.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 5.0f));
     h.Key(os::Vk::Escape);
     ASSERT_TRUE(h.WaitForForm(s.GameMenuForm));
-    const float left = g.TimeLeft;
+    const float left = g.GameFlow().TimeLeft();
     h.Frames(30);
-    EXPECT_FLOAT_EQ(g.TimeLeft, left) << "the level stands still behind the menu";
+    EXPECT_FLOAT_EQ(g.GameFlow().TimeLeft(), left) << "the level stands still behind the menu";
     ASSERT_TRUE(h.ClickControl(s.GameMenuForm, 11));
     h.Frames(30);
-    EXPECT_LT(g.TimeLeft, left);
+    EXPECT_LT(g.GameFlow().TimeLeft(), left);
     // The level's Menu button opens the panel too. Under the panel, and under
     // the options opened from it, the button is never lit, the pointer on it
     // or beside it.
@@ -317,7 +317,7 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
     EXPECT_NEAR(g.Music->GetVolume(), music, 0.001f);
     h.Key(os::Vk::Escape);
     ASSERT_TRUE(h.ClickControl(s.GameMenuForm, 13) && h.WaitForForm(s.MainMenuForm));
-    EXPECT_EQ(g.Mode, kModeMenu);
+    EXPECT_EQ(g.GameFlow().Mode(), kModeMenu);
     EXPECT_TRUE(h.RunUntil([&] { return !Shown(s.QuestForm); }, 0.5f));
 }
 
@@ -427,7 +427,7 @@ TEST(MenuFlow, SavedQuestsPlayerListAndAVeteransHardQuest) {
     const std::string first = g.GamePlayerData().Profile()->Name;
 
     // Level 1 won: the shop's save, then the map's way back to the menu.
-    ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubPlay; }, 6.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 6.0f));
     h.Field().GemsToCollect = 0;
     ASSERT_TRUE(h.ClickControl(s.StatisticsForm, 30, 10.0f) && h.PassShop(15.0f) &&
                 h.ClickControl(s.MapForm, 151));
@@ -452,7 +452,7 @@ TEST(MenuFlow, SavedQuestsPlayerListAndAVeteransHardQuest) {
     ASSERT_TRUE(h.ClickControl(s.StartQuestForm, 210) && h.ClickControl(s.MsgBoxForm, 202));
     ASSERT_TRUE(h.PassStory() && h.WaitForForm(s.MapForm));
     EXPECT_EQ(Text(s.MapControl10), "1-1");
-    EXPECT_EQ(g.Level * 10 + g.Difficulty, 10);
+    EXPECT_EQ(g.GameFlow().Level() * 10 + g.GameFlow().Difficulty(), 10);
     EXPECT_EQ(g.GameShop().GoldenStars(), 0) << "the saved quest's star is not carried over";
     ASSERT_TRUE(h.ClickControl(s.MapForm, 151) && h.WaitForForm(s.MainMenuForm));
 
@@ -540,8 +540,8 @@ TEST(MenuFlow, SavedQuestsPlayerListAndAVeteransHardQuest) {
     ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 1) && h.WaitForForm(s.MsgBoxForm));
     EXPECT_EQ(s.MsgBoxPurpose, CScreensManager::kPurposeDifficulty);
     ASSERT_TRUE(h.ClickControl(s.MsgBoxForm, 202) && h.PassStory() && h.WaitForForm(s.MapForm));
-    EXPECT_EQ(g.Difficulty, 1);
+    EXPECT_EQ(g.GameFlow().Difficulty(), 1);
     ASSERT_TRUE(h.ClickControl(s.MapForm, 150) &&
-                h.RunUntil([&] { return g.Mode == kModeLevelIntro; }, 6.0f));
-    EXPECT_EQ(g.Level * 10 + g.Difficulty, 11);
+                h.RunUntil([&] { return g.GameFlow().Mode() == kModeLevelIntro; }, 6.0f));
+    EXPECT_EQ(g.GameFlow().Level() * 10 + g.GameFlow().Difficulty(), 11);
 }

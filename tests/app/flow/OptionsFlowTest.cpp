@@ -31,7 +31,7 @@ TEST(OptionsFlow, EscapeGivesBackTheStoredVolumesOfBothSliders) {
          [&] { return static_cast<float>(h.Audio()->SampleVolume(click)); }},
         {"music", s.MusicSlider, [&] { return g.Music->GetVolume(); }},
     };
-    ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubPlay; }, 6.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 6.0f));
     for (const auto& c : sliders) {
         SCOPED_TRACE(c.name);
         const float stored = c.heard();

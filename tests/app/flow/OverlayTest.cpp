@@ -164,7 +164,8 @@ TEST_P(RailsOverTokens, TokensShowOnlyInsideTheBoard) {
     ScriptedPlayer player(h);
     const auto swap = [&] {
         CMatchMove m;
-        if (!h.RunUntil([&] { return g.SubState == kSubPlay && player.BoardReady(); }, 8.0f) ||
+        if (!h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay && player.BoardReady(); },
+                        8.0f) ||
             !player.BestMove(m))
             return false;
         EXPECT_EQ(f.Columns * f.Rows, 64);
@@ -240,7 +241,7 @@ TEST(Overlays, AModalScreenShadesWhatLiesBehindIt) {
     START_GAME(h);
     CGame& g = h.Game();
     CScreensManager& s = *g.Screens;
-    ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubPlay; }, 6.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 6.0f));
     h.Key(os::Vk::Escape);
     ASSERT_TRUE(h.WaitForForm(s.GameMenuForm));
     EXPECT_LT(LightKept(h, *s.GameMenuForm), kShade) << "paused";

@@ -63,12 +63,12 @@ std::map<std::string, std::string> Files(const fs::path& root) {
 void IntoSecondLevel(FlowHarness& h) {
     CGame& g = h.Game();
     g.GamePlayerData().Profile()->QuestTutorial = 0;
-    ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubPlay; }, 4.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 4.0f));
     h.Field().GemsToCollect = 0;
     ASSERT_TRUE(h.PlayOnFromMap(15.0f));
     ASSERT_TRUE(h.RunUntil(
         [&] {
-            return g.SubState == kSubPlay &&
+            return g.GameFlow().SubState() == kSubPlay &&
                    g.GamePlayerData().Quest()->State == CQuestState::kWorthSaving &&
                    g.GamePlayerData().Quest()->SavedSubState == CQuestState::kTakenInPlay;
         },
@@ -239,7 +239,7 @@ TEST(PlayerFilesFlow, AFirstRunThatCannotSavePlaysOnAndTellsEachFile) {
             EXPECT_NE(told.find(note), std::string::npos) << note << " not in " << told;
         told.clear();
     };
-    ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubPlay; }, 6.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 6.0f));
     ASSERT_TRUE(closeNotice());
     told.clear();
     h.Field().Counters.Sets[1].Counters[0] = 600000;
@@ -251,7 +251,7 @@ TEST(PlayerFilesFlow, AFirstRunThatCannotSavePlaysOnAndTellsEachFile) {
     // Each notice on the way to the shop is closed in turn, the last once the
     // open shop has tried the won level's copies.
     const auto shopClear = [&] {
-        return g.GameShop().InShop() && !g.LevelCompleted && !s.MsgBoxForm->Visible;
+        return g.GameShop().InShop() && !g.GameFlow().LevelCompleted() && !s.MsgBoxForm->Visible;
     };
     for (int i = 0; i < 6 && !shopClear(); ++i) {
         ASSERT_TRUE(h.RunUntil([&] { return NoticeOpen(s) || shopClear(); }, 10.0f));
@@ -327,11 +327,12 @@ TEST(PlayerFilesFlow, OneFileThatCannotBeWrittenIsToldAsThatFileAlone) {
         const std::set<std::string> note = {Note(r.text, r.file.parent_path(), isAFolder)};
         told.clear();
         block(r.file);
-        ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubPlay; }, 6.0f));
+        ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 6.0f));
         score += 10'000'000;
         h.Field().Counters.Sets[2].Counters[0] = score;
         // Played as the level after where a bonus level would follow.
-        ASSERT_TRUE(h.WinIntoShop(g.Level % 5 == 0 ? g.Level + 1 : g.Level));
+        ASSERT_TRUE(h.WinIntoShop(g.GameFlow().Level() % 5 == 0 ? g.GameFlow().Level() + 1
+                                                                : g.GameFlow().Level()));
         EXPECT_EQ(told, note);
         told.clear();
         if (!r.againLeavingTheShop)
@@ -350,7 +351,7 @@ TEST(PlayerFilesFlow, OneFileThatCannotBeWrittenIsToldAsThatFileAlone) {
     // Save and quit with a score for the table.
     told.clear();
     block(tables / "Game0.tbl");
-    ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubPlay; }, 6.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 6.0f));
     h.Field().Counters.Sets[1].Counters[0] = 600000;
     h.Key(os::Vk::Escape);
     ASSERT_TRUE(h.ClickControl(s.GameMenuForm, 13));
@@ -413,7 +414,7 @@ TEST(PlayerFilesFlow, AnOldInFolderPlayerCarriesOnFromTheUserFolder) {
     CGame* g = &h.Game();
     h.Key(os::Vk::Escape);
     ASSERT_TRUE(h.ClickControl(g->Screens->GameMenuForm, 13));
-    ASSERT_TRUE(h.RunUntil([&] { return g->Mode == kModeMenu; }, 6.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return g->GameFlow().Mode() == kModeMenu; }, 6.0f));
 
     // What an older game wrote beside its data: the players, the options and
     // the score tables move into the data folder; the user folder is new.
@@ -500,11 +501,11 @@ TEST(PlayerFilesFlow, AnOldInFolderPlayerCarriesOnFromTheUserFolder) {
     ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 1));
     EXPECT_EQ(CScreensManager::WindowText(s.StartQuestControl1), "1-2\nNormal");
     ASSERT_TRUE(h.ClickControl(s.StartQuestForm, 211));
-    ASSERT_TRUE(h.RunUntil([&] { return g->SubState == kSubPlay; }, 6.0f));
-    EXPECT_EQ(g->Level, 2);
+    ASSERT_TRUE(h.RunUntil([&] { return g->GameFlow().SubState() == kSubPlay; }, 6.0f));
+    EXPECT_EQ(g->GameFlow().Level(), 2);
     h.Key(os::Vk::Escape);
     ASSERT_TRUE(h.ClickControl(s.GameMenuForm, 13));
-    ASSERT_TRUE(h.RunUntil([&] { return g->Mode == kModeMenu; }, 6.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return g->GameFlow().Mode() == kModeMenu; }, 6.0f));
     EXPECT_EQ(Files(data), old);
     EXPECT_TRUE(fs::exists(user / "Players/Tester/Quest.sav"));
 }

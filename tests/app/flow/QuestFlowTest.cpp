@@ -123,10 +123,10 @@ TEST(QuestFlow, FirstLevelFromItsIntroToTheNextLevel) {
     CPlayField& f = h.Field();
 
     // The level intro of level 1: caption, goal, the board building behind.
-    EXPECT_EQ(g.Mode, kModeLevelIntro);
-    EXPECT_EQ(g.Level, 1);
-    EXPECT_EQ(g.Lives, 3);
-    EXPECT_EQ(g.MusicState, 0);
+    EXPECT_EQ(g.GameFlow().Mode(), kModeLevelIntro);
+    EXPECT_EQ(g.GameFlow().Level(), 1);
+    EXPECT_EQ(g.GameFlow().Lives(), 3);
+    EXPECT_EQ(g.GameFlow().MusicState(), 0);
     EXPECT_EQ(g.Backgrounds->GetCurrentId(), 1);
     EXPECT_EQ(CScreensManager::WindowText(g.Screens->NewLevelCaption), "Level 1-1");
     EXPECT_TRUE(g.GameScreens().CardShown());
@@ -134,8 +134,8 @@ TEST(QuestFlow, FirstLevelFromItsIntroToTheNextLevel) {
     EXPECT_EQ(CScreensManager::WindowText(g.Screens->LevelPanelWindows[1]).rfind(GetString(92), 0),
               0u)
         << "the stage name";
-    ASSERT_GT(g.LevelGems, 0);
-    EXPECT_EQ(f.GemsToCollect, g.LevelGems);
+    ASSERT_GT(g.GameFlow().LevelGems(), 0);
+    EXPECT_EQ(f.GemsToCollect, g.GameFlow().LevelGems());
     // The level screen's HUD: the score and a full clock.
     EXPECT_TRUE(g.Screens->QuestForm->Visible);
     EXPECT_EQ(CScreensManager::WindowText(g.Screens->CounterLabel), "0");
@@ -144,14 +144,14 @@ TEST(QuestFlow, FirstLevelFromItsIntroToTheNextLevel) {
     // The card waits for its click; the clock and the sand wait with it.
     h.ClickCards = false;
     h.Frames(static_cast<int>(3.0f / FlowHarness::kDt));
-    EXPECT_EQ(g.Mode, kModeLevelIntro);
-    EXPECT_FLOAT_EQ(g.TimeLeft, g.TimeLimit);
+    EXPECT_EQ(g.GameFlow().Mode(), kModeLevelIntro);
+    EXPECT_FLOAT_EQ(g.GameFlow().TimeLeft(), g.GameFlow().TimeLimit());
     ASSERT_FALSE(f.Dune->Sandbox.IsNull());
     EXPECT_EQ(f.Dune->Sandbox->Running, 0);
     h.Click(0.0f, 0.0f);
     h.ClickCards = true;
-    ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubPlay; }, 2.0f));
-    EXPECT_NEAR(g.ModeTime, 0.0f, 0.05f);
+    ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 2.0f));
+    EXPECT_NEAR(g.GameFlow().ModeTime(), 0.0f, 0.05f);
 
     // The first tip greets the new player as the play begins (the harness
     // reads it); then the clock and the sand run.
@@ -159,10 +159,10 @@ TEST(QuestFlow, FirstLevelFromItsIntroToTheNextLevel) {
         [&] { return g.GameTutorial().TipState() == kTipNone && f.Dune->Sandbox->Running == 1; },
         2.0f));
     EXPECT_EQ(g.GamePlayerData().Profile()->Switch(CProfileSettings::kFirstTipSwitch), 1) << "tip 1 seen";
-    const float running = g.TimeLeft;
+    const float running = g.GameFlow().TimeLeft();
     h.Frames(30);
-    EXPECT_NEAR(g.TimeLeft, running - 1.0f, 0.05f);
-    EXPECT_NEAR(g.Screens->EasedCurrent, g.TimeLeft / g.TimeLimit, 0.05f);
+    EXPECT_NEAR(g.GameFlow().TimeLeft(), running - 1.0f, 0.05f);
+    EXPECT_NEAR(g.Screens->EasedCurrent, g.GameFlow().TimeLeft() / g.GameFlow().TimeLimit(), 0.05f);
 
     // The scripted player wins it, with a frenzy bar partly filled earlier.
     // From here to the results no message on the board is drawn over another
@@ -173,7 +173,7 @@ TEST(QuestFlow, FirstLevelFromItsIntroToTheNextLevel) {
     std::set<std::string> outstayed;
     float wonAt = -1.0f;
     h.EachFrame = [&] {
-        wonAt = g.LevelCompleted && wonAt < 0.0f ? g.GameClock : wonAt;
+        wonAt = g.GameFlow().LevelCompleted() && wonAt < 0.0f ? g.GameClock : wonAt;
         for (const CSharedPtr<CPopup>& p : f.Popups.GetPopups())
             if (wonAt >= 0.0f &&
                 g.GameClock > wonAt + CMessageLane::kGiveWayFade + FlowHarness::kDt &&
@@ -182,7 +182,7 @@ TEST(QuestFlow, FirstLevelFromItsIntroToTheNextLevel) {
         for (const std::string& o : h.MessagesOverOneAnother())
             overlaps.insert(o);
         const auto shown = h.BoardMessagesShown();
-        if (g.LevelCompleted && shown.size() > 1)
+        if (g.GameFlow().LevelCompleted() && shown.size() > 1)
             together.insert(shown[0].what + " with " + shown[1].what);
         const float rail = f.Store->Offset[1];
         for (const CSharedPtr<CPopup>& p : f.Popups.GetPopups())
@@ -197,9 +197,9 @@ TEST(QuestFlow, FirstLevelFromItsIntroToTheNextLevel) {
     EXPECT_GT(QuestScore(h), before);
 
     // Won: the time bonus, a Golden Star, then the caption on the card.
-    const int32_t bonus = static_cast<int32_t>(std::floor(g.TimeLeft)) * 100;
+    const int32_t bonus = static_cast<int32_t>(std::floor(g.GameFlow().TimeLeft())) * 100;
     EXPECT_GT(bonus, 0);
-    EXPECT_EQ(g.LevelCompleted, 1);
+    EXPECT_EQ(g.GameFlow().LevelCompleted(), 1);
     EXPECT_EQ(g.GameShop().GoldenStars(), 1);
     EXPECT_FLOAT_EQ(g.Screens->EasedCurrent, 0.0f) << "the time went into the bonus";
     EXPECT_EQ(f.Counters.Sets[2].Get(0), f.Counters.Sets[1].Get(0)) << "first level: both totals";
@@ -245,7 +245,7 @@ TEST(QuestFlow, FirstLevelFromItsIntroToTheNextLevel) {
         EXPECT_EQ(ResultBeside(*g.Screens->StatisticsForm, label), value) << label;
     ASSERT_TRUE(h.ClickControl(g.Screens->QuestForm, 10) &&
                 h.ClickControl(g.Screens->StatisticsForm, 30));
-    EXPECT_EQ(g.SubState, kSubResult);
+    EXPECT_EQ(g.GameFlow().SubState(), kSubResult);
     ASSERT_TRUE(h.ClickControl(g.Screens->GameMenuForm, 11));
     ASSERT_TRUE(h.ClickControl(g.Screens->StatisticsForm, 30, 6.0f));
     ASSERT_TRUE(h.ClickControl(g.Screens->ShopForm, ctl::kShopDone, 6.0f));
@@ -253,8 +253,8 @@ TEST(QuestFlow, FirstLevelFromItsIntroToTheNextLevel) {
     EXPECT_EQ(g.GameShop().GoldenStars(), 1);
     ASSERT_TRUE(h.WaitForForm(g.Screens->MapForm, 6.0f));
     ASSERT_TRUE(h.ClickControl(g.Screens->MapForm, 150));
-    ASSERT_TRUE(h.RunUntil([&] { return g.Mode == kModeLevelIntro; }, 1.0f));
-    EXPECT_EQ(g.Level, 2);
+    ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().Mode() == kModeLevelIntro; }, 1.0f));
+    EXPECT_EQ(g.GameFlow().Level(), 2);
     EXPECT_DOUBLE_EQ(f.Dune->Sandbox->FrenzyProgress, keptProgress);
     EXPECT_EQ(CScreensManager::WindowText(g.Screens->NewLevelCaption), "Level 1-2");
     EXPECT_EQ(f.LevelOver, 0);
@@ -273,7 +273,7 @@ TEST(QuestFlow, TheResultsShowTheLevelTimeTheRecordKeeps) {
     FlowHarness h(3);
     START_GAME(h);
     CGame& g = h.Game();
-    g.StartLevel(1);
+    g.GameFlow().StartLevel(1);
     ASSERT_FALSE(g.GamePlayerData().BestTimes().IsNull());
     const struct {
         float played;
@@ -298,7 +298,7 @@ TEST(QuestFlow, LevelSixWithChainsIsWon) {
     FlowHarness h(23);
     START_GAME(h);
     CGame& g = h.Game();
-    g.StartLevel(6);
+    g.GameFlow().StartLevel(6);
     EXPECT_EQ(CScreensManager::WindowText(g.Screens->NewLevelCaption), "Level 2-1");
     EXPECT_EQ(g.Backgrounds->GetCurrentId(), 2);
     ASSERT_TRUE(h.RunUntil([&] { return h.Field().IsIdle(true) == 1; }, 5.0f));
@@ -309,7 +309,7 @@ TEST(QuestFlow, LevelSixWithChainsIsWon) {
     EXPECT_GT(player.Drags(), 0);
     EXPECT_EQ(CountLocked(h.Field()), 0) << "the board has left";
     ASSERT_TRUE(h.PlayOnFromMap());
-    EXPECT_EQ(g.Level, 7);
+    EXPECT_EQ(g.GameFlow().Level(), 7);
     EXPECT_EQ(CScreensManager::WindowText(g.Screens->NewLevelCaption), "Level 2-2");
 }
 
@@ -323,41 +323,41 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
 
     // Level 1, a few moves for some points, then the time runs out.
     EXPECT_EQ(player.PlayLevel(12.0f), ScriptedPlayer::kOutOfTime);
-    const int32_t atStart = g.LevelStartCounters.Sets[1].Get(0);
+    const int32_t atStart = g.GameFlow().LevelStartCounters().Sets[1].Get(0);
     EXPECT_GT(QuestScore(h), atStart);
     // It runs out as a combo shows: the combo gives way to "TIME IS UP!".
     f.QueueEvent(CFieldEvent::kCombo, 3);
     h.Frames(1);
     ASSERT_EQ(g.GameScreens().MessageTexts().size(), 1u);
-    g.TimeLeft = 0.01f;
-    ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubLostLevel; }, 1.0f));
+    g.GameFlow().SetTimeLeft(0.01f);
+    ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubLostLevel; }, 1.0f));
     EXPECT_TRUE(h.RunUntil([&] { return HasMessage(h, "TIME IS UP!"); },
                            CMessageLane::kGiveWayFade + 2.0f * FlowHarness::kDt));
-    EXPECT_EQ(g.LossFlag, 1);
+    EXPECT_EQ(g.GameFlow().LossFlag(), 1);
     EXPECT_EQ(f.LevelOver, 1);
     EXPECT_EQ(f.InputOpen, 0);
-    EXPECT_EQ(g.Lives, 3) << "the life goes after the level end delay";
+    EXPECT_EQ(g.GameFlow().Lives(), 3) << "the life goes after the level end delay";
 
     // The board empties; a click does not hurry that.
     h.Click(0.0f, 0.0f);
     h.Frames(30);
-    EXPECT_EQ(g.Lives, 3);
-    ASSERT_TRUE(h.RunUntil([&] { return g.Lives == 2; }, 1.5f));
+    EXPECT_EQ(g.GameFlow().Lives(), 3);
+    ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().Lives() == 2; }, 1.5f));
     EXPECT_EQ(g.GameScreens().CardTitle(), GetString(44));
 
     // The card asks for a click and waits for it; then the level starts
     // again, as it began.
     h.Frames(static_cast<int>(5.0f / FlowHarness::kDt));
-    EXPECT_EQ(g.SubState, kSubLostLevel) << "the card went on by itself";
+    EXPECT_EQ(g.GameFlow().SubState(), kSubLostLevel) << "the card went on by itself";
     EXPECT_TRUE(g.GameScreens().CardShown());
     h.Click(0.0f, 0.0f);
     h.Frames(1);
-    EXPECT_EQ(g.Mode, kModeLevelIntro);
-    EXPECT_EQ(g.Level, 1);
-    EXPECT_EQ(g.Lives, 2);
-    EXPECT_EQ(g.LossFlag, 0);
+    EXPECT_EQ(g.GameFlow().Mode(), kModeLevelIntro);
+    EXPECT_EQ(g.GameFlow().Level(), 1);
+    EXPECT_EQ(g.GameFlow().Lives(), 2);
+    EXPECT_EQ(g.GameFlow().LossFlag(), 0);
     EXPECT_EQ(QuestScore(h), atStart);
-    EXPECT_FLOAT_EQ(g.TimeLeft, g.TimeLimit);
+    EXPECT_FLOAT_EQ(g.GameFlow().TimeLeft(), g.GameFlow().TimeLimit());
     EXPECT_EQ(f.LevelOver, 0);
     EXPECT_EQ(CScreensManager::WindowText(g.Screens->LivesLabel), "2");
     ExpectLivesShown(*g.Screens->QuestForm, 2);
@@ -366,15 +366,15 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
     // table: game over, the score in the table, the main menu, and from it a
     // new quest.
     constexpr int32_t kFinalScore = 5500;
-    g.Lives = 1;
+    g.GameFlow().SetLives(1);
     g.GameShop().SetGoldenStars(4);
-    ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubPlay; }, 3.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 3.0f));
     ExpectLivesShown(*g.Screens->QuestForm, 1);
     f.Counters.Sets[1].Counters[0] = kFinalScore;
-    g.TimeLeft = 0.1f;
-    ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubGameOver; }, 4.0f));
-    EXPECT_EQ(g.Lives, 0);
-    EXPECT_EQ(g.MusicState, 1);
+    g.GameFlow().SetTimeLeft(0.1f);
+    ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubGameOver; }, 4.0f));
+    EXPECT_EQ(g.GameFlow().Lives(), 0);
+    EXPECT_EQ(g.GameFlow().MusicState(), 1);
     // The message over the emptied level screen waits for its OK.
     CScreensManager& s = *g.Screens;
     ASSERT_TRUE(h.WaitForForm(s.MsgBoxForm));
@@ -382,9 +382,9 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
     EXPECT_FALSE(g.GameScreens().CardShown());
     ASSERT_TRUE(h.RunUntil([&] { return !s.QuestForm->Visible; }, 2.0f)) << "no HUD left";
     h.Frames(90);
-    EXPECT_EQ(g.SubState, kSubGameOver);
+    EXPECT_EQ(g.GameFlow().SubState(), kSubGameOver);
     ASSERT_TRUE(h.ClickControl(s.MsgBoxForm, 200));
-    EXPECT_EQ(g.Mode, kModeMenu);
+    EXPECT_EQ(g.GameFlow().Mode(), kModeMenu);
     EXPECT_EQ(g.Backgrounds->GetCurrentId(), CBackgroundsManager::kMainMenu);
     ASSERT_TRUE(h.WaitForForm(s.MsgBoxForm, 1.0f));
     EXPECT_EQ(s.MsgBoxPurpose, CScreensManager::kPurposeHighScore);
@@ -399,8 +399,8 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
     ASSERT_TRUE(h.ClickControl(s.HighScoresForm, 250));
     ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 1) && h.PassStory());
     ASSERT_TRUE(h.PlayOnFromMap());
-    EXPECT_EQ(g.Level, 1);
-    EXPECT_EQ(g.Lives, 3);
+    EXPECT_EQ(g.GameFlow().Level(), 1);
+    EXPECT_EQ(g.GameFlow().Lives(), 3);
     EXPECT_EQ(g.GameShop().GoldenStars(), 0);
     EXPECT_EQ(QuestScore(h), 0);
     EXPECT_TRUE(g.Screens->HudWindows.front()->Visible);
@@ -411,10 +411,10 @@ TEST(QuestFlow, TheLastLevelEndsTheQuest) {
     START_GAME(h);
     CGame& g = h.Game();
     g.GamePlayerData().Profile()->QuestTutorial = 0;
-    g.StartLevel(41);
+    g.GameFlow().StartLevel(41);
     EXPECT_EQ(CScreensManager::WindowText(g.Screens->NewLevelCaption), "Level 5-12");
     EXPECT_EQ(g.Backgrounds->GetCurrentId(), 5);
-    ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubPlay; }, 3.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 3.0f));
     // A few seconds on an idle board: the quest record follows, and closing
     // the window would keep it.
     ASSERT_TRUE(h.RunUntil(
@@ -428,19 +428,19 @@ TEST(QuestFlow, TheLastLevelEndsTheQuest) {
     g.GamePlayerData().BestTimes()->Values[40] = 100000;
     h.Field().Counters.Sets[1].Counters[0] = 50000;
     h.Field().GemsToCollect = 0;
-    ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubResult; }, 5.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubResult; }, 5.0f));
     EXPECT_EQ(g.GamePlayerData().NewTimeRecord(), 1);
     CLevelBestTable times;
     ASSERT_EQ(times.Load("Data/GameData/Ti.bst"), 1);
     EXPECT_EQ(times.Names[40], g.GamePlayerData().Profile()->Name);
     // Its results wait on their form, as every level's do.
     ASSERT_TRUE(h.ClickControl(g.Screens->StatisticsForm, 30, 5.0f));
-    ASSERT_TRUE(h.RunUntil([&] { return g.Mode == kModeQuestEnd; }, 5.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().Mode() == kModeQuestEnd; }, 5.0f));
     EXPECT_EQ(g.GamePlayerData().HighScoreRow(), 0);
     CScoreTable scores;
     ASSERT_EQ(scores.Load("Data/GameData/Game0.tbl"), 1);
     EXPECT_EQ(scores.Rows[0].Id, g.GamePlayerData().QuestId());
-    EXPECT_EQ(g.MusicState, 2);
+    EXPECT_EQ(g.GameFlow().MusicState(), 2);
     // The level screen goes and the treasury's finale plays alone for a
     // moment; then the closing page, and after it the message of the new
     // high score and the table with the new row, then the menu.
@@ -451,12 +451,12 @@ TEST(QuestFlow, TheLastLevelEndsTheQuest) {
     s.FadeIn(s.MapForm, 2.0f); // a map page left on screen goes under the closing page
     ASSERT_TRUE(h.ClickControl(s.WinForm, 161, 6.0f));
     EXPECT_FALSE(s.MapForm->Visible);
-    EXPECT_EQ(g.MusicState, 1);
+    EXPECT_EQ(g.GameFlow().MusicState(), 1);
     EXPECT_EQ(s.MsgBoxPurpose, CScreensManager::kPurposeHighScore);
     ASSERT_TRUE(h.ClickControl(s.MsgBoxForm, 200));
     ASSERT_TRUE(h.WaitForForm(s.HighScoresForm) && s.HighScoreNewRow == 0);
     ASSERT_TRUE(h.ClickControl(s.HighScoresForm, 250) && h.WaitForForm(s.MainMenuForm));
-    EXPECT_EQ(g.Mode, kModeMenu);
+    EXPECT_EQ(g.GameFlow().Mode(), kModeMenu);
     EXPECT_EQ(g.Backgrounds->GetCurrentId(), CBackgroundsManager::kMainMenu);
     EXPECT_FALSE(std::filesystem::exists(folder + "Quest.sav")) << "the finished quest's save goes";
 }
@@ -473,8 +473,8 @@ TEST(QuestFlow, AQuitOnTheLastLevelsResultsEndsTheQuest) {
         h.CloseAwards = false;
         CGame& g = h.Game();
         const std::string folder = "Players/" + g.GamePlayerData().Profile()->Name + "/";
-        g.StartLevel(41);
-        ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubPlay; }, 3.0f));
+        g.GameFlow().StartLevel(41);
+        ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 3.0f));
         h.Field().Counters.Sets[1].Counters[0] = 600000; // the score trophy
         h.Field().GemsToCollect = 0;
         ASSERT_TRUE(h.WaitForForm(g.Screens->StatisticsForm, 8.0f));
@@ -499,11 +499,11 @@ TEST(QuestFlow, AMinimisedWindowPausesTheSoundAndHoldsTheGame) {
     START_GAME(h);
     CGame& g = h.Game();
     h.Frames(3);
-    const float modeTime = g.ModeTime;
+    const float modeTime = g.GameFlow().ModeTime();
     h.Loop().MinimisedPass();
     EXPECT_TRUE(h.Audio()->IsPaused());
     EXPECT_EQ(g.Music->IsPaused(), 1);
-    EXPECT_EQ(g.ModeTime, modeTime);
+    EXPECT_EQ(g.GameFlow().ModeTime(), modeTime);
     EXPECT_EQ(h.Loop().Frames(), 0);
 }
 
@@ -534,7 +534,7 @@ TEST(QuestFlow, ALevelsEndDoesNotKeepThePlayerWaiting) {
     // Won levels: the star while the board empties, the card, the results.
     for (const int32_t level : {1, 2, 3, 4}) {
         SCOPED_TRACE(level);
-        ASSERT_EQ(g.Level, level);
+        ASSERT_EQ(g.GameFlow().Level(), level);
         ASSERT_EQ(player.PlayLevel(300.0f), ScriptedPlayer::kWon) << player.Moves() << " moves";
         const float sinceSwap = g.GameClock - lastSwap;
         const float toCard = until([&] {
@@ -549,10 +549,10 @@ TEST(QuestFlow, ALevelsEndDoesNotKeepThePlayerWaiting) {
     }
 
     // Level 5 won at once leads to a bonus level, whose end leads to the shop.
-    ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubPlay; }, 10.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 10.0f));
     h.Field().GemsToCollect = 0;
     ASSERT_TRUE(h.ClickControl(s.StatisticsForm, 30, 10.0f));
-    ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubBonus; }, 5.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubBonus; }, 5.0f));
     ASSERT_TRUE(player.PlayBonus(120.0f));
     const float toShop = until([&] { return s.ShopForm->Visible; });
     EXPECT_GE(toShop, 0.0f);
@@ -562,10 +562,10 @@ TEST(QuestFlow, ALevelsEndDoesNotKeepThePlayerWaiting) {
     // Level 6 lost on time after a few swaps: "TIME IS UP!" at once, then
     // the card.
     ASSERT_TRUE(h.PlayOnFromMap());
-    ASSERT_EQ(g.Level, 6);
+    ASSERT_EQ(g.GameFlow().Level(), 6);
     ASSERT_EQ(player.PlayLevel(15.0f), ScriptedPlayer::kOutOfTime);
-    g.TimeLeft = 0.01f;
-    ASSERT_GE(until([&] { return g.SubState == kSubLostLevel; }), 0.0f);
+    g.GameFlow().SetTimeLeft(0.01f);
+    ASSERT_GE(until([&] { return g.GameFlow().SubState() == kSubLostLevel; }), 0.0f);
     const float toCard = until([&] {
         return g.GameScreens().CardShown() && g.GameScreens().CardTitle() == GetString(44);
     });

@@ -31,13 +31,13 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
     const std::string folder = "Players/" + g->GamePlayerData().Profile()->Name + "/";
     const auto restart = [&](uint32_t seed) { return h.Restart(seed) && (g = &h.Game()); };
     const auto inPlayCapture = [&] {
-        return g->SubState == kSubPlay &&
+        return g->GameFlow().SubState() == kSubPlay &&
                g->GamePlayerData().Quest()->State == CQuestState::kWorthSaving &&
                g->GamePlayerData().Quest()->SavedSubState == CQuestState::kTakenInPlay;
     };
 
     // Level 1 won: the shop's automatic copy, then level 2 from the map.
-    ASSERT_TRUE(h.RunUntil([&] { return g->SubState == kSubPlay; }, 4.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return g->GameFlow().SubState() == kSubPlay; }, 4.0f));
     h.Field().GemsToCollect = 0;
     ASSERT_TRUE(h.PlayOnFromMap(15.0f));
     CQuestState shop;
@@ -48,14 +48,14 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
     ScriptedPlayer(h).PlayLevel(6.0f);
     // The last swap's cascade may still be catching gems.
     ASSERT_TRUE(h.RunUntil([&] { return h.Field().IsIdle(true) == 1; }, 8.0f));
-    const int32_t gemsLeft = g->LevelGems - 2;
+    const int32_t gemsLeft = g->GameFlow().LevelGems() - 2;
     h.Field().GemsToCollect = gemsLeft;
     ASSERT_TRUE(h.RunUntil(
         [&] { return inPlayCapture() && g->GamePlayerData().Quest()->GemsRemaining == gemsLeft; },
         10.0f));
     h.Key(os::Vk::Escape);
     ASSERT_TRUE(h.ClickControl(g->Screens->GameMenuForm, 13));
-    ASSERT_TRUE(h.RunUntil([&] { return g->Mode == kModeMenu; }, 6.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return g->GameFlow().Mode() == kModeMenu; }, 6.0f));
     CQuestState saved;
     ASSERT_EQ(saved.Load(folder + "Quest.sav"), 1);
 
@@ -73,7 +73,7 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
                       std::abs(saved.Cell(CQuestState::kColourGrid, c, r)));
         }
     EXPECT_EQ(h.Field().Counters.Sets[1].Get(0), saved.Counters.Sets[1].Get(0));
-    EXPECT_FLOAT_EQ(g->TimeLeft, saved.TimeLeft);
+    EXPECT_FLOAT_EQ(g->GameFlow().TimeLeft(), saved.TimeLeft);
     EXPECT_EQ(h.Field().GemsToCollect, gemsLeft) << "the gems collected stay collected";
     EXPECT_EQ(g->GemsBar->TotalCollected(), 2);
 
@@ -94,17 +94,18 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
     ASSERT_TRUE(h.ClickControl(g->Screens->MsgBoxForm, 200));
     ASSERT_TRUE(h.ClickControl(g->Screens->StartQuestForm, 211));
     ASSERT_TRUE(h.PassShop() && h.ClickControl(g->Screens->MapForm, 150));
-    EXPECT_EQ(g->Level, 2);
+    EXPECT_EQ(g->GameFlow().Level(), 2);
     EXPECT_EQ(g->GameShop().GoldenStars(), 1);
 
     // Time runs out: the life goes and the game goes back to that copy.
-    ASSERT_TRUE(h.RunUntil([&] { return g->SubState == kSubPlay; }, 4.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return g->GameFlow().SubState() == kSubPlay; }, 4.0f));
     h.Field().Counters.Sets[1].Counters[0] += 500;
-    g->TimeLeft = 0.1f;
-    ASSERT_TRUE(h.RunUntil([&] { return h.ClickLostLifeCard(), g->SubState == kSubShop; }, 12.0f));
+    g->GameFlow().SetTimeLeft(0.1f);
+    ASSERT_TRUE(h.RunUntil(
+        [&] { return h.ClickLostLifeCard(), g->GameFlow().SubState() == kSubShop; }, 12.0f));
     ASSERT_TRUE(h.PassShop() && h.ClickControl(g->Screens->MapForm, 150, 8.0f));
-    EXPECT_EQ(g->Level, 2);
-    EXPECT_EQ(g->Lives, 2);
+    EXPECT_EQ(g->GameFlow().Level(), 2);
+    EXPECT_EQ(g->GameFlow().Lives(), 2);
     EXPECT_EQ(h.Field().Counters.Sets[1].Get(0), shop.Counters.Sets[1].Get(0));
     ASSERT_EQ(saved.Load(folder + "Quest.sav"), 1) << "the loss stands in the main save";
     EXPECT_EQ(saved.Lives, 2);
@@ -118,11 +119,15 @@ TEST(SaveFlow, AQuitAtAnyMomentContinuesWhereItLeftOff) {
         GTEST_SKIP() << h.Skip();
     ASSERT_EQ(h.Failure(), "") << h.Log();
     CGame* g = &h.Game();
-    const auto at = [&](int32_t s) { return h.RunUntil([&] { return g->SubState == s; }, 6.0f); };
+    const auto at = [&](int32_t s) {
+        return h.RunUntil([&] { return g->GameFlow().SubState() == s; }, 6.0f);
+    };
     const auto win = [&] { return at(kSubPlay) && (h.Field().GemsToCollect = 0, at(kSubResult)); };
-    const auto timeUp = [&] { return at(kSubPlay) && (g->TimeLeft = 0.1f, at(kSubLostLevel)); };
+    const auto timeUp = [&] {
+        return at(kSubPlay) && (g->GameFlow().SetTimeLeft(0.1f), at(kSubLostLevel));
+    };
     const auto bonus = [&] {
-        return h.PlayOnFromMap(15.0f) && (g->StartLevel(5), win()) &&
+        return h.PlayOnFromMap(15.0f) && (g->GameFlow().StartLevel(5), win()) &&
                h.ClickControl(g->Screens->StatisticsForm, 30, 6.0f) && at(kSubBonus);
     };
     // How the moment is reached, quit from the menu, resumed in the shop, level-lives-stars.
@@ -137,16 +142,22 @@ TEST(SaveFlow, AQuitAtAnyMomentContinuesWhereItLeftOff) {
     for (const auto& [reach, byMenu, inShop, expected] : moments) {
         g->GamePlayerData().Profile()->QuestTutorial = 0;
         ASSERT_TRUE(reach());
-        ASSERT_TRUE(!byMenu || (h.ClickControl(g->Screens->QuestForm, 10) &&
-                                h.ClickControl(g->Screens->GameMenuForm, 13) &&
-                                h.RunUntil([&] { return g->Mode == kModeMenu; }, 6.0f)));
+        ASSERT_TRUE(!byMenu ||
+                    (h.ClickControl(g->Screens->QuestForm, 10) &&
+                     h.ClickControl(g->Screens->GameMenuForm, 13) &&
+                     h.RunUntil([&] { return g->GameFlow().Mode() == kModeMenu; }, 6.0f)));
         h.ClickCards = true;
         ASSERT_TRUE(h.Restart(31) && (g = &h.Game()) &&
                     h.ClickControl(g->Screens->MainMenuForm, 1) &&
                     h.ClickControl(g->Screens->StartQuestForm, 211));
-        ASSERT_TRUE(
-            h.RunUntil([&] { return inShop ? g->GameShop().InShop() : g->Mode == kModeLevelIntro; }, 3.0f));
-        EXPECT_EQ(Expected(g->Level, g->Lives, g->GameShop().GoldenStars()), expected);
+        ASSERT_TRUE(h.RunUntil(
+            [&] {
+                return inShop ? g->GameShop().InShop() : g->GameFlow().Mode() == kModeLevelIntro;
+            },
+            3.0f));
+        EXPECT_EQ(
+            Expected(g->GameFlow().Level(), g->GameFlow().Lives(), g->GameShop().GoldenStars()),
+            expected);
     }
     const std::string folder = "Players/" + g->GamePlayerData().Profile()->Name + "/";
     ASSERT_TRUE(h.PlayOnFromMap(15.0f) && std::filesystem::remove(folder + "QuestAS2.sav"));
@@ -159,12 +170,16 @@ TEST(SaveFlow, AfterTheLastLifeANewQuestAndTheScoreOnTheTable) {
     FlowHarness h(29);
     START_GAME(h);
     CGame* g = &h.Game();
-    const auto at = [&](int32_t s) { return h.RunUntil([&] { return g->SubState == s; }, 6.0f); };
-    const auto timeUp = [&] { return at(kSubPlay) && (g->TimeLeft = 0.1f, at(kSubLostLevel)); };
+    const auto at = [&](int32_t s) {
+        return h.RunUntil([&] { return g->GameFlow().SubState() == s; }, 6.0f);
+    };
+    const auto timeUp = [&] {
+        return at(kSubPlay) && (g->GameFlow().SetTimeLeft(0.1f), at(kSubLostLevel));
+    };
     const std::string folder = "Players/" + g->GamePlayerData().Profile()->Name + "/";
     g->GamePlayerData().Profile()->QuestTutorial = 0;
     ASSERT_TRUE(at(kSubPlay));
-    g->Lives = 1;
+    g->GameFlow().SetLives(1);
     ASSERT_TRUE(timeUp() && at(kSubGameOver) && !std::filesystem::exists(folder + "Quest.sav"));
     ASSERT_TRUE(h.Restart(37) && (g = &h.Game()) && h.ClickControl(g->Screens->MainMenuForm, 1));
     EXPECT_TRUE(h.PassStory() && !g->Screens->StartQuestForm->Visible);
@@ -172,7 +187,7 @@ TEST(SaveFlow, AfterTheLastLifeANewQuestAndTheScoreOnTheTable) {
     // reaches the table.
     g->GamePlayerData().Profile()->QuestTutorial = 0;
     ASSERT_TRUE(h.PlayOnFromMap(15.0f) && at(kSubPlay));
-    g->Lives = 1;
+    g->GameFlow().SetLives(1);
     h.Field().Counters.Sets[1].Add(54321, CCounterSet::kScore);
     ASSERT_TRUE(timeUp() && h.Restart(41) && (g = &h.Game()));
     EXPECT_TRUE(std::any_of(g->Scores.Rows.begin(), g->Scores.Rows.end(),

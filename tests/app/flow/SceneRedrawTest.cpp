@@ -74,18 +74,20 @@ Outcome Play(bool forced) {
     Snapshot(h, o);
 
     // A bonus level follows the fifth quest level, won at once here.
-    g.StartLevel(5);
-    if (!h.RunUntil([&] { return g.SubState == kSubPlay; }, 3.0f)) {
+    g.GameFlow().StartLevel(5);
+    if (!h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 3.0f)) {
         o.failure = "level 5 did not start";
         return o;
     }
     h.Field().GemsToCollect = 0;
-    if (!h.RunUntil([&] { return g.SubState == kSubResult && g.LevelCompleted; }, 5.0f) ||
+    if (!h.RunUntil(
+            [&] { return g.GameFlow().SubState() == kSubResult && g.GameFlow().LevelCompleted(); },
+            5.0f) ||
         !h.ClickControl(g.Screens->StatisticsForm, 30, 6.0f)) {
         o.failure = "no results of level 5";
         return o;
     }
-    if (!h.RunUntil([&] { return g.SubState == kSubBonus; }, 10.0f)) {
+    if (!h.RunUntil([&] { return g.GameFlow().SubState() == kSubBonus; }, 10.0f)) {
         o.failure = "no bonus level";
         return o;
     }

@@ -195,7 +195,7 @@ TEST(ScreenShots, DISABLED_EveryScreen) {
     h.CloseTips = false;
     h.Click(0.0f, 0.0f);
     h.ClickCards = true;
-    ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubPlay; }, 6.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 6.0f));
     if (shot.Step(h.RunUntil([&] { return g.GameTutorial().TipState() == kTipShown; }, 3.0f),
                   "first tip")) {
         shot.Take("11_level_1_tip", 0.5f);
@@ -212,7 +212,7 @@ TEST(ScreenShots, DISABLED_EveryScreen) {
     }
     g.GamePlayerData().Profile()->QuestTutorial = 0;
     h.Field().TutorialNumber = 0;
-    g.Level = 3; // its star pays for an item, and the bonus previews show
+    g.GameFlow().SetLevel(3); // its star pays for an item, and the bonus previews show
     h.Field().GemsToCollect = 0;
     if (shot.Step(h.WaitForForm(s.StatisticsForm, 10.0f), "results")) {
         shot.Take("14_level_results");
@@ -251,9 +251,9 @@ TEST(ScreenShots, DISABLED_EveryScreen) {
         const std::string what = "level " + std::to_string(l.level);
         if (!shot.Step(h.WaitForForm(s.MapForm, 8.0f), what + ": no map"))
             break;
-        g.Level = l.level;
+        g.GameFlow().SetLevel(l.level);
         if (!shot.Step(h.ClickControl(s.MapForm, 150) &&
-                           h.RunUntil([&] { return g.SubState == kSubPlay; }, 8.0f),
+                           h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 8.0f),
                        what + " does not start"))
             break;
         if (l.picture)
@@ -272,7 +272,7 @@ TEST(ScreenShots, DISABLED_EveryScreen) {
         }
         // A bonus level follows every fifth level: its rules, its play, then
         // it is lost on the spot.
-        if (h.RunUntil([&] { return g.SubState == kSubBonus; }, 3.0f)) {
+        if (h.RunUntil([&] { return g.GameFlow().SubState() == kSubBonus; }, 3.0f)) {
             if (l.bonus) {
                 shot.Take(l.bonus, 1.0f);
                 h.Click(0.0f, 0.0f); // past the rules
@@ -291,8 +291,8 @@ TEST(ScreenShots, DISABLED_EveryScreen) {
             newspaper = true;
         }
         if (!shot.Step(h.BackToMap(), what + ": no way back to the map (mode " +
-                                          std::to_string(g.Mode) + "." +
-                                          std::to_string(g.SubState) + ")"))
+                                          std::to_string(g.GameFlow().Mode()) + "." +
+                                          std::to_string(g.GameFlow().SubState()) + ")"))
             break;
     }
 }

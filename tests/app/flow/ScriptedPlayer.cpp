@@ -54,9 +54,9 @@ void RunCells(const Matrix& m, int32_t c, int32_t r, std::vector<std::pair<int32
 bool ScriptedPlayer::BoardReady() {
     CGame& g = h_.Game();
     CPlayField& f = h_.Field();
-    return g.Mode == kModeLevel && g.SubState == kSubPlay && g.GameTutorial().TipState() == 0 &&
-           f.InputOpen && !f.Busy && !f.LevelOver && !g.GameTutorial().ReopenWhenIdle() &&
-           !g.BoardLocked() && f.IsIdle(true);
+    return g.GameFlow().Mode() == kModeLevel && g.GameFlow().SubState() == kSubPlay &&
+           g.GameTutorial().TipState() == 0 && f.InputOpen && !f.Busy && !f.LevelOver &&
+           !g.GameTutorial().ReopenWhenIdle() && !g.BoardLocked() && f.IsIdle(true);
 }
 
 bool ScriptedPlayer::BestMove(CMatchMove& out) {
@@ -129,20 +129,21 @@ void ScriptedPlayer::MakeMove(const CMatchMove& m) {
 
 ScriptedPlayer::Outcome ScriptedPlayer::PlayLevel(float seconds) {
     CGame& g = h_.Game();
-    const int32_t level = g.Level;
+    const int32_t level = g.GameFlow().Level();
     const auto frames = static_cast<int32_t>(seconds / FlowHarness::kDt);
     for (int32_t i = 0; i < frames; ++i) {
-        if (g.Mode == kModeLevel && g.SubState == kSubResult && g.LevelCompleted)
+        if (g.GameFlow().Mode() == kModeLevel && g.GameFlow().SubState() == kSubResult &&
+            g.GameFlow().LevelCompleted())
             return kWon;
-        if (g.Mode == kModeLevel && g.SubState == kSubLostLevel)
+        if (g.GameFlow().Mode() == kModeLevel && g.GameFlow().SubState() == kSubLostLevel)
             return kLost;
-        if (g.Mode == kModeLevelIntro) {
+        if (g.GameFlow().Mode() == kModeLevelIntro) {
             // A person reads the caption for a moment, then clicks on.
-            if (g.ModeTime > 1.0f)
+            if (g.GameFlow().ModeTime() > 1.0f)
                 h_.Click(0.0f, 0.0f);
         } else if (g.GameTutorial().TipState() == 1) {
             h_.Click(100.0f, 0.0f);
-        } else if (wait_ <= 0.0f && g.Level == level && BoardReady()) {
+        } else if (wait_ <= 0.0f && g.GameFlow().Level() == level && BoardReady()) {
             CMatchMove m;
             if (BestMove(m))
                 MakeMove(m);
@@ -157,7 +158,7 @@ void ScriptedPlayer::BonusStep() {
     CGame& g = h_.Game();
     CPlayField& f = h_.Field();
     if (g.GameChallenges().BonusIntro()) {
-        if (g.ModeTime > 1.0f)
+        if (g.GameFlow().ModeTime() > 1.0f)
             h_.Click(0.0f, 0.0f);
         return;
     }
@@ -247,12 +248,12 @@ bool ScriptedPlayer::PlayBonus(float seconds) {
     CGame& g = h_.Game();
     const auto frames = static_cast<int32_t>(seconds / FlowHarness::kDt);
     for (int32_t i = 0; i < frames; ++i) {
-        if (!(g.Mode == kModeLevel && g.SubState == kSubBonus))
+        if (!(g.GameFlow().Mode() == kModeLevel && g.GameFlow().SubState() == kSubBonus))
             return true;
         BonusStep();
         h_.Frames(1);
     }
-    return !(g.Mode == kModeLevel && g.SubState == kSubBonus);
+    return !(g.GameFlow().Mode() == kModeLevel && g.GameFlow().SubState() == kSubBonus);
 }
 
 } // namespace flowtest

@@ -237,7 +237,7 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
     EXPECT_TRUE(h.SeenAt(FlowHarness::DrawFlagsOf(*s.ShopStarCount), count.Position.X,
                          count.Position.Y, count.Width, count.Height))
         << "the count of stars is hidden";
-    EXPECT_EQ(g.SubState, kSubShop);
+    EXPECT_EQ(g.GameFlow().SubState(), kSubShop);
     EXPECT_EQ(g.Shop->upgrades.offered[kRedItem], 1) << "the offers of level 4 are revealed";
     EXPECT_EQ(g.Shop->upgrades.tier[kRedItem], 0);
     // The shop's tip came with them: its pointer is on a "+" that sells.
@@ -315,18 +315,18 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
     EXPECT_EQ(g.GamePlayerData().Quest()->Upgrades[kRedItem], 1) << "the record took the purchase";
     // What leaving started ends on the map: nothing of the shop stays over it.
     h.Frames(static_cast<int>(2.0f / FlowHarness::kDt));
-    ASSERT_EQ(g.Mode, kModeMenu);
+    ASSERT_EQ(g.GameFlow().Mode(), kModeMenu);
     EXPECT_LT(StandingRedraw(g), 0.05) << "the map";
     const std::vector<CSharedPtr<CBonus>>& listed = g.Field->Bonuses->Bonuses;
     for (const CSharedPtr<CBonus>& b : previews)
         EXPECT_EQ(std::count(listed.begin(), listed.end(), b), 0) << "a bonus preview stayed";
     EXPECT_TRUE(g.Field->Totems.Active.empty()) << "a totem figure stayed";
     ASSERT_TRUE(h.PlayOnFromMap());
-    EXPECT_EQ(g.Level, 4);
+    EXPECT_EQ(g.GameFlow().Level(), 4);
     EXPECT_FALSE(g.Shop->IsOpen());
     EXPECT_TRUE(g.Shop->stars.empty());
     EXPECT_EQ(g.Field->Totems.Tiers[kRedColour], 1);
-    ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubPlay; }, 6.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 6.0f));
     EXPECT_FALSE(g.Field->Totems.Places[kRedColour].IsNull()) << "the red totem stands ready";
     EXPECT_EQ(g.Field->Totems.CountOwnedTotems(), 1);
     // The shop's tip and, in the first level with a totem, its pages were
@@ -405,7 +405,7 @@ TEST(ShopFlow, WithNothingOnSaleTheTipPointsAtTheGoldenStars) {
     START_GAME(h);
     CGame& g = h.Game();
     CScreensManager& s = *g.Screens;
-    ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubPlay; }, 6.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 6.0f));
     CUpgradeState owned = g.Shop->upgrades;
     owned.SetOfferedTiers(4);
     for (int32_t i = 0; i < CShopScreen::kItems; ++i)

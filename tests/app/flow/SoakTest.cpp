@@ -62,15 +62,17 @@ TEST(Soak, DISABLED_MemoryStaysFlatOverManyLevels) {
     };
     std::vector<double> resident;
     while (elapsed() < seconds) {
-        const int32_t level = g.Level;
+        const int32_t level = g.GameFlow().Level();
         const ScriptedPlayer::Outcome outcome = player.PlayLevel(300.0f);
         // On to the next level intro: bonus levels are played, the results
         // and the shop left, the map's Play clicked, cards clicked away.
         const auto ready = [](const CSharedPtr<CUxForm>& f) { return f->Visible && f->Active; };
         // The last level leads to the closing page instead.
-        const auto next = [&] { return g.Mode == kModeLevelIntro || g.Mode == kModeQuestEnd; };
+        const auto next = [&] {
+            return g.GameFlow().Mode() == kModeLevelIntro || g.GameFlow().Mode() == kModeQuestEnd;
+        };
         for (int i = 0; i < 600 && !next(); ++i) {
-            if (g.Mode == kModeLevel && g.SubState == kSubBonus)
+            if (g.GameFlow().Mode() == kModeLevel && g.GameFlow().SubState() == kSubBonus)
                 player.PlayBonus(120.0f);
             else if (ready(g.Screens->StatisticsForm))
                 h.ClickControl(g.Screens->StatisticsForm, 30);
@@ -80,8 +82,9 @@ TEST(Soak, DISABLED_MemoryStaysFlatOverManyLevels) {
                 h.Click(0.0f, 0.0f);
             h.Frames(1);
         }
-        ASSERT_TRUE(next()) << "stuck after level " << level << " in sub-state " << g.SubState;
-        g.StartLevel(1 + (level - 1 + kLevelStep) % CGame::kQuestLevels);
+        ASSERT_TRUE(next()) << "stuck after level " << level << " in sub-state "
+                            << g.GameFlow().SubState();
+        g.GameFlow().StartLevel(1 + (level - 1 + kLevelStep) % CGame::kQuestLevels);
         resident.push_back(ResidentMb());
         std::printf("level %2d %-4s  %7.1f MB resident  %6.0f s\n", level,
                     outcome == ScriptedPlayer::kWon ? "won" : "lost", resident.back(), elapsed());

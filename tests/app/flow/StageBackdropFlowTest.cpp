@@ -24,14 +24,14 @@ namespace {
 // Starts `level` and waits for the play to begin.
 bool Play(FlowHarness& h, int32_t level) {
     CGame& g = h.Game();
-    g.StartLevel(level);
-    return h.RunUntil([&] { return g.SubState == kSubPlay; }, 4.0f);
+    g.GameFlow().StartLevel(level);
+    return h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 4.0f);
 }
 
 // Wins the level in play at once.
 bool Win(FlowHarness& h) {
     h.Field().GemsToCollect = 0;
-    return h.RunUntil([&] { return h.Game().SubState == kSubResult; }, 5.0f);
+    return h.RunUntil([&] { return h.Game().GameFlow().SubState() == kSubResult; }, 5.0f);
 }
 
 } // namespace
@@ -73,25 +73,28 @@ TEST(StageBackdropFlow, EachStagesLastLevelLeadsToTheNextBackdropAndTheQuestEnds
         // map's music, then the map with the next level.
         ASSERT_TRUE(h.ClickControl(g.Screens->StatisticsForm, 30, 6.0f));
         CScreensManager& s = *g.Screens;
-        ASSERT_TRUE(
-            h.RunUntil([&] { return g.SubState == kSubShop || g.SubState == kSubBonus; }, 10.0f));
-        if (g.SubState == kSubBonus) {
-            EXPECT_EQ(g.MusicState, kMusicBonusLevel);
+        ASSERT_TRUE(h.RunUntil(
+            [&] {
+                return g.GameFlow().SubState() == kSubShop || g.GameFlow().SubState() == kSubBonus;
+            },
+            10.0f));
+        if (g.GameFlow().SubState() == kSubBonus) {
+            EXPECT_EQ(g.GameFlow().MusicState(), kMusicBonusLevel);
             h.Frames(12);
             h.Click(0.0f, 0.0f);
             h.Frames(60);
             g.GameChallenges().SetBonusTime(0.2f);
-            ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubResult; }, 30.0f));
+            ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubResult; }, 30.0f));
         }
         ASSERT_TRUE(h.PassShop(30.0f));
         ASSERT_TRUE(h.WaitForForm(s.NewspaperForm, 10.0f));
-        EXPECT_EQ(g.MusicState, kMusicStoryline);
+        EXPECT_EQ(g.GameFlow().MusicState(), kMusicStoryline);
         const size_t page = static_cast<size_t>(&c - cases);
         for (size_t k = 0; k < s.NewspaperGroups.size(); ++k)
             EXPECT_EQ(s.NewspaperGroups[k].Windows.front()->Visible, k == page ? 1 : 0) << k;
         ASSERT_TRUE(h.PlayOnFromMap());
-        EXPECT_EQ(g.MusicState, kMusicGameplay);
-        EXPECT_EQ(g.Level, c.level + 1);
+        EXPECT_EQ(g.GameFlow().MusicState(), kMusicGameplay);
+        EXPECT_EQ(g.GameFlow().Level(), c.level + 1);
         EXPECT_EQ(b.GetCurrentId(), c.next);
         EXPECT_EQ(b.GetStageResult(), 0);
     }
@@ -105,5 +108,5 @@ TEST(StageBackdropFlow, EachStagesLastLevelLeadsToTheNextBackdropAndTheQuestEnds
     EXPECT_EQ(testsupport::SamplePlays(audio, "Treasure.wav"), 1);
     EXPECT_FALSE(b.Treasury().Shards.empty());
     EXPECT_EQ(b.GetCurrentId(), CBackgroundsManager::kTreasury);
-    EXPECT_EQ(g.Mode, kModeQuestEnd) << "the chest bursts over the end of the quest";
+    EXPECT_EQ(g.GameFlow().Mode(), kModeQuestEnd) << "the chest bursts over the end of the quest";
 }

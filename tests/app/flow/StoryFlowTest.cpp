@@ -37,7 +37,9 @@ TEST(StoryFlow, TheFlagTheSavesAndTheVeteransNextQuest) {
     const auto restart = [&](uint32_t seed) {
         return h.Restart(seed) && (g = &h.Game()) && (s = g->Screens.Get());
     };
-    const auto play = [&] { return h.RunUntil([&] { return g->SubState == kSubPlay; }, 6.0f); };
+    const auto play = [&] {
+        return h.RunUntil([&] { return g->GameFlow().SubState() == kSubPlay; }, 6.0f);
+    };
     const auto flagOn = [&](size_t marker) {
         const CVector3& m = s->MapStageMarkers[0][marker]->Offset;
         return s->MapControl31->Offset.X == m.X + g->Layout.FlagShift[0] &&
@@ -98,7 +100,7 @@ TEST(StoryFlow, TheFlagTheSavesAndTheVeteransNextQuest) {
 
     // The last level won; the window closes on the closing page: the quest is
     // over (its save gone, its trophy given) and its player a veteran.
-    g->StartLevel(CGame::kQuestLevels);
+    g->GameFlow().StartLevel(CGame::kQuestLevels);
     ASSERT_TRUE(play());
     h.Field().GemsToCollect = 0;
     ASSERT_TRUE(h.ClickControl(s->StatisticsForm, 30, 8.0f));

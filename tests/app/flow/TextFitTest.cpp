@@ -338,7 +338,7 @@ TEST(TextFit, EveryTextTheGameShowsStaysInItsControl) {
             g.OldPlayersNotice.error = block == Block::InTheWay ? 0 : ENAMETOOLONG;
             g.OldPlayersNotice.folder = "/usr/share/glorvane/Players";
             g.OldPlayersNotice.file = "/usr/share/glorvane/Players/Anastasia Wolf/Quest.sav";
-            g.TellOldPlayersNotCopied();
+            g.GameFlow().TellOldPlayersNotCopied();
             Check(*s.MsgBoxForm, "older players", faults);
         }
     });

@@ -72,11 +72,11 @@ TEST_P(TrophyFlowLeaving, AwardsWaitingAtALevelsEndAreKept) {
     CTrophies& t = *g->Trophies;
     g->GamePlayerData().Profile()->QuestTutorial = 0;
     const std::string folder = "Players/" + g->GamePlayerData().Profile()->Name + "/";
-    ASSERT_TRUE(h.RunUntil([&] { return g->SubState == kSubPlay; }, 6.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return g->GameFlow().SubState() == kSubPlay; }, 6.0f));
     // Won with a top score, the tenth level done, seconds before the end.
     h.Field().Counters.Sets[1].Counters[0] = 600000;
     h.Field().Trophy5Progress = 9;
-    g->TimeLeft = 3.5f;
+    g->GameFlow().SetTimeLeft(3.5f);
     h.Field().GemsToCollect = 0;
     ASSERT_TRUE(h.WaitForForm(g->Screens->StatisticsForm, 8.0f));
     const Awards earned = t.Pending;
@@ -103,7 +103,7 @@ TEST_P(TrophyFlowLeaving, AwardsWaitingAtALevelsEndAreKept) {
     ASSERT_TRUE(h.ClickControl(g->Screens->MainMenuForm, 1) &&
                 h.ClickControl(g->Screens->StartQuestForm, 211));
     EXPECT_TRUE(h.RunUntil([&] { return g->GameShop().InShop(); }, 3.0f));
-    EXPECT_EQ(g->Level, 1);
+    EXPECT_EQ(g->GameFlow().Level(), 1);
 }
 
 TEST(TrophyFlow, AScoreTrophyEarnedInPlayLandsOnTheTrophyScreen) {
@@ -115,7 +115,7 @@ TEST(TrophyFlow, AScoreTrophyEarnedInPlayLandsOnTheTrophyScreen) {
     CGame& g = h.Game();
     CScreensManager& s = *g.Screens;
     CTrophies& t = *g.Trophies;
-    ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubPlay; }, 6.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 6.0f));
 
     // Just short of the first score trophy: the player's first rows pass it.
     h.Field().Counters.Sets[1].Counters[0] = 499990;
@@ -343,9 +343,9 @@ TEST(TrophyFlow, RecordsAndRanksCountOnlyWhatTheScoreBeats) {
     ASSERT_EQ(h.Failure(), "") << h.Log();
     CGame& g = h.Game();
     g.GamePlayerData().Profile()->QuestTutorial = 0;
-    ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubPlay; }, 6.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 6.0f));
     const int32_t record =
-        g.GamePlayerData().BestScores()->Values[static_cast<size_t>(g.Level - 1)];
+        g.GamePlayerData().BestScores()->Values[static_cast<size_t>(g.GameFlow().Level() - 1)];
     for (const auto& [score, isNew] : {std::pair{record, 0}, {record + 1, 1}}) {
         h.Field().Counters.Sets[2].Counters[0] = score;
         g.RecordLevelResults();

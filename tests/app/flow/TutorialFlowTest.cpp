@@ -105,11 +105,11 @@ TEST(Tutorial, TheFirstLevelPointsAtARealSwapAndTheSwapClosesTheTip) {
     // only its OK closes it.
     ASSERT_TRUE(h.RunUntil([&] { return g.GameTutorial().TipState() == kTipShown; }, 5.0f));
     EXPECT_EQ(CScreensManager::WindowText(s.TutorialGroups[1].Windows[1]), GetString(119));
-    const float clock = g.TimeLeft;
+    const float clock = g.GameFlow().TimeLeft();
     h.Click(0.0f, 0.0f);
     h.Frames(30);
     EXPECT_EQ(g.GameTutorial().TipState(), kTipShown);
-    EXPECT_FLOAT_EQ(g.TimeLeft, clock);
+    EXPECT_FLOAT_EQ(g.GameFlow().TimeLeft(), clock);
     EXPECT_EQ(f.Dune->Sandbox->Running, 0);
     ASSERT_TRUE(h.ClickControl(s.TutorialForm, ctl::kTutorialTipOk));
 
@@ -141,14 +141,14 @@ TEST(Tutorial, TheFirstLevelPointsAtARealSwapAndTheSwapClosesTheTip) {
     float x = 0.0f, y = 0.0f;
     EXPECT_FALSE(h.ControlCentre(s.TutorialForm, ctl::kTutorialTipOk, &x, &y));
     h.Frames(15);
-    EXPECT_FLOAT_EQ(g.TimeLeft, clock);
+    EXPECT_FLOAT_EQ(g.GameFlow().TimeLeft(), clock);
 
     // The player swaps them: the row goes, the tip closes and is kept on disk.
     const int32_t score = f.Counters.Sets[1].Get(0);
     Swap(h, CMatchMove{c1, r1, c2, r2});
     EXPECT_EQ(g.GameTutorial().TipState(), kTipNone);
     ASSERT_TRUE(h.RunUntil([&] { return f.Counters.Sets[1].Get(0) > score; }, 3.0f));
-    EXPECT_LT(g.TimeLeft, clock);
+    EXPECT_LT(g.GameFlow().TimeLeft(), clock);
     ASSERT_TRUE(h.Restart(12));
     EXPECT_EQ(h.Game().GamePlayerData().Profile()->Switch(CProfileSettings::kFirstTipSwitch), 1);
 }
@@ -188,7 +188,7 @@ TEST(Tutorial, TipsSwitchedOffOnTheOptionsFormOrInATipStayAway) {
         CProfileSettings saved;
         saved.Load("Players/" + g.GamePlayerData().Profile()->Name);
         EXPECT_EQ(saved.QuestTutorial, 0);
-        ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubPlay; }, 5.0f));
+        ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 5.0f));
         ScriptedPlayer player(h);
         player.PlayLevel(10.0f);
         EXPECT_EQ(g.GameTutorial().TipState(), kTipNone);
@@ -204,7 +204,7 @@ TEST(LevelPanel, AfterFifteenSecondsWithoutASwapItTellsWhatTheLevelStillAsks) {
     CGame& g = h.Game();
     CScreensManager& s = *g.Screens;
     g.GamePlayerData().Profile()->QuestTutorial = 0;
-    ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubPlay; }, 5.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 5.0f));
     const auto shown = [&] { return s.LevelPanelFrame->Visible != 0; };
 
     // A swap ten seconds in starts the wait again.
@@ -228,7 +228,8 @@ TEST(LevelPanel, AfterFifteenSecondsWithoutASwapItTellsWhatTheLevelStillAsks) {
     EXPECT_NEAR(g.GameClock - cleared, kDelay, 0.1f);
     const std::string text = CScreensManager::WindowText(s.LevelPanelWindows[1]);
     EXPECT_EQ(text.rfind("Gems to go: " + std::to_string(h.Field().GemsToCollect), 0), 0u) << text;
-    EXPECT_NE(text.find("Time left: " + FormatClock(g.TimeLeft)), std::string::npos) << text;
+    EXPECT_NE(text.find("Time left: " + FormatClock(g.GameFlow().TimeLeft())), std::string::npos)
+        << text;
 
     // It stays three seconds, and the wait starts again.
     const float up = g.GameClock;
@@ -259,7 +260,7 @@ TEST(Tutorial, TipsAndTheCardStandOverTheBoardAsTallAsTheirText) {
     START_GAME(h);
     CGame& g = h.Game();
     CScreensManager& s = *g.Screens;
-    ASSERT_TRUE(h.RunUntil([&] { return g.SubState == kSubPlay; }, 5.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 5.0f));
     CPlayField& f = h.Field();
     const CVector3 first = f.CellToWorld(0, 0, true), last = f.CellToWorld(7, 7, true);
     const Rect board = {
