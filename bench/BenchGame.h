@@ -17,7 +17,9 @@
 
 #include "app/Game.h"
 #include "app/GameChallenges.h"
+#include "app/GameMenus.h"
 #include "app/GameShop.h"
+#include "app/GameStory.h"
 #include "app/GameTutorial.h"
 #include "engine/ObjectLog.h"
 #include "engine/RenderDevice.h"
@@ -318,16 +320,16 @@ private:
             }
         switch (scene_) {
         case kMainMenu:
-            g.ShowMainMenu();
+            g.GameMenus().ShowMainMenu();
             break;
         case kMap:
         case kLevel1:
             // The story read, then the map, whose Play leads into level 1.
-            g.BeginNewQuest(0);
-            g.EndStory();
+            g.GameMenus().BeginNewQuest(0);
+            g.GameStory().EndStory();
             if (scene_ == kLevel1) {
                 Steps(kMenuSteps);
-                g.OnMenuClick(kIdMapPlay);
+                g.GameMenus().OnMenuClick(kIdMapPlay);
             }
             break;
         case kShop:

@@ -362,6 +362,12 @@ void CGame::ReadCursor() {
     PixelsToVirtual(CursorPx, CursorPy, &CursorX, &CursorY);
 }
 
+void CGame::PointerAt(int32_t px, int32_t py) {
+    CursorPx = px;
+    CursorPy = py;
+    PixelsToVirtual(px, py, &CursorX, &CursorY);
+}
+
 void CGame::PauseAudio(bool paused) {
     if (paused == (AudioPaused != 0))
         return;

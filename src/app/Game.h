@@ -5,28 +5,10 @@
 // one frame step per main-loop tick and turns the player's input and the play
 // field's events into the quest's flow.
 //
-// The methods live in several files:
-//   Game.cpp            construction, PreInit, the splash, the frame step,
-//                       shut-down helpers
-//   GameLoader.cpp      CGameLoader: Init's steps behind the loading screen
-//   GameFlow.cpp        CGameFlow: the screen state machine and the quest flow
-//   GameContinue.cpp    CGameContinue: the continue dialog, a resumed record, the
-//                       copy restored after a lost life, the quit sequence
-//   GameInput.cpp       CGameInput: mouse and keyboard, the board's clicks and drags
-//   GameMenus.cpp       CGameMenus: the menus, the options, the quest map, a level's results
-//   GameEvents.cpp      CGameEvents: the play field's events 1-13 and the message popups
-//   GameChallenges.cpp  CGameChallenges: the bonus-level launchers and their rounds
-//   GameScreens.cpp     CGameScreens: the screens object's set-up, the level
-//                       screen's HUD, the card over the board, the message popups
-//   GamePlayerData.cpp  CGamePlayerData: profiles, the score and record tables, the quest saves
-//   GamePlayAids.cpp    CGamePlayAids: the sand kept, the idle hint, the level panel
-//   GameTutorial.cpp    CGameTutorial: the quest's tips on the Tutorial form, their pointers
-//   GameVideo.cpp       CGameVideo: full screen and back, the pointer picture
-//   GameShop.cpp        CGameShop: the shop between levels and the upgrades of a level
-//   GameQuit.cpp        CGameQuit: what a quit keeps at any moment, the lost life
-//                       counted
-//   GameTrophies.cpp    CGameTrophies: the trophies' checks, their screen, their file
-//   GameStory.cpp       CGameStory: the story pages of a new quest, the map's flag step
+// The rest of the game is cut into parts, each a class of its own
+// (CGame<Part> in Game<Part>.h/.cpp, listed at the end of the class) that
+// keeps its state and says what it owns; the game makes them and hands each
+// itself. Game.cpp holds the construction, PreInit, the splash and the frame.
 //
 // Units: the cursor is kept in back-buffer pixels (CursorPx, CursorPy) and in
 // virtual-screen units (CursorX, CursorY: origin at the screen centre, y up,
@@ -73,15 +55,10 @@ class CGameScreens;
 class CGameVideo;
 class CGemsBar;
 class CIndexBuffer;
-class CLevelBestTable;
 class CMusicPlayer;
 class CParticleSystemsManager;
-class CProfileList;
-class CProfileSettings;
-class CQuestState;
 class CQuadLayer;
 class CScreensManager;
-class CSandbox;
 class CShopScreen;
 class CRenderDevice;
 class CRenderer;
@@ -92,9 +69,7 @@ class CTextLayer;
 class CTextSprite;
 class CTexture;
 class CTrophies;
-class CUxWindow;
 class CVertexBuffer;
-struct CUxEvent;
 
 namespace os {
 class Window;
@@ -113,15 +88,6 @@ public:
     // Splash: each picture fades in, holds and fades out.
     static constexpr float kSplashFade = 1.0f;
     static constexpr float kSplashHold = 2.0f;
-    // Message popup colours (ARGB) and letter height.
-    static constexpr uint32_t kMsgGold = 0xFFFFD24Au;
-    static constexpr uint32_t kMsgRed = 0xFFFF3C28u;
-    static constexpr uint32_t kMsgGreen = 0xFF6CFF5Au;
-    static constexpr uint32_t kMsgOrange = 0xFFFF9A2Eu;
-    static constexpr uint32_t kMsgSky = 0xFF8FD8FFu;
-    static constexpr float kMsgScale = 54.0f;
-    // The largest letters a message is asked for in ("TIME IS UP!").
-    static constexpr float kMsgScaleLargest = 60.0f;
     // The time a won level's card stands, after the star, before the results
     // come (a click ends it early).
     static constexpr float kLevelCardTime = 1.5f;
@@ -177,8 +143,10 @@ public:
     bool IsFpsShown() const { return FpsShown != 0; }
     // Back-buffer pixels to virtual-screen units.
     void PixelsToVirtual(int32_t px, int32_t py, float* x, float* y) const;
-    // Reads the window's cursor into CursorPx/Py and CursorX/Y.
+    // Reads the window's cursor into CursorPx/Py and CursorX/Y; PointerAt sets
+    // them from the pixels a press or release came at.
     void ReadCursor();
+    void PointerAt(int32_t px, int32_t py);
     // Sound and music paused while the window is minimised.
     void PauseAudio(bool paused);
     // The splash's fades; Init (and StartFlow) when the pictures are over.
@@ -191,40 +159,30 @@ public:
     // The main-menu backdrop's front branch bends aside under the cursor.
     void UpdateMenuHover();
 
-    // ---- Flow (CGameFlow) ----
-    // After the last level: the chest finale, then the closing page.
-    void StartGameEnd();
-
-    // ---- Bonus levels (GameChallenges.cpp) ----
-    // textKey 1..8 ("Bonus Level %d"), group 1 or 2 (CGameChallenges).
-    void StartBonusLevel(int32_t textKey, int32_t group);
-
-    // ---- Input (CGameInput): pixel positions; a result of 1 closes the window ----
+    // ---- What the main loop and the tests ask of the game; the parts answer ----
+    // Pixel positions as the window reports them; a result of 1 closes the window.
     int32_t OnLButtonDown(int32_t px, int32_t py);
     int32_t OnLButtonUp(int32_t px, int32_t py);
     int32_t OnRButtonDown(int32_t px, int32_t py);
     int32_t OnKeyDown(uint32_t vk);
     int32_t OnChar(uint32_t ch);
-
-    // ---- Player data (CGamePlayerData) ----
+    // After the last level: the chest finale, then the closing page.
+    void StartGameEnd();
+    // textKey 1..8 ("Bonus Level %d"), group 1 or 2.
+    void StartBonusLevel(int32_t textKey, int32_t group);
     int32_t SubmitHighScore(int32_t score);
     void RecordLevelResults();
     void SaveQuest();
     void SaveQuestIfActive(int32_t flag);
     bool SaveVideoOptions();
-
-    // ---- Trophies (CGameTrophies) ----
     int32_t CheckQuestTrophies();
     int32_t CheckPlayTrophies(int32_t withChain);
 
-    // ---- Texture lookup ----
     // A game texture loaded by Init, by its registry name ("Spark", "Halo1");
     // empty when there is none.
     CSharedPtr<CTexture> GameTexture(const char* name) const;
 
-    // ==== Members (the flow, the HUD and the tests read and write them) ====
-
-    // ---- Engine ----
+    // ---- What the game owns: made at PreInit and Init, read by the parts ----
     CSharedPtr<CRenderer> Renderer;
     CSharedPtr<CRenderDevice> Device;
     os::Window* Window = nullptr;
@@ -241,8 +199,6 @@ public:
     std::array<CSharedPtr<CSpriteLayer>, kSpriteLayers> SpriteLayers;
     CSharedPtr<CSpriteLayer> BackdropLayer;
     CSharedPtr<CTextLayer> TextLayer;
-    // 0 the main font ("Font"), then the additional fonts in list order
-    // ("Title", "Caption").
     // The main font first, then AdditionalFonts.lst's: the titles' face second.
     static constexpr size_t kTitleFontIndex = 1;
     std::vector<CSharedPtr<CBitmapFont>> Fonts;
@@ -254,7 +210,6 @@ public:
     // the box that tells the player, shown once the menus are up.
     os::OldFilesCopy OldPlayersNotice;
 
-    // ---- Parts ----
     CSharedPtr<CCapsManager> Caps;
     CSharedPtr<CSoundBank> SoundBank;
     CSharedPtr<CMusicPlayer> Music;
@@ -289,13 +244,7 @@ public:
     float SplashTime = 0.0f;      // seconds into the picture
     float SplashBrightness = 0.0f;
 
-    // ---- Quest ----
-    // The board ignores clicks and drags for ActionInputLock seconds after the
-    // field reported something the player must see settle (CGameEvents).
-    bool BoardLocked() const;
-
     // ---- The game's parts ----
-public:
     CGameChallenges& GameChallenges() { return *GameChallengesPart; }
     const CGameChallenges& GameChallenges() const { return *GameChallengesPart; }
     CGameEvents& GameEvents() { return *GameEventsPart; }

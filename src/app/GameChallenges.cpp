@@ -381,11 +381,12 @@ void CGameChallenges::EndBonusLevel(int32_t won) {
     if (Won) {
         ++Game.Field->Trophy7Progress;
         Play(Game, ESound::Win);
-        Game.GameScreens().PopMessage(GetString(kTxtBonusWon), 2.5f, CGame::kMsgGreen, 56.0f);
+        Game.GameScreens().PopMessage(GetString(kTxtBonusWon), 2.5f, CGameScreens::kMsgGreen,
+                                      56.0f);
         Game.GameFlow().AwardStar();
     } else {
         Play(Game, ESound::Bad);
-        Game.GameScreens().PopMessage(GetString(kTxtBonusLost), 2.5f, CGame::kMsgRed, 56.0f);
+        Game.GameScreens().PopMessage(GetString(kTxtBonusLost), 2.5f, CGameScreens::kMsgRed, 56.0f);
     }
     // The result shows for a moment; then the next quest level (GameFlow.cpp).
     Game.GameFlow().EnterScreen(kModeLevel, kSubResult, kResultTime);

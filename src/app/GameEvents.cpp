@@ -104,15 +104,16 @@ void CGameEvents::HandleFieldEvent(const CFieldEvent& e) {
             break;
         const int32_t id = kTxtFirstCombo + std::min(e.Value, 5) - 2;
         Game.GameScreens().PopMessage(GetString(id), kMessageTime,
-                                      e.Value >= 4 ? CGame::kMsgOrange : CGame::kMsgGold,
-                                      CGame::kMsgScale);
+                                      e.Value >= 4 ? CGameScreens::kMsgOrange
+                                                   : CGameScreens::kMsgGold,
+                                      CGameScreens::kMsgScale);
         break;
     }
 
     case CFieldEvent::kSandFull:
         Play(Game, ESound::ScoreFrenzy);
-        Game.GameScreens().PopMessage(GetString(kTxtScoreFrenzy), 2.0f, CGame::kMsgSky, 58.0f,
-                                      true);
+        Game.GameScreens().PopMessage(GetString(kTxtScoreFrenzy), 2.0f, CGameScreens::kMsgSky,
+                                      58.0f, true);
         break;
 
     case CFieldEvent::kTimeWon:
@@ -137,7 +138,7 @@ void CGameEvents::HandleFieldEvent(const CFieldEvent& e) {
         ShowMessageId(kTxtNoMoves, kNoMovesTime);
         // The caps fall as "SHUFFLING..." takes its place.
         const float shuffled = Game.GameScreens().PopMessage(GetString(kTxtShuffling), kMessageTime,
-                                                             CGame::kMsgSky, 48.0f);
+                                                             CGameScreens::kMsgSky, 48.0f);
         field.RebuildBoard(std::max(shuffled - kMessageTime - Game.GameClock, 0.0f),
                            kRebuildPathKeys);
         Game.GameTutorial().ReopenBoardWhenIdle();
@@ -173,7 +174,7 @@ void CGameEvents::HandleFieldEvent(const CFieldEvent& e) {
         } else if (e.Value == 2) {
             ShowMessageId(kTxtMiss);
             Game.GameScreens().PopMessage(GetString(kTxtReactionPenalty), kMessageTime,
-                                          CGame::kMsgRed, 40.0f);
+                                          CGameScreens::kMsgRed, 40.0f);
             const float penalty = field.Blinker.IsNull() ? 0.0f : field.Blinker->Penalty;
             Game.GameChallenges().LoseBonusTime(penalty);
         }
@@ -203,7 +204,8 @@ void CGameEvents::HandleFieldEvent(const CFieldEvent& e) {
 
 float CGameEvents::ShowMessage(const std::string& text, float duration) {
     const float d = std::isfinite(duration) ? std::max(duration, 0.0f) : kMessageTime;
-    MessageEndTime = Game.GameScreens().PopMessage(text, d, CGame::kMsgGold, CGame::kMsgScale);
+    MessageEndTime =
+        Game.GameScreens().PopMessage(text, d, CGameScreens::kMsgGold, CGameScreens::kMsgScale);
     return MessageEndTime;
 }
 
@@ -213,4 +215,8 @@ float CGameEvents::ShowMessageId(int32_t textId, float duration) {
 
 void CGameEvents::AgeAction(float dt) {
     SinceAction += dt;
+}
+
+bool CGameEvents::BoardLocked() const {
+    return SinceAction < Game.Paths.ActionInputLock;
 }

@@ -26,6 +26,8 @@ public:
     // (a combo, the sand box filling, time won, the level complete, a bonus
     // game's step); the board ignores clicks and drags for ActionInputLock.
     float ActionAge() const { return SinceAction; }
+    // The board ignores clicks and drags while ActionAge is under ActionInputLock.
+    bool BoardLocked() const;
     // A frame of `dt` seconds has passed.
     void AgeAction(float dt);
 

@@ -353,7 +353,7 @@ void CGameFlow::RequestMusic(int32_t state, bool force) {
 void CGameFlow::AwardStar(float shown) {
     Game.GameShop().SetGoldenStars(Game.GameShop().GoldenStars() + 1);
     Play(Game, ESound::BonusStar);
-    Game.GameScreens().PopMessage(GetString(kTxtGoldenStar), shown, CGame::kMsgGold, 44.0f, true);
+    Game.GameScreens().PopMessage(GetString(kTxtGoldenStar), shown, CGameScreens::kMsgGold, 44.0f, true);
 }
 
 void CGameFlow::RunScreen(float dt) {
@@ -563,8 +563,8 @@ void CGameFlow::LoseLevel() {
     State.TimeLeft = 0.0f;
     Game.GameTutorial().DropTip();
     EndBoardTalk(Game);
-    Game.GameScreens().PopMessage(GetString(kTxtTimeIsUp), Game.Paths.LevelEndDelay, CGame::kMsgRed,
-                                  CGame::kMsgScaleLargest);
+    Game.GameScreens().PopMessage(GetString(kTxtTimeIsUp), Game.Paths.LevelEndDelay, CGameScreens::kMsgRed,
+                                  CGameScreens::kMsgScaleLargest);
     field.DropAllCaps();
     field.StopPlay();
     Play(Game, ESound::LifeLost);

@@ -8,6 +8,7 @@
 
 #include "app/Game.h"
 #include "app/GameChallenges.h"
+#include "app/GameEvents.h"
 #include "app/GameMenus.h"
 #include "app/GameShop.h"
 #include "app/GameStory.h"
@@ -42,7 +43,7 @@ bool BoardOpen(const CGame& g) {
            (g.GameTutorial().TipState() == kTipNone ||
             g.GameTutorial().TipState() == kTipPointing) &&
            g.Field->InputOpen != 0 && g.Field->Busy == 0 && g.Field->LevelOver == 0 &&
-           !g.BoardLocked();
+           !g.GameEvents().BoardLocked();
 }
 
 // The selected cap's cell when the selection still stands on the board.
@@ -91,9 +92,7 @@ int32_t CGame::OnChar(uint32_t ch) {
 }
 
 int32_t CGameInput::OnLButtonDown(int32_t px, int32_t py) {
-    Game.CursorPx = px;
-    Game.CursorPy = py;
-    Game.PixelsToVirtual(px, py, &Game.CursorX, &Game.CursorY);
+    Game.PointerAt(px, py);
     LeftDown = 1;
     DragColumn = DragRow = -1;
 
@@ -138,7 +137,7 @@ int32_t CGameInput::OnLButtonDown(int32_t px, int32_t py) {
         case kSubBonus:
             if (Game.GameChallenges().BonusIntro()) {
                 SkipWait(Game);
-            } else if (!Game.Field.IsNull() && !Game.BoardLocked()) {
+            } else if (!Game.Field.IsNull() && !Game.GameEvents().BoardLocked()) {
                 CPlayField& f = *Game.Field;
                 const int32_t kind = Game.GameChallenges().BonusKind();
                 if (kind == kBonusMemory && !f.Memory.IsNull())
@@ -173,9 +172,7 @@ int32_t CGameInput::OnLButtonDown(int32_t px, int32_t py) {
 }
 
 int32_t CGameInput::OnLButtonUp(int32_t px, int32_t py) {
-    Game.CursorPx = px;
-    Game.CursorPy = py;
-    Game.PixelsToVirtual(px, py, &Game.CursorX, &Game.CursorY);
+    Game.PointerAt(px, py);
     LeftDown = 0;
     DragColumn = DragRow = -1;
     if (Game.Screens.IsNull())
@@ -194,9 +191,7 @@ int32_t CGameInput::OnLButtonUp(int32_t px, int32_t py) {
 }
 
 int32_t CGameInput::OnRButtonDown(int32_t px, int32_t py) {
-    Game.CursorPx = px;
-    Game.CursorPy = py;
-    Game.PixelsToVirtual(px, py, &Game.CursorX, &Game.CursorY);
+    Game.PointerAt(px, py);
     // The right button lets go of the token in hand.
     if (!Game.CapSlot.IsNull() && Game.GameFlow().Mode() == kModeLevel &&
         Game.GameFlow().SubState() == kSubPlay)
@@ -223,7 +218,7 @@ int32_t CGameInput::OnKeyDown(uint32_t vk) {
     if (!Game.GameMenus().GameMenuOpen() && Game.GameFlow().Mode() == kModeLevel &&
         Game.GameFlow().SubState() == kSubBonus && !Game.GameChallenges().BonusIntro() &&
         Game.GameChallenges().BonusKind() == kBonusReaction && !Game.Field.IsNull() &&
-        !Game.Field->Blinker.IsNull() && !Game.BoardLocked())
+        !Game.Field->Blinker.IsNull() && !Game.GameEvents().BoardLocked())
         Game.Field->Blinker->OnClick();
     return 0;
 }

@@ -110,12 +110,8 @@ void CGameMenus::SelectMenuProfile() {
     const std::string name = Game.Screens->ProfileName(Game.Screens->ProfileSelected);
     const int32_t index = Game.GamePlayerData().FindProfile(name);
     Game.GamePlayerData().MakeProfileCurrent(index);
-    if (index >= 0) {
-        // Unsaved, the next start would open on another player.
-        Game.ProfileOptions.Profile = name;
-        Game.GamePlayerData().NoteSaved(Game.ProfileOptions.Save(Game.OptionsPath),
-                                        ENotSaved::Options, Game.OptionsPath);
-    }
+    if (index >= 0)
+        Game.GamePlayerData().RememberProfile(name);
 }
 
 void CGameMenus::OpenOptions(int32_t fromGameMenu) {

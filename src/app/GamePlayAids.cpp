@@ -149,7 +149,3 @@ void CGamePlayAids::StartLevel() {
 void CGamePlayAids::StartPanelWait() {
     PanelMoveTimer = 0.0f;
 }
-
-bool CGame::BoardLocked() const {
-    return GameEvents().ActionAge() < Paths.ActionInputLock;
-}

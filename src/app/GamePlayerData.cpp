@@ -80,6 +80,12 @@ void CGamePlayerData::LoadPlayerTables() {
         BestTimeTable->FillEvenly(kBestTimeLow, kBestTimeHigh);
 }
 
+void CGamePlayerData::RememberProfile(const std::string& name) {
+    // Unsaved, the next start would open on another player.
+    Game.ProfileOptions.Profile = name;
+    NoteSaved(Game.ProfileOptions.Save(Game.OptionsPath), ENotSaved::Options, Game.OptionsPath);
+}
+
 void CGamePlayerData::ChooseStartupProfile() {
     ProfilesOnDisk = CSharedPtr<CProfileList>(new CProfileList(Game.Paths.PlayersPath));
     std::string name = Game.ProfileOptions.Profile;

@@ -34,6 +34,8 @@ public:
     void ChooseStartupProfile();
     // Makes profile `index` of the list current (empty handle for -1).
     void MakeProfileCurrent(int32_t index);
+    // The player chosen on the menus is the one the next start opens on.
+    void RememberProfile(const std::string& name);
     // The profiles on disk read again; the index of the last one named
     // `name`, or -1.
     int32_t FindProfile(const std::string& name);

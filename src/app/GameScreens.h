@@ -13,6 +13,15 @@ class CUxWindow;
 
 class CGameScreens {
 public:
+    // The board's message colours (ARGB) and letter height.
+    static constexpr uint32_t kMsgGold = 0xFFFFD24Au;
+    static constexpr uint32_t kMsgRed = 0xFFFF3C28u;
+    static constexpr uint32_t kMsgGreen = 0xFF6CFF5Au;
+    static constexpr uint32_t kMsgOrange = 0xFFFF9A2Eu;
+    static constexpr uint32_t kMsgSky = 0xFF8FD8FFu;
+    static constexpr float kMsgScale = 54.0f;
+    // The largest letters a message is asked for in ("TIME IS UP!").
+    static constexpr float kMsgScaleLargest = 60.0f;
     explicit CGameScreens(CGame& game);
 
     // Init: the screens object with its forms, drawn by the renderer. 1 on

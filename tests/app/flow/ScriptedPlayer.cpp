@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/GameChallenges.h"
+#include "app/GameEvents.h"
 #include "app/GameTutorial.h"
 #include "engine/SpriteQuad.h"
 #include "playfield/ArcadeGame.h"
@@ -33,7 +34,8 @@ int32_t At(const Matrix& m, int32_t c, int32_t r) {
 }
 
 // The cells of the rows of three or more through (c, r).
-void RunCells(const Matrix& m, int32_t c, int32_t r, std::vector<std::pair<int32_t, int32_t>>& out) {
+void RunCells(const Matrix& m, int32_t c, int32_t r,
+              std::vector<std::pair<int32_t, int32_t>>& out) {
     const int32_t v = std::abs(At(m, c, r));
     if (!CMatchFinder::Matches(v))
         return;
@@ -56,7 +58,7 @@ bool ScriptedPlayer::BoardReady() {
     CPlayField& f = h_.Field();
     return g.GameFlow().Mode() == kModeLevel && g.GameFlow().SubState() == kSubPlay &&
            g.GameTutorial().TipState() == 0 && f.InputOpen && !f.Busy && !f.LevelOver &&
-           !g.GameTutorial().ReopenWhenIdle() && !g.BoardLocked() && f.IsIdle(true);
+           !g.GameTutorial().ReopenWhenIdle() && !g.GameEvents().BoardLocked() && f.IsIdle(true);
 }
 
 bool ScriptedPlayer::BestMove(CMatchMove& out) {
@@ -95,8 +97,8 @@ bool ScriptedPlayer::BestMove(CMatchMove& out) {
                 ++chains;
             lowest = std::max<int64_t>(lowest, r);
         }
-        const int64_t score = gems * 100000 + static_cast<int64_t>(cells.size()) * 1000 +
-                              chains * 100 + lowest;
+        const int64_t score =
+            gems * 100000 + static_cast<int64_t>(cells.size()) * 1000 + chains * 100 + lowest;
         if (score > best) {
             best = score;
             out = m;

@@ -442,10 +442,10 @@ TEST(TextFit, BoardMessagesStayOverTheBoard) {
                        35, 36, 37, 38, 40, 41, 42, 43, 70, 75};
     std::vector<std::string> faults;
     for (int id : ids)
-        for (float scale : {CGame::kMsgScale, CGame::kMsgScaleLargest}) {
+        for (float scale : {CGameScreens::kMsgScale, CGameScreens::kMsgScaleLargest}) {
             f.Popups.Clear();
             const std::string text = FormatText(GetString(id), {9999999});
-            g.GameScreens().PopMessage(text, 1.0f, CGame::kMsgGold, scale);
+            g.GameScreens().PopMessage(text, 1.0f, CGameScreens::kMsgGold, scale);
             ASSERT_EQ(f.Popups.Count(), 1u) << text;
             const CSharedPtr<CPopup>& p = f.Popups.GetPopups().front();
             ASSERT_FALSE(p->Sprite.IsNull()) << text;
