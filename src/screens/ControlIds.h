@@ -75,8 +75,8 @@
 //                           the shop, begins the quest at the difficulty answered
 //   StartQuestContinue      screens: close the dialog; game: resumes the saved
 //                           quest, and shows the button only when there is one
+#include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace ctl {
@@ -188,21 +188,30 @@ consteval int32_t IdOf(std::string_view form, std::string_view name) {
     throw "no such DEFINE in the control table";
 }
 
-// "Buy" and 7 make "Buy7".
-consteval std::string Numbered(std::string_view stem, int32_t n) {
-    std::string name(stem);
+// "Buy" and 7 make "Buy7". Kept in a fixed buffer: not every compiler the
+// game builds with makes a std::string during compilation.
+struct NumberedName {
+    char Text[32] = {};
+    size_t Length = 0;
+    constexpr std::string_view View() const { return {Text, Length}; }
+};
+consteval NumberedName Numbered(std::string_view stem, int32_t n) {
+    NumberedName name;
+    for (const char c : stem)
+        name.Text[name.Length++] = c;
     if (n >= 10)
-        name += static_cast<char>('0' + n / 10);
-    return name + static_cast<char>('0' + n % 10);
+        name.Text[name.Length++] = static_cast<char>('0' + n / 10);
+    name.Text[name.Length++] = static_cast<char>('0' + n % 10);
+    return name;
 }
 
 // A row, a stage's page or a shop item is taken by its offset from the first
 // of its kind: their ids must follow each other.
 consteval bool Consecutive(std::string_view form, std::string_view stem, int32_t from,
                            int32_t count) {
-    const int32_t first = IdOf(form, Numbered(stem, from));
+    const int32_t first = IdOf(form, Numbered(stem, from).View());
     for (int32_t i = 1; i < count; ++i)
-        if (IdOf(form, Numbered(stem, from + i)) != first + i)
+        if (IdOf(form, Numbered(stem, from + i).View()) != first + i)
             return false;
     return true;
 }
