@@ -229,11 +229,14 @@ TEST(InstallFlow, InstalledGameStartsAnywhereKeepsItsTreeAndWritesOnlyToTheUserF
     const fs::path shippedSfx = data / "Data" / "Sfx";
     EXPECT_EQ(DecodedSounds(shippedSfx, shippedSfx), 0);
     const TreeDigest installed = Digest(prefix, user);
+    // The install's own list names the folders it made as well, and an install
+    // after a removal finds those that hold the player's files already there.
+    const std::string ownList = "share/games/glorvane/installed.txt";
     const auto expectInstalled = [&](const char* when) {
         const TreeDigest now = Digest(prefix, user);
         for (const auto& [path, digest] : installed) {
             const auto it = now.find(path);
-            EXPECT_TRUE(it != now.end() && it->second == digest)
+            EXPECT_TRUE(it != now.end() && (it->second == digest || path == ownList))
                 << when << ", changed in the install: " << path;
         }
         for (const auto& [path, digest] : now)
@@ -349,8 +352,7 @@ TEST(InstallFlow, InstalledGameStartsAnywhereKeepsItsTreeAndWritesOnlyToTheUserF
     ASSERT_EQ(RunReadme("cmake --install", home), "");
     expectInstalled("installed again");
     EXPECT_EQ(playersFiles(), mine);
-    ASSERT_EQ(RunReadme("xargs", home), "");
-    ASSERT_EQ(RunReadme("find", home), "");
+    ASSERT_EQ(RunReadme("sh ", home), "");
     for (const auto& [path, digest] : Digest(prefix, user))
         EXPECT_TRUE(digest == "dir" && !path.starts_with("share/games/glorvane") &&
                     !path.starts_with("share/doc/glorvane"))
