@@ -3,6 +3,7 @@
 // minute. The checks read the README and the sources as they stand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/GameFolders.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -141,31 +143,108 @@ TEST(Readme, TheManualPageNamesEverySettingInTheTable) {
             << name << " is in the README's settings but not in the manual page's ENVIRONMENT";
 }
 
-// The play command on a machine that has none of its packages, with stand-ins for
-// dpkg-query, sudo, apt-get and cmake that only note what they are asked: it installs
-// and builds the game, never the tests or the benchmarks.
-TEST(Readme, ThePlayCommandInstallsAndBuildsNoTestKit) {
-    testsupport::TempDir tmp;
-    const std::string note = "echo \"$@\" >> " + tmp.Path("asked");
-    for (const auto& [tool, script] : {std::pair<std::string, std::string>{"dpkg-query", "exit 1"},
-                                       {"sudo", "exec \"$@\""},
-                                       {"apt-get", note},
-                                       {"cmake", note}})
-        fs::permissions(tmp.Write("bin/" + tool, "#!/bin/sh\n" + script + "\n"),
-                        fs::perms::owner_all);
-    const std::string run = "env -i HOME=" + tmp.Path() + " PATH=" + tmp.Path("bin") +
-                            ":/usr/bin:/bin '" GV_SOURCE_DIR "/scripts/run' > /dev/null 2>&1";
-    ASSERT_NE(std::system(run.c_str()), -1);
-    std::istringstream in(testsupport::ReadFile(tmp.Path("asked")));
-    std::set<std::string> asked;
-    for (std::string word; in >> word;)
-        asked.insert(word);
-    for (const char* wanted :
-         {"libsdl2-dev", "-DGLORVANE_BUILD_TESTS=OFF", "-DGLORVANE_BUILD_BENCH=OFF"})
-        EXPECT_TRUE(asked.count(wanted)) << "scripts/run never asks for " << wanted;
-    for (const char* kit : {"googletest", "libgtest-dev", "libgmock-dev", "libbenchmark-dev",
-                            "lintian", "appstream", "desktop-file-utils"})
-        EXPECT_FALSE(asked.count(kit)) << "scripts/run installs " << kit;
+// The data folder a player is told of, in the README's settings and install text
+// and in the manual page, is the one the install rules put the data in and the
+// game looks in: data moved by the install rules, or a default left stale in a
+// document, fails here.
+TEST(Readme, TheDataFolderTheDocumentsNameIsTheOneTheInstallUses) {
+#ifndef GV_INSTALL_DATADIR
+    GTEST_SKIP() << "a build without the install rules";
+#else
+    const std::string fromBin = GV_DATA_FROM_BINDIR, below = GV_INSTALL_DATADIR,
+                      packaged = GV_PACKAGE_DATADIR;
+    EXPECT_EQ(fromBin, os::kInstalledDataFolder)
+        << "the game looks for its data elsewhere than the install puts it";
+    const fs::path root(GV_SOURCE_DIR);
+    const std::string readme = ReadAll(root / "README.md");
+    const std::string page = ReadAll(root / "packaging" / "glorvane.6");
+    // The lines of `text` from the first that begins with `start` to the next that
+    // begins with `next`.
+    const auto part = [](const std::string& text, const std::string& start,
+                         const std::string& next) {
+        const size_t from = text.find("\n" + start);
+        return from == std::string::npos
+                   ? std::string()
+                   : text.substr(from, text.find("\n" + next, from + 1) - from);
+    };
+    const struct {
+        std::string where, text, names;
+    } rows[] = {
+        {"the README's settings", part(readme, "| `GLORVANE_DATA_DIR`", "|"),
+         "(default `" + fromBin + "`"},
+        {"the README's install", part(readme, "## Install and remove", "## "), "`" + below + "/`"},
+        {"the README's install", part(readme, "## Install and remove", "## "),
+         "(`" + fromBin + "`)"},
+        {"the manual page's ENVIRONMENT", part(page, ".B GLORVANE_DATA_DIR", ".TP"),
+         "\n.I " + fromBin + "\n"},
+        {"the manual page's FILES", part(page, ".SH FILES", ".SH"), "\n.I " + packaged + "\n"},
+        {"the manual page's FILES", part(page, ".SH FILES", ".SH"),
+         "\\fI<prefix>/" + below + "\\fR"},
+    };
+    for (const auto& row : rows)
+        EXPECT_NE(row.text.find(row.names), std::string::npos)
+            << row.where << " does not name " << row.names << ":\n"
+            << row.text;
+#endif
+}
+
+// The scripts that build on a machine that has none of their packages, with
+// stand-ins for dpkg-query, sudo, apt-get and cmake that only note what they are
+// asked, in order: each asks for what it builds before it builds (playing gets the
+// game alone, never the tests or the benchmarks; counting frames gets Google
+// Benchmark), and never for a kit it does not build.
+TEST(Readme, ScriptsInstallWhatTheyBuildBeforeBuildingAndNoOtherKit) {
+    struct Row {
+        const char* script;
+        const char* arguments; // folders made for it
+        std::vector<std::string> beforeBuilding;
+        std::vector<std::string> never;
+    };
+    const std::vector<std::string> testKit = {"googletest", "libgtest-dev",       "libgmock-dev",
+                                              "lintian",    "desktop-file-utils", "appstream"};
+    std::vector<std::string> playNever = testKit;
+    playNever.push_back("libbenchmark-dev");
+    const Row rows[] = {
+        {"run",
+         "",
+         {"libsdl2-dev", "-DGLORVANE_BUILD_TESTS=OFF", "-DGLORVANE_BUILD_BENCH=OFF"},
+         playNever},
+        {"count-frames", "build game", {"libbenchmark-dev", "-DGLORVANE_BUILD_BENCH=ON"}, testKit},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.script);
+        testsupport::TempDir tmp;
+        const std::string note = "echo \"$@\" >> " + tmp.Path("asked");
+        for (const auto& [tool, script] :
+             {std::pair<std::string, std::string>{"dpkg-query", "exit 1"},
+              {"sudo", "exec \"$@\""},
+              {"apt-get", note},
+              {"cmake", note}})
+            fs::permissions(tmp.Write("bin/" + tool, "#!/bin/sh\n" + script + "\n"),
+                            fs::perms::owner_all);
+        std::string run = "env -i HOME=" + tmp.Path() + " PATH=" + tmp.Path("bin") +
+                          ":/usr/bin:/bin '" GV_SOURCE_DIR "/scripts/" + row.script + "'";
+        std::istringstream folders(row.arguments);
+        for (std::string folder; folders >> folder;) {
+            fs::create_directories(tmp.Path(folder));
+            run += " " + tmp.Path(folder);
+        }
+        run += " > /dev/null 2>&1";
+        ASSERT_NE(std::system(run.c_str()), -1);
+        std::istringstream in(testsupport::ReadFile(tmp.Path("asked")));
+        std::vector<std::string> asked;
+        for (std::string word; in >> word;)
+            asked.push_back(word);
+        const auto at = [&](const std::string& word) {
+            return std::find(asked.begin(), asked.end(), word) - asked.begin();
+        };
+        const auto built = at("--build");
+        EXPECT_LT(built, static_cast<long>(asked.size())) << "never builds";
+        for (const std::string& wanted : row.beforeBuilding)
+            EXPECT_LT(at(wanted), built) << "never asks for " << wanted << " before it builds";
+        for (const std::string& kit : row.never)
+            EXPECT_EQ(at(kit), static_cast<long>(asked.size())) << "installs " << kit;
+    }
 }
 
 TEST(Readme, NoParagraphRunsOverAHundredAndTwentyWords) {
