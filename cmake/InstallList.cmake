@@ -55,11 +55,12 @@ if(GV_LIST_STEP STREQUAL "begin")
   return()
 endif()
 
-# The end: this install's files, relative to the prefix, the list among them.
-list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${gv_list}")
+# The end: this install's files, relative to the prefix, the list among them
+# (the manifest names them without DESTDIR).
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_PREFIX}/${GV_LIST_FILE}")
 set(gv_files "")
 foreach(file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
-  file(RELATIVE_PATH rel "${gv_root}" "${file}")
+  file(RELATIVE_PATH rel "${CMAKE_INSTALL_PREFIX}" "${file}")
   list(APPEND gv_files "${rel}")
 endforeach()
 foreach(rel IN LISTS gv_earlier_files)
