@@ -4,12 +4,12 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/os/Path.h"
 #include "platform/sound/Decoder.h"
 #include "platform/sound/Handles.h"
 #include "platform/sound/Levels.h"
-#include "platform/sound/WavDecoder.h"
 
 namespace snd {
 
@@ -64,6 +64,7 @@ bool SdlAudio::Init(int /*device*/, int rate, uint32_t /*flags*/) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
+    Mix_QuerySpec(&output_.rate, &output_.format, &output_.channels);
     voices_.Reset();
     open_ = true;
     paused_ = false;
@@ -152,20 +153,20 @@ int SdlAudio::LiveChannel(Handle h) {
 Handle SdlAudio::SampleLoad(const std::string& path, int maxPlays, uint32_t flags) {
     if (!open_ || maxPlays < 1 || maxPlays > kMaxPlaysLimit)
         return 0;
-    // Decoded by our own readers with a bound on the size, then handed to the mixer
-    // as a wave file in memory, which converts it to the output format.
+    // Decoded by our own readers with a bound on the size, then kept in the
+    // output's format, from which the mixer plays it as it is.
     Pcm pcm;
     if (!DecodeAll(os::ResolveReadPath(path), kMaxSampleBytes, pcm))
         return 0;
-    std::vector<uint8_t> wav =
-        WavHeader(pcm.channels, pcm.rate, pcm.bits, static_cast<uint32_t>(pcm.bytes.size()));
-    wav.insert(wav.end(), pcm.bytes.begin(), pcm.bytes.end());
-    Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())),
-                                      /*freesrc*/ 1);
+    std::vector<uint8_t> data;
+    if (!ToDeviceFormat(std::move(pcm), output_, data) || data.size() > UINT32_MAX)
+        return 0;
+    Mix_Chunk* chunk = Mix_QuickLoad_RAW(data.data(), static_cast<Uint32>(data.size()));
     if (!chunk)
         return 0;
     const uint32_t id = nextId_++;
     Sample& s = samples_[id];
+    s.data = std::move(data); // the buffer the chunk points into moves along
     s.chunk = chunk;
     s.maxPlays = maxPlays;
     s.flags = flags;

@@ -9,8 +9,10 @@
 // and SamplePlayEx always starts a sample at its beginning.
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/sound/Audio.h"
+#include "platform/sound/DeviceFormat.h"
 #include "platform/sound/VoiceTable.h"
 
 struct Mix_Chunk;
@@ -56,6 +58,8 @@ public:
 
 private:
     struct Sample {
+        // The sound in the output's format; the chunk plays from it.
+        std::vector<uint8_t> data;
         Mix_Chunk* chunk = nullptr;
         int maxPlays = 1;
         uint32_t flags = 0;
@@ -79,6 +83,7 @@ private:
     void ApplyMusicVolume();
 
     VoiceTable voices_;
+    DeviceFormat output_;
     bool open_ = false;
     bool paused_ = false;
     uint32_t nextId_ = 1;

@@ -1,9 +1,13 @@
 // What only the SDL2_mixer backend can show: the numbers it hands the mixer,
-// game-style paths, and music that goes on where it stopped.
+// the sample data it plays from, game-style paths, and music that goes on
+// where it stopped.
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "SoundTestFiles.h"
+#include "platform/sound/Decoder.h"
 #include "platform/sound/Handles.h"
 #include "platform/sound/Levels.h"
 #include "platform/sound/SdlAudio.h"
@@ -53,6 +57,50 @@ TEST_F(SoundSdlTest, VolumesReachTheMixerOnItsScale) {
     ASSERT_TRUE(audio_.StreamPlay(music, true, kLoop));
     ASSERT_TRUE(audio_.Start());
     EXPECT_EQ(Mix_VolumeMusic(-1), MixVolume(80));
+}
+
+// Every sample value the file decodes to reaches the output as it is, a mono
+// sound on both sides, in a buffer the length of the sound. The sweep runs
+// through the whole 16-bit range, where any scaling on the way shows.
+TEST_F(SoundSdlTest, SamplesPlayTheDecodedSoundInTheOutputsFormat) {
+    struct Case {
+        const char* file;
+        int channels;
+    };
+    for (const Case c :
+         {Case{"Mono.wav", 1}, Case{"Stereo.wav", 2}, Case{"Mono.ogg", 1}, Case{"Stereo.ogg", 2}}) {
+        SCOPED_TRACE(c.file);
+        std::vector<int16_t> sweep(static_cast<size_t>(20011) * c.channels);
+        for (size_t i = 0; i < sweep.size(); ++i)
+            sweep[i] = static_cast<int16_t>(static_cast<int>(i * 3277 % 65536) - 32768);
+        const std::string path = dir_.Path(c.file);
+        const bool ogg = std::strstr(c.file, ".ogg") != nullptr;
+        ASSERT_TRUE(ogg ? tk::WriteOgg(path, sweep, c.channels, 44100, 0.5f)
+                        : tk::WriteWav(path, sweep, c.channels, 44100));
+        Pcm reference; // what the file decodes to
+        ASSERT_TRUE(DecodeAll(path, kMaxSampleBytes, reference));
+        std::vector<int16_t> decoded(reference.bytes.size() / 2);
+        std::memcpy(decoded.data(), reference.bytes.data(), reference.bytes.size());
+        if (!ogg) {
+            ASSERT_EQ(decoded, sweep);
+        }
+        std::vector<int16_t> expected;
+        for (int16_t v : decoded)
+            expected.insert(expected.end(), 3 - c.channels, v);
+
+        const Handle s = audio_.SampleLoad(path, 1, 0);
+        SampleInfo info;
+        ASSERT_TRUE(audio_.SampleGetInfo(s, &info));
+        EXPECT_EQ(info.length, expected.size() * 2);
+        const Handle ch = audio_.SamplePlay(s);
+        const Mix_Chunk* chunk = Mix_GetChunk(ChannelIndexOf(ch));
+        ASSERT_NE(chunk, nullptr);
+        ASSERT_EQ(chunk->alen, expected.size() * 2);
+        std::vector<int16_t> played(expected.size());
+        std::memcpy(played.data(), chunk->abuf, chunk->alen);
+        EXPECT_EQ(played, expected);
+        audio_.ChannelStop(ch);
+    }
 }
 
 TEST_F(SoundSdlTest, GamePathsWithBackslashesAndOtherCaseLoad) {
