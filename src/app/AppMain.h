@@ -7,7 +7,7 @@
 #include <string>
 
 // Seams for tests and benchmarks; the shipped game runs with the defaults
-// (it takes no command-line options).
+// (its command line is answered before, in CommandLine.h).
 struct AppOptions {
     // Leave the main loop after this many frames (0: run until closed).
     int64_t exitAfterFrames = 0;

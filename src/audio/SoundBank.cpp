@@ -104,12 +104,14 @@ int CSoundBank::InitDevice() {
     const bool ok = !Audio.IsNull() && Audio->Init(kOutputDevice, kOutputRate, 0);
     Initialised = ok ? 1 : 0;
     DeviceOpen = ok;
-    // Said once here, in the system's words: the silent bank's later lines
-    // would otherwise read as broken sound files.
+    // Said once here, in the system's words, and naming the silent bank's
+    // and the music's later lines, which would otherwise read as broken sound
+    // files.
     if (!ok) {
         const std::string why = Audio.IsNull() ? std::string() : Audio->InitError();
         LogObject("No sound device could be opened" + (why.empty() ? "" : " (" + why + ")") +
-                  ": the game plays without sound\n");
+                  ": the game plays without sound, and the \"Error loading Sfx!\" and "
+                  "\"Unable to create music stream\" lines below follow from it\n");
     }
     return ok ? 0 : 1;
 }

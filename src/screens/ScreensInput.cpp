@@ -29,6 +29,7 @@
 namespace {
 
 constexpr int32_t kTxtDefaultPlayer = 22;
+constexpr int32_t kTxtNameHint = 27;
 constexpr int32_t kTxtNameInUse = 28;
 constexpr int32_t kTxtNameEmpty = 29;
 constexpr int32_t kTxtNameRefused = 19;
@@ -444,6 +445,17 @@ bool CScreensManager::NameEntryOpen() const {
 
 void CScreensManager::ShowTypedName() {
     SetWindowText(NewProfileControl1, TypedProfileName + kCaret);
+    // The note on a refused letter is about that letter alone: the next key
+    // the field takes puts the hint back. What Enter said stays until the
+    // next Enter.
+    if (WindowText(NewProfileControl3) == GetString(kTxtNameRefused))
+        SetWindowText(NewProfileControl3, GetString(kTxtNameHint));
+}
+
+void CScreensManager::EraseTypedLetter() {
+    if (!TypedProfileName.empty())
+        TypedProfileName.pop_back();
+    ShowTypedName();
 }
 
 int32_t CScreensManager::HandleProfileKey(int32_t key) {
@@ -451,10 +463,7 @@ int32_t CScreensManager::HandleProfileKey(int32_t key) {
         return 0;
     switch (key) {
     case os::Vk::Left:
-        if (!TypedProfileName.empty()) {
-            TypedProfileName.pop_back();
-            ShowTypedName();
-        }
+        EraseTypedLetter();
         return 0;
     case os::Vk::Return:
         return ConfirmNewProfile(false, 0.0f);
@@ -474,10 +483,7 @@ void CScreensManager::OnChar(uint32_t ch) {
     if (!NameEntryOpen())
         return;
     if (ch == kBackspace) {
-        if (!TypedProfileName.empty()) {
-            TypedProfileName.pop_back();
-            ShowTypedName();
-        }
+        EraseTypedLetter();
         return;
     }
     if (ch < kFirstPrintable)

@@ -634,6 +634,8 @@ private:
     int32_t ConfirmNewProfile(bool atX, float x);
     bool NameEntryOpen() const;
     void ShowTypedName();
+    // Backspace and the left arrow: the last letter typed goes.
+    void EraseTypedLetter();
     // Points the registered texture at a picture of the graphics folder: 1
     // when it shows it, 0 when there is no such texture or it will not load.
     int32_t SwitchPageTexture(const char* name, const std::string& file);

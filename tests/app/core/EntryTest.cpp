@@ -14,6 +14,7 @@
 #include "platform/backends/WindowManagerModel.h"
 #include "platform/image/Image.h"
 #include "platform/os/SingleInstance.h"
+#include "support/TempDir.h"
 
 using namespace apptest;
 
@@ -133,6 +134,39 @@ TEST(AppEntry, LogHoldsStartAndShutDownInOrder) {
     const std::string options_ini = ReadFile(user.Path() / "Data" / "Config" / "Options.ini");
     EXPECT_NE(options_ini.find("Width"), std::string::npos) << options_ini;
     EXPECT_NE(options_ini.find("Profile"), std::string::npos) << options_ini;
+}
+
+// A start on a machine short of what the game would use: no sound device,
+// and a runtime folder the user's group may write in. The log a player would
+// send says where the lock went instead, and the sound line names the lines
+// that follow from it.
+TEST(AppEntry, LogTellsWhatTheMachineLacksAndWhatFollowsFromIt) {
+    GameCopy game;
+    if (!game.Missing().empty())
+        GTEST_SKIP() << game.Missing();
+    TempDir runtime;
+    TempDir state;
+    TempDir user;
+    fs::permissions(runtime.Path(), fs::perms(0770));
+    testsupport::ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.Path().c_str());
+    testsupport::ScopedEnv stateEnv("XDG_STATE_HOME", state.Path().c_str());
+    testsupport::ScopedEnv noSound("SDL_AUDIODRIVER", "no-such-output");
+    EnterDir enter(user.Path(), game.Path());
+    AppOptions options;
+    options.exitAfterFrames = 30;
+    options.minFrameMs = 0;
+    ASSERT_EQ(AppMain(options), 0);
+
+    const std::string log = ReadFile(user.Path() / "Objects.log");
+    EXPECT_NE(log.find("is not kept in XDG_RUNTIME_DIR (" + runtime.Path().string() +
+                       "): that folder is not the user's own or others can write in it; it is "
+                       "kept in " +
+                       (state.Path() / os::kUserFolderName).string() + " instead\n"),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(InOrder(log, {"No sound device could be opened (", "\"Error loading Sfx!\"",
+                              "\"Unable to create music stream\"", "follow from it\n",
+                              "Error loading Sfx!\n", "Unable to create music stream"}));
 }
 
 TEST(AppEntry, ClosingTheWindowWhileLoadingEndsTheGame) {

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <algorithm>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -119,25 +120,32 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
     return env;
 }
 
-// Starts `exe` with no arguments in `cwd` with exactly `env`, its standard
-// error into `errors` when one is named.
+// Starts `exe` with `args` in `cwd` with exactly `env`, its standard error
+// into `errors` and its standard output into `output` when they are named.
 pid_t Spawn(const fs::path& exe, const fs::path& cwd, const std::vector<std::string>& env,
-            const fs::path& errors = {}) {
+            const fs::path& errors = {}, std::vector<std::string> args = {},
+            const fs::path& output = {}) {
     std::vector<char*> envp;
     for (const std::string& e : env)
         envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
     std::string program = exe.string();
-    char* argv[] = {program.data(), nullptr};
+    std::vector<char*> argv = {program.data()};
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
-        if (!errors.empty()) {
-            const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd < 0 || dup2(fd, STDERR_FILENO) < 0)
+        for (const auto& [file, stream] :
+             {std::pair{&errors, STDERR_FILENO}, std::pair{&output, STDOUT_FILENO}}) {
+            if (file->empty())
+                continue;
+            const int fd = open(file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || dup2(fd, stream) < 0)
                 _exit(126);
         }
         if (chdir(cwd.c_str()) == 0)
-            execve(program.c_str(), argv, envp.data());
+            execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     return pid;
@@ -508,5 +516,64 @@ TEST(InstallFlow, FolderProblemsAreToldAtStartWithTheVariableToSet) {
             EXPECT_NE(told.find("Set GLORVANE_USER_DIR to"), std::string::npos) << told;
             EXPECT_EQ(testsupport::ReadFile(plainFile), "not a folder");
         }
+    }
+}
+
+// The command line as a Linux program answers it, before anything of the game
+// starts (nothing is written in the home folder): the usage, naming every
+// setting the manual page describes, or the version the package carries, on
+// standard output and exit 0; an argument the game does not take on
+// standard error, and a failure.
+TEST(InstallFlow, HelpAndVersionAreAnsweredWithoutStartingTheGame) {
+    apptest::TempDir tmp;
+    const fs::path exe = fs::path(GV_BINARY_DIR) / "glorvane";
+    ASSERT_TRUE(fs::is_regular_file(exe));
+    const std::string page =
+        testsupport::ReadFile(fs::path(GV_BINARY_DIR) / "packaging/plain/glorvane.6");
+    std::smatch version;
+    ASSERT_TRUE(std::regex_search(page, version, std::regex("\"(glorvane [0-9.]+)\""))) << page;
+    std::vector<std::string> settings;
+    const std::regex named("\n\\.B (GLORVANE_[A-Z0-9_]+)\n");
+    for (std::sregex_iterator it(page.begin(), page.end(), named), end; it != end; ++it)
+        settings.push_back((*it)[1]);
+    ASSERT_GE(settings.size(), 10u);
+    const fs::path home = tmp.Path() / "home";
+    fs::create_directories(home);
+    struct Row {
+        std::vector<std::string> args;
+        int code;
+        std::string out, err; // how each begins
+    };
+    const Row rows[] = {
+        {{"--help"}, 0, "Usage: glorvane [--help | --version]\n", ""},
+        {{"--version"}, 0, version[1].str() + "\n", ""},
+        {{"--frobnicate"}, 2, "", "glorvane: unknown option '--frobnicate'\n"},
+        {{"--help", "level1"}, 2, "", "glorvane: unexpected argument 'level1'\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.args.front());
+        const fs::path out = tmp.Path() / "out.txt", err = tmp.Path() / "err.txt";
+        const pid_t pid =
+            Spawn(exe, tmp.Path(),
+                  ChildEnvironment({"HOME=" + home.string(), "XDG_RUNTIME_DIR=" + home.string(),
+                                    "ASAN_OPTIONS=detect_leaks=0"}),
+                  err, row.args, out);
+        ASSERT_GT(pid, 0);
+        int code = WaitExit(pid, 60.0);
+        if (code == -2) {
+            kill(pid, SIGKILL);
+            code = WaitExit(pid, 10.0);
+        }
+        EXPECT_EQ(code, row.code);
+        const std::string said = testsupport::ReadFile(out), told = testsupport::ReadFile(err);
+        EXPECT_EQ(said.substr(0, row.out.size()), row.out) << said;
+        EXPECT_EQ(told.substr(0, row.err.size()), row.err) << told;
+        EXPECT_TRUE(row.code == 0 ? told.empty() : said.empty()) << said << told;
+        if (row.code == 0 && row.args.front() == "--help")
+            for (const std::string& setting : settings)
+                EXPECT_NE(said.find("\n  " + setting + " "), std::string::npos) << setting;
+        if (row.args.front() == "--version")
+            EXPECT_EQ(said, row.out);
+        EXPECT_EQ(FilesBelow(home), std::vector<std::string>{}) << "the game started";
     }
 }

@@ -145,9 +145,11 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
         EXPECT_EQ(s.TypedProfileName + " / " + Text(s.NewProfileControl3),
                   std::string(kept) + " / " + GetString(19));
         h.Type("\b\b");
+        EXPECT_EQ(Text(s.NewProfileControl3), GetString(27)) << "the note leaves with Backspace";
     }
     h.Type("Ab.cdefghijklmnop");
     EXPECT_EQ(s.TypedProfileName, "Abcdefghijkl") << "'.' refused, then 12 characters";
+    EXPECT_EQ(Text(s.NewProfileControl3), GetString(27)) << "the note leaves with the next letter";
     h.Key(os::Vk::Left);
     h.Type("\b\b\b\b\b\b\b\b\b\b");
     EXPECT_EQ(s.TypedProfileName, "A");

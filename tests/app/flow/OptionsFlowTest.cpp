@@ -1,5 +1,6 @@
 // The options opened from a level's menu and left with Escape: each volume
-// slider is heard while it moves, and both fall back to what is stored.
+// slider, clicked or dragged, is heard while it moves, the other not, and
+// both fall back to what is stored.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -34,12 +35,26 @@ TEST(OptionsFlow, EscapeGivesBackTheStoredVolumesOfBothSliders) {
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 6.0f));
     for (const auto& c : sliders) {
         SCOPED_TRACE(c.name);
+        const auto& other = sliders[&c == &sliders[0] ? 1 : 0];
         const float stored = c.heard();
+        const float otherStored = other.heard();
         h.Key(os::Vk::Escape);
         ASSERT_TRUE(h.ClickControl(s.GameMenuForm, 12) && h.WaitForForm(s.OptionsForm));
         const CUxWindow& slider = *c.slider;
         h.Click(slider.Position.X - 0.45f * slider.Width, slider.Position.Y);
         EXPECT_LT(c.heard(), 0.5f * stored) << "heard at once";
+        // The thumb dragged to either end: heard while it moves, and only
+        // its own sound.
+        ASSERT_GE(slider.Pictures.size(), 2u);
+        h.Press(slider.Pictures[1]->Position.X, slider.Pictures[1]->Position.Y);
+        for (const float end : {0.5f, -0.5f}) {
+            h.MoveTo(slider.Position.X + end * slider.Width, slider.Position.Y);
+            h.Frames(2);
+            EXPECT_TRUE(end > 0.0f ? c.heard() >= stored : c.heard() <= 0.02f * stored)
+                << "dragged to " << end << ", heard " << c.heard();
+            EXPECT_EQ(other.heard(), otherStored) << "dragged to " << end;
+        }
+        h.Release(slider.Position.X - 0.5f * slider.Width, slider.Position.Y);
         h.Key(os::Vk::Escape);
         EXPECT_EQ(c.heard(), stored);
         ASSERT_TRUE(h.RunUntil([&] { return !s.OptionsForm->Visible; }, 2.0f));

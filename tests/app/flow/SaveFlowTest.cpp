@@ -12,6 +12,8 @@
 #include "app/GameShop.h"
 #include "app/flow/FlowHarness.h"
 #include "app/flow/ScriptedPlayer.h"
+#include "effects/DuneEffect.h"
+#include "effects/Sandbox.h"
 #include "platform/os/Window.h"
 #include "playerdata/ProfileSettings.h"
 #include "playerdata/QuestState.h"
@@ -103,6 +105,9 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
     g->GameFlow().SetTimeLeft(0.1f);
     ASSERT_TRUE(h.RunUntil(
         [&] { return h.ClickLostLifeCard(), g->GameFlow().SubState() == kSubShop; }, 12.0f));
+    // Written as the game goes back, not only when the shop is left.
+    ASSERT_EQ(saved.Load(folder + "Quest.sav"), 1) << "the loss stands in the main save at once";
+    EXPECT_EQ(saved.Lives, 2);
     ASSERT_TRUE(h.PassShop() && h.ClickControl(g->Screens->MapForm, 150, 8.0f));
     EXPECT_EQ(g->GameFlow().Level(), 2);
     EXPECT_EQ(g->GameFlow().Lives(), 2);
@@ -126,6 +131,21 @@ TEST(SaveFlow, AQuitAtAnyMomentContinuesWhereItLeftOff) {
     const auto timeUp = [&] {
         return at(kSubPlay) && (g->GameFlow().SetTimeLeft(0.1f), at(kSubLostLevel));
     };
+    // A Score Frenzy's star, won after the quest was last taken in play.
+    const auto frenzyStar = [&] {
+        const int32_t stars = g->GameShop().GoldenStars();
+        const auto takenInPlay = [&] {
+            const CSharedPtr<CQuestState>& q = g->GamePlayerData().Quest();
+            return q->State == CQuestState::kWorthSaving &&
+                   q->SavedSubState == CQuestState::kTakenInPlay;
+        };
+        if (!at(kSubPlay) || !h.RunUntil(takenInPlay, 6.0f))
+            return false;
+        h.Field().SetDuneActive(true);
+        h.Frames(1);
+        h.Field().Dune->Sandbox->FrenzyProgress = 1.0;
+        return h.RunUntil([&] { return g->GameShop().GoldenStars() == stars + 1; }, 2.0f);
+    };
     const auto bonus = [&] {
         return h.PlayOnFromMap(15.0f) && (g->GameFlow().StartLevel(5), win()) &&
                h.ClickControl(g->Screens->StatisticsForm, 30, 6.0f) && at(kSubBonus);
@@ -138,7 +158,8 @@ TEST(SaveFlow, AQuitAtAnyMomentContinuesWhereItLeftOff) {
         {timeUp, false, false, {1, 2, 0}}, // no copy to go back to
         {win, true, true, {1, 2, 1}},
         {[&] { return h.PlayOnFromMap(15.0f) && timeUp(); }, true, true, {1, 1, 1}},
-        {bonus, false, true, {5, 1, 2}}};
+        {bonus, false, true, {5, 1, 2}},
+        {[&] { return h.PlayOnFromMap(15.0f) && frenzyStar(); }, true, false, {6, 1, 3}}};
     for (const auto& [reach, byMenu, inShop, expected] : moments) {
         g->GamePlayerData().Profile()->QuestTutorial = 0;
         ASSERT_TRUE(reach());
@@ -160,7 +181,7 @@ TEST(SaveFlow, AQuitAtAnyMomentContinuesWhereItLeftOff) {
             expected);
     }
     const std::string folder = "Players/" + g->GamePlayerData().Profile()->Name + "/";
-    ASSERT_TRUE(h.PlayOnFromMap(15.0f) && std::filesystem::remove(folder + "QuestAS2.sav"));
+    ASSERT_TRUE(std::filesystem::remove(folder + "QuestAS2.sav"));
     ASSERT_TRUE(timeUp() && at(kSubGameOver) && !std::filesystem::exists(folder + "Quest.sav"));
 }
 

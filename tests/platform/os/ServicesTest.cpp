@@ -132,6 +132,11 @@ TEST(SingleInstance, TheLockLiesInAFolderOnlyTheUserCanWrite) {
     // A runtime folder shared by all, as a hand-made set-up that names /tmp.
     fs::create_directories(t / "shared");
     fs::permissions(t / "shared", fs::perms::all | fs::perms::sticky_bit);
+    // Runtime folders the user's group may write in, though others may not.
+    for (const char* mode : {"0770", "0775"}) {
+        fs::create_directories(t / mode);
+        fs::permissions(t / mode, fs::perms(std::stoi(mode, nullptr, 8)));
+    }
     // Folders of another user that no one else can write in (as anyone but
     // root, the root folder is one).
     fs::path others = "/";
@@ -165,6 +170,14 @@ TEST(SingleInstance, TheLockLiesInAFolderOnlyTheUserCanWrite) {
         {"a link is refused", {"", t / "linked", t / "home"}, ""},
         {"a runtime folder others can write in is passed over",
          {t / "shared", t / "state", t / "home"},
+         t / "state/glorvane",
+         true},
+        {"a runtime folder the group may write in (0770) is passed over",
+         {t / "0770", t / "state", t / "home"},
+         t / "state/glorvane",
+         true},
+        {"a runtime folder the group may write in (0775) is passed over",
+         {t / "0775", t / "state", t / "home"},
          t / "state/glorvane",
          true},
         {"a runtime folder of another user is passed over, though closed to others",
