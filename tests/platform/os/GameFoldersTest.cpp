@@ -14,11 +14,14 @@
 #include "support/Unprivileged.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -33,6 +36,23 @@ std::map<std::string, std::string> Snapshot(const std::string& root) {
         files[fs::relative(e.path(), root).string()] =
             e.is_regular_file() ? ReadFile(e.path().string()) : "<folder>";
     return files;
+}
+
+constexpr const char* kNoMount = "no mount";
+
+// Runs a piece of a test in a child process with a mount namespace of its
+// own, where a mount is seen by that child alone and goes with it; the piece
+// answers with a string, as AsUnprivileged's do. kNoMount when no namespace
+// can be had.
+std::string InMountNamespace(const std::function<std::string()>& piece) {
+    return InChild([] { return true; },
+                   [&] {
+                       const bool own =
+                           unshare(CLONE_NEWNS) == 0 || unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0;
+                       return own && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+                                  ? piece()
+                                  : std::string(kNoMount);
+                   });
 }
 
 struct ScopedFolders {
@@ -88,7 +108,24 @@ TEST(GameFolders, AreFoundFromTheExecutableAndTheEnvironment) {
          {"", t / "prefix/share/games/glorvane2", "", "/home/ann", t / "prefix/bin", "", ""},
          t / "prefix/share/games/glorvane",
          t / "prefix/share/games/glorvane2"},
+        {"a link into the data whose full name is longer than the system allows",
+         {"", t / "deep/deeper/mine", "", "/home/ann", t / "prefix/bin", "", ""},
+         t / "prefix/share/games/glorvane",
+         t / "deep/deeper/mine",
+         true},
     };
+    // Folders nested in the data folder deeper than a name can spell, which
+    // two links reach from a short name.
+    const std::string level(200, 'd');
+    std::string nested = "prefix/share/games/glorvane/Data";
+    for (int i = 0; i < 19; ++i)
+        fs::create_directory(t / (nested += "/" + level));
+    fs::create_directory_symlink(nested, t / "deep");
+    std::error_code ec;
+    fs::create_directory(t / ("deep/" + level), ec);
+    fs::create_directory(t / ("deep/" + level + "/" + level), ec);
+    fs::create_directory_symlink(level + "/" + level, t / "deep/deeper");
+    ASSERT_TRUE(fs::is_directory(t / "deep/deeper")) << ec.message();
     for (const Row& r : rows) {
         EXPECT_EQ(os::ChooseDataFolder(r.env, os::HoldsGameData), r.data) << r.what;
         EXPECT_EQ(os::ChooseUserFolder(r.env), r.user) << r.what;
@@ -107,6 +144,23 @@ TEST(GameFolders, AreFoundFromTheExecutableAndTheEnvironment) {
     const os::FolderEnvironment own = os::ReadFolderEnvironment();
     EXPECT_EQ(os::ChooseDataFolder(own, os::HoldsGameData),
               (fs::path(own.exeFolder).parent_path() / "share/games/glorvane").string());
+    // The folders nested too deep for their names go by relative names.
+    EXPECT_EQ(std::system(("rm -rf '" + t.Path() + "/prefix'").c_str()), 0);
+
+    // The data folder bound to another name by a mount: a user folder there
+    // lies inside it all the same.
+    const std::string data = t / "shared", bound = t / "bound";
+    fs::create_directories(data + "/Data");
+    fs::create_directories(bound);
+    const std::string meet = InMountNamespace([&] {
+        if (mount(data.c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return std::string(kNoMount);
+        return os::FoldersMeet(data, bound + "/glorvane");
+    });
+    if (meet == kNoMount)
+        GTEST_SKIP() << "no bind mount can be made here";
+    EXPECT_EQ(meet.substr(0, meet.find(':')),
+              "The user folder " + bound + "/glorvane lies inside the data folder " + data);
 }
 
 // The data and user folders are where they were named, letter for letter;
@@ -478,10 +532,18 @@ TEST(GameFolders, ALongDataFolderIsToldOnLinesTheBoxHolds) {
 // A user folder the player cannot write in, or cannot make, is told at start,
 // before anything is lost in it. As root every folder could be written, so
 // the check runs as a player without root's rights.
+// Nor is anything the game writes meanwhile put into the data folder, which
+// the player may write in, even when the user folder's name differs from the
+// data folder's in case alone.
 TEST(GameFolders, AUserFolderThePlayerCannotWriteInIsTold) {
     TempDir t;
     fs::create_directories(t / "open");
-    fs::create_directories(t / "shut");
+    fs::create_directories(t / "shut/glorvane/Data/Config");
+    const std::string options = t / "shut/glorvane/Data/Config/Options.ini";
+    WriteFile(options, "[Settings]\nWidth=640\n");
+    for (const char* mine : {"shut/glorvane", "shut/glorvane/Data", "shut/glorvane/Data/Config"})
+        fs::permissions(t / mine, fs::perms(0777));
+    fs::permissions(options, fs::perms(0666));
     fs::permissions(t.Path(), fs::perms(0711));
     fs::permissions(t / "open", fs::perms(0777));
     fs::permissions(t / "shut", fs::perms(0555));
@@ -493,12 +555,18 @@ TEST(GameFolders, AUserFolderThePlayerCannotWriteInIsTold) {
         {t / "open/new", ""},
         {t / "shut", " cannot be written (Permission denied)"},
         {t / "shut/new", " cannot be made (Permission denied)"},
+        {t / "shut/Glorvane", " cannot be made (Permission denied)"},
     };
     for (const Row& r : rows) {
-        ScopedFolders folders(t / "data", r.user);
-        const std::string told = AsUnprivileged([] { return os::CheckGameFolders().user; });
+        ScopedFolders folders(t / "shut/glorvane", r.user);
+        const std::string told = AsUnprivileged([] {
+            const std::string problem = os::CheckGameFolders().user;
+            os::WriteProfileString("Settings", "Width", "800", "Data\\Config\\Options.ini");
+            return problem;
+        });
         EXPECT_EQ(told.substr(0, told.find(':')),
                   r.fault.empty() ? "" : "The user folder " + r.user + r.fault);
+        EXPECT_EQ(ReadFile(options), "[Settings]\nWidth=640\n") << r.user;
     }
     fs::permissions(t / "shut", fs::perms(0755));
 }
