@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 std::map<std::string, std::string> Snapshot(const std::string& root) {
     std::map<std::string, std::string> files;
     for (const auto& e : fs::recursive_directory_iterator(root))
-        files[fs::relative(e.path(), root).string()] =
+        files[e.path().lexically_relative(root).string()] =
             e.is_regular_file() ? ReadFile(e.path().string()) : "<folder>";
     return files;
 }
@@ -445,16 +445,21 @@ TEST_F(Overlay, AUserFolderInsideTheOldPlayersIsNotCopiedIntoItself) {
 }
 
 // An install of an earlier build into ~/.local left its data where the user
-// folder now is: what the data folder ships goes aside, the players' files
-// stay, and the shipped files are read again. A user folder that is not that
-// install's place, or holds only a player's own picture, is left alone.
+// folder now is: what the data folder ships goes aside, whatever the case of
+// its name and whether a file or a folder stands there, a link without what
+// it leads to; the players' files stay, and the shipped files are read
+// again. A user folder that is not that install's place, or holds only a
+// player's own picture, is left alone; so is one that is the data folder.
 TEST_F(Overlay, AnEarlierInstallInTheUserFolderIsSetAsideAndThePlayersFilesKept) {
     ScopedFolders folders(data_.Path(), user_);
     const char* marks[] = {"Data/Fonts", "Data/Forms", "Data/Lvl", "Data/Txt", "Music", "fsdata"};
     for (const char* mark : marks)
         fs::create_directories(data_ / mark);
-    fs::create_directories(data_ / "Data/Gfx");
+    fs::create_directories(data_ / "Data/Gfx/Menu");
     WriteFile(data_ / "Data/Gfx/Logo.png", "new");
+    WriteFile(data_ / "Data/Gfx/Menu/Title.png", "new");
+    WriteFile(data_ / "Data/Forms/Help.uxf", "new");
+    WriteFile(data_ / "Data/Txt/Strings.txt", "new");
     before_ = Snapshot(data_.Path());
     const std::string bin = home_ / "bin"; // bin/../share/glorvane is the user folder
     const auto setAside = [](const std::string& exeFolder) {
@@ -463,22 +468,41 @@ TEST_F(Overlay, AnEarlierInstallInTheUserFolderIsSetAsideAndThePlayersFilesKept)
     };
     fs::create_directories(user_ + "/Data/Gfx");
     WriteFile(user_ + "/Data/Gfx/Logo.png", "mine");
-    EXPECT_EQ(setAside(bin), std::vector<std::string>{});
-    for (const char* mark : marks)
-        fs::create_directories(user_ + "/" + mark);
-    fs::create_directories(user_ + "/Data/Config");
-    fs::create_directories(user_ + "/Data/Sfx");
+    EXPECT_EQ(setAside(bin).Told(), std::vector<std::string>{});
+    const auto earlierInstall = [&] {
+        for (const char* mark : marks)
+            fs::create_directories(user_ + "/" + mark);
+        for (const char* folder : {"Data/Gfx", "Data/Config", "Data/Sfx", "Data/Txt/Strings.txt"})
+            fs::create_directories(user_ + "/" + folder);
+        WriteFile(user_ + "/Data/Sfx/Bell.ogg", "old");
+        WriteFile(user_ + "/Data/Sfx/Drum.wav", "old");
+        WriteFile(user_ + "/Data/Forms/HELP.UXF", "old");
+        WriteFile(user_ + "/Data/Txt/Strings.txt/Old.txt", "old");
+    };
+    earlierInstall();
     fs::create_directories(user_ + "/Players/Old");
+    fs::create_directories(home_ / "outside");
+    WriteFile(home_ / "outside/Title.png", "outside");
+    fs::create_directory_symlink(home_ / "outside", user_ + "/Data/Gfx/Menu");
     WriteFile(user_ + "/Data/Config/Options.ini", "[Sound]\nVolume=9\n");
     WriteFile(user_ + "/Players/Old/Quest.sav", "mine");
-    WriteFile(user_ + "/Data/Sfx/Bell.ogg", "old");
-    WriteFile(user_ + "/Data/Sfx/Drum.wav", "old");
     WriteFile(user_ + "/Data/Sfx/Bell.wav", "decoded");
-    EXPECT_EQ(setAside(home_ / "elsewhere/bin"), std::vector<std::string>{});
-    EXPECT_EQ(setAside(bin),
-              std::vector<std::string>{"Moved 3 files an earlier install left in the user folder " +
-                                       user_ + ", where they stood over this release's data, to " +
-                                       user_ + "/EarlierInstall"});
+    EXPECT_EQ(setAside(home_ / "elsewhere/bin").Told(), std::vector<std::string>{});
+    // Nor when the data folder is named as the user folder, or reached by a link.
+    for (const std::string& data : {user_, home_ / "link"}) {
+        fs::create_directory_symlink(user_, home_ / "link");
+        ScopedFolders meet(data, user_);
+        EXPECT_TRUE(setAside(bin).aside.empty());
+        fs::remove(home_ / "link");
+    }
+    ScopedFolders again(data_.Path(), user_);
+    const std::string aside = user_ + "/EarlierInstall";
+    EXPECT_EQ(setAside(bin).Told(),
+              (std::vector<std::string>{
+                  "Moved 6 files an earlier install left in the user folder " + user_ +
+                      ", where they stood over this release's data, to " + aside + ":",
+                  "    Data/Forms/HELP.UXF", "    Data/Gfx/Logo.png", "    Data/Gfx/Menu",
+                  "    Data/Sfx/Bell.ogg", "    Data/Sfx/Drum.wav", "    Data/Txt/Strings.txt"}));
     const std::map<std::string, std::string> after = {
         {"Data", "<folder>"},
         {"Data/Config", "<folder>"},
@@ -490,15 +514,64 @@ TEST_F(Overlay, AnEarlierInstallInTheUserFolderIsSetAsideAndThePlayersFilesKept)
         {"Players/Old/Quest.sav", "mine"},
         {"EarlierInstall", "<folder>"},
         {"EarlierInstall/Data", "<folder>"},
+        {"EarlierInstall/Data/Forms", "<folder>"},
+        {"EarlierInstall/Data/Forms/HELP.UXF", "old"},
         {"EarlierInstall/Data/Gfx", "<folder>"},
         {"EarlierInstall/Data/Gfx/Logo.png", "mine"},
+        {"EarlierInstall/Data/Gfx/Menu", "<folder>"},
         {"EarlierInstall/Data/Sfx", "<folder>"},
         {"EarlierInstall/Data/Sfx/Bell.ogg", "old"},
-        {"EarlierInstall/Data/Sfx/Drum.wav", "old"}};
+        {"EarlierInstall/Data/Sfx/Drum.wav", "old"},
+        {"EarlierInstall/Data/Txt", "<folder>"},
+        {"EarlierInstall/Data/Txt/Strings.txt", "<folder>"},
+        {"EarlierInstall/Data/Txt/Strings.txt/Old.txt", "old"}};
     EXPECT_EQ(Snapshot(user_), after);
-    std::string text;
-    EXPECT_TRUE(os::ReadFileBytes("Data\\Sfx\\Bell.ogg", &text) && text == "ogg");
-    EXPECT_EQ(setAside(bin), std::vector<std::string>{});
+    EXPECT_TRUE(fs::is_symlink(aside + "/Data/Gfx/Menu"));
+    EXPECT_EQ(ReadFile(home_ / "outside/Title.png"), "outside");
+    for (const char* shipped : {"Data\\Sfx\\Bell.ogg", "Data\\Forms\\Help.uxf"}) {
+        std::string text;
+        EXPECT_TRUE(os::ReadFileBytes(shipped, &text)) << shipped;
+        EXPECT_NE(text, "old") << shipped;
+    }
+    EXPECT_EQ(setAside(bin).Told(), std::vector<std::string>{});
+
+    // The same install put there again: a second folder, not the first.
+    earlierInstall();
+    const std::map<std::string, std::string> first = Snapshot(aside);
+    EXPECT_EQ(setAside(bin).aside, user_ + "/EarlierInstall-2");
+    EXPECT_EQ(Snapshot(aside), first);
+    EXPECT_EQ(ReadFile(user_ + "/EarlierInstall-2/Data/Forms/HELP.UXF"), "old");
+
+    // Once more, with a folder the player cannot write in: what stands there
+    // stays, is told, and goes at the next start into the same folder.
+    earlierInstall();
+    fs::permissions(data_.Path(), fs::perms(0755));
+    for (const std::string& above : {home_.Path(), home_ / "share"})
+        fs::permissions(above, fs::perms(0711));
+    for (const auto& e : fs::recursive_directory_iterator(user_))
+        EXPECT_EQ(lchown(e.path().c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+    EXPECT_EQ(chown(user_.c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+    fs::permissions(user_ + "/Data/Forms", fs::perms(0555));
+    const std::string stuck = AsUnprivileged([&] {
+        const os::EarlierInstallMove move = setAside(bin);
+        return move.stuck.empty() ? move.aside
+                                  : move.aside + " " + move.stuck[0].first + " " +
+                                        std::strerror(move.stuck[0].second);
+    });
+    const std::string third = user_ + "/EarlierInstall-3";
+    EXPECT_EQ(stuck, third + " " + user_ + "/Data/Forms/HELP.UXF " + std::strerror(EACCES));
+    fs::permissions(user_ + "/Data/Forms", fs::perms(0755));
+    const os::EarlierInstallMove finished = setAside(bin);
+    EXPECT_EQ(finished.aside, third);
+    EXPECT_EQ(finished.moved, std::vector<std::string>{"Data/Forms/HELP.UXF"});
+    EXPECT_EQ(ReadFile(third + "/Data/Sfx/Bell.ogg"), "old");
+    EXPECT_EQ(ReadFile(third + "/Data/Forms/HELP.UXF"), "old");
+    EXPECT_FALSE(fs::exists(third + "/" + os::kEarlierInstallMark));
+    EXPECT_FALSE(fs::exists(user_ + "/EarlierInstall-4"));
+    for (const auto& [name, bytes] : before_)
+        EXPECT_TRUE(bytes == "<folder>" || name == "Data/Config/Options.ini" ||
+                    name.starts_with("Players") || !FileExists(os::ResolveWriteTarget(name)))
+            << "over the data: " << name;
 }
 
 // A data folder too long for one line of the error box goes on lines of its
