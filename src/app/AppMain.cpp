@@ -70,8 +70,8 @@ uint32_t TimerSeed() {
 
 // What an earlier install left in the user folder over the data, set aside
 // before the game reads anything there (its title first), the players' own
-// files kept; what was done, for the log.
-std::vector<std::string> SetAsideEarlierInstall() {
+// files kept.
+os::EarlierInstallMove SetAsideEarlierInstall() {
     const CDataPaths paths;
     return os::SetAsideEarlierInstall(
         os::ReadFolderEnvironment().exeFolder,
@@ -81,17 +81,22 @@ std::vector<std::string> SetAsideEarlierInstall() {
 // Each problem with the game's folders, told in the log and on the terminal
 // before anything fails on it (a user folder that cannot be written leaves no
 // log to read). They are kept for the error box should the game then fail
-// to load. What was set aside is logged after them.
-os::FolderProblems TellFolderProblems(const std::vector<std::string>& setAside) {
+// to load. What was set aside is logged after them, name by name, and what
+// could not be is told on the terminal as well.
+os::FolderProblems TellFolderProblems(const os::EarlierInstallMove& setAside) {
     const os::FolderProblems problems = os::CheckGameFolders();
     for (const std::string* problem : {&problems.data, &problems.user})
         if (!problem->empty()) {
             LogObject(*problem + "\n");
             std::fprintf(stderr, "%s\n", problem->c_str());
         }
+    const std::vector<std::string> told = setAside.Told();
+    for (size_t i = 0; i < told.size(); ++i) {
+        LogObject(told[i] + "\n");
+        if (i + setAside.stuck.size() >= told.size())
+            std::fprintf(stderr, "%s\n", told[i].c_str());
+    }
     std::fflush(stderr);
-    for (const std::string& done : setAside)
-        LogObject(done + "\n");
     return problems;
 }
 
@@ -117,7 +122,7 @@ int AppMain(const AppOptions& options) {
     // The data and the user folder apart, before anything is written in them.
     if (os::StopWhereFoldersMeet())
         return 4;
-    const std::vector<std::string> setAside = SetAsideEarlierInstall();
+    const os::EarlierInstallMove setAside = SetAsideEarlierInstall();
 
     // 2. Random seed.
     const uint32_t seed = TimerSeed();
@@ -193,6 +198,7 @@ int AppMain(const AppOptions& options) {
     {
         CSharedPtr<CGame> game(
             new CGame(renderer, window.get(), CSharedPtr<snd::Audio>(new snd::SdlAudio())));
+        game->EarlierInstallNotice = setAside;
         bool ready = game->PreInit() != 0;
         if (ready) {
             if (game->HasSplash())

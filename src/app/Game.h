@@ -209,6 +209,10 @@ public:
     // The copy of the older game's players at this start: when it failed,
     // the box that tells the player, shown once the menus are up.
     os::OldFilesCopy OldPlayersNotice;
+    // The earlier install's files set aside at this start: when some still
+    // stand over the data, the box that tells the player, shown with the
+    // menus unless the older players' box is.
+    os::EarlierInstallMove EarlierInstallNotice;
 
     CSharedPtr<CCapsManager> Caps;
     CSharedPtr<CSoundBank> SoundBank;

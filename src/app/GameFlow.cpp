@@ -69,6 +69,9 @@ constexpr int32_t kTxtOldPlayersFolder = 251;
 constexpr std::pair<int32_t, int32_t> kTxtOldPlayersBlocked[] = {
     {252, 253}, {252, 253}, {256, 253}, {257, 258}};
 constexpr int32_t kTxtSystemReason = 255; // "%s": the system's words
+constexpr int32_t kTxtEarlierInstallTitle = 259;
+constexpr int32_t kTxtEarlierInstallFirst = 260;
+constexpr int32_t kTxtEarlierInstallNext = 261; // "%d": how many more stand over the data
 
 constexpr float kMenuFade = 2.0f;
 constexpr float kBoxFade = 4.0f;
@@ -204,13 +207,34 @@ void CGameFlow::StartFlow() {
         Game.Screens->PrepareNewProfileForm(GetString(kTxtDefaultPlayer).c_str(), 0);
         Game.Screens->FadeIn(Game.Screens->NewProfileForm, kMenuFade);
     }
-    TellOldPlayersNotCopied();
+    // One box at a time: what stands over the data is told again at the
+    // next start, as the move is tried again.
+    if (!TellOldPlayersNotCopied())
+        TellEarlierInstallNotMoved();
 }
 
-void CGameFlow::TellOldPlayersNotCopied() {
+void CGameFlow::TellEarlierInstallNotMoved() {
+    const os::EarlierInstallMove move =
+        std::exchange(Game.EarlierInstallNotice, os::EarlierInstallMove());
+    if (move.stuck.empty())
+        return;
+    // What stands over the data and why, on lines of their own, then what the
+    // game does about it.
+    const auto& [path, error] = move.stuck.front();
+    const std::string text = GetString(kTxtEarlierInstallFirst) + "\n" + path + "\n" +
+                             FormatText(GetString(kTxtSystemReason), {std::strerror(error)}) +
+                             "\n" +
+                             FormatText(GetString(kTxtEarlierInstallNext),
+                                        {static_cast<int32_t>(move.stuck.size() - 1)});
+    Game.Screens->ShowMessageBox(GetString(kTxtEarlierInstallTitle).c_str(), text.c_str(),
+                                 CScreensManager::kSetOk, CScreensManager::kPurposeNotSaved);
+    Game.Screens->FadeIn(Game.Screens->MsgBoxForm, kBoxFade);
+}
+
+bool CGameFlow::TellOldPlayersNotCopied() {
     const os::OldFilesCopy copy = std::exchange(Game.OldPlayersNotice, os::OldFilesCopy());
     if (copy.outcome != os::OldFilesCopy::Outcome::Failed)
-        return;
+        return false;
     // Where the older players are, what stopped their copy and why, the file
     // or folder that did, and what the player can do: the folder and the file
     // each on a line of their own. OK closes the box and nothing else.
@@ -224,6 +248,7 @@ void CGameFlow::TellOldPlayersNotCopied() {
     Game.Screens->ShowMessageBox(GetString(kTxtOldPlayersTitle).c_str(), text.c_str(),
                                  CScreensManager::kSetOk, CScreensManager::kPurposeNotSaved);
     Game.Screens->FadeIn(Game.Screens->MsgBoxForm, kBoxFade);
+    return true;
 }
 
 void CGameFlow::StartNewQuest() {

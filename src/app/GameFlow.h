@@ -55,7 +55,11 @@ public:
     // After a good Init (at once, or when the splash ends): the first screen.
     void StartFlow();
     // The box telling that the older game's players are not copied yet.
-    void TellOldPlayersNotCopied();
+    // True when it showed.
+    bool TellOldPlayersNotCopied();
+    // The box telling that an earlier install's files still stand over the
+    // data.
+    void TellEarlierInstallNotMoved();
     // Step 7 of the frame: the current screen's work.
     void RunScreen(float dt);
     void StartNewQuest();

@@ -23,18 +23,19 @@ namespace testsupport {
 // The user and group "nobody" and "nogroup" have on most systems.
 constexpr uid_t kUnprivilegedId = 65534;
 
-inline std::string AsUnprivileged(const std::function<std::string()>& piece) {
-    if (geteuid() != 0)
-        return piece();
+// Runs the piece in a forked child, which first runs `prepare` (it fails the
+// test when that answers false), and hands back the piece's answer.
+inline std::string InChild(const std::function<bool()>& prepare,
+                           const std::function<std::string()>& piece) {
     int fds[2];
     if (pipe(fds) != 0) {
-        ADD_FAILURE() << "no pipe for the unprivileged child";
+        ADD_FAILURE() << "no pipe for the child";
         return {};
     }
     std::fflush(nullptr); // nothing buffered is written twice
     const pid_t pid = fork();
     if (pid < 0) {
-        ADD_FAILURE() << "cannot fork the unprivileged child";
+        ADD_FAILURE() << "cannot fork the child";
         close(fds[0]);
         close(fds[1]);
         return {};
@@ -42,8 +43,7 @@ inline std::string AsUnprivileged(const std::function<std::string()>& piece) {
     if (pid == 0) {
         // _exit: neither the test's exit handlers nor the leak check run twice.
         close(fds[0]);
-        if (setgroups(0, nullptr) != 0 || setgid(kUnprivilegedId) != 0 ||
-            setuid(kUnprivilegedId) != 0)
+        if (!prepare())
             _exit(2);
         const std::string said = piece();
         size_t at = 0;
@@ -73,9 +73,20 @@ inline std::string AsUnprivileged(const std::function<std::string()>& piece) {
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        ADD_FAILURE() << "the unprivileged child failed (status " << status
-                      << "; 2: it could not drop root's rights)";
+        ADD_FAILURE() << "the child failed (status " << status
+                      << "; 2: it could not prepare, such as drop root's rights)";
     return said;
+}
+
+inline std::string AsUnprivileged(const std::function<std::string()>& piece) {
+    if (geteuid() != 0)
+        return piece();
+    return InChild(
+        [] {
+            return setgroups(0, nullptr) == 0 && setgid(kUnprivilegedId) == 0 &&
+                   setuid(kUnprivilegedId) == 0;
+        },
+        piece);
 }
 
 } // namespace testsupport

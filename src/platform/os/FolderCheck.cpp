@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,12 +84,12 @@ std::string UserFault(const std::string& folder) {
     return {};
 }
 
-// The folder with every link in it followed, as far as it exists; as named
-// when that cannot be read.
-fs::path Resolved(const std::string& folder) {
-    std::error_code ec;
-    const fs::path resolved = fs::weakly_canonical(folder, ec);
-    return ec ? fs::path(folder) : resolved;
+// The folder with every link in it followed, as far as it exists; empty with
+// `error` set when that cannot be worked out (a name longer than the system
+// allows, a loop of links, a folder on the way that cannot be searched).
+fs::path Resolved(const std::string& folder, std::error_code& error) {
+    const fs::path resolved = fs::weakly_canonical(folder, error);
+    return error ? fs::path() : resolved;
 }
 
 // Whether `inner` is `outer` or lies inside it, by whole names.
@@ -97,18 +98,63 @@ bool Within(const fs::path& inner, const fs::path& outer) {
            outer.end();
 }
 
-// How the user folder meets the data folder ("is", "lies inside", "holds"),
-// or null when they are apart.
-const char* HowFoldersMeet(const std::string& data, const std::string& user) {
+using FolderId = std::pair<dev_t, ino_t>;
+
+// A folder and every folder above it, as the system finds them by their
+// device and inode, the folder itself first (or, when it is not made yet, the
+// nearest one above it that is). Walked up through "..", so that what a link
+// or a bind mount reaches counts, whatever the names on the way.
+struct FolderChain {
+    bool exists = false;
+    std::vector<FolderId> ids;
+
+    explicit FolderChain(const std::string& folder) {
+        fs::path at(folder);
+        int fd = open(at.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        exists = fd >= 0;
+        while (fd < 0 && errno == ENOENT && at.has_relative_path()) {
+            at = at.parent_path();
+            fd = open(at.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        }
+        struct stat st;
+        while (fd >= 0 && fstat(fd, &st) == 0 &&
+               (ids.empty() || ids.back() != FolderId(st.st_dev, st.st_ino))) {
+            ids.emplace_back(st.st_dev, st.st_ino);
+            const int up = openat(fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+            close(fd);
+            fd = up;
+        }
+        if (fd >= 0)
+            close(fd);
+    }
+    // The folder itself, when it exists.
+    const FolderId* Self() const { return exists && !ids.empty() ? &ids[0] : nullptr; }
+    // Whether `id` is a folder above this one (or the nearest one there is).
+    bool Above(const FolderId* id) const {
+        return id != nullptr &&
+               std::find(ids.begin() + (Self() ? 1 : 0), ids.end(), *id) != ids.end();
+    }
+};
+
+// How the user folder meets the data folder ("is", "lies inside", "holds",
+// or that it cannot be told apart from it), or empty when they are apart.
+// Both by their resolved names and by the folders themselves.
+std::string HowFoldersMeet(const std::string& data, const std::string& user) {
     if (data.empty() || user.empty())
-        return nullptr;
-    const fs::path d = Resolved(data);
-    const fs::path u = Resolved(user);
-    if (d == u)
+        return {};
+    std::error_code userError, dataError;
+    const fs::path u = Resolved(user, userError);
+    if (userError)
+        return "cannot be told apart (" + userError.message() + ") from";
+    fs::path d = Resolved(data, dataError);
+    if (dataError)
+        d = data;
+    const FolderChain userChain(user), dataChain(data);
+    if (d == u || (userChain.Self() && dataChain.Self() && *userChain.Self() == *dataChain.Self()))
         return "is";
-    if (Within(u, d))
+    if (Within(u, d) || userChain.Above(dataChain.Self()))
         return "lies inside";
-    return Within(d, u) ? "holds" : nullptr;
+    return Within(d, u) || dataChain.Above(userChain.Self()) ? "holds" : "";
 }
 
 std::string MeetAdvice() {
@@ -120,8 +166,8 @@ std::string MeetAdvice() {
 } // namespace
 
 std::string FoldersMeet(const std::string& data, const std::string& user) {
-    const char* how = HowFoldersMeet(data, user);
-    if (how == nullptr)
+    const std::string how = HowFoldersMeet(data, user);
+    if (how.empty())
         return {};
     return "The user folder " + user + " " + how + " the data folder " + data +
            ": the game would save the players' files among its data, where installing or "
@@ -142,7 +188,7 @@ bool StopWhereFoldersMeet() {
          "user folder",
          kBoxLineLength, &lines);
     FolderLines(user, &lines);
-    Wrap(std::string(HowFoldersMeet(data, user)) + " the data folder", kBoxLineLength, &lines);
+    Wrap(HowFoldersMeet(data, user) + " the data folder", kBoxLineLength, &lines);
     FolderLines(data, &lines);
     Wrap(MeetAdvice(), kBoxLineLength, &lines);
     std::string text;

@@ -21,11 +21,14 @@ struct FolderProblems {
 FolderProblems CheckGameFolders();
 
 // The data and the user folder never meet: neither is the other nor lies
-// inside it, compared as resolved (links followed, as far as they exist), so
-// that the game never saves a player's files among its data, where the next
-// install or the removal of the game would take them. When they meet through
-// the variables that choose them: a sentence naming both folders, how they
-// meet and what to set; else empty.
+// inside it, compared as resolved (links followed, as far as they exist) and
+// as the folders themselves (the device and inode of each that exists and of
+// every folder above it, which a bind mount does not hide), so that the game
+// never saves a player's files among its data, where the next install or the
+// removal of the game would take them. A user folder whose name cannot be
+// resolved (longer than the system allows) cannot be told apart and counts
+// as meeting. When they meet through the variables that choose them: a
+// sentence naming both folders, how they meet and what to set; else empty.
 std::string FoldersMeet(const std::string& data, const std::string& user);
 // When this process's folders meet, says so on the terminal and in the
 // error box, and answers true: the game stops before it writes anything.

@@ -1,6 +1,8 @@
 #include "platform/os/GameFolders.h"
 
+#include "platform/os/Ascii.h"
 #include "platform/os/Dir.h"
+#include "platform/os/FolderCheck.h"
 #include "platform/os/Path.h"
 #include "platform/os/SafeWrite.h"
 
@@ -439,6 +441,14 @@ bool HoldsEarlierInstall(const Folders& f, const std::string& exeFolder) {
     return true;
 }
 
+// A name in ASCII lower case: the key the game's reading matches names by.
+std::string Folded(std::string_view name) {
+    std::string out(name);
+    for (char& c : out)
+        c = AsciiLower(c);
+    return out;
+}
+
 // Whether `path` (relative, '/'-separated) is or lies below one of `folders`.
 bool Below(const std::string& path, const std::vector<std::string>& folders) {
     for (const std::string& folder : folders)
@@ -447,73 +457,193 @@ bool Below(const std::string& path, const std::vector<std::string>& folders) {
     return false;
 }
 
-// A new folder named kEarlierInstallFolder in `user`, numbered when that is
-// there already; empty when none can be made.
-std::string MakeAsideFolder(const std::string& user) {
-    for (int n = 1; n < 100; ++n) {
-        const std::string aside =
-            user + "/" + kEarlierInstallFolder + (n > 1 ? "-" + std::to_string(n) : "");
-        if (mkdir(aside.c_str(), 0700) == 0)
+// Whether one of `paths` lies below the folder `path`.
+bool Above(const std::string& path, const std::vector<std::string>& paths) {
+    for (const std::string& p : paths)
+        if (p.starts_with(path + "/"))
+            return true;
+    return false;
+}
+
+std::string AsideFolder(const std::string& user, int n) {
+    return user + "/" + kEarlierInstallFolder + (n > 1 ? "-" + std::to_string(n) : "");
+}
+
+constexpr int kAsideFolders = 100;
+
+// The folder a move began and did not finish: the one still marked.
+std::string UnfinishedAside(const std::string& user) {
+    for (int n = 1; n < kAsideFolders; ++n)
+        if (const std::string aside = AsideFolder(user, n);
+            IsRealFolder(aside) && NameExists(aside + "/" + kEarlierInstallMark))
             return aside;
-        if (errno != EEXIST)
-            break;
-    }
     return {};
 }
 
+// One run of the move of an earlier install's files out of the user folder
+// (see SetAsideEarlierInstall): a walk of the user folder that never follows
+// a link, matching each name against the data folder's in lower case.
+class AsideMove {
+public:
+    AsideMove(const std::string& user, std::string aside) : user_(user) {
+        result_.aside = std::move(aside);
+    }
+
+    // What the data folder ships, files and folders, and the players' own,
+    // in lower case (sorted).
+    std::vector<std::string> files, folders, kept;
+
+    // Whether a move cut short goes on.
+    bool Resuming() const { return !result_.aside.empty(); }
+
+    void Walk(int dirFd, const std::string& rel) {
+        std::vector<std::string> names;
+        if (DIR* dir = fdopendir(dup(dirFd))) {
+            while (const dirent* e = readdir(dir))
+                if (std::string_view name = e->d_name; name != "." && name != "..")
+                    names.emplace_back(name);
+            closedir(dir);
+        }
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            const std::string path = rel.empty() ? name : rel + "/" + name;
+            const std::string key = Folded(path);
+            struct stat st;
+            if (Below(key, kept) || fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            if (std::binary_search(files.begin(), files.end(), key)) {
+                Move(dirFd, name, path);
+            } else if (!std::binary_search(folders.begin(), folders.end(), key)) {
+                continue; // not the release's: the player's own
+            } else if (S_ISDIR(st.st_mode)) {
+                const int sub =
+                    openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (sub < 0) {
+                    Stuck(path, errno);
+                    continue;
+                }
+                Walk(sub, path);
+                close(sub);
+                unlinkat(dirFd, name.c_str(), AT_REMOVEDIR); // goes when left empty
+            } else if (S_ISLNK(st.st_mode)) {
+                // What it leads to stands over the release's folder: the link
+                // goes, and whatever it leads to stays as it is; unless the
+                // players' own files are read through it.
+                if (Above(key, kept))
+                    Stuck(path, ELOOP);
+                else
+                    Move(dirFd, name, path);
+            }
+        }
+    }
+
+    EarlierInstallMove Finish() {
+        // Done: the next earlier install goes into a folder of its own.
+        if (result_.stuck.empty() && !result_.aside.empty())
+            unlink((result_.aside + "/" + kEarlierInstallMark).c_str());
+        return std::move(result_);
+    }
+
+private:
+    void Stuck(const std::string& path, int error) {
+        result_.stuck.emplace_back(user_ + "/" + path, error);
+    }
+
+    // A new folder for the move, marked as unfinished until it is done; why
+    // none can be made (an errno value), 0 when it is there.
+    int MakeAside() {
+        if (!result_.aside.empty() || asideError_ != 0)
+            return asideError_;
+        for (int n = 1; n < kAsideFolders && asideError_ == 0; ++n) {
+            const std::string aside = AsideFolder(user_, n);
+            rmdir(aside.c_str()); // an empty one a game killed before it marked it
+            if (mkdir(aside.c_str(), 0700) != 0) {
+                asideError_ = errno == EEXIST ? 0 : errno;
+                continue;
+            }
+            const int fd = open((aside + "/" + kEarlierInstallMark).c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd >= 0 && close(fd) == 0) {
+                result_.aside = aside;
+                return 0;
+            }
+            asideError_ = errno;
+            rmdir(aside.c_str());
+        }
+        if (asideError_ == 0)
+            asideError_ = EEXIST; // every number taken
+        return asideError_;
+    }
+
+    void Move(int dirFd, const std::string& name, const std::string& path) {
+        if (const int error = MakeAside()) {
+            Stuck(path, error);
+            return;
+        }
+        const std::string to = result_.aside + "/" + path;
+        std::error_code ec;
+        fs::create_directories(fs::path(to).parent_path(), ec);
+        if (NameExists(to))
+            Stuck(path, EEXIST); // never over what an earlier run moved there
+        else if (renameat(dirFd, name.c_str(), AT_FDCWD, to.c_str()) != 0)
+            Stuck(path, errno);
+        else
+            result_.moved.push_back(path);
+    }
+
+    const std::string user_;
+    int asideError_ = 0;
+    EarlierInstallMove result_;
+};
+
 } // namespace
 
-std::vector<std::string>
-SetAsideEarlierInstall(const std::string& exeFolder,
-                       std::initializer_list<std::string_view> playersFiles) {
+std::vector<std::string> EarlierInstallMove::Told() const {
+    std::vector<std::string> told;
+    if (!moved.empty()) {
+        told.push_back("Moved " + std::to_string(moved.size()) +
+                       " files an earlier install left in the user folder " +
+                       fs::path(aside).parent_path().string() +
+                       ", where they stood over this release's data, to " + aside + ":");
+        for (const std::string& name : moved)
+            told.push_back("    " + name);
+    }
+    for (const auto& [path, error] : stuck)
+        told.push_back("Unable to move " + path + " (" + std::strerror(error) +
+                       "), which an earlier install left in the user folder: it stands over "
+                       "this release's data until the game moves it at a later start");
+    return told;
+}
+
+EarlierInstallMove SetAsideEarlierInstall(const std::string& exeFolder,
+                                          std::initializer_list<std::string_view> playersFiles) {
     const Folders f = TheFolders();
-    if (f.user.empty() || f.data == f.user || !HoldsEarlierInstall(f, exeFolder))
+    // Where the two folders meet, what the user folder holds is the data.
+    if (f.user.empty() || !FoldersMeet(f.data, f.user).empty() || !HoldsGameData(f.data))
         return {};
-    std::vector<std::string> kept;
+    AsideMove move(f.user, UnfinishedAside(f.user));
+    if (!move.Resuming() && !HoldsEarlierInstall(f, exeFolder))
+        return {};
     for (std::string_view gamePath : playersFiles) {
         std::string mapped = MapPath(gamePath);
         while (!mapped.empty() && mapped.back() == '/')
             mapped.pop_back();
-        kept.push_back(mapped);
+        move.kept.push_back(Folded(mapped));
     }
-    // This release's files, each folder before what it holds.
-    std::vector<std::string> shipped, folders;
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(f.data, ec); !ec && it != decltype(it)();
          it.increment(ec)) {
-        const std::string rel = it->path().lexically_relative(f.data).string();
-        (it->is_directory(ec) && !it->is_symlink(ec) ? folders : shipped).push_back(rel);
+        const std::string rel = Folded(it->path().lexically_relative(f.data).string());
+        (it->is_directory(ec) && !it->is_symlink(ec) ? move.folders : move.files).push_back(rel);
     }
-    std::vector<std::string> told;
-    std::string aside;
-    size_t moved = 0;
-    for (const std::string& rel : shipped) {
-        const std::string from = f.user + "/" + rel;
-        if (Below(rel, kept) || !NameExists(from) || IsRealFolder(from))
-            continue;
-        if (aside.empty() && (aside = MakeAsideFolder(f.user)).empty()) {
-            told.push_back("Unable to make a folder in " + f.user + " for what an earlier " +
-                           "install left there: it stands over this release's data");
-            return told;
-        }
-        const std::string to = aside + "/" + rel;
-        fs::create_directories(fs::path(to).parent_path(), ec);
-        if (rename(from.c_str(), to.c_str()) == 0)
-            ++moved;
-        else
-            told.push_back("Unable to move " + from + " to " + to + " (" + std::strerror(errno) +
-                           "): it stands over this release's data");
+    std::sort(move.files.begin(), move.files.end());
+    std::sort(move.folders.begin(), move.folders.end());
+    const int top = open(f.user.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (top >= 0) {
+        move.Walk(top, "");
+        close(top);
     }
-    // The folders left empty go, the deepest first. The marks are among them:
-    // a run cut short while it moved files is found again at the next start.
-    for (auto it = folders.rbegin(); it != folders.rend(); ++it)
-        rmdir((f.user + "/" + *it).c_str());
-    if (moved > 0)
-        told.insert(told.begin(), "Moved " + std::to_string(moved) +
-                                      " files an earlier install left in the user folder " +
-                                      f.user + ", where they stood over this release's data, to " +
-                                      aside);
-    return told;
+    return move.Finish();
 }
 
 } // namespace os

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/os/Path.h"
@@ -123,15 +124,31 @@ OldFilesCopy CopyOldGameFiles(std::initializer_list<std::string_view> gamePaths)
 // `exeFolder`), and there the old data would stand over this release's. When
 // the user folder is that folder and holds the folders only such an install
 // puts there (the pictures, fonts, forms, levels, texts, music and splash
-// folders, which the game never writes), every file in it that the data
-// folder also ships is moved into a new kEarlierInstallFolder in it, and the
-// folders it leaves empty are removed. Never moved: what `playersFiles`
-// (files or folders, as CopyOldGameFiles takes them) name, and anything the
-// data folder does not ship. A run cut short is finished at the next start.
-// The lines for the log of what was done; none when nothing was.
-std::vector<std::string>
-SetAsideEarlierInstall(const std::string& exeFolder,
-                       std::initializer_list<std::string_view> playersFiles);
+// folders, which the game never writes), everything in it that stands where
+// the data folder ships a file (matched in any case, as the game reads it: a
+// file, a folder or a link) is moved into a new kEarlierInstallFolder in it,
+// and so is a link where the data folder ships a folder; nothing is ever
+// moved through a link. The folders it leaves empty are removed. Never moved:
+// what `playersFiles` (files or folders, as CopyOldGameFiles takes them)
+// name, and anything the data folder does not ship. Nothing at all when the
+// user and the data folder meet (FolderCheck.h).
+//
+// The folder is marked (kEarlierInstallMark) until everything is moved: a
+// move cut short (a kill, a folder that cannot be written, a full disk) goes
+// on into that same folder at every start until it is done. A later earlier
+// install put there again goes into a new, numbered folder.
+struct EarlierInstallMove {
+    std::string aside;              // the folder the files went into; empty when none
+    std::vector<std::string> moved; // what was moved, as named below the user folder
+    // What still stands over the data and why (an errno value): the first
+    // for the box at start, every one for the log and the terminal.
+    std::vector<std::pair<std::string, int>> stuck;
+    // The lines for the log: what was moved, name by name, then what was not.
+    std::vector<std::string> Told() const;
+};
+constexpr const char* kEarlierInstallMark = ".glorvane-unfinished";
+EarlierInstallMove SetAsideEarlierInstall(const std::string& exeFolder,
+                                          std::initializer_list<std::string_view> playersFiles);
 
 // For tests: the open of every file for which `fails` (given its path in the
 // data folder) answers true fails as that of a file that cannot be read does.

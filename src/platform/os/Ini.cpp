@@ -339,7 +339,7 @@ bool WriteProfileStrings(std::span<const ProfileEntry> entries, std::string_view
         return false;
     // The old text may be the data folder's; the new one goes to the user folder.
     const std::string source = ResolveReadPath(path);
-    std::string target = ResolveWritePath(path);
+    const std::string target = ResolveWriteTarget(path);
     // The cached copies are stale from here on, whether or not the write succeeds.
     ForgetCached(source);
     ForgetCached(target);
@@ -355,7 +355,9 @@ bool WriteProfileStrings(std::span<const ProfileEntry> entries, std::string_view
     }
     for (const ProfileEntry& entry : entries)
         SetValue(text, entry);
-    return WriteFileSafely(target, text);
+    // The game path, resolved once where the write makes its folders: the
+    // target resolved anew could be matched to another folder.
+    return WriteFileSafely(path, text);
 }
 
 void ForgetProfileFiles() {

@@ -101,6 +101,19 @@ std::string InFolder(const std::string& folder, const std::string& mapped) {
     return ResolveMapped(folder + "/" + mapped, folder.size() + 1);
 }
 
+// An absolute path: one inside the user or the data folder keeps that
+// folder as named (the longer one when both lead to it), so that a path
+// resolved once and resolved again is still the folder the player named,
+// never a neighbour that differs in case.
+std::string ResolveAbsolute(const std::string& mapped) {
+    size_t given = 0;
+    for (const std::string* folder : {&TheFolders().user, &TheFolders().data})
+        if (folder->size() > 1 && folder->size() + 1 > given && mapped.size() > folder->size() &&
+            mapped.starts_with(*folder) && mapped[folder->size()] == '/')
+            given = folder->size() + 1;
+    return ResolveMapped(mapped, given);
+}
+
 // Makes the folders that hold `path` that are not there yet.
 void MakeParentFolders(const std::string& path) {
     const std::string parent = std::filesystem::path(path).parent_path().string();
@@ -141,7 +154,7 @@ std::string MapPath(std::string_view gamePath) {
 std::string ResolveReadPath(std::string_view gamePath) {
     const std::string mapped = MapPath(gamePath);
     if (!Overlaid(mapped))
-        return ResolveMapped(mapped);
+        return ResolveAbsolute(mapped);
     std::string user = InFolder(UserFolder(), mapped);
     if (NameExists(user) || InPlayersFolder(mapped))
         return user;
@@ -151,7 +164,7 @@ std::string ResolveReadPath(std::string_view gamePath) {
 
 std::string ResolveWriteTarget(std::string_view gamePath) {
     const std::string mapped = MapPath(gamePath);
-    return Overlaid(mapped) ? InFolder(UserFolder(), mapped) : ResolveMapped(mapped);
+    return Overlaid(mapped) ? InFolder(UserFolder(), mapped) : ResolveAbsolute(mapped);
 }
 
 std::string ResolveWritePath(std::string_view gamePath) {
@@ -173,7 +186,7 @@ bool MakeFolders(std::string_view gamePath) {
 std::vector<std::string> ResolveEveryPath(std::string_view gamePath) {
     const std::string mapped = MapPath(gamePath);
     if (!Overlaid(mapped))
-        return {ResolveMapped(mapped)};
+        return {ResolveAbsolute(mapped)};
     std::vector<std::string> out{InFolder(UserFolder(), mapped)};
     if (!InPlayersFolder(mapped) && DataFolder() != UserFolder())
         out.push_back(InFolder(DataFolder(), mapped));

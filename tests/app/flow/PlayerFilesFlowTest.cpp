@@ -462,6 +462,27 @@ TEST(PlayerFilesFlow, AnOldInFolderPlayerCarriesOnFromTheUserFolder) {
         EXPECT_FALSE(s.MsgBoxForm->Visible);
     }
     const std::map<std::string, std::string> bob = Files(user / "Players/BOB");
+    // A user folder that takes no byte more (a full disk): the box says it
+    // cannot take the copy, not that the old file cannot be read.
+    {
+        testsupport::ScopedFileSizeLimit full(0);
+        ASSERT_TRUE(h.Restart(44));
+    }
+    g = &h.Game();
+    ASSERT_TRUE(h.WaitForForm(g->Screens->MsgBoxForm));
+    const std::string full = BoxText(g->Screens->MsgBoxText);
+    const std::string writeLine = Unwrapped(GetString(kTxtOldPlayersTitle + 6) + "\n");
+    EXPECT_EQ(full.rfind(Unwrapped(GetString(kTxtOldPlayersTitle + 1) + "\n" +
+                                   (data / "Players").string() + "\n") +
+                             writeLine + Unwrapped(user.string() + os::kCopyStagingSuffix),
+                         0),
+              0u)
+        << full;
+    EXPECT_NE(full.find(Unwrapped("\n" + Why(EFBIG) + "\n" + GetString(kTxtOldPlayersTitle + 3))),
+              std::string::npos)
+        << full;
+    ASSERT_TRUE(h.ClickControl(g->Screens->MsgBoxForm, 200));
+    EXPECT_EQ(Files(user / "Players/BOB"), bob);
     // A folder the game did not make where the copy is built: the box names
     // it and asks the player to move it away, not to wait for the next start.
     const fs::path staging = user.string() + os::kCopyStagingSuffix;

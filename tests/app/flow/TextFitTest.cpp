@@ -342,6 +342,15 @@ TEST(TextFit, EveryTextTheGameShowsStaysInItsControl) {
             Check(*s.MsgBoxForm, "older players", faults);
         }
     });
+    // An earlier install's file that still stands over the data: the file,
+    // why, and how many more.
+    place({259, 260, 261}, [&] {
+        g.EarlierInstallNotice.stuck = {
+            {"/home/anastasia/.local/share/glorvane/Data/Forms/Help.uxf", ENAMETOOLONG},
+            {"/home/anastasia/.local/share/glorvane/Data/Txt/Strings.txt", EACCES}};
+        g.GameFlow().TellEarlierInstallNotMoved();
+        Check(*s.MsgBoxForm, "earlier install", faults);
+    });
     place({61, 92, 93, 94, 95, 96, 69}, [&] {
         for (int stage = 92; stage <= 96; ++stage)
             card(FormatText(GetString(8), {5, 12}),

@@ -14,11 +14,14 @@
 #include "support/Unprivileged.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -30,9 +33,26 @@ namespace fs = std::filesystem;
 std::map<std::string, std::string> Snapshot(const std::string& root) {
     std::map<std::string, std::string> files;
     for (const auto& e : fs::recursive_directory_iterator(root))
-        files[fs::relative(e.path(), root).string()] =
+        files[e.path().lexically_relative(root).string()] =
             e.is_regular_file() ? ReadFile(e.path().string()) : "<folder>";
     return files;
+}
+
+constexpr const char* kNoMount = "no mount";
+
+// Runs a piece of a test in a child process with a mount namespace of its
+// own, where a mount is seen by that child alone and goes with it; the piece
+// answers with a string, as AsUnprivileged's do. kNoMount when no namespace
+// can be had.
+std::string InMountNamespace(const std::function<std::string()>& piece) {
+    return InChild([] { return true; },
+                   [&] {
+                       const bool own =
+                           unshare(CLONE_NEWNS) == 0 || unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0;
+                       return own && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+                                  ? piece()
+                                  : std::string(kNoMount);
+                   });
 }
 
 struct ScopedFolders {
@@ -88,7 +108,24 @@ TEST(GameFolders, AreFoundFromTheExecutableAndTheEnvironment) {
          {"", t / "prefix/share/games/glorvane2", "", "/home/ann", t / "prefix/bin", "", ""},
          t / "prefix/share/games/glorvane",
          t / "prefix/share/games/glorvane2"},
+        {"a link into the data whose full name is longer than the system allows",
+         {"", t / "deep/deeper/mine", "", "/home/ann", t / "prefix/bin", "", ""},
+         t / "prefix/share/games/glorvane",
+         t / "deep/deeper/mine",
+         true},
     };
+    // Folders nested in the data folder deeper than a name can spell, which
+    // two links reach from a short name.
+    const std::string level(200, 'd');
+    std::string nested = "prefix/share/games/glorvane/Data";
+    for (int i = 0; i < 19; ++i)
+        fs::create_directory(t / (nested += "/" + level));
+    fs::create_directory_symlink(nested, t / "deep");
+    std::error_code ec;
+    fs::create_directory(t / ("deep/" + level), ec);
+    fs::create_directory(t / ("deep/" + level + "/" + level), ec);
+    fs::create_directory_symlink(level + "/" + level, t / "deep/deeper");
+    ASSERT_TRUE(fs::is_directory(t / "deep/deeper")) << ec.message();
     for (const Row& r : rows) {
         EXPECT_EQ(os::ChooseDataFolder(r.env, os::HoldsGameData), r.data) << r.what;
         EXPECT_EQ(os::ChooseUserFolder(r.env), r.user) << r.what;
@@ -107,6 +144,23 @@ TEST(GameFolders, AreFoundFromTheExecutableAndTheEnvironment) {
     const os::FolderEnvironment own = os::ReadFolderEnvironment();
     EXPECT_EQ(os::ChooseDataFolder(own, os::HoldsGameData),
               (fs::path(own.exeFolder).parent_path() / "share/games/glorvane").string());
+    // The folders nested too deep for their names go by relative names.
+    EXPECT_EQ(std::system(("rm -rf '" + t.Path() + "/prefix'").c_str()), 0);
+
+    // The data folder bound to another name by a mount: a user folder there
+    // lies inside it all the same.
+    const std::string data = t / "shared", bound = t / "bound";
+    fs::create_directories(data + "/Data");
+    fs::create_directories(bound);
+    const std::string meet = InMountNamespace([&] {
+        if (mount(data.c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return std::string(kNoMount);
+        return os::FoldersMeet(data, bound + "/glorvane");
+    });
+    if (meet == kNoMount)
+        GTEST_SKIP() << "no bind mount can be made here";
+    EXPECT_EQ(meet.substr(0, meet.find(':')),
+              "The user folder " + bound + "/glorvane lies inside the data folder " + data);
 }
 
 // The data and user folders are where they were named, letter for letter;
@@ -391,16 +445,21 @@ TEST_F(Overlay, AUserFolderInsideTheOldPlayersIsNotCopiedIntoItself) {
 }
 
 // An install of an earlier build into ~/.local left its data where the user
-// folder now is: what the data folder ships goes aside, the players' files
-// stay, and the shipped files are read again. A user folder that is not that
-// install's place, or holds only a player's own picture, is left alone.
+// folder now is: what the data folder ships goes aside, whatever the case of
+// its name and whether a file or a folder stands there, a link without what
+// it leads to; the players' files stay, and the shipped files are read
+// again. A user folder that is not that install's place, or holds only a
+// player's own picture, is left alone; so is one that is the data folder.
 TEST_F(Overlay, AnEarlierInstallInTheUserFolderIsSetAsideAndThePlayersFilesKept) {
     ScopedFolders folders(data_.Path(), user_);
     const char* marks[] = {"Data/Fonts", "Data/Forms", "Data/Lvl", "Data/Txt", "Music", "fsdata"};
     for (const char* mark : marks)
         fs::create_directories(data_ / mark);
-    fs::create_directories(data_ / "Data/Gfx");
+    fs::create_directories(data_ / "Data/Gfx/Menu");
     WriteFile(data_ / "Data/Gfx/Logo.png", "new");
+    WriteFile(data_ / "Data/Gfx/Menu/Title.png", "new");
+    WriteFile(data_ / "Data/Forms/Help.uxf", "new");
+    WriteFile(data_ / "Data/Txt/Strings.txt", "new");
     before_ = Snapshot(data_.Path());
     const std::string bin = home_ / "bin"; // bin/../share/glorvane is the user folder
     const auto setAside = [](const std::string& exeFolder) {
@@ -409,22 +468,41 @@ TEST_F(Overlay, AnEarlierInstallInTheUserFolderIsSetAsideAndThePlayersFilesKept)
     };
     fs::create_directories(user_ + "/Data/Gfx");
     WriteFile(user_ + "/Data/Gfx/Logo.png", "mine");
-    EXPECT_EQ(setAside(bin), std::vector<std::string>{});
-    for (const char* mark : marks)
-        fs::create_directories(user_ + "/" + mark);
-    fs::create_directories(user_ + "/Data/Config");
-    fs::create_directories(user_ + "/Data/Sfx");
+    EXPECT_EQ(setAside(bin).Told(), std::vector<std::string>{});
+    const auto earlierInstall = [&] {
+        for (const char* mark : marks)
+            fs::create_directories(user_ + "/" + mark);
+        for (const char* folder : {"Data/Gfx", "Data/Config", "Data/Sfx", "Data/Txt/Strings.txt"})
+            fs::create_directories(user_ + "/" + folder);
+        WriteFile(user_ + "/Data/Sfx/Bell.ogg", "old");
+        WriteFile(user_ + "/Data/Sfx/Drum.wav", "old");
+        WriteFile(user_ + "/Data/Forms/HELP.UXF", "old");
+        WriteFile(user_ + "/Data/Txt/Strings.txt/Old.txt", "old");
+    };
+    earlierInstall();
     fs::create_directories(user_ + "/Players/Old");
+    fs::create_directories(home_ / "outside");
+    WriteFile(home_ / "outside/Title.png", "outside");
+    fs::create_directory_symlink(home_ / "outside", user_ + "/Data/Gfx/Menu");
     WriteFile(user_ + "/Data/Config/Options.ini", "[Sound]\nVolume=9\n");
     WriteFile(user_ + "/Players/Old/Quest.sav", "mine");
-    WriteFile(user_ + "/Data/Sfx/Bell.ogg", "old");
-    WriteFile(user_ + "/Data/Sfx/Drum.wav", "old");
     WriteFile(user_ + "/Data/Sfx/Bell.wav", "decoded");
-    EXPECT_EQ(setAside(home_ / "elsewhere/bin"), std::vector<std::string>{});
-    EXPECT_EQ(setAside(bin),
-              std::vector<std::string>{"Moved 3 files an earlier install left in the user folder " +
-                                       user_ + ", where they stood over this release's data, to " +
-                                       user_ + "/EarlierInstall"});
+    EXPECT_EQ(setAside(home_ / "elsewhere/bin").Told(), std::vector<std::string>{});
+    // Nor when the data folder is named as the user folder, or reached by a link.
+    for (const std::string& data : {user_, home_ / "link"}) {
+        fs::create_directory_symlink(user_, home_ / "link");
+        ScopedFolders meet(data, user_);
+        EXPECT_TRUE(setAside(bin).aside.empty());
+        fs::remove(home_ / "link");
+    }
+    ScopedFolders again(data_.Path(), user_);
+    const std::string aside = user_ + "/EarlierInstall";
+    EXPECT_EQ(setAside(bin).Told(),
+              (std::vector<std::string>{
+                  "Moved 6 files an earlier install left in the user folder " + user_ +
+                      ", where they stood over this release's data, to " + aside + ":",
+                  "    Data/Forms/HELP.UXF", "    Data/Gfx/Logo.png", "    Data/Gfx/Menu",
+                  "    Data/Sfx/Bell.ogg", "    Data/Sfx/Drum.wav", "    Data/Txt/Strings.txt"}));
     const std::map<std::string, std::string> after = {
         {"Data", "<folder>"},
         {"Data/Config", "<folder>"},
@@ -436,15 +514,64 @@ TEST_F(Overlay, AnEarlierInstallInTheUserFolderIsSetAsideAndThePlayersFilesKept)
         {"Players/Old/Quest.sav", "mine"},
         {"EarlierInstall", "<folder>"},
         {"EarlierInstall/Data", "<folder>"},
+        {"EarlierInstall/Data/Forms", "<folder>"},
+        {"EarlierInstall/Data/Forms/HELP.UXF", "old"},
         {"EarlierInstall/Data/Gfx", "<folder>"},
         {"EarlierInstall/Data/Gfx/Logo.png", "mine"},
+        {"EarlierInstall/Data/Gfx/Menu", "<folder>"},
         {"EarlierInstall/Data/Sfx", "<folder>"},
         {"EarlierInstall/Data/Sfx/Bell.ogg", "old"},
-        {"EarlierInstall/Data/Sfx/Drum.wav", "old"}};
+        {"EarlierInstall/Data/Sfx/Drum.wav", "old"},
+        {"EarlierInstall/Data/Txt", "<folder>"},
+        {"EarlierInstall/Data/Txt/Strings.txt", "<folder>"},
+        {"EarlierInstall/Data/Txt/Strings.txt/Old.txt", "old"}};
     EXPECT_EQ(Snapshot(user_), after);
-    std::string text;
-    EXPECT_TRUE(os::ReadFileBytes("Data\\Sfx\\Bell.ogg", &text) && text == "ogg");
-    EXPECT_EQ(setAside(bin), std::vector<std::string>{});
+    EXPECT_TRUE(fs::is_symlink(aside + "/Data/Gfx/Menu"));
+    EXPECT_EQ(ReadFile(home_ / "outside/Title.png"), "outside");
+    for (const char* shipped : {"Data\\Sfx\\Bell.ogg", "Data\\Forms\\Help.uxf"}) {
+        std::string text;
+        EXPECT_TRUE(os::ReadFileBytes(shipped, &text)) << shipped;
+        EXPECT_NE(text, "old") << shipped;
+    }
+    EXPECT_EQ(setAside(bin).Told(), std::vector<std::string>{});
+
+    // The same install put there again: a second folder, not the first.
+    earlierInstall();
+    const std::map<std::string, std::string> first = Snapshot(aside);
+    EXPECT_EQ(setAside(bin).aside, user_ + "/EarlierInstall-2");
+    EXPECT_EQ(Snapshot(aside), first);
+    EXPECT_EQ(ReadFile(user_ + "/EarlierInstall-2/Data/Forms/HELP.UXF"), "old");
+
+    // Once more, with a folder the player cannot write in: what stands there
+    // stays, is told, and goes at the next start into the same folder.
+    earlierInstall();
+    fs::permissions(data_.Path(), fs::perms(0755));
+    for (const std::string& above : {home_.Path(), home_ / "share"})
+        fs::permissions(above, fs::perms(0711));
+    for (const auto& e : fs::recursive_directory_iterator(user_))
+        EXPECT_EQ(lchown(e.path().c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+    EXPECT_EQ(chown(user_.c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+    fs::permissions(user_ + "/Data/Forms", fs::perms(0555));
+    const std::string stuck = AsUnprivileged([&] {
+        const os::EarlierInstallMove move = setAside(bin);
+        return move.stuck.empty() ? move.aside
+                                  : move.aside + " " + move.stuck[0].first + " " +
+                                        std::strerror(move.stuck[0].second);
+    });
+    const std::string third = user_ + "/EarlierInstall-3";
+    EXPECT_EQ(stuck, third + " " + user_ + "/Data/Forms/HELP.UXF " + std::strerror(EACCES));
+    fs::permissions(user_ + "/Data/Forms", fs::perms(0755));
+    const os::EarlierInstallMove finished = setAside(bin);
+    EXPECT_EQ(finished.aside, third);
+    EXPECT_EQ(finished.moved, std::vector<std::string>{"Data/Forms/HELP.UXF"});
+    EXPECT_EQ(ReadFile(third + "/Data/Sfx/Bell.ogg"), "old");
+    EXPECT_EQ(ReadFile(third + "/Data/Forms/HELP.UXF"), "old");
+    EXPECT_FALSE(fs::exists(third + "/" + os::kEarlierInstallMark));
+    EXPECT_FALSE(fs::exists(user_ + "/EarlierInstall-4"));
+    for (const auto& [name, bytes] : before_)
+        EXPECT_TRUE(bytes == "<folder>" || name == "Data/Config/Options.ini" ||
+                    name.starts_with("Players") || !FileExists(os::ResolveWriteTarget(name)))
+            << "over the data: " << name;
 }
 
 // A data folder too long for one line of the error box goes on lines of its
@@ -478,10 +605,18 @@ TEST(GameFolders, ALongDataFolderIsToldOnLinesTheBoxHolds) {
 // A user folder the player cannot write in, or cannot make, is told at start,
 // before anything is lost in it. As root every folder could be written, so
 // the check runs as a player without root's rights.
+// Nor is anything the game writes meanwhile put into the data folder, which
+// the player may write in, even when the user folder's name differs from the
+// data folder's in case alone.
 TEST(GameFolders, AUserFolderThePlayerCannotWriteInIsTold) {
     TempDir t;
     fs::create_directories(t / "open");
-    fs::create_directories(t / "shut");
+    fs::create_directories(t / "shut/glorvane/Data/Config");
+    const std::string options = t / "shut/glorvane/Data/Config/Options.ini";
+    WriteFile(options, "[Settings]\nWidth=640\n");
+    for (const char* mine : {"shut/glorvane", "shut/glorvane/Data", "shut/glorvane/Data/Config"})
+        fs::permissions(t / mine, fs::perms(0777));
+    fs::permissions(options, fs::perms(0666));
     fs::permissions(t.Path(), fs::perms(0711));
     fs::permissions(t / "open", fs::perms(0777));
     fs::permissions(t / "shut", fs::perms(0555));
@@ -493,12 +628,18 @@ TEST(GameFolders, AUserFolderThePlayerCannotWriteInIsTold) {
         {t / "open/new", ""},
         {t / "shut", " cannot be written (Permission denied)"},
         {t / "shut/new", " cannot be made (Permission denied)"},
+        {t / "shut/Glorvane", " cannot be made (Permission denied)"},
     };
     for (const Row& r : rows) {
-        ScopedFolders folders(t / "data", r.user);
-        const std::string told = AsUnprivileged([] { return os::CheckGameFolders().user; });
+        ScopedFolders folders(t / "shut/glorvane", r.user);
+        const std::string told = AsUnprivileged([] {
+            const std::string problem = os::CheckGameFolders().user;
+            os::WriteProfileString("Settings", "Width", "800", "Data\\Config\\Options.ini");
+            return problem;
+        });
         EXPECT_EQ(told.substr(0, told.find(':')),
                   r.fault.empty() ? "" : "The user folder " + r.user + r.fault);
+        EXPECT_EQ(ReadFile(options), "[Settings]\nWidth=640\n") << r.user;
     }
     fs::permissions(t / "shut", fs::perms(0755));
 }
