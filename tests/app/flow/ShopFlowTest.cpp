@@ -520,15 +520,21 @@ TEST(ShopFlow, EveryBonusPreviewStandsInsideItsBed) {
 // "Done" under the pointer; the offers' pictures still fading in or out, the
 // sand box's dust and the pieces go with the page, none lies over the map.
 TEST(ShopFlow, LeavingAtOnceTakesTheFadingOffersAndTheDustAlong) {
-    for (const bool look : {false, true}) {
-        SCOPED_TRACE(look ? "after a look" : "at once");
+    enum Way { kAtOnce, kAfterALook, kBuyingFirst };
+    for (const Way way : {kAtOnce, kAfterALook, kBuyingFirst}) {
+        const bool look = way == kAfterALook;
+        SCOPED_TRACE(way == kAtOnce ? "at once" : look ? "after a look" : "buying first");
         FlowHarness h(11);
         START_GAME(h);
         CGame& g = h.Game();
+        if (way == kBuyingFirst)
+            g.GameShop().SetGoldenStars(1); // and the level's: one left after the purchase
         ASSERT_TRUE(h.WinIntoShop(3));
         ASSERT_EQ(g.Shop->upgrades.tier[5], 0) << "the red totem, newly on sale, fades in";
         if (look)
             h.Frames(static_cast<int>((CShopScreen::kSlowTime + 0.5f) / FlowHarness::kDt));
+        if (way == kBuyingFirst)
+            ASSERT_TRUE(h.ClickControl(g.Screens->ShopForm, ctl::kShopBuy0 + 5));
         const CSharedPtr<CUxWindow> done = g.Screens->ShopForm->FindChild(ctl::kShopDone);
         ASSERT_FALSE(done.IsNull());
         h.MoveTo(done->Position.X, done->Position.Y);
