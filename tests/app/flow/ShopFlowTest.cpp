@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <sstream>
 #include <tuple>
 #include <vector>
 
@@ -257,6 +258,14 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
     ASSERT_TRUE(h.RunUntil([&] { return g.Shop->upgrades.tier[kRedItem] == 1; }, 3.0f));
     EXPECT_EQ(g.Field->Totems.Tiers[kRedColour], 1);
     ExpectShopShows(h, "the red totem bought");
+    // With the pointer still on its "+", the text over the shop names the
+    // totem bought and what its power does, as over its panel, and its tier.
+    h.Frames(1);
+    const std::string told = CScreensManager::WindowText(s.ShopControl1);
+    EXPECT_NE(told.find("I of IV"), std::string::npos) << told;
+    std::istringstream panel(g.Shop->upgrades.Text(0, kRedItem, 2));
+    for (std::string line; std::getline(panel, line);)
+        EXPECT_NE(told.find(line), std::string::npos) << "\"" << line << "\" is not told: " << told;
 
     // With the bank empty, Buy on another item on sale says so and moves nothing.
     int32_t other = -1;
