@@ -150,14 +150,18 @@ void CPlayField::ClearBonusGames() {
     RecheckBoardFlag = 0;
     Events.clear();
     ChainCounter = 0;
+    EndChallenges();
+    InvalidMove = 0;
+    TutorialNumber = 0;
+}
+
+void CPlayField::EndChallenges() {
     Memory = CSharedPtr<CMemoryGame>();
     Arcade = CSharedPtr<CArcadeGame>();
     if (!Dune.IsNull())
         Dune->SlotsShown = 0;
     Thimbles = CSharedPtr<CThimblesGame>();
     Blinker = CSharedPtr<CBlinkerGame>();
-    InvalidMove = 0;
-    TutorialNumber = 0;
 }
 
 CFieldEvent& CPlayField::QueueEvent(int32_t kind, int32_t value) {

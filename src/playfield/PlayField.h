@@ -158,6 +158,9 @@ public:
     // Empties the pair lists, the removal effects, the board, the cap list, the
     // bonuses, the event queue and the challenges.
     void ClearBonusGames();
+    // The challenges go, with what they drew outside the board (the Accuracy
+    // challenge's gems and their row).
+    void EndChallenges();
     // Colours in play, steel and locks for the level number and Hard mode.
     void SetColours(int32_t level);
     // Takes in a level file: non-zero when it was read. What it gives replaces
@@ -283,6 +286,8 @@ public:
     int32_t DrawColour() const;
     void CountRemovalStats(const CTerminator& terminator);
 
+    // Hidden, the board takes its challenge with it: nothing of a bonus level
+    // stays over the screens that follow.
     void Show(bool on, int32_t shownWord, float speed);
     void SetActive(bool on);
     void SetDuneActive(bool on);

@@ -182,6 +182,10 @@ void CPlayField::Show(bool on, int32_t shownWord, float speed) {
         if (!GemsBar.IsNull())
             GemsBar->Start(1, speed);
     }
+    // The caps hide at once above; the Accuracy challenge's gems lie in a
+    // sprite layer of the scene and would stay over the menus.
+    if (!on)
+        EndChallenges();
     InvalidMove = 0;
 }
 

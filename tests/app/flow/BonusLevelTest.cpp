@@ -16,6 +16,7 @@
 #include "app/flow/ScriptedPlayer.h"
 #include "effects/DuneEffect.h"
 #include "effects/Sandbox.h"
+#include "engine/Renderer.h"
 #include "engine/SpriteQuad.h"
 #include "engine/StringTable.h"
 #include "engine/Texture.h"
@@ -27,6 +28,7 @@
 #include "playfield/CapsManager.h"
 #include "playfield/MemoryGame.h"
 #include "playfield/ThimblesGame.h"
+#include "screens/ControlIds.h"
 #include "screens/ScreensManager.h"
 #include "ui/UxForm.h"
 
@@ -56,6 +58,38 @@ bool HasMessage(FlowHarness& h, const std::string& text) {
     return ::testing::AssertionSuccess();
 }
 
+// The main menu as it stands, its backdrop and the branch in front of it
+// aside (they sway), the pointer off its buttons.
+FlowHarness::Picture MainMenuStill(FlowHarness& h) {
+    CRenderer& r = *h.Game().Renderer;
+    h.MoveTo(-500.0f, -370.0f);
+    h.Frames(static_cast<int>(1.0f / FlowHarness::kDt));
+    r.SetSkippedLayers(1u << CRenderer::kLayerBackdrop | 1u << CRenderer::kLayerParticles0 |
+                       1u << CRenderer::kLayerQuads0 |
+                       1u << (CRenderer::kLayerSprites0 + CRenderer::kSpriteLayers - 1));
+    FlowHarness::Picture p = h.Drawn();
+    r.SetSkippedLayers(0);
+    return p;
+}
+
+// Where two pictures differ: the count of pixels and their bounds.
+std::string Differences(const FlowHarness::Picture& a, const FlowHarness::Picture& b) {
+    if (a.width != b.width || a.height != b.height || a.argb.empty())
+        return "no picture to compare";
+    int n = 0, c0 = a.width, r0 = a.height, c1 = -1, r1 = -1;
+    for (int row = 0; row < a.height; ++row)
+        for (int col = 0; col < a.width; ++col)
+            if (a.At(col, row) != b.At(col, row)) {
+                ++n;
+                c0 = std::min(c0, col), c1 = std::max(c1, col);
+                r0 = std::min(r0, row), r1 = std::max(r1, row);
+            }
+    if (n == 0)
+        return "";
+    return std::to_string(n) + " pixels differ, from (" + std::to_string(c0) + ", " +
+           std::to_string(r0) + ") to (" + std::to_string(c1) + ", " + std::to_string(r1) + ")";
+}
+
 struct Scheduled {
     int32_t level;
     int32_t kind;
@@ -65,9 +99,13 @@ struct Scheduled {
 } // namespace
 
 TEST(BonusLevels, EachChallengeFollowsItsLevelAndIsWon) {
-    FlowHarness h(17);
+    FlowHarness h(17, false, false);
     START_GAME(h);
     CGame& g = h.Game();
+    // The main menu before any bonus level; then into the quest.
+    ASSERT_EQ(h.EnterMainMenu("Tester"), "");
+    const FlowHarness::Picture menu = MainMenuStill(h);
+    ASSERT_EQ(h.EnterFirstLevel("Tester"), "");
     g.GamePlayerData().Profile()->QuestTutorial = 0; // no tips: the levels are won at once
     CPlayField& f = h.Field();
     ScriptedPlayer player(h);
@@ -82,6 +120,8 @@ TEST(BonusLevels, EachChallengeFollowsItsLevelAndIsWon) {
                                   {10, kBonusMemory, "Memory"},
                                   {15, kBonusAttention, "Attention"},
                                   {20, kBonusReaction, "Reaction"}};
+    std::string offered;
+    bool notice = false;
     for (const Scheduled& s : schedule) {
         SCOPED_TRACE(s.name);
         ASSERT_TRUE(WinLevelQuickly(h, s.level));
@@ -145,8 +185,14 @@ TEST(BonusLevels, EachChallengeFollowsItsLevelAndIsWon) {
             EXPECT_GE(g.GameChallenges().BonusWins(), 7);
         }
 
-        // On to the next quest level, with the normal tokens again.
-        ASSERT_TRUE(h.PlayOnFromMap());
+        // Through the shop to the map, and from its Menu to the main menu,
+        // which shows nothing of the bonus level; then on to the next quest
+        // level, with the normal tokens again.
+        ASSERT_TRUE(h.BackToMap());
+        ASSERT_TRUE(h.ClickControl(g.Screens->MapForm, ctl::kMapMenu) &&
+                    h.WaitForForm(g.Screens->MainMenuForm));
+        EXPECT_EQ(Differences(MainMenuStill(h), menu), "") << "the main menu after the bonus level";
+        ASSERT_TRUE(h.ContinueQuest(&offered, &notice));
         EXPECT_EQ(g.GameFlow().Level(), s.level + 1);
         EXPECT_EQ(g.GameChallenges().BonusKind(), kBonusNone);
         EXPECT_EQ(f.FieldState, CPlayField::kMainBoard);
@@ -172,7 +218,7 @@ TEST(BonusLevels, ChallengesAreLostOnTimeOrWrongAnswers) {
         ASSERT_EQ(g.GameFlow().SubState(), kSubBonus);
         EXPECT_EQ(g.GameChallenges().BonusGroup(), 2);
         h.Frames(12);
-        h.Click(0.0f, 0.0f);  // past the instructions
+        h.Click(0.0f, 0.0f); // past the instructions
         h.Frames(60);
         EXPECT_EQ(g.GameChallenges().BonusIntro(), 0);
         g.GameChallenges().SetBonusTime(0.2f);

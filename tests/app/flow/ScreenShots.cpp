@@ -18,12 +18,14 @@
 #include "app/GamePlayerData.h"
 #include "app/GameTutorial.h"
 #include "app/flow/FlowHarness.h"
+#include "app/flow/ScriptedPlayer.h"
 #include "engine/StringTable.h"
 #include "engine/TextFormat.h"
 #include "platform/Rand15.h"
 #include "platform/image/Image.h"
 #include "platform/os/Window.h"
 #include "playerdata/ProfileSettings.h"
+#include "screens/ControlIds.h"
 #include "screens/ScreensManager.h"
 #include "screens/ShopScreen.h"
 #include "screens/Trophies.h"
@@ -295,6 +297,22 @@ TEST(ScreenShots, DISABLED_EveryScreen) {
                                           std::to_string(g.GameFlow().SubState()) + ")"))
             break;
     }
+}
+
+// The main menu after the first bonus level, won (its gems caught), left
+// through the shop and the map's Menu. A walk of its own, so that the other
+// screens' pictures stay as they were.
+TEST(ScreenShots, DISABLED_MainMenuAfterABonusLevel) {
+    FlowHarness h(7);
+    START_GAME(h);
+    CGame& g = h.Game();
+    g.GamePlayerData().Profile()->QuestTutorial = 0;
+    g.GameFlow().SetLevel(5);
+    g.StartBonusLevel(1, 1);
+    ASSERT_TRUE(ScriptedPlayer(h).PlayBonus(200.0f));
+    ASSERT_TRUE(h.BackToMap() && h.ClickControl(g.Screens->MapForm, ctl::kMapMenu) &&
+                h.WaitForForm(g.Screens->MainMenuForm));
+    Shots(h).Take("19_main_menu_after_bonus");
 }
 
 // The menus' pictures are the same to the bit whether the frames are drawn

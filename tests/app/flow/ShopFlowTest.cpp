@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <sstream>
 #include <tuple>
 #include <vector>
 
@@ -257,6 +258,14 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
     ASSERT_TRUE(h.RunUntil([&] { return g.Shop->upgrades.tier[kRedItem] == 1; }, 3.0f));
     EXPECT_EQ(g.Field->Totems.Tiers[kRedColour], 1);
     ExpectShopShows(h, "the red totem bought");
+    // With the pointer still on its "+", the text over the shop names the
+    // totem bought and what its power does, as over its panel, and its tier.
+    h.Frames(1);
+    const std::string told = CScreensManager::WindowText(s.ShopControl1);
+    EXPECT_NE(told.find("I of IV"), std::string::npos) << told;
+    std::istringstream panel(g.Shop->upgrades.Text(0, kRedItem, 2));
+    for (std::string line; std::getline(panel, line);)
+        EXPECT_NE(told.find(line), std::string::npos) << "\"" << line << "\" is not told: " << told;
 
     // With the bank empty, Buy on another item on sale says so and moves nothing.
     int32_t other = -1;
@@ -520,15 +529,21 @@ TEST(ShopFlow, EveryBonusPreviewStandsInsideItsBed) {
 // "Done" under the pointer; the offers' pictures still fading in or out, the
 // sand box's dust and the pieces go with the page, none lies over the map.
 TEST(ShopFlow, LeavingAtOnceTakesTheFadingOffersAndTheDustAlong) {
-    for (const bool look : {false, true}) {
-        SCOPED_TRACE(look ? "after a look" : "at once");
+    enum Way { kAtOnce, kAfterALook, kBuyingFirst };
+    for (const Way way : {kAtOnce, kAfterALook, kBuyingFirst}) {
+        const bool look = way == kAfterALook;
+        SCOPED_TRACE(way == kAtOnce ? "at once" : look ? "after a look" : "buying first");
         FlowHarness h(11);
         START_GAME(h);
         CGame& g = h.Game();
+        if (way == kBuyingFirst)
+            g.GameShop().SetGoldenStars(1); // and the level's: one left after the purchase
         ASSERT_TRUE(h.WinIntoShop(3));
         ASSERT_EQ(g.Shop->upgrades.tier[5], 0) << "the red totem, newly on sale, fades in";
         if (look)
             h.Frames(static_cast<int>((CShopScreen::kSlowTime + 0.5f) / FlowHarness::kDt));
+        if (way == kBuyingFirst)
+            ASSERT_TRUE(h.ClickControl(g.Screens->ShopForm, ctl::kShopBuy0 + 5));
         const CSharedPtr<CUxWindow> done = g.Screens->ShopForm->FindChild(ctl::kShopDone);
         ASSERT_FALSE(done.IsNull());
         h.MoveTo(done->Position.X, done->Position.Y);
