@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <malloc.h>
 #include <memory>
 
 namespace os {
 namespace {
+
+// Blocks from this size up (a picture of 512 x 512 and more) are the system's
+// pages of their own.
+constexpr size_t kOwnPagesFrom = size_t{1} << 20;
 
 // One ParallelFor: the items are claimed one by one, by whichever thread is
 // free, so a big picture does not hold up the small ones queued behind it.
@@ -64,7 +69,15 @@ uint32_t WorkerPool::DefaultCount() {
 }
 
 WorkerPool& WorkerPool::Shared() {
-    static WorkerPool pool;
+    static WorkerPool pool = [] {
+        // A picture decoded on a worker and freed on the main thread would
+        // go back to the worker's own heap, which keeps it: a start on six
+        // threads ended with a third more resident memory than on one. Big
+        // blocks are taken from and given back to the system instead, on
+        // every thread alike (the threshold no longer rises after a free).
+        mallopt(M_MMAP_THRESHOLD, static_cast<int>(kOwnPagesFrom));
+        return WorkerPool{};
+    }();
     return pool;
 }
 
