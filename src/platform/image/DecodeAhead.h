@@ -36,7 +36,7 @@ public:
 
     // Pictures decoded but not yet asked for, per thread of the pool: the
     // workers wait beyond it, so a slow taker never holds many decoded at once.
-    static constexpr size_t kAheadPerThread = 2;
+    static constexpr size_t kAheadPerThread = 1;
 
 private:
     enum class State { Waiting, Decoding, Done };
