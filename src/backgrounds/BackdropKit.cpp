@@ -15,7 +15,9 @@
 #include "engine/SpriteQuad.h"
 #include "engine/Texture.h"
 #include "engine/VertexBuffer.h"
+#include "platform/image/DecodeAhead.h"
 #include "platform/os/TextFile.h"
+#include "platform/os/WorkerPool.h"
 
 namespace backdrop {
 
@@ -107,6 +109,12 @@ CSharedPtr<CTexture> ShareOrLoad(CRenderDevice& device, const std::string& name,
 
 bool LoadEach(CRenderDevice& device, const std::string& folder,
               const std::vector<TextureSlot>& slots) {
+    std::vector<std::string> files;
+    for (const TextureSlot& s : slots)
+        if (device.FindTexture(s.name) < 0)
+            AddPictureFiles(files, folder + s.file,
+                            s.loader == Loader::WithAlpha || s.loader == Loader::WithAlphaOneBit);
+    const img::DecodeAhead ahead(os::WorkerPool::Shared(), files);
     bool ok = true;
     for (const TextureSlot& s : slots) {
         *s.handle = ShareOrLoad(device, s.name, folder + s.file, s.loader);

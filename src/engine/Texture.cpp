@@ -4,10 +4,11 @@
 #include <cstddef>
 
 #include "engine/ObjectLog.h"
-#include "engine/RenderDevice.h"
 #include "engine/PixelFormat.h"
+#include "engine/RenderDevice.h"
 #include "platform/gpu/Refusal.h"
 #include "platform/gpu/TextureLoader.h"
+#include "platform/os/Path.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ gpu::Result MergeAlpha(gpu::Texture* texture, gpu::Texture* colour, gpu::Texture
     return gpu::kOk;
 }
 
-}  // namespace
+} // namespace
 
 CTexture::~CTexture() {
     LogObject("Texture ");
@@ -153,9 +154,8 @@ gpu::Result CTexture::LoadFromFile(gpu::Device* device, const std::string& path,
 }
 
 gpu::Result CTexture::LoadFromMemory(gpu::Device* device, const void* data, size_t size,
-                                     const std::string& name, uint32_t mipLevels,
-                                     uint32_t usage, uint32_t pool, bool keepSource,
-                                     uint32_t format) {
+                                     const std::string& name, uint32_t mipLevels, uint32_t usage,
+                                     uint32_t pool, bool keepSource, uint32_t format) {
     const std::string newName = name;
     ReleaseTexture();
     mipLevels_ = mipLevels;
@@ -281,8 +281,8 @@ gpu::Result CTexture::Recreate(gpu::Device* device) {
         return LoadFromFile(device, path, name, mipLevels_, usage, pool, format);
     }
     if (sourceData_ && keepSource_)
-        return LoadFromMemory(device, sourceData_, sourceSize_, name, mipLevels_, usage, pool,
-                              true, format);
+        return LoadFromMemory(device, sourceData_, sourceSize_, name, mipLevels_, usage, pool, true,
+                              format);
     return CreateEmpty(device, name, desc_.width, desc_.height, mipLevels_, usage, pool, format);
 }
 
@@ -304,4 +304,10 @@ void LogPictureFailure() {
         return;
     LogObject(pictureFailure + "\n");
     pictureFailure.clear();
+}
+
+void AddPictureFiles(std::vector<std::string>& files, const std::string& path, bool companion) {
+    files.push_back(os::ResolveReadPath(path));
+    if (companion && !CTexture::CompanionPath(path).empty())
+        files.push_back(os::ResolveReadPath(CTexture::CompanionPath(path)));
 }

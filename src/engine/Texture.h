@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/gpu/Gpu.h"
 
@@ -19,9 +20,8 @@ public:
 
     // A picture file at its own size, filtered with the triangle filter, no
     // colour key.
-    gpu::Result LoadFromFile(gpu::Device* device, const std::string& path,
-                             const std::string& name, uint32_t mipLevels, uint32_t usage,
-                             uint32_t pool, uint32_t format);
+    gpu::Result LoadFromFile(gpu::Device* device, const std::string& path, const std::string& name,
+                             uint32_t mipLevels, uint32_t usage, uint32_t pool, uint32_t format);
     // A picture file held in memory (not owned: with keepSource the caller
     // keeps it alive for re-creation).
     gpu::Result LoadFromMemory(gpu::Device* device, const void* data, size_t size,
@@ -34,9 +34,8 @@ public:
     // The colour picture `path` with the grey level (green channel) of its
     // companion "X_alpha.ext" as alpha. A path of 4 characters or fewer, or a
     // companion smaller than the colour picture, fails with kErrInvalidCall.
-    gpu::Result LoadWithAlpha(gpu::Device* device, const std::string& path,
-                              const std::string& name, uint32_t usage, uint32_t pool,
-                              uint32_t format);
+    gpu::Result LoadWithAlpha(gpu::Device* device, const std::string& path, const std::string& name,
+                              uint32_t usage, uint32_t pool, uint32_t format);
     // Makes the texture again the way it was first made. A nameless texture
     // (failed load) is never re-created: kErrInvalidCall.
     gpu::Result Recreate(gpu::Device* device);
@@ -87,3 +86,9 @@ private:
 // picture file and why it was refused (the latest failed load of this thread).
 // Logs nothing when the latest load succeeded.
 void LogPictureFailure();
+
+// Adds the files the texture calls read for a picture they are given as
+// `path` (with `companion`, its "_alpha." companion too), in the form
+// img::DecodeAhead takes them: a loading step lists its pictures so that they
+// are decoded on the worker pool while it makes the textures one by one.
+void AddPictureFiles(std::vector<std::string>& files, const std::string& path, bool companion);

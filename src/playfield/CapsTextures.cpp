@@ -6,13 +6,15 @@
 #include "engine/ObjectLog.h"
 #include "engine/RenderDevice.h"
 #include "engine/Texture.h"
+#include "platform/image/DecodeAhead.h"
+#include "platform/os/WorkerPool.h"
 #include "playfield/CapsManager.h"
 
 namespace caps {
 
 const char* const kTextureFiles[kTextureCount] = {
-    "Caps.png",       "Caps_d.png",     "Caps_l.tga",     "MemCaps1.tga",   "MemCaps2.tga",
-    "MemCaps3.tga",   "MemCaps1_l.tga", "MemCaps2_l.tga", "MemCaps3_l.tga",
+    "Caps.png",     "Caps_d.png",     "Caps_l.tga",     "MemCaps1.tga",   "MemCaps2.tga",
+    "MemCaps3.tga", "MemCaps1_l.tga", "MemCaps2_l.tga", "MemCaps3_l.tga",
 };
 const char* const kCursorLightFile = "CursorAdd.bmp";
 const char* const kChainFile = "Chain.png";
@@ -28,8 +30,7 @@ constexpr uint32_t kMipLevels = 1;
 // The chain's alpha copy: the first of these the device can use.
 const std::vector<uint32_t>& ChainAlphaFormats() {
     using namespace gpu::Fmt;
-    static const std::vector<uint32_t> formats{A1R5G5B5, A4R4G4B4, A4L4,
-                                               A8R8G8B8, A8R3G3B2, A8L8};
+    static const std::vector<uint32_t> formats{A1R5G5B5, A4R4G4B4, A4L4, A8R8G8B8, A8R3G3B2, A8L8};
     return formats;
 }
 
@@ -58,6 +59,12 @@ int CCapsManager::LoadTextures(const std::string& gfxFolder) {
                                   gpu::Fmt::Unknown);
     };
 
+    std::vector<std::string> files;
+    for (int i = 0; i < caps::kTextureCount; ++i)
+        AddPictureFiles(files, gfxFolder + caps::kTextureFiles[i], false);
+    for (const char* file : {caps::kCursorLightFile, caps::kChainFile, caps::kChainFile})
+        AddPictureFiles(files, gfxFolder + file, false);
+    const img::DecodeAhead ahead(os::WorkerPool::Shared(), files);
     for (int i = 0; i < caps::kTextureCount; ++i) {
         const char* file = caps::kTextureFiles[i];
         CSharedPtr<CTexture> texture = load(file);
@@ -76,9 +83,9 @@ int CCapsManager::LoadTextures(const std::string& gfxFolder) {
     chain_ = load(caps::kChainFile);
     if (!Loaded(chain_, caps::kChainFile))
         return 0;
-    chainAlpha_ = device.LoadTextureAnyFormat(gfxFolder + caps::kChainFile, "ChainAlpha",
-                                              ChainAlphaFormats(), kMipLevels, 0,
-                                              gpu::Pool::Managed);
+    chainAlpha_ =
+        device.LoadTextureAnyFormat(gfxFolder + caps::kChainFile, "ChainAlpha", ChainAlphaFormats(),
+                                    kMipLevels, 0, gpu::Pool::Managed);
     if (!Loaded(chainAlpha_, caps::kChainFile))
         return 0;
 

@@ -15,8 +15,10 @@
 #include "engine/TextTokenizer.h"
 #include "engine/Texture.h"
 #include "platform/gpu/Gpu.h"
+#include "platform/image/DecodeAhead.h"
 #include "platform/image/Image.h"
 #include "platform/os/Path.h"
+#include "platform/os/WorkerPool.h"
 #include "playerdata/ProfileList.h"
 #include "ui/UxForm.h"
 #include "ui/UxFormFile.h"
@@ -183,6 +185,15 @@ int32_t CScreensManager::LoadTextureList(const std::string& path) {
         LogObject("Unable to open Textures.lst");
         return 0;
     }
+    // The whole list first, so that its pictures are decoded side by side.
+    struct Entry {
+        std::string file, name;
+        bool alpha = false, companion = false;
+        int32_t mips = 0;
+        int32_t line = 0;
+    };
+    std::vector<Entry> list;
+    std::vector<std::string> files;
     std::string entry[4];
     for (;;) {
         int n = 0;
@@ -196,29 +207,35 @@ int32_t CScreensManager::LoadTextureList(const std::string& path) {
             else if (!s.empty() && s.front() == '"')
                 s.erase(0, 1);
         }
-        const std::string file = DataPaths->GfxPath + entry[0];
-        const std::string& name = entry[1];
-        const bool alpha = entry[2].front() == 'a';
+        Entry e{DataPaths->GfxPath + entry[0],
+                entry[1],
+                entry[2].front() == 'a',
+                entry[3].front() == 'p',
+                std::clamp(std::atoi(entry[3].c_str()), 0, kMaxMipLevels),
+                tokens.LineNumber()};
+        AddPictureFiles(files, e.file, e.companion);
+        list.push_back(std::move(e));
+    }
+    const img::DecodeAhead ahead(os::WorkerPool::Shared(), files);
+    for (const Entry& e : list) {
         CSharedPtr<CTexture> texture;
-        if (entry[3].front() == 'p') {
-            texture = Device->LoadTextureWithAlpha(file, name, alpha, 0, gpu::Pool::Managed);
+        if (e.companion) {
+            texture = Device->LoadTextureWithAlpha(e.file, e.name, e.alpha, 0, gpu::Pool::Managed);
         } else {
-            const int32_t mips = std::clamp(std::atoi(entry[3].c_str()), 0, kMaxMipLevels);
-            texture = alpha ? Device->LoadTextureAnyFormat(file, name, kAlphaFormats,
-                                                           static_cast<uint32_t>(mips), 0,
-                                                           gpu::Pool::Managed)
-                            : Device->LoadTexture(file, name, static_cast<uint32_t>(mips), 0,
-                                                  gpu::Pool::Managed, gpu::Fmt::Unknown);
+            const auto mips = static_cast<uint32_t>(e.mips);
+            texture = e.alpha ? Device->LoadTextureAnyFormat(e.file, e.name, kAlphaFormats, mips, 0,
+                                                             gpu::Pool::Managed)
+                              : Device->LoadTexture(e.file, e.name, mips, 0, gpu::Pool::Managed,
+                                                    gpu::Fmt::Unknown);
         }
         if (texture.IsNull()) {
             LogObject("Unable to load texture");
-            LogObject(name);
-            LogFileFault(path, tokens.LineNumber(),
-                         "the picture " + QuoteToken(file) + " cannot be loaded");
+            LogObject(e.name);
+            LogFileFault(path, e.line, "the picture " + QuoteToken(e.file) + " cannot be loaded");
             return 0;
         }
         for (const char* released : kReleasedAfterLoad)
-            if (name == released)
+            if (e.name == released)
                 texture->ReleaseTexture();
     }
     return 1;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/image/DecodeAhead.h"
 #include "platform/image/DecodeUtil.h"
 
 namespace img {
@@ -48,6 +49,13 @@ DecodeError Decode(const uint8_t* data, size_t size, Image& out) {
 }
 
 DecodeError DecodeFile(const std::string& path, Image& out) {
+    DecodeError ahead = DecodeError::None;
+    if (DecodeAhead::Take(path, out, ahead))
+        return ahead;
+    return detail::ReadAndDecode(path, out);
+}
+
+DecodeError detail::ReadAndDecode(const std::string& path, Image& out) {
     out = Image{};
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f)
