@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "BenchGame.h"
+#include "app/GamePlayerData.h"
 
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
@@ -108,10 +109,14 @@ double Ms(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
+// The main menu as the start leaves it, faded in whole: a game without a
+// player (as the bench's copy is) shows it under the new player's form, which
+// then stands in front.
 bool MainMenuShown(CGame& g) {
-    const CSharedPtr<CUxForm>& menu = g.Screens->MainMenuForm;
-    return g.GameFlow().Mode() == kModeMenu && !menu.IsNull() && menu->Visible &&
-           menu->Alpha >= 1.0f;
+    const CSharedPtr<CUxForm>& front =
+        g.GamePlayerData().Profile().IsNull() ? g.Screens->NewProfileForm : g.Screens->MainMenuForm;
+    return g.GameFlow().Mode() == kModeMenu && !front.IsNull() && front->Visible && front->Active &&
+           front->Alpha >= 1.0f;
 }
 
 void BM_StartUpToMainMenu(benchmark::State& state) {
@@ -181,7 +186,7 @@ void BM_StartUpToMainMenu(benchmark::State& state) {
     state.counters["ms_menu"] = benchmark::Counter(menuMs, avg);
     state.counters["frames_to_menu"] = benchmark::Counter(frames, avg);
     for (size_t k = 0; k < steps.size(); ++k) {
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "ms_step%02zu", k);
         state.counters[name] = benchmark::Counter(steps[k], avg);
     }
