@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -160,6 +161,7 @@ public:
             return false;
         }
         renderer_ = CSharedPtr<CRenderer>(new CRenderer());
+        renderer_->OnLoadingScreen = OnLoadingScreen;
         VideoSettingsBlock block;
         block.width = kWidth;
         block.height = kHeight;
@@ -178,6 +180,8 @@ public:
     CGame& Game() { return *game_; }
     CRenderer& Renderer() { return *renderer_; }
     std::string error;
+    // Given to the renderer before the game loads (CRenderer::OnLoadingScreen).
+    std::function<void()> OnLoadingScreen;
 
 private:
     std::filesystem::path saved_;

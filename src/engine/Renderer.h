@@ -6,6 +6,7 @@
 // game's one fixed order; they never present.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -69,8 +70,7 @@ public:
     bool SwitchVideoMode(bool fullScreen, uint32_t width, uint32_t height, uint32_t format);
     // Full screen: the device's requested mode; windowed: the back-buffer size
     // and the desktop's format.
-    void GetCurrentMode(bool fullScreen, uint32_t* width, uint32_t* height,
-                        uint32_t* format) const;
+    void GetCurrentMode(bool fullScreen, uint32_t* width, uint32_t* height, uint32_t* format) const;
     void SaveGammaRamp();
     void RestoreGammaRamp();
     // 0.5 is linear; larger values brighten the middle tones, smaller darken.
@@ -83,6 +83,9 @@ public:
     // The loading picture (top three quarters of the texture) with its progress
     // bar (0..1). Never resets the device.
     int32_t RenderLoadingScreen(CSharedPtr<CTexture> picture, float progress);
+    // Told as each loading screen starts to be drawn: the start-up benchmark
+    // times the loading's steps by it.
+    std::function<void()> OnLoadingScreen;
     // The splash picture at a grey brightness 0..1. Never resets the device.
     int32_t RenderSplash(CSharedPtr<CTexture> picture, float brightness);
 
@@ -134,7 +137,7 @@ public:
     int GetWidth() const { return width_; }
     int GetHeight() const { return height_; }
     uint32_t GetFormat() const { return format_; }
-    float GetPixelScale() const { return pixelScale_; }          // virtual units per pixel
+    float GetPixelScale() const { return pixelScale_; } // virtual units per pixel
     float GetHalfPixelScale() const { return halfPixelScale_; }
     float GetHalfWidth() const { return halfWidth_; }
     const gpu::Viewport& GetFullViewport() const { return fullViewport_; }

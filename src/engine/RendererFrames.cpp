@@ -95,7 +95,7 @@ int32_t CRenderer::DrawScene() {
     if (level == gpu::kErrDeviceLost)
         return gpu::kErrDeviceLost;
     if (level == gpu::kErrDeviceNotReset && gpu::Failed(ResetDevice()))
-        return gpu::kErrDeviceLost;  // still lost: the next frame tries again
+        return gpu::kErrDeviceLost; // still lost: the next frame tries again
 
     if (gpu::Failed(d.BeginScene()))
         return 0;
@@ -107,7 +107,7 @@ int32_t CRenderer::DrawScene() {
     }
     const uint32_t both = gpu::ClearFlag::Target | gpu::ClearFlag::ZBuffer;
     if (ShowsValley())
-        d.Clear(0, nullptr, both, 0x00000000, 1.0f, 0);  // the Valley wants black
+        d.Clear(0, nullptr, both, 0x00000000, 1.0f, 0); // the Valley wants black
     else if (clearFlag_)
         d.Clear(0, nullptr, both, clearColor_, 1.0f, 0);
     else
@@ -258,7 +258,7 @@ int32_t DrawPictureFrame(CRenderDevice& d, const CSharedPtr<CVertexBuffer>& vb,
         return gpu::kErrInvalidCall;
     const gpu::Result level = d.TestCooperativeLevel();
     if (level == gpu::kErrDeviceLost || level == gpu::kErrDeviceNotReset)
-        return level;  // never reset from here
+        return level; // never reset from here
     if (vb.IsNull() || ib.IsNull())
         return gpu::kErrInvalidCall;
 
@@ -306,6 +306,8 @@ int32_t DrawPictureFrame(CRenderDevice& d, const CSharedPtr<CVertexBuffer>& vb,
 } // namespace
 
 int32_t CRenderer::RenderLoadingScreen(CSharedPtr<CTexture> picture, float progress) {
+    if (OnLoadingScreen)
+        OnLoadingScreen();
     if (device_.IsNull())
         return gpu::kErrInvalidCall;
     auto write = [progress](gpu::Vertex* v, uint16_t* idx, uint32_t b) {

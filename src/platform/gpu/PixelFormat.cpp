@@ -102,6 +102,17 @@ void ExpandRow(uint32_t format, const uint8_t* src, uint32_t width, uint8_t* dst
 }
 
 void PackRow(uint32_t format, const uint8_t* src, uint32_t width, uint8_t* dst) {
+    if (format == Fmt::A8R8G8B8 || format == Fmt::X8R8G8B8) {
+        // The pictures' own formats: the bytes swap places, nothing else.
+        const bool alpha = format == Fmt::A8R8G8B8;
+        for (uint32_t x = 0; x < width; ++x, src += 4, dst += 4) {
+            dst[0] = src[2];
+            dst[1] = src[1];
+            dst[2] = src[0];
+            dst[3] = alpha ? src[3] : 0;
+        }
+        return;
+    }
     const FormatLayout& l = GetFormatLayout(format);
     uint32_t bpp = l.bitsPerPixel / 8;
     if (bpp == 0)

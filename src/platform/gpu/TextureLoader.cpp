@@ -20,12 +20,6 @@ uint32_t HelperLevels(uint32_t mipLevels, uint32_t width, uint32_t height) {
     return std::min(mipLevels, FullMipChain(width, height));
 }
 
-// An RGBA8 picture, rows top to bottom, tightly packed.
-struct Pixels {
-    uint32_t width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-};
-
 thread_local img::DecodeError lastDecodeError = img::DecodeError::None;
 
 Result ToResult(img::DecodeError e) {
@@ -56,23 +50,58 @@ void FillInfo(const img::Image& im, ImageInfo* info) {
     info->imageFileFormat = static_cast<uint32_t>(im.format);
 }
 
-// The part `r` of the picture (validated by the caller), colour key applied.
-Pixels Crop(const img::Image& im, const Rect& r, uint32_t colorKey) {
+// A picture of whole-byte channels: `channels` bytes a pixel, rows `pitch`
+// bytes apart. The resampler works on any such picture, so that an RGBA8
+// picture, a part of one and a locked level of a byte-per-channel format are
+// read where they lie, without a copy.
+struct View {
+    const uint8_t* bits = nullptr;
+    ptrdiff_t pitch = 0;
+    uint32_t width = 0, height = 0, channels = 4;
+};
+
+struct Target {
+    uint8_t* bits = nullptr;
+    ptrdiff_t pitch = 0;
+    uint32_t width = 0, height = 0, channels = 4;
+};
+
+// An RGBA8 picture of its own, rows tightly packed.
+struct Pixels {
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    View Read() const { return {rgba.data(), static_cast<ptrdiff_t>(width) * 4, width, height, 4}; }
+    Target Write() { return {rgba.data(), static_cast<ptrdiff_t>(width) * 4, width, height, 4}; }
+};
+
+Pixels Sized(uint32_t w, uint32_t h) {
     Pixels p;
-    p.width = static_cast<uint32_t>(r.right - r.left);
-    p.height = static_cast<uint32_t>(r.bottom - r.top);
-    p.rgba.resize(static_cast<size_t>(p.width) * p.height * 4);
-    for (uint32_t y = 0; y < p.height; ++y) {
-        const uint8_t* src =
-            im.rgba.data() + (static_cast<size_t>(r.top + y) * im.width + r.left) * 4;
-        std::copy(src, src + p.width * 4, p.rgba.data() + static_cast<size_t>(y) * p.width * 4);
-    }
-    if (colorKey != 0) {
-        for (size_t i = 0; i < p.rgba.size(); i += 4) {
-            uint8_t* px = &p.rgba[i];
-            uint32_t argb = static_cast<uint32_t>(px[3]) << 24 | px[0] << 16 | px[1] << 8 | px[2];
+    p.width = w;
+    p.height = h;
+    p.rgba.resize(static_cast<size_t>(w) * h * 4);
+    return p;
+}
+
+// The part `r` of the picture (validated by the caller), read in place.
+View PartOf(const img::Image& im, const Rect& r) {
+    const ptrdiff_t pitch = static_cast<ptrdiff_t>(im.width) * 4;
+    return {im.rgba.data() + r.top * pitch + static_cast<ptrdiff_t>(r.left) * 4, pitch,
+            static_cast<uint32_t>(r.right - r.left), static_cast<uint32_t>(r.bottom - r.top), 4};
+}
+
+// A copy of an RGBA8 picture where pixels whose ARGB equals the key are transparent black.
+Pixels Keyed(const View& v, uint32_t colorKey) {
+    Pixels p = Sized(v.width, v.height);
+    for (uint32_t y = 0; y < v.height; ++y) {
+        const uint8_t* src = v.bits + y * v.pitch;
+        uint8_t* dst = p.rgba.data() + static_cast<size_t>(y) * v.width * 4;
+        for (uint32_t x = 0; x < v.width; ++x, src += 4, dst += 4) {
+            const uint32_t argb =
+                static_cast<uint32_t>(src[3]) << 24 | src[0] << 16 | src[1] << 8 | src[2];
             if (argb == colorKey)
-                px[0] = px[1] = px[2] = px[3] = 0;
+                std::fill_n(dst, 4, uint8_t{0});
+            else
+                std::copy_n(src, 4, dst);
         }
     }
     return p;
@@ -119,10 +148,38 @@ std::vector<Taps> CopyTaps(uint32_t src, uint32_t dst) {
     return taps;
 }
 
-Pixels Resample(const Pixels& src, uint32_t w, uint32_t h, uint32_t filter) {
-    if (src.width == w && src.height == h)
-        return src;
-    uint32_t kind = filter == kDefault ? uint32_t{Filter::Box} : (filter & 0xFF);
+void CopyRows(const View& src, const Target& dst) {
+    for (uint32_t y = 0; y < dst.height; ++y)
+        std::copy_n(src.bits + y * src.pitch, static_cast<size_t>(dst.width) * dst.channels,
+                    dst.bits + y * dst.pitch);
+}
+
+// Area averaging by whole halves (or ones) along each axis: the weights are
+// halves, so the float sums are exact and equal the rounded integer mean. A
+// factor of one reads its pixel twice, so that every mean is of four.
+void Halve(const View& src, const Target& dst) {
+    const uint32_t fx = src.width / dst.width, fy = src.height / dst.height, c = dst.channels;
+    const ptrdiff_t down = fy > 1 ? src.pitch : 0, across = fx > 1 ? c : 0;
+    for (uint32_t y = 0; y < dst.height; ++y) {
+        const uint8_t* s = src.bits + static_cast<ptrdiff_t>(y * fy) * src.pitch;
+        uint8_t* d = dst.bits + y * dst.pitch;
+        for (uint32_t x = 0; x < dst.width; ++x, s += fx * c)
+            for (uint32_t k = 0; k < c; ++k)
+                *d++ = static_cast<uint8_t>(
+                    (s[k] + s[k + across] + s[k + down] + s[k + down + across] + 2u) >> 2);
+    }
+}
+
+// Resamples `src` into `dst` (the same channel count): rows first into
+// floats, then columns, one destination row at a time.
+void Resample(const View& src, const Target& dst, uint32_t filter) {
+    if (src.width == dst.width && src.height == dst.height)
+        return CopyRows(src, dst);
+    const uint32_t kind = filter == kDefault ? uint32_t{Filter::Box} : (filter & 0xFF);
+    const bool area = kind != Filter::None && kind != Filter::Point;
+    const auto halves = [](uint32_t s, uint32_t d) { return s == d || s == 2 * d; };
+    if (area && halves(src.width, dst.width) && halves(src.height, dst.height))
+        return Halve(src, dst);
     auto taps = [&](uint32_t s, uint32_t d) {
         if (kind == Filter::None)
             return CopyTaps(s, d);
@@ -130,50 +187,96 @@ Pixels Resample(const Pixels& src, uint32_t w, uint32_t h, uint32_t filter) {
             return PointTaps(s, d);
         return AreaTaps(s, d);
     };
-    std::vector<Taps> tx = taps(src.width, w), ty = taps(src.height, h);
-    // Rows first (into floats), then columns.
-    std::vector<float> rows(static_cast<size_t>(w) * src.height * 4, 0.0f);
-    for (uint32_t y = 0; y < src.height; ++y)
-        for (uint32_t x = 0; x < w; ++x) {
-            float* d = &rows[(static_cast<size_t>(y) * w + x) * 4];
-            const Taps& t = tx[x];
-            for (size_t k = 0; k < t.weights.size(); ++k) {
-                const uint8_t* s =
-                    &src.rgba[(static_cast<size_t>(y) * src.width + t.first + k) * 4];
-                for (int c = 0; c < 4; ++c)
-                    d[c] += t.weights[k] * s[c];
-            }
+    const std::vector<Taps> tx = taps(src.width, dst.width), ty = taps(src.height, dst.height);
+    const uint32_t c = dst.channels, w = dst.width;
+    std::vector<float> rows, acc(static_cast<size_t>(w) * c);
+    for (uint32_t y = 0; y < dst.height; ++y) {
+        const Taps& t = ty[y];
+        rows.assign(t.weights.size() * w * c, 0.0f);
+        for (size_t k = 0; k < t.weights.size(); ++k) {
+            const uint8_t* line = src.bits + (t.first + k) * src.pitch;
+            float* r = &rows[k * w * c];
+            for (uint32_t x = 0; x < w; ++x, r += c)
+                for (size_t j = 0; j < tx[x].weights.size(); ++j) {
+                    const uint8_t* s = line + (tx[x].first + j) * c;
+                    for (uint32_t ch = 0; ch < c; ++ch)
+                        r[ch] += tx[x].weights[j] * s[ch];
+                }
         }
-    Pixels out;
-    out.width = w;
-    out.height = h;
-    out.rgba.resize(static_cast<size_t>(w) * h * 4);
-    for (uint32_t y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < w; ++x) {
-            float acc[4] = {0, 0, 0, 0};
-            const Taps& t = ty[y];
-            for (size_t k = 0; k < t.weights.size(); ++k) {
-                const float* s = &rows[((t.first + k) * static_cast<size_t>(w) + x) * 4];
-                for (int c = 0; c < 4; ++c)
-                    acc[c] += t.weights[k] * s[c];
-            }
-            uint8_t* d = &out.rgba[(static_cast<size_t>(y) * w + x) * 4];
-            for (int c = 0; c < 4; ++c)
-                d[c] = static_cast<uint8_t>(std::clamp(acc[c] + 0.5f, 0.0f, 255.0f));
-        }
-    return out;
+        std::fill(acc.begin(), acc.end(), 0.0f);
+        for (size_t k = 0; k < t.weights.size(); ++k)
+            for (size_t i = 0; i < acc.size(); ++i)
+                acc[i] += t.weights[k] * rows[k * w * c + i];
+        uint8_t* d = dst.bits + y * dst.pitch;
+        for (size_t i = 0; i < acc.size(); ++i)
+            d[i] = static_cast<uint8_t>(std::clamp(acc[i] + 0.5f, 0.0f, 255.0f));
+    }
 }
 
-// Packs RGBA8 rows into a locked area of `format`.
-void PackInto(const Pixels& p, uint32_t format, const LockedRect& lr) {
+// Packs an RGBA8 picture into a locked area of `format`.
+void PackInto(const View& p, uint32_t format, const LockedRect& lr) {
     auto* dst = static_cast<uint8_t*>(lr.bits);
     for (uint32_t y = 0; y < p.height; ++y)
-        PackRow(format, p.rgba.data() + static_cast<size_t>(y) * p.width * 4, p.width,
-                dst + static_cast<ptrdiff_t>(y) * lr.pitch);
+        PackRow(format, p.bits + y * p.pitch, p.width, dst + static_cast<ptrdiff_t>(y) * lr.pitch);
+}
+
+// Formats whose every byte is one channel that packing copies as it is: a mip
+// level averaged from the level above's bytes is the one averaged from the
+// RGBA8 level and packed.
+bool ByteChannels(uint32_t format) {
+    return format == Fmt::A8R8G8B8 || format == Fmt::X8R8G8B8 || format == Fmt::R8G8B8 ||
+           format == Fmt::A8;
 }
 
 bool IsDefaultSize(uint32_t v) {
     return v == 0 || v == kDefault || v == kDefault - 1;
+}
+
+// Fills every level of `tex` from `picture` (RGBA8, keyed already): level 0
+// resampled with `filter` where its size differs, each level below
+// box-filtered from the one above. Byte-per-channel formats make each level
+// from the one above where it lies in the texture, the level above kept
+// locked meanwhile; the others keep the level above as RGBA8.
+Result FillLevels(Texture* tex, uint32_t format, const View& picture, uint32_t filter) {
+    const uint32_t levels = tex->GetLevelCount();
+    const bool inPlace = ByteChannels(format);
+    Pixels rgba;          // the level as RGBA8, where it is not the picture itself
+    View level = picture; // the level as RGBA8, for the formats kept so
+    View above;           // the level above where it lies in the texture
+    for (uint32_t i = 0; i < levels; ++i) {
+        SurfaceDesc d;
+        LockedRect lr;
+        Result r = tex->GetLevelDesc(i, &d);
+        if (!Failed(r))
+            r = tex->LockRect(i, &lr, nullptr, 0);
+        if (Failed(r)) {
+            if (i > 0 && inPlace)
+                tex->UnlockRect(i - 1);
+            return r;
+        }
+        if (inPlace && i > 0) {
+            Resample(above,
+                     {static_cast<uint8_t*>(lr.bits), lr.pitch, d.width, d.height,
+                      BytesPerPixel(format)},
+                     Filter::Box);
+            tex->UnlockRect(i - 1);
+        } else {
+            if (i > 0 || d.width != picture.width || d.height != picture.height) {
+                Pixels next = Sized(d.width, d.height);
+                Resample(level, next.Write(), i == 0 ? filter : uint32_t{Filter::Box});
+                rgba = std::move(next);
+                level = rgba.Read();
+            }
+            PackInto(level, format, lr);
+            if (!inPlace)
+                tex->UnlockRect(i);
+        }
+        above = {static_cast<const uint8_t*>(lr.bits), lr.pitch, d.width, d.height,
+                 BytesPerPixel(format)};
+    }
+    if (inPlace && levels > 0)
+        tex->UnlockRect(levels - 1);
+    return kOk;
 }
 
 Result TextureFromImage(Device* device, const img::Image& im, uint32_t width, uint32_t height,
@@ -194,18 +297,15 @@ Result TextureFromImage(Device* device, const img::Image& im, uint32_t width, ui
     Texture* tex = nullptr;
     if (Result r = device->CreateTexture(w, h, levels, usage, format, pool, &tex); Failed(r))
         return r;
-    Pixels level = Resample(Crop(im, Rect{0, 0, im.width, im.height}, colorKey), w, h, filter);
-    for (uint32_t i = 0, n = tex->GetLevelCount(); i < n; ++i) {
-        if (i > 0)
-            level = Resample(level, std::max(1u, w >> i), std::max(1u, h >> i), Filter::Box);
-        LockedRect lr;
-        Result r = tex->LockRect(i, &lr, nullptr, 0);
-        if (Failed(r)) {
-            tex->Release();
-            return r;
-        }
-        PackInto(level, format, lr);
-        tex->UnlockRect(i);
+    View picture = PartOf(im, Rect{0, 0, im.width, im.height});
+    Pixels keyed;
+    if (colorKey != 0) {
+        keyed = Keyed(picture, colorKey);
+        picture = keyed.Read();
+    }
+    if (Result r = FillLevels(tex, format, picture, filter); Failed(r)) {
+        tex->Release();
+        return r;
     }
     *out = tex;
     return kOk;
@@ -305,12 +405,23 @@ Result LoadSurfaceFromFile(Surface* surface, const Rect* dstRect, const std::str
         src = *srcRect;
     }
     FillInfo(im, info);
-    Pixels p = Resample(Crop(im, src, colorKey), static_cast<uint32_t>(dst.right - dst.left),
-                        static_cast<uint32_t>(dst.bottom - dst.top), filter);
+    View part = PartOf(im, src);
+    Pixels keyed, scaled;
+    if (colorKey != 0) {
+        keyed = Keyed(part, colorKey);
+        part = keyed.Read();
+    }
+    const auto w = static_cast<uint32_t>(dst.right - dst.left);
+    const auto h = static_cast<uint32_t>(dst.bottom - dst.top);
+    if (w != part.width || h != part.height) {
+        scaled = Sized(w, h);
+        Resample(part, scaled.Write(), filter);
+        part = scaled.Read();
+    }
     LockedRect lr;
     if (Result r = surface->LockRect(&lr, &dst, 0); Failed(r))
         return r;
-    PackInto(p, desc.format, lr);
+    PackInto(part, desc.format, lr);
     return surface->UnlockRect();
 }
 

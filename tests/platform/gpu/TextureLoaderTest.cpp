@@ -1,9 +1,12 @@
 // Textures and surfaces from picture files written by the toolkit writers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <vector>
 
 #include "RecordingFixture.h"
@@ -171,6 +174,112 @@ TEST_F(TextureLoaderTest, MipChainIsFullAndBoxFiltered) {
     t->Release();
 }
 
+// The loader as it first was: the picture copied out and keyed, every level
+// resampled in RGBA8 through whole buffers of floats and then packed. The
+// loader now writes levels where they lie; its bytes must stay these.
+struct RefPixels {
+    uint32_t w = 0, h = 0;
+    std::vector<uint8_t> rgba;
+};
+
+std::vector<std::pair<uint32_t, std::vector<float>>> RefTaps(uint32_t src, uint32_t dst,
+                                                             uint32_t kind) {
+    std::vector<std::pair<uint32_t, std::vector<float>>> taps(dst);
+    const double scale = double(src) / dst;
+    for (uint32_t i = 0; i < dst; ++i) {
+        if (kind == Filter::None) {
+            if (i < src)
+                taps[i] = {i, {1.0f}};
+        } else if (kind == Filter::Point) {
+            taps[i] = {std::min(src - 1, uint32_t((i + 0.5) * scale)), {1.0f}};
+        } else {
+            const double a = i * scale, b = (i + 1) * scale;
+            taps[i].first = uint32_t(a);
+            for (uint32_t j = uint32_t(a); j < std::min(src, uint32_t(std::ceil(b))); ++j)
+                taps[i].second.push_back(
+                    float(std::max(0.0, std::min(b, j + 1.0) - std::max(a, double(j))) / scale));
+        }
+    }
+    return taps;
+}
+
+RefPixels RefResample(const RefPixels& src, uint32_t w, uint32_t h, uint32_t kind) {
+    if (src.w == w && src.h == h)
+        return src;
+    auto tx = RefTaps(src.w, w, kind), ty = RefTaps(src.h, h, kind);
+    std::vector<float> rows(size_t(w) * src.h * 4, 0.0f);
+    for (uint32_t y = 0; y < src.h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            for (size_t k = 0; k < tx[x].second.size(); ++k)
+                for (int c = 0; c < 4; ++c)
+                    rows[(size_t(y) * w + x) * 4 + c] +=
+                        tx[x].second[k] * src.rgba[(size_t(y) * src.w + tx[x].first + k) * 4 + c];
+    RefPixels out{w, h, std::vector<uint8_t>(size_t(w) * h * 4)};
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c) {
+                float acc = 0;
+                for (size_t k = 0; k < ty[y].second.size(); ++k)
+                    acc += ty[y].second[k] * rows[((ty[y].first + k) * size_t(w) + x) * 4 + c];
+                out.rgba[(size_t(y) * w + x) * 4 + c] =
+                    uint8_t(std::clamp(acc + 0.5f, 0.0f, 255.0f));
+            }
+    return out;
+}
+
+// Random pictures of every shape a chain halves through (odd sides, sides of
+// one), keyed or not, scaled or not, into every kind of format: each level's
+// bytes are the first loader's.
+TEST_F(TextureLoaderTest, LevelsKeepTheBytesOfResamplingInFloats) {
+    std::mt19937 rng(86);
+    const uint32_t formats[] = {Fmt::A8R8G8B8, Fmt::X8R8G8B8, Fmt::R8G8B8, Fmt::A8,
+                                Fmt::R5G6B5,   Fmt::A4R4G4B4, Fmt::L8,     Fmt::A8L8};
+    const uint32_t filters[] = {Filter::Triangle, Filter::Box, Filter::Point, Filter::None};
+    for (int round = 0; round < 160; ++round) {
+        const uint32_t pw = 1 + rng() % 45, ph = 1 + rng() % 45, format = formats[rng() % 8];
+        const bool scaled = rng() % 4 == 0;
+        const uint32_t w = scaled ? 1 + rng() % 45 : pw, h = scaled ? 1 + rng() % 45 : ph;
+        const uint32_t filter = filters[rng() % 4], key = rng() % 3 == 0 ? 0xFF102030u : 0;
+        SCOPED_TRACE(testing::Message() << pw << "x" << ph << " into " << w << "x" << h
+                                        << " format " << format << " filter " << filter);
+        RefPixels pic{pw, ph, std::vector<uint8_t>(size_t(pw) * ph * 4)};
+        for (uint8_t& b : pic.rgba)
+            b = uint8_t(rng() % 5 == 0 ? 0 : rng()); // zeros make keyed pixels likely
+        const uint8_t keyRgba[4] = {0x10, 0x20, 0x30, 0xFF};
+        for (size_t i = 0; i + 4 <= pic.rgba.size(); i += 4 * 3)
+            std::copy_n(keyRgba, 4, &pic.rgba[i]);
+        std::vector<uint8_t> png;
+        ASSERT_TRUE(tk::EncodePng({pic.rgba.data(), int(pw), int(ph), 4}, png));
+        Texture* t = nullptr;
+        ASSERT_EQ(CreateTextureFromFileInMemoryEx(device_.get(), png.data(), png.size(), w, h,
+                                                  kDefault, 0, format, Pool::Managed, filter,
+                                                  kDefault, key, nullptr, &t),
+                  kOk);
+        Owned<Texture> tex(t);
+        for (size_t i = 0; key && i < pic.rgba.size(); i += 4)
+            if (std::equal(keyRgba, keyRgba + 4, pic.rgba.data() + i))
+                std::fill_n(&pic.rgba[i], 4, 0);
+        RefPixels level = RefResample(pic, w, h, filter);
+        ASSERT_EQ(t->GetLevelCount(), FullMipChain(w, h));
+        for (uint32_t i = 0; i < t->GetLevelCount(); ++i) {
+            if (i > 0)
+                level = RefResample(level, std::max(1u, w >> i), std::max(1u, h >> i), Filter::Box);
+            LockedRect lr;
+            ASSERT_EQ(t->LockRect(i, &lr, nullptr, Lock::ReadOnly), kOk);
+            std::vector<uint8_t> want(RowPitch(level.w, format));
+            for (uint32_t y = 0; y < level.h; ++y) {
+                PackRow(format, &level.rgba[size_t(y) * level.w * 4], level.w, want.data());
+                const uint8_t* got = static_cast<const uint8_t*>(lr.bits) + y * lr.pitch;
+                ASSERT_EQ(std::vector<uint8_t>(got, got + level.w * BytesPerPixel(format)),
+                          std::vector<uint8_t>(want.begin(),
+                                               want.begin() + level.w * BytesPerPixel(format)))
+                    << "level " << i << " row " << y;
+            }
+            t->UnlockRect(i);
+        }
+    }
+}
+
 TEST_F(TextureLoaderTest, ColourKeyMakesMatchingPixelsTransparentBlack) {
     const uint8_t rgb[] = {255, 0, 255, 10, 20, 30, 255, 0, 254, 255, 0, 255};
     ASSERT_TRUE(tk::WriteBmp(Path("k.bmp"), {rgb, 2, 2, 3}));
@@ -263,14 +372,18 @@ TEST_F(TextureLoaderTest, EveryRefusalSaysWhy) {
         {"CreateTexture: no device, or nowhere to put the texture",
          [&] { return CreateTexture(nullptr, 4, 4, 1, 0, Fmt::A8R8G8B8, Pool::Managed, &t); }},
         {"LoadSurfaceFromFile: no surface",
-         [&] { return LoadSurfaceFromFile(nullptr, nullptr, Path("r.png"), nullptr, 0, 0, nullptr); }},
+         [&] {
+             return LoadSurfaceFromFile(nullptr, nullptr, Path("r.png"), nullptr, 0, 0, nullptr);
+         }},
         {"LoadSurfaceFromFile: the surface's rectangle is empty or leaves it",
          [&] { return LoadSurfaceFromFile(s, &outside, Path("r.png"), nullptr, 0, 0, nullptr); }},
         {"LoadSurfaceFromFile: the picture's rectangle is empty or leaves it",
          [&] { return LoadSurfaceFromFile(s, nullptr, Path("r.png"), &empty, 0, 0, nullptr); }},
-        {nullptr, [&] { return LoadSurfaceFromFile(s, nullptr, Path("r.png"), nullptr, 0, 0, nullptr); }},
+        {nullptr,
+         [&] { return LoadSurfaceFromFile(s, nullptr, Path("r.png"), nullptr, 0, 0, nullptr); }},
         {nullptr, [&] { return Load(Path("missing.png"), &t); }},
-        {nullptr, [&] {
+        {nullptr,
+         [&] {
              const Result r = inMemory(png.data(), png.size(), &t);
              if (!Failed(r))
                  t->Release();

@@ -66,6 +66,7 @@ SoftTexture* SoftTexture::Create(SoftDevice* device, uint32_t width, uint32_t he
             // where the format has no alpha.
             const uint32_t empty = GetFormatLayout(format).a.bits ? 0u : 0xFF000000u;
             s.pixels.argb.assign(static_cast<size_t>(w) * h, empty);
+            s.opaque = empty >= 0xFF000000u;
             if (Wide(format))
                 s.written.assign(static_cast<size_t>(RowPitch(w, format)) * h, 0);
         }
@@ -75,8 +76,9 @@ SoftTexture* SoftTexture::Create(SoftDevice* device, uint32_t width, uint32_t he
         delete t;
         return nullptr;
     }
-    for (uint32_t l = 0; l < levels; ++l)
-        t->UpdateOpacity(l);
+    t->opaque_ = GetFormatLayout(format).a.bits == 0;
+    for (Slot& s : t->levels_)
+        FindClear(s.pixels, t->opaque_);
     t->NewVersion();
     return t;
 }
@@ -167,10 +169,11 @@ void SoftTexture::UnlockLevel(uint32_t level, const Rect& r, bool readOnly) {
 }
 
 void SoftTexture::UpdateOpacity(uint32_t level) {
-    opaque_ = std::all_of(levels_.begin(), levels_.end(), [](const Slot& s) {
-        return std::all_of(s.pixels.argb.begin(), s.pixels.argb.end(),
-                           [](uint32_t c) { return c >= 0xFF000000u; });
-    });
+    // Only this level's texels changed: the others keep what they were found to be.
+    Slot& changed = levels_[level];
+    changed.opaque = std::all_of(changed.pixels.argb.begin(), changed.pixels.argb.end(),
+                                 [](uint32_t c) { return c >= 0xFF000000u; });
+    opaque_ = std::all_of(levels_.begin(), levels_.end(), [](const Slot& s) { return s.opaque; });
     FindClear(levels_[level].pixels, opaque_);
     for (SoftLevel& m : levels_[level].mirrored)
         m = SoftLevel{}; // made again when next asked for

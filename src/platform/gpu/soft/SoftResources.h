@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/gpu/BufferStore.h"
-#include "platform/gpu/Gpu.h"
 #include "platform/gpu/DeviceTexture.h"
+#include "platform/gpu/Gpu.h"
 
 namespace gpu {
 
@@ -55,6 +55,7 @@ private:
         std::vector<uint8_t> written; // in the texture's format, where it is Wide
         std::vector<uint8_t> staging; // the locked rectangle in the texture's format
         uint32_t stagingPitch = 0;
+        bool opaque = false; // every texel of the level has full alpha
     };
     using DeviceTexture::DeviceTexture;
     Result LockLevel(uint32_t level, const Rect& r, bool readOnly, LockedRect* out) override;
