@@ -1,0 +1,127 @@
+#include "platform/os/WorkerPool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+
+namespace os {
+namespace {
+
+// One ParallelFor: the items are claimed one by one, by whichever thread is
+// free, so a big picture does not hold up the small ones queued behind it.
+// Shared with the helpers, which may start only after the call has returned:
+// they then find nothing left to claim and never touch `fn`.
+struct Spread {
+    size_t count = 0;
+    const std::function<void(size_t)>* fn = nullptr;
+    std::atomic<size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable finished;
+    size_t done = 0;
+
+    void Run() {
+        size_t ran = 0;
+        for (size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+            (*fn)(i);
+            ++ran;
+        }
+        if (ran == 0)
+            return;
+        std::lock_guard<std::mutex> lock(mutex);
+        done += ran;
+        if (done == count)
+            finished.notify_all();
+    }
+};
+
+} // namespace
+
+WorkerPool::WorkerPool(uint32_t threads) {
+    const uint32_t n = std::min(threads ? threads : DefaultCount(), kMaxThreads);
+    for (uint32_t t = 1; t < n; ++t)
+        threads_.emplace_back([this] { Work(); });
+}
+
+WorkerPool::~WorkerPool() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_)
+        t.join();
+}
+
+uint32_t WorkerPool::DefaultCount() {
+    if (const char* asked = std::getenv("GLORVANE_LOAD_THREADS")) {
+        const long n = std::strtol(asked, nullptr, 10);
+        if (n >= 1 && n <= static_cast<long>(kMaxThreads))
+            return static_cast<uint32_t>(n);
+    }
+    const uint32_t cores = std::thread::hardware_concurrency();
+    return std::clamp(cores, 1u, kDefaultMax);
+}
+
+WorkerPool& WorkerPool::Shared() {
+    static WorkerPool pool;
+    return pool;
+}
+
+void WorkerPool::Work() {
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+            if (jobs_.empty())
+                return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        job();
+    }
+}
+
+void WorkerPool::ParallelFor(size_t count, const std::function<void(size_t)>& fn) {
+    if (count == 0)
+        return;
+    if (threads_.empty() || count == 1) {
+        for (size_t i = 0; i < count; ++i)
+            fn(i);
+        return;
+    }
+    auto spread = std::make_shared<Spread>();
+    spread->count = count;
+    spread->fn = &fn;
+    const size_t helpers = std::min(threads_.size(), count - 1);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (size_t h = 0; h < helpers; ++h)
+            jobs_.emplace_back([spread] { spread->Run(); });
+    }
+    if (helpers == 1)
+        wake_.notify_one();
+    else
+        wake_.notify_all();
+    spread->Run();
+    std::unique_lock<std::mutex> lock(spread->mutex);
+    spread->finished.wait(lock, [&] { return spread->done == count; });
+}
+
+std::future<void> WorkerPool::Submit(std::function<void()> fn) {
+    auto task = std::make_shared<std::packaged_task<void()>>(std::move(fn));
+    std::future<void> ready = task->get_future();
+    if (threads_.empty()) {
+        (*task)();
+        return ready;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        jobs_.emplace_back([task] { (*task)(); });
+    }
+    wake_.notify_one();
+    return ready;
+}
+
+} // namespace os

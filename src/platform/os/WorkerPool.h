@@ -1,0 +1,59 @@
+#pragma once
+// A few threads that take work off the main thread: the pictures and sounds
+// of a loading step decoded side by side, and pictures decoded while the menu
+// is up. The pool counts the calling thread as one of its threads: a pool of
+// one runs everything at once on the caller, as a single-threaded game would.
+// Work handed to it must not throw.
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace os {
+
+class WorkerPool {
+public:
+    // `threads` in all, the caller's one of them; 0 takes DefaultCount().
+    explicit WorkerPool(uint32_t threads = 0);
+    // Finishes the work already handed over, then the threads end.
+    ~WorkerPool();
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    // What GLORVANE_LOAD_THREADS asks for (1 to kMaxThreads), else the
+    // machine's cores up to kDefaultMax.
+    static uint32_t DefaultCount();
+    // The game's own pool, made at first use with DefaultCount() threads.
+    static WorkerPool& Shared();
+
+    uint32_t Count() const { return static_cast<uint32_t>(threads_.size()) + 1; }
+
+    // fn(0) ... fn(count - 1), each once, on the workers and the caller;
+    // returns when every one has returned. The caller works too, so a call
+    // from inside a worker's job, or while the workers are busy, still ends.
+    void ParallelFor(size_t count, const std::function<void(size_t)>& fn);
+    // fn on a worker; on a pool of one it runs before Submit returns. The
+    // future is ready once fn has returned.
+    std::future<void> Submit(std::function<void()> fn);
+
+    static constexpr uint32_t kMaxThreads = 16;
+    // More threads than this gain little on the start's work, which is a few
+    // dozen pictures of very different sizes, and cost memory on a small machine.
+    static constexpr uint32_t kDefaultMax = 6;
+
+private:
+    void Work();
+
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    bool stop_ = false;
+};
+
+} // namespace os

@@ -1,0 +1,96 @@
+#include "platform/os/WorkerPool.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Every item runs exactly once, whatever the pool's size and however many
+// items there are: fewer than the threads, as many, many more.
+TEST(WorkerPool, EveryItemRunsOnce) {
+    for (uint32_t threads : {1u, 2u, 4u, 7u}) {
+        os::WorkerPool pool(threads);
+        EXPECT_EQ(pool.Count(), threads);
+        for (size_t count : {0u, 1u, 3u, 4u, 1000u}) {
+            std::vector<std::atomic<int>> runs(count);
+            pool.ParallelFor(count, [&](size_t i) { runs[i].fetch_add(1); });
+            for (size_t i = 0; i < count; ++i)
+                ASSERT_EQ(runs[i].load(), 1)
+                    << threads << " threads, item " << i << " of " << count;
+        }
+    }
+}
+
+// The items of one call run side by side: each waits for all the others to
+// have started, which only threads working at the same time can satisfy.
+TEST(WorkerPool, ItemsRunSideBySide) {
+    constexpr uint32_t kThreads = 3;
+    os::WorkerPool pool(kThreads);
+    std::atomic<uint32_t> started{0};
+    std::atomic<uint32_t> metAll{0};
+    pool.ParallelFor(kThreads, [&](size_t) {
+        started.fetch_add(1);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (started.load() < kThreads && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        if (started.load() == kThreads)
+            metAll.fetch_add(1);
+    });
+    EXPECT_EQ(metAll.load(), kThreads);
+}
+
+// Submitted work runs on a worker while the caller goes on; on a pool of one
+// it has run when Submit returns; a ParallelFor from inside submitted work,
+// with every worker busy, still ends; the pool's end waits for what it was given.
+TEST(WorkerPool, SubmittedWorkEnds) {
+    {
+        os::WorkerPool single(1);
+        bool ran = false;
+        std::future<void> done = single.Submit([&] { ran = true; });
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(done.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    }
+    std::atomic<int> sum{0};
+    {
+        os::WorkerPool pool(3);
+        std::vector<std::future<void>> jobs;
+        for (int j = 0; j < 4; ++j)
+            jobs.push_back(pool.Submit([&pool, &sum] {
+                pool.ParallelFor(10, [&](size_t i) { sum.fetch_add(static_cast<int>(i)); });
+            }));
+        for (std::future<void>& job : jobs)
+            job.get();
+        EXPECT_EQ(sum.load(), 4 * 45);
+        for (int j = 0; j < 50; ++j)
+            pool.Submit([&sum] { sum.fetch_add(1); });
+    }
+    EXPECT_EQ(sum.load(), 4 * 45 + 50);
+}
+
+// GLORVANE_LOAD_THREADS sets the pool's size; a value out of range is ignored.
+TEST(WorkerPool, ThreadsFromTheEnvironment) {
+    const char* was = std::getenv("GLORVANE_LOAD_THREADS");
+    const std::string saved = was ? was : "";
+    setenv("GLORVANE_LOAD_THREADS", "1", 1);
+    EXPECT_EQ(os::WorkerPool::DefaultCount(), 1u);
+    EXPECT_EQ(os::WorkerPool().Count(), 1u);
+    setenv("GLORVANE_LOAD_THREADS", "5", 1);
+    EXPECT_EQ(os::WorkerPool::DefaultCount(), 5u);
+    setenv("GLORVANE_LOAD_THREADS", "0", 1);
+    const uint32_t fallback = os::WorkerPool::DefaultCount();
+    EXPECT_GE(fallback, 1u);
+    EXPECT_LE(fallback, os::WorkerPool::kDefaultMax);
+    setenv("GLORVANE_LOAD_THREADS", "99", 1);
+    EXPECT_EQ(os::WorkerPool::DefaultCount(), fallback);
+    if (was)
+        setenv("GLORVANE_LOAD_THREADS", saved.c_str(), 1);
+    else
+        unsetenv("GLORVANE_LOAD_THREADS");
+}
+
+} // namespace
