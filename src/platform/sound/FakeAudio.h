@@ -3,7 +3,10 @@
 // API (handles, play limits and take-over, stale channel handles, one playing
 // music stream, pause of everything, a failed Init silencing every call) and
 // records every call with its arguments and result. Plays never end by
-// themselves: a test ends them with FinishChannel / FinishAll.
+// themselves: a test ends them with FinishChannel / FinishAll. The Audio calls
+// may come from several threads at once, as the bank's decoding makes them;
+// the knobs, the call log and the state are for the test's own thread while
+// no such call runs.
 //
 // Typical use:
 //     snd::FakeAudio audio;
@@ -13,6 +16,7 @@
 //     EXPECT_EQ(audio.Last("SamplePlayEx")->args[4], 73);   // the pan
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -145,6 +149,8 @@ private:
     std::map<std::string, Scripted> scripted_;
     std::map<uint32_t, Sample> samples_;
     std::map<uint32_t, std::unique_ptr<StreamEntry>> streams_;
+    // One Audio call at a time, as the call log records them.
+    std::mutex mutex_;
     uint32_t nextId_ = 1;
     bool open_ = false;
     bool paused_ = false;
