@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 #include <set>
 #include <vector>
 
@@ -240,31 +239,43 @@ int CSoundBank::ConvertOggList(const char* optionsIniPath, std::string soundFold
     }
     std::fclose(list);
 
-    // The folder is made by the first sound that needs it, once.
-    std::once_flag folderOnce;
+    // The folder is made when the first sound needs it.
+    bool folderTried = false;
     bool folderMade = true; // the sound folder itself, or the decoded folder once made
+    auto makeFolder = [&] {
+        if (!folderTried && !decodedFolder.empty()) {
+            std::error_code ec;
+            std::filesystem::create_directories(decodedFolder, ec);
+            folderMade = std::filesystem::is_directory(decodedFolder, ec);
+        }
+        folderTried = true;
+    };
     auto decode = [&](SListedSound& sound) {
-        const std::string ogg = soundFolder + sound.name + ".ogg";
-        const std::string wav = DecodedFolder + sound.name + ".wav";
-        // A sound decoded whole from this very source stays as it is.
+        sound.decoded =
+            folderMade && DecodeOggToWav(soundFolder + sound.name + ".ogg",
+                                         DecodedFolder + sound.name + ".wav", sound.log);
+    };
+    // A sound decoded whole from this very source stays as it is. The check is
+    // cheap, and done here it keeps every later start off the worker pool.
+    auto checkStale = [&](SListedSound& sound) {
         SSourceKey source;
-        if (CDecodedSound::KeyOf(ogg, &source) && CDecodedSound::IsDecodedFrom(wav, source))
-            return;
-        sound.stale = true;
-        if (!decodedFolder.empty())
-            std::call_once(folderOnce, [&] {
-                std::error_code ec;
-                std::filesystem::create_directories(decodedFolder, ec);
-                folderMade = std::filesystem::is_directory(decodedFolder, ec);
-            });
-        sound.decoded = folderMade && DecodeOggToWav(ogg, wav, sound.log);
+        sound.stale = !CDecodedSound::KeyOf(soundFolder + sound.name + ".ogg", &source) ||
+                      !CDecodedSound::IsDecodedFrom(DecodedFolder + sound.name + ".wav", source);
     };
     // A name listed again is left for its turn below, once the first has been
     // decoded, so that two threads never write one file.
-    os::WorkerPool::Shared().ParallelFor(sounds.size(), [&](size_t i) {
-        if (!sounds[i].problem && !sounds[i].repeated)
-            decode(sounds[i]);
-    });
+    std::vector<SListedSound*> stale;
+    for (SListedSound& sound : sounds) {
+        if (sound.problem || sound.repeated)
+            continue;
+        checkStale(sound);
+        if (sound.stale)
+            stale.push_back(&sound);
+    }
+    if (!stale.empty()) {
+        makeFolder();
+        os::WorkerPool::Shared().ParallelFor(stale.size(), [&](size_t i) { decode(*stale[i]); });
+    }
 
     bool allConverted = true;
     bool folderTold = false;
@@ -279,7 +290,11 @@ int CSoundBank::ConvertOggList(const char* optionsIniPath, std::string soundFold
         }
         DecodedNames.push_back(sound.name);
         if (sound.repeated)
+            checkStale(sound);
+        if (sound.repeated && sound.stale) {
+            makeFolder();
             decode(sound);
+        }
         if (!sound.stale)
             continue;
         tell();
