@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "engine/ObjectLog.h"
 #include "engine/TextTokenizer.h"
 #include "platform/os/Ascii.h"
+#include "platform/os/Dir.h"
 #include "platform/os/Ini.h"
 #include "platform/os/Path.h"
 #include "platform/os/SafeWrite.h"
@@ -274,7 +276,21 @@ int CSoundBank::ConvertOggList(const char* optionsIniPath, std::string soundFold
     }
     if (!stale.empty()) {
         makeFolder();
-        os::WorkerPool::Shared().ParallelFor(stale.size(), [&](size_t i) { decode(*stale[i]); });
+        // Names alike in their first eight letters share a safe write's
+        // temporary file, so those are decoded one after another.
+        std::vector<std::vector<SListedSound*>> batches;
+        std::map<std::string, size_t> batchOfTemp;
+        for (SListedSound* sound : stale) {
+            const std::string temp = LowerCase(os::TemporaryPathFor(sound->name + ".wav"));
+            const auto [at, added] = batchOfTemp.emplace(temp, batches.size());
+            if (added)
+                batches.emplace_back();
+            batches[at->second].push_back(sound);
+        }
+        os::WorkerPool::Shared().ParallelFor(batches.size(), [&](size_t i) {
+            for (SListedSound* sound : batches[i])
+                decode(*sound);
+        });
     }
 
     bool allConverted = true;

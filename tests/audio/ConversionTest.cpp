@@ -184,16 +184,18 @@ TEST_F(AudioConversionTest, ConvertsEveryListedNameOnceAndMarksIt) {
 }
 
 // The sounds are decoded side by side, yet the log reads in the list's order,
-// and a name listed twice is decoded once.
+// a name listed twice is decoded once, and names that share a safe write's
+// temporary file (their first eight letters) all decode.
 TEST_F(AudioConversionTest, ALongListLogsInItsOwnOrder) {
     struct Row {
         const char* name;
         bool hasSource;
     };
-    const Row rows[] = {{"A0", true},      {"Gone1", false}, {"A2", true},     {"A3", true},
-                        {"sub/A4", false}, {"A5", true},     {"Gone6", false}, {"A7", true},
-                        {"A2", true},      {"A9", true},     {"A10", true},    {"Gone11", false},
-                        {"A12", true},     {"A13", true},    {"A14", true},    {"A15", true}};
+    const Row rows[] = {
+        {"A0", true},        {"Gone1", false},    {"A2", true},     {"A3", true},
+        {"sub/A4", false},   {"A5", true},        {"Gone6", false}, {"A7", true},
+        {"A2", true},        {"A9", true},        {"A10", true},    {"Gone11", false},
+        {"LongStemA", true}, {"LongStemB", true}, {"A14", true},    {"LongStemC", true}};
     std::string list;
     std::string expected = " Firs time sound convertion...\n";
     int lineNumber = 0;
