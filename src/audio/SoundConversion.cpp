@@ -287,10 +287,15 @@ int CSoundBank::ConvertOggList(const char* optionsIniPath, std::string soundFold
                 batches.emplace_back();
             batches[at->second].push_back(sound);
         }
-        os::WorkerPool::Shared().ParallelFor(batches.size(), [&](size_t i) {
+        auto decodeBatch = [&](size_t i) {
             for (SListedSound* sound : batches[i])
                 decode(*sound);
-        });
+        };
+        if (!Audio.IsNull() && Audio->DecodesSideBySide())
+            os::WorkerPool::Shared().ParallelFor(batches.size(), decodeBatch);
+        else
+            for (size_t i = 0; i < batches.size(); ++i)
+                decodeBatch(i);
     }
 
     bool allConverted = true;

@@ -76,6 +76,7 @@ public:
         return fake.StreamPlay(s, fl, f);
     }
     bool StreamFree(snd::Handle s) override { return fake.StreamFree(s); }
+    bool DecodesSideBySide() const override { return fake.DecodesSideBySide(); }
 
 private:
     std::atomic<int> reads_{0};
@@ -108,6 +109,7 @@ class AudioConversionTest : public ::testing::Test {
 protected:
     AudioConversionTest() : audio_(new FlakyDecodeAudio), bank_(audio_) {
         audio_->fake.requireFiles = true;
+        audio_->fake.decodeSideBySide = true;
         EXPECT_EQ(bank_.InitDevice(), 0);
         std::filesystem::create_directories(dir_.Path("Sfx"));
         options_ = dir_.Write("Config/Options.ini",

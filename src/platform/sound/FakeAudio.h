@@ -3,10 +3,10 @@
 // API (handles, play limits and take-over, stale channel handles, one playing
 // music stream, pause of everything, a failed Init silencing every call) and
 // records every call with its arguments and result. Plays never end by
-// themselves: a test ends them with FinishChannel / FinishAll. The Audio calls
-// may come from several threads at once, as the bank's decoding makes them;
-// the knobs, the call log and the state are for the test's own thread while
-// no such call runs.
+// themselves: a test ends them with FinishChannel / FinishAll. With
+// decodeSideBySide the Audio calls may come from several threads at once, as
+// the bank's decoding then makes them; the knobs, the call log and the state
+// are for the test's own thread while no such call runs.
 //
 // Typical use:
 //     snd::FakeAudio audio;
@@ -68,6 +68,8 @@ public:
     // SampleLoad and non-decode StreamCreateFile fail for files that do not
     // exist (off by default: any path loads unless FailPath says otherwise).
     bool requireFiles = false;
+    // DecodesSideBySide answers this; off, a run's call log keeps one order.
+    bool decodeSideBySide = false;
 
     // SampleLoad / StreamCreateFile of any path that ends with `suffix` fails.
     void FailPath(std::string suffix) { failPaths_.insert(std::move(suffix)); }
@@ -121,6 +123,7 @@ public:
     Handle StreamCreateFile(const std::string& path, uint32_t flags) override;
     bool StreamPlay(Handle stream, bool flush, uint32_t flags) override;
     bool StreamFree(Handle stream) override;
+    bool DecodesSideBySide() const override { return decodeSideBySide; }
 
 private:
     struct Sample {

@@ -59,6 +59,7 @@ public:
     Handle StreamCreateFile(const std::string& path, uint32_t flags) override;
     bool StreamPlay(Handle stream, bool flush, uint32_t flags) override;
     bool StreamFree(Handle stream) override;
+    bool DecodesSideBySide() const override { return true; }
 
     int MixerChannels() const { return voices_.Count(); }
 
