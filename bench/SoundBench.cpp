@@ -3,10 +3,13 @@
 // of decoded sounds, reading the volumes and loading every slot. "warm" finds
 // the cache whole, as every start after the first does; "cold" decodes every
 // compressed sound again. "MB_heap" is what the bank holds on the heap once
-// loaded.
+// loaded. The CPU column is the calling thread's, as the main thread pays it;
+// "ms_cpu_all" is the whole process's per start, the worker threads' share
+// included.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <filesystem>
 #include <string>
@@ -19,6 +22,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 double HeapBytes() {
     const struct mallinfo2 m = mallinfo2();
@@ -57,6 +66,7 @@ void BM_SoundBankStart(benchmark::State& state, bool warm) {
         LoadBank(sfx, options, cache);
 
     double heap = 0.0;
+    double cpuAll = 0.0;
     for (auto _ : state) {
         if (!warm) {
             state.PauseTiming();
@@ -65,7 +75,9 @@ void BM_SoundBankStart(benchmark::State& state, bool warm) {
             state.ResumeTiming();
         }
         const double before = HeapBytes();
+        const double cpuBefore = ProcessCpuMs();
         CSharedPtr<CSoundBank> bank = LoadBank(sfx, options, cache);
+        cpuAll += ProcessCpuMs() - cpuBefore;
         if (bank.IsNull()) {
             state.SkipWithError("the sounds did not load");
             break;
@@ -76,6 +88,7 @@ void BM_SoundBankStart(benchmark::State& state, bool warm) {
         state.ResumeTiming();
     }
     state.counters["MB_heap"] = heap / (1024.0 * 1024.0);
+    state.counters["ms_cpu_all"] = benchmark::Counter(cpuAll, benchmark::Counter::kAvgIterations);
     fs::remove_all(scratch, ec);
 }
 

@@ -74,6 +74,8 @@ public:
     // loaded from its source, decoded in memory. With a decoded folder of its
     // own, the wave files older builds decoded among the player's files (the
     // user folder's copy of the sound folder) are removed on the first run.
+    // The sounds to decode are decoded side by side on the worker pool; the log
+    // reads as if they had been decoded one after the other in the list's order.
     // 1 when every listed sound is decoded (now or on an earlier run), 0 when
     // the list cannot be opened or a sound failed (the next start tries again).
     int ConvertOggList(const char* optionsIniPath, std::string soundFolder,
@@ -137,6 +139,11 @@ private:
     uint32_t StartChannel(CSampleGroup& group, int variant, int pan, int loop);
     void NoteChannel(CSampleGroup& group, int variant, uint32_t channel);
     int FindEntry(const char* name) const;
+    // ConvertOggToWav without logging: what it has to say is appended to
+    // `log`, one log entry each, for the caller to log in its turn. Safe on
+    // several threads at once, each with a file of its own.
+    bool DecodeOggToWav(const std::string& ogg, const std::string& wav,
+                        std::vector<std::string>& log) const;
     // True when the file of the game path opens for reading.
     static bool FileOpens(const std::string& path);
     // Removes, once, the wave files of the listed sounds that older builds

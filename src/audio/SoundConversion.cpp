@@ -10,16 +10,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "audio/DecodedSound.h"
 #include "audio/SoundBank.h"
 #include "engine/ObjectLog.h"
 #include "engine/TextTokenizer.h"
+#include "platform/os/Ascii.h"
+#include "platform/os/Dir.h"
 #include "platform/os/Ini.h"
 #include "platform/os/Path.h"
 #include "platform/os/SafeWrite.h"
 #include "platform/os/TextFile.h"
+#include "platform/os/WorkerPool.h"
 #include "platform/sound/WavDecoder.h"
 
 namespace {
@@ -60,32 +65,52 @@ bool ThroughLink(const std::string& folder, const std::string& path) {
     return false;
 }
 
+std::string LowerCase(std::string text) {
+    for (char& c : text)
+        c = os::AsciiLower(c);
+    return text;
+}
+
+// One name of the list, and how its decoding went.
+struct SListedSound {
+    std::string name;
+    int line = 0;
+    const char* problem = nullptr; // why the name is never converted
+    bool repeated = false;         // listed before, in any letter case
+    bool stale = false;            // not found decoded whole from its source
+    bool decoded = false;
+    std::vector<std::string> log; // what its decoding had to say, in order
+};
+
 } // namespace
 
 int CSoundBank::ConvertOggToWav(const char* oggPath, const char* wavPath) {
-    const std::string ogg = oggPath ? oggPath : "";
-    const std::string wav = wavPath ? wavPath : "";
+    std::vector<std::string> log;
+    const bool decoded = DecodeOggToWav(oggPath ? oggPath : "", wavPath ? wavPath : "", log);
+    for (const std::string& entry : log)
+        LogObject(entry);
+    return decoded ? 1 : 0;
+}
+
+bool CSoundBank::DecodeOggToWav(const std::string& ogg, const std::string& wav,
+                                std::vector<std::string>& log) const {
     // Taken before decoding: a source replaced meanwhile is decoded again on
     // the next start. One that cannot be read decodes to nothing either.
     SSourceKey source;
     CDecodedSound::KeyOf(ogg, &source);
     const uint32_t stream = Audio.IsNull() ? 0 : Audio->StreamCreateFile(ogg, snd::kStreamDecode);
     if (stream == 0) {
-        LogObject("Unable to stream file ");
-        LogObject(ogg);
-        LogObject("\n");
-        return 0;
+        log.insert(log.end(), {"Unable to stream file ", ogg, "\n"});
+        return false;
     }
     // The wave file is written safely: an existing one is always whole, and
     // a link at its name is replaced, never written through.
     os::SafeWrite out(wav);
     FILE* f = out.Open();
     if (!f) {
-        LogObject("Unable to create file ");
-        LogObject(wav);
-        LogObject("\n");
+        log.insert(log.end(), {"Unable to create file ", wav, "\n"});
         Audio->StreamFree(stream);
-        return 0;
+        return false;
     }
 
     // The first thing that went wrong, and the file it concerns.
@@ -145,12 +170,10 @@ int CSoundBank::ConvertOggToWav(const char* oggPath, const char* wavPath) {
         fail("Unable to write file ", wav);
     if (problem) {
         out.Abort();
-        LogObject(problem);
-        LogObject(*problemFile);
-        LogObject("\n");
-        return 0;
+        log.insert(log.end(), {problem, *problemFile, "\n"});
+        return false;
     }
-    return 1;
+    return true;
 }
 
 std::string CSoundBank::SamplePath(const std::string& folder, const std::string& file) const {
@@ -195,9 +218,10 @@ int CSoundBank::ConvertOggList(const char* optionsIniPath, std::string soundFold
         LogObject(soundFolder + "Ogg.lst: the file cannot be opened\n");
         return 0;
     }
-    bool allConverted = true;
-    bool folderTried = false;
-    bool folderMade = true; // the sound folder itself, or the decoded folder once made
+    // The list is read whole first: its sounds are decoded side by side, and
+    // what each has to say is logged afterwards in the list's order.
+    std::vector<SListedSound> sounds;
+    std::set<std::string> seen;
     char line[kListLineBuffer];
     int lineNumber = 0;
     bool lineEnded = true; // a line longer than the buffer comes in pieces
@@ -209,40 +233,106 @@ int CSoundBank::ConvertOggList(const char* optionsIniPath, std::string soundFold
         CutNewline(name);
         if (name.empty())
             continue;
-        if (const char* problem = NameProblem(name)) {
-            // Never convertible, so it does not hold back the marker.
-            tell();
-            LogObject("Fist time sound convertion error!\n");
-            LogObject(soundFolder + "Ogg.lst:" + std::to_string(lineNumber) + ": " +
-                      QuoteToken(name) + " " + problem + "\n");
-            continue;
-        }
-        DecodedNames.push_back(name);
-        const std::string ogg = soundFolder + name + ".ogg";
-        const std::string wav = DecodedFolder + name + ".wav";
-        // A sound decoded whole from this very source stays as it is.
-        SSourceKey source;
-        if (CDecodedSound::KeyOf(ogg, &source) && CDecodedSound::IsDecodedFrom(wav, source))
-            continue;
-        tell();
+        SListedSound& sound = sounds.emplace_back();
+        sound.line = lineNumber;
+        sound.problem = NameProblem(name);
+        sound.repeated = !seen.insert(LowerCase(name)).second;
+        sound.name = std::move(name);
+    }
+    std::fclose(list);
+
+    // The folder is made when the first sound needs it.
+    bool folderTried = false;
+    bool folderMade = true; // the sound folder itself, or the decoded folder once made
+    auto makeFolder = [&] {
         if (!folderTried && !decodedFolder.empty()) {
             std::error_code ec;
             std::filesystem::create_directories(decodedFolder, ec);
             folderMade = std::filesystem::is_directory(decodedFolder, ec);
-            if (!folderMade)
-                LogObject("Unable to create folder " + decodedFolder +
-                          ": the sounds are decoded in memory\n");
         }
         folderTried = true;
-        if (!folderMade || !ConvertOggToWav(ogg.c_str(), wav.c_str())) {
+    };
+    auto decode = [&](SListedSound& sound) {
+        sound.decoded =
+            folderMade && DecodeOggToWav(soundFolder + sound.name + ".ogg",
+                                         DecodedFolder + sound.name + ".wav", sound.log);
+    };
+    // A sound decoded whole from this very source stays as it is. The check is
+    // cheap, and done here it keeps every later start off the worker pool.
+    auto checkStale = [&](SListedSound& sound) {
+        SSourceKey source;
+        sound.stale = !CDecodedSound::KeyOf(soundFolder + sound.name + ".ogg", &source) ||
+                      !CDecodedSound::IsDecodedFrom(DecodedFolder + sound.name + ".wav", source);
+    };
+    // A name listed again is left for its turn below, once the first has been
+    // decoded, so that two threads never write one file.
+    std::vector<SListedSound*> stale;
+    for (SListedSound& sound : sounds) {
+        if (sound.problem || sound.repeated)
+            continue;
+        checkStale(sound);
+        if (sound.stale)
+            stale.push_back(&sound);
+    }
+    if (!stale.empty()) {
+        makeFolder();
+        // Names alike in their first eight letters share a safe write's
+        // temporary file, so those are decoded one after another.
+        std::vector<std::vector<SListedSound*>> batches;
+        std::map<std::string, size_t> batchOfTemp;
+        for (SListedSound* sound : stale) {
+            const std::string temp = LowerCase(os::TemporaryPathFor(sound->name + ".wav"));
+            const auto [at, added] = batchOfTemp.emplace(temp, batches.size());
+            if (added)
+                batches.emplace_back();
+            batches[at->second].push_back(sound);
+        }
+        auto decodeBatch = [&](size_t i) {
+            for (SListedSound* sound : batches[i])
+                decode(*sound);
+        };
+        if (!Audio.IsNull() && Audio->DecodesSideBySide())
+            os::WorkerPool::Shared().ParallelFor(batches.size(), decodeBatch);
+        else
+            for (size_t i = 0; i < batches.size(); ++i)
+                decodeBatch(i);
+    }
+
+    bool allConverted = true;
+    bool folderTold = false;
+    for (SListedSound& sound : sounds) {
+        if (sound.problem) {
+            // Never convertible, so it does not hold back the marker.
+            tell();
+            LogObject("Fist time sound convertion error!\n");
+            LogObject(soundFolder + "Ogg.lst:" + std::to_string(sound.line) + ": " +
+                      QuoteToken(sound.name) + " " + sound.problem + "\n");
+            continue;
+        }
+        DecodedNames.push_back(sound.name);
+        if (sound.repeated)
+            checkStale(sound);
+        if (sound.repeated && sound.stale) {
+            makeFolder();
+            decode(sound);
+        }
+        if (!sound.stale)
+            continue;
+        tell();
+        if (!folderMade && !folderTold)
+            LogObject("Unable to create folder " + decodedFolder +
+                      ": the sounds are decoded in memory\n");
+        folderTold = true;
+        for (const std::string& entry : sound.log)
+            LogObject(entry);
+        if (!sound.decoded) {
             // Played all the same, decoded in memory from the source at load.
-            SourceNames.push_back(name);
+            SourceNames.push_back(sound.name);
             if (folderMade)
                 LogObject("Fist time sound convertion error!\n");
             allConverted = false;
         }
     }
-    std::fclose(list);
     if (told)
         LogObject("Done\n");
     if (!decodedFolder.empty())

@@ -1,8 +1,10 @@
 // First-run conversion of the listed ".ogg" sounds to ".wav" files.
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -74,9 +76,10 @@ public:
         return fake.StreamPlay(s, fl, f);
     }
     bool StreamFree(snd::Handle s) override { return fake.StreamFree(s); }
+    bool DecodesSideBySide() const override { return fake.DecodesSideBySide(); }
 
 private:
-    int reads_ = 0;
+    std::atomic<int> reads_{0};
 };
 
 uint32_t Le32(const std::string& bytes, size_t at) {
@@ -106,6 +109,7 @@ class AudioConversionTest : public ::testing::Test {
 protected:
     AudioConversionTest() : audio_(new FlakyDecodeAudio), bank_(audio_) {
         audio_->fake.requireFiles = true;
+        audio_->fake.decodeSideBySide = true;
         EXPECT_EQ(bank_.InitDevice(), 0);
         std::filesystem::create_directories(dir_.Path("Sfx"));
         options_ = dir_.Write("Config/Options.ini",
@@ -181,6 +185,48 @@ TEST_F(AudioConversionTest, ConvertsEveryListedNameOnceAndMarksIt) {
     EXPECT_EQ(log_.Text(), "");
 }
 
+// The sounds are decoded side by side, yet the log reads in the list's order,
+// a name listed twice is decoded once, and names that share a safe write's
+// temporary file (their first eight letters) all decode.
+TEST_F(AudioConversionTest, ALongListLogsInItsOwnOrder) {
+    struct Row {
+        const char* name;
+        bool hasSource;
+    };
+    const Row rows[] = {
+        {"A0", true},        {"Gone1", false},    {"A2", true},     {"A3", true},
+        {"sub/A4", false},   {"A5", true},        {"Gone6", false}, {"A7", true},
+        {"A2", true},        {"A9", true},        {"A10", true},    {"Gone11", false},
+        {"LongStemA", true}, {"LongStemB", true}, {"A14", true},    {"LongStemC", true}};
+    std::string list;
+    std::string expected = " Firs time sound convertion...\n";
+    int lineNumber = 0;
+    for (const Row& row : rows) {
+        list += std::string(row.name) + "\n";
+        ++lineNumber;
+        if (std::strchr(row.name, '/')) {
+            expected += " Fist time sound convertion error!\n " + dir_.Path("Sfx/") +
+                        "Ogg.lst:" + std::to_string(lineNumber) + ": \"" + row.name +
+                        "\" is not a plain file name (no folders or drives)\n";
+        } else if (row.hasSource) {
+            WriteOgg(row.name, 1, 300);
+        } else {
+            expected += " Unable to stream file  " + dir_.Path("Sfx/") + row.name +
+                        ".ogg \n Fist time sound convertion error!\n";
+        }
+    }
+    dir_.Write("Sfx/Ogg.lst", list);
+    log_.Clear();
+    EXPECT_EQ(Convert(), 0);
+    EXPECT_EQ(log_.Text(), expected + " Done\n");
+    std::set<std::string> decoded;
+    for (const auto& call : audio_->fake.CallsOf("StreamCreateFile"))
+        EXPECT_TRUE(decoded.insert(call.path).second) << call.path << " decoded twice";
+    EXPECT_EQ(decoded.size(), 14u);
+    for (const Row& row : rows)
+        EXPECT_EQ(dir_.Exists("Sfx/" + std::string(row.name) + ".wav"), row.hasSource) << row.name;
+}
+
 TEST_F(AudioConversionTest, HeaderFollowsTheDecodedFormat) {
     const std::string ogg = dir_.Path("Mono8.ogg");
     audio_->fake.SetDecodeData(ogg, snd::ChannelInfo{11025, 1, snd::kInfo8Bits},
@@ -217,8 +263,7 @@ TEST_F(AudioConversionTest, HeaderFollowsTheDecodedFormat) {
 
 TEST_F(AudioConversionTest, BrokenDecodesLeaveNoWaveFile) {
     const std::string ogg = dir_.Path("Long.ogg");
-    audio_->fake.SetDecodeData(ogg, snd::ChannelInfo{22050, 2, 0},
-                               std::vector<uint8_t>(100000, 1));
+    audio_->fake.SetDecodeData(ogg, snd::ChannelInfo{22050, 2, 0}, std::vector<uint8_t>(100000, 1));
     audio_->goodReads = 2; // then errors while still "active"
     log_.Clear();
     EXPECT_EQ(bank_.ConvertOggToWav(ogg.c_str(), dir_.Path("Long.wav").c_str()), 0);
@@ -327,8 +372,8 @@ TEST_F(AudioConversionTest, OlderBuildsDecodesAmongThePlayersFilesAreRemovedOnce
     fs::create_directories(dir_.Path("user/Data/Sfx"));
     const std::vector<int16_t> tone = Tone(500, 1);
     for (const char* name : {"Click", "Drop", "Win"})
-        ASSERT_TRUE(tk::WriteOgg(dir_.Path("data/Data/Sfx/") + name + ".ogg", tone, 1, 22050,
-                                 0.1f));
+        ASSERT_TRUE(
+            tk::WriteOgg(dir_.Path("data/Data/Sfx/") + name + ".ogg", tone, 1, 22050, 0.1f));
     dir_.Write("data/Data/Sfx/Ogg.lst", "Click\nDrop\nWin\n");
     struct Row {
         const char* file;

@@ -41,10 +41,12 @@ TEST(AudioSdlSmoke, BankAndMusicRunOnTheMixer) {
     }
     for (const char* name : {"Terminator0.wav", "Terminator1.wav", "Combo2.wav", "Combo3.wav"})
         ASSERT_TRUE(tk::WriteWav(sfx + name, beep, 1, 22050));
-    // "Click" comes as a compressed sound, converted on the first run.
-    std::filesystem::remove(sfx + "Click.wav");
-    ASSERT_TRUE(tk::WriteOgg(sfx + "Click.ogg", Beep(22050, 2), 2, 22050, 0.1f));
-    dir.Write("Sfx/Ogg.lst", "Click\n");
+    // A few come as compressed sounds, converted side by side on the first run.
+    for (const char* name : {"Click", "Drop", "Select", "Win", "Bad", "Tick"}) {
+        std::filesystem::remove(sfx + name + ".wav");
+        ASSERT_TRUE(tk::WriteOgg(sfx + name + ".ogg", Beep(22050, 2), 2, 22050, 0.1f));
+    }
+    dir.Write("Sfx/Ogg.lst", "Click\nDrop\nSelect\nWin\nBad\nTick\n");
     dir.Write("Sfx/Vol.cfg", "\"Select.wav\" 0.8 PAN 1\n\"Win.wav\" 1 MUSIC 2 0.3\n");
     const std::string options = dir.Write("Options.ini", "[Sound]\nSound=1\n");
     for (const char* name : {"mainmenu.ogg", "storyline.ogg"})

@@ -3,6 +3,7 @@
 #include "platform/os/Dir.h"
 #include "platform/os/Path.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -14,15 +15,17 @@ namespace os {
 
 namespace {
 
-int& LastWriteError() {
-    static int error = 0;
+// Files are also written on worker threads (the decoded sounds of the first
+// start), so the last error is noted atomically.
+std::atomic<int>& LastWriteError() {
+    static std::atomic<int> error{0};
     return error;
 }
 
 } // namespace
 
 int TakeWriteError() {
-    return std::exchange(LastWriteError(), 0);
+    return LastWriteError().exchange(0);
 }
 
 void NoteWriteError(int error) {

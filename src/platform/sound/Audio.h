@@ -122,6 +122,11 @@ public:
     // any other.
     virtual bool StreamPlay(Handle stream, bool flush, uint32_t flags) = 0;
     virtual bool StreamFree(Handle stream) = 0;
+
+    // Whether decode-only streams may be opened, read and freed on several
+    // threads at once, each stream by one thread; every other call stays on
+    // one thread.
+    virtual bool DecodesSideBySide() const { return false; }
 };
 
 } // namespace snd

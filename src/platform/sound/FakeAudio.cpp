@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 #include "platform/os/Path.h"
@@ -184,6 +185,7 @@ bool FakeAudio::PathFails(const std::string& path) const {
 // ---- Audio ----
 
 bool FakeAudio::Init(int device, int rate, uint32_t flags) {
+    std::lock_guard<std::mutex> lock(mutex_);
     bool ok = !open_ && !failInit && rate > 0;
     if (ok) {
         open_ = true;
@@ -197,6 +199,7 @@ std::string FakeAudio::InitError() const {
 }
 
 void FakeAudio::Free() {
+    std::lock_guard<std::mutex> lock(mutex_);
     Log("Free", {}, 0);
     if (!open_)
         return;
@@ -208,18 +211,21 @@ void FakeAudio::Free() {
 }
 
 bool FakeAudio::Pause() {
+    std::lock_guard<std::mutex> lock(mutex_);
     if (open_)
         paused_ = true;
     return Log("Pause", {}, open_) != 0;
 }
 
 bool FakeAudio::Start() {
+    std::lock_guard<std::mutex> lock(mutex_);
     if (open_)
         paused_ = false;
     return Log("Start", {}, open_) != 0;
 }
 
 Handle FakeAudio::SampleLoad(const std::string& path, int maxPlays, uint32_t flags) {
+    std::lock_guard<std::mutex> lock(mutex_);
     Handle h = 0;
     if (open_ && maxPlays >= 1 && maxPlays <= kMaxPlaysLimit && !PathFails(path)) {
         const uint32_t id = nextId_++;
@@ -230,6 +236,7 @@ Handle FakeAudio::SampleLoad(const std::string& path, int maxPlays, uint32_t fla
 }
 
 bool FakeAudio::SampleGetInfo(Handle sample, SampleInfo* info) {
+    std::lock_guard<std::mutex> lock(mutex_);
     Sample* s = FindSample(sample);
     const bool ok = s && info;
     if (ok) {
@@ -244,6 +251,7 @@ bool FakeAudio::SampleGetInfo(Handle sample, SampleInfo* info) {
 }
 
 bool FakeAudio::SampleSetInfo(Handle sample, const SampleInfo& info) {
+    std::lock_guard<std::mutex> lock(mutex_);
     Sample* s = FindSample(sample);
     if (s) {
         s->volume = std::clamp(info.volume, 0, kMaxVolume);
@@ -269,17 +277,20 @@ Handle FakeAudio::Play(Handle sample, int volume, int pan, int loop) {
 }
 
 Handle FakeAudio::SamplePlay(Handle sample) {
+    std::lock_guard<std::mutex> lock(mutex_);
     const Handle h = Play(sample, kKeepVolume, kKeepPan, kKeepLoop);
     return static_cast<Handle>(Log("SamplePlay", {sample}, h));
 }
 
 Handle FakeAudio::SamplePlayEx(Handle sample, uint32_t start, int rate, int volume, int pan,
                                int loop) {
+    std::lock_guard<std::mutex> lock(mutex_);
     const Handle h = Play(sample, volume, pan, loop);
     return static_cast<Handle>(Log("SamplePlayEx", {sample, start, rate, volume, pan, loop}, h));
 }
 
 bool FakeAudio::ChannelSetAttributes(Handle channel, int rate, int volume, int pan) {
+    std::lock_guard<std::mutex> lock(mutex_);
     bool ok = false;
     if (StreamEntry* s = FindStream(channel)) {
         if (volume != kKeepVolume)
@@ -297,6 +308,7 @@ bool FakeAudio::ChannelSetAttributes(Handle channel, int rate, int volume, int p
 }
 
 bool FakeAudio::ChannelStop(Handle channel) {
+    std::lock_guard<std::mutex> lock(mutex_);
     bool ok = false;
     if (StreamEntry* s = FindStream(channel)) {
         s->state.playing = false;
@@ -311,6 +323,7 @@ bool FakeAudio::ChannelStop(Handle channel) {
 }
 
 int FakeAudio::ChannelIsActive(Handle channel) {
+    std::lock_guard<std::mutex> lock(mutex_);
     int state = kStopped;
     if (const StreamEntry* s = FindStream(channel)) {
         if (s->decoder)
@@ -324,6 +337,7 @@ int FakeAudio::ChannelIsActive(Handle channel) {
 }
 
 bool FakeAudio::ChannelGetInfo(Handle channel, ChannelInfo* info) {
+    std::lock_guard<std::mutex> lock(mutex_);
     const StreamEntry* s = FindStream(channel);
     const bool ok = s && s->decoder && info;
     if (ok) {
@@ -335,12 +349,14 @@ bool FakeAudio::ChannelGetInfo(Handle channel, ChannelInfo* info) {
 }
 
 int FakeAudio::ChannelGetData(Handle channel, void* buffer, uint32_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
     StreamEntry* s = FindStream(channel);
     const int n = s && s->decoder ? s->decoder->GetData(buffer, bytes) : -1;
     return static_cast<int>(Log("ChannelGetData", {channel, bytes}, n));
 }
 
 Handle FakeAudio::StreamCreateFile(const std::string& path, uint32_t flags) {
+    std::lock_guard<std::mutex> lock(mutex_);
     Handle h = 0;
     if (open_) {
         auto s = std::make_unique<StreamEntry>();
@@ -370,6 +386,7 @@ Handle FakeAudio::StreamCreateFile(const std::string& path, uint32_t flags) {
 }
 
 bool FakeAudio::StreamPlay(Handle stream, bool flush, uint32_t flags) {
+    std::lock_guard<std::mutex> lock(mutex_);
     StreamEntry* s = FindStream(stream);
     const bool ok = s && !s->decoder && !failStreamPlay;
     if (ok) {
@@ -383,6 +400,7 @@ bool FakeAudio::StreamPlay(Handle stream, bool flush, uint32_t flags) {
 }
 
 bool FakeAudio::StreamFree(Handle stream) {
+    std::lock_guard<std::mutex> lock(mutex_);
     const bool ok = FindStream(stream) != nullptr;
     if (ok)
         streams_.erase(PayloadOf(stream));

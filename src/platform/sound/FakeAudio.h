@@ -3,7 +3,10 @@
 // API (handles, play limits and take-over, stale channel handles, one playing
 // music stream, pause of everything, a failed Init silencing every call) and
 // records every call with its arguments and result. Plays never end by
-// themselves: a test ends them with FinishChannel / FinishAll.
+// themselves: a test ends them with FinishChannel / FinishAll. With
+// decodeSideBySide the Audio calls may come from several threads at once, as
+// the bank's decoding then makes them; the knobs, the call log and the state
+// are for the test's own thread while no such call runs.
 //
 // Typical use:
 //     snd::FakeAudio audio;
@@ -13,6 +16,7 @@
 //     EXPECT_EQ(audio.Last("SamplePlayEx")->args[4], 73);   // the pan
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -64,6 +68,8 @@ public:
     // SampleLoad and non-decode StreamCreateFile fail for files that do not
     // exist (off by default: any path loads unless FailPath says otherwise).
     bool requireFiles = false;
+    // DecodesSideBySide answers this; off, a run's call log keeps one order.
+    bool decodeSideBySide = false;
 
     // SampleLoad / StreamCreateFile of any path that ends with `suffix` fails.
     void FailPath(std::string suffix) { failPaths_.insert(std::move(suffix)); }
@@ -117,6 +123,7 @@ public:
     Handle StreamCreateFile(const std::string& path, uint32_t flags) override;
     bool StreamPlay(Handle stream, bool flush, uint32_t flags) override;
     bool StreamFree(Handle stream) override;
+    bool DecodesSideBySide() const override { return decodeSideBySide; }
 
 private:
     struct Sample {
@@ -145,6 +152,8 @@ private:
     std::map<std::string, Scripted> scripted_;
     std::map<uint32_t, Sample> samples_;
     std::map<uint32_t, std::unique_ptr<StreamEntry>> streams_;
+    // One Audio call at a time, as the call log records them.
+    std::mutex mutex_;
     uint32_t nextId_ = 1;
     bool open_ = false;
     bool paused_ = false;

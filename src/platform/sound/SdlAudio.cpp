@@ -82,7 +82,10 @@ void SdlAudio::Free() {
         Mix_FreeMusic(m.music);
     samples_.clear();
     music_.clear();
-    decoders_.clear();
+    {
+        std::lock_guard<std::mutex> lock(decodersMutex_);
+        decoders_.clear();
+    }
     voices_.Reset();
     currentMusic_ = 0;
     Mix_CloseAudio();
@@ -127,6 +130,7 @@ SdlAudio::Music* SdlAudio::FindMusic(Handle h) {
 Decoder* SdlAudio::FindDecoder(Handle h) {
     if (!open_ || KindOf(h) != HandleKind::Stream)
         return nullptr;
+    std::lock_guard<std::mutex> lock(decodersMutex_);
     auto it = decoders_.find(PayloadOf(h));
     return it == decoders_.end() ? nullptr : it->second.get();
 }
@@ -307,19 +311,20 @@ Handle SdlAudio::StreamCreateFile(const std::string& path, uint32_t flags) {
     if (!open_)
         return 0;
     const std::string file = os::ResolveReadPath(path);
-    const uint32_t id = nextId_;
     if (flags & kStreamDecode) {
         std::unique_ptr<Decoder> d = Decoder::Open(file);
         if (!d)
             return 0;
+        const uint32_t id = nextId_++;
+        std::lock_guard<std::mutex> lock(decodersMutex_);
         decoders_[id] = std::move(d);
-    } else {
-        Mix_Music* music = Mix_LoadMUS(file.c_str());
-        if (!music)
-            return 0;
-        music_[id].music = music;
+        return MakeHandle(HandleKind::Stream, id);
     }
-    ++nextId_;
+    Mix_Music* music = Mix_LoadMUS(file.c_str());
+    if (!music)
+        return 0;
+    const uint32_t id = nextId_++;
+    music_[id].music = music;
     return MakeHandle(HandleKind::Stream, id);
 }
 
@@ -376,9 +381,9 @@ bool SdlAudio::StreamFree(Handle stream) {
         music_.erase(PayloadOf(stream));
         return true;
     }
-    if (FindDecoder(stream)) {
-        decoders_.erase(PayloadOf(stream));
-        return true;
+    if (open_ && KindOf(stream) == HandleKind::Stream) {
+        std::lock_guard<std::mutex> lock(decodersMutex_);
+        return decoders_.erase(PayloadOf(stream)) == 1;
     }
     return false;
 }

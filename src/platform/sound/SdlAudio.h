@@ -4,11 +4,17 @@
 // music streams are mixer music objects of which one plays at a time, and
 // decode-only streams go through our own decoders.
 //
+// Decode-only streams may be opened, read and freed from several threads at
+// once, each stream by one thread (the first start decodes its sounds side by
+// side); every other call comes from the game's main thread.
+//
 // The mixer cannot resample a single play, so rates passed to SamplePlayEx and
 // ChannelSetAttributes are accepted and ignored (the game only ever keeps them),
 // and SamplePlayEx always starts a sample at its beginning.
+#include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/sound/Audio.h"
@@ -53,6 +59,7 @@ public:
     Handle StreamCreateFile(const std::string& path, uint32_t flags) override;
     bool StreamPlay(Handle stream, bool flush, uint32_t flags) override;
     bool StreamFree(Handle stream) override;
+    bool DecodesSideBySide() const override { return true; }
 
     int MixerChannels() const { return voices_.Count(); }
 
@@ -86,9 +93,12 @@ private:
     DeviceFormat output_;
     bool open_ = false;
     bool paused_ = false;
-    uint32_t nextId_ = 1;
+    std::atomic<uint32_t> nextId_{1};
     std::map<uint32_t, Sample> samples_;
     std::map<uint32_t, Music> music_;
+    // Guards the map only: a decoder itself is used by the one thread that
+    // reads its stream.
+    std::mutex decodersMutex_;
     std::map<uint32_t, std::unique_ptr<Decoder>> decoders_;
     uint32_t currentMusic_ = 0; // the stream that owns the mixer's music, 0 = none
     std::string initError_;
