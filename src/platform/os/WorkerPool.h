@@ -1,7 +1,7 @@
 #pragma once
 // A few threads that take work off the main thread: the pictures of a loading
-// step decoded side by side while the main thread makes their textures. The
-// pool counts the calling thread as one of its threads: a pool of
+// step decoded side by side while the main thread makes their textures, and
+// the sounds the first start decodes into the cache. The pool counts the calling thread as one of its threads: a pool of
 // one runs everything at once on the caller, as a single-threaded game would.
 // Work handed to it must not throw.
 #include <condition_variable>
