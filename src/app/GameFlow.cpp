@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "app/GameFlow.h"
+#include "app/GameLoader.h"
 
 #include "app/Game.h"
 #include "app/GameChallenges.h"
@@ -280,6 +281,7 @@ void CGameFlow::StartLevel(int32_t level) {
         return;
     State.Level = std::clamp(level, 1, CGame::kQuestLevels);
     CPlayField& field = *Game.Field;
+    Game.GameLoader().MakePlayTextures();
 
     // Whatever the last screen left behind goes.
     State.LevelCompleted = 0;

@@ -114,7 +114,10 @@ int32_t CGameLoader::Load() {
         return 0;
 
     // 3. The game's own textures.
-    if (!LoadGameTextures() || !LoadingStep())
+    device.DeferLoadsInto(&PlayTextures);
+    const int32_t gameTextures = LoadGameTextures();
+    device.DeferLoadsInto(nullptr);
+    if (!gameTextures || !LoadingStep())
         return 0;
 
     // 4. Six particle managers into the renderer's particle layers.
@@ -139,7 +142,10 @@ int32_t CGameLoader::Load() {
         return 0;
 
     // 8. Caps.
-    if (!CreateCaps() || !LoadingStep())
+    device.DeferLoadsInto(&PlayTextures);
+    const int32_t caps = CreateCaps();
+    device.DeferLoadsInto(nullptr);
+    if (!caps || !LoadingStep())
         return 0;
 
     // 9. Sound bank. Sound never stops the game: failures are only logged.
@@ -163,7 +169,10 @@ int32_t CGameLoader::Load() {
         return 0;
 
     // 13. Bonuses.
-    if (!CreateBonuses() || !LoadingStep())
+    device.DeferLoadsInto(&PlayTextures);
+    const int32_t bonuses = CreateBonuses();
+    device.DeferLoadsInto(nullptr);
+    if (!bonuses || !LoadingStep())
         return 0;
 
     // 14. The sand box.
@@ -179,7 +188,10 @@ int32_t CGameLoader::Load() {
     // 17. The totem panel: its layout, the engine objects its figures draw
     // into, its pictures, the game's shared pictures, the effect scale and
     // the sound bank. The time bonus counts with the panel's clock digits.
-    if (!CreateTotemPanel() || !LoadingStep())
+    device.DeferLoadsInto(&PlayTextures);
+    const int32_t totems = CreateTotemPanel();
+    device.DeferLoadsInto(nullptr);
+    if (!totems || !LoadingStep())
         return 0;
 
     // 18. The adviser's counter on the level screen; the screens' sound and
@@ -205,6 +217,16 @@ int32_t CGameLoader::Load() {
     CreateFpsText();
 
     return 1;
+}
+
+void CGameLoader::MakePlayTextures() {
+    if (PlayTextures.empty() || Game.Device.IsNull())
+        return;
+    std::vector<CTexture*> textures;
+    for (const CSharedPtr<CTexture>& t : PlayTextures)
+        textures.push_back(t.Get());
+    Game.Device->MakeDeferred(textures);
+    PlayTextures.clear();
 }
 
 bool CGameLoader::LoadingStep() {

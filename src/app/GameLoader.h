@@ -37,8 +37,14 @@ public:
     int32_t Steps() const { return StepsDone; }
     // A close request came during the loading.
     bool Closed() const { return CloseAsked; }
+    // The pictures only play draws (the game's own, the caps, the bonuses,
+    // the totem panel's) are checked at the loading but made here, at the
+    // first level's start, side by side: the menus never hold them.
+    void MakePlayTextures();
 
 private:
+    // The textures MakePlayTextures makes, until it has.
+    std::vector<CSharedPtr<CTexture>> PlayTextures;
     // One Init step done: the loading screen with the next progress value.
     // False once the player has asked to close the window.
     bool LoadingStep();

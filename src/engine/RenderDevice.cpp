@@ -11,6 +11,8 @@
 #include "engine/Texture.h"
 #include "engine/VertexBuffer.h"
 #include "platform/gpu/FrameProbe.h"
+#include "platform/image/DecodeAhead.h"
+#include "platform/os/WorkerPool.h"
 #include "platform/os/Window.h"
 
 namespace {
@@ -243,6 +245,8 @@ gpu::Result CRenderDevice::SetRenderState(uint32_t state, uint32_t value) {
 gpu::Result CRenderDevice::SetTexture(uint32_t stage, CSharedPtr<CTexture> texture) {
     if (stage >= gpu::kStageCount || !device_)
         return gpu::kErrInvalidCall;
+    if (!texture.IsNull() && texture->Deferred())
+        MakeDeferred(*texture);
     gpu::Texture* t = texture.IsNull() ? nullptr : texture->GetTexture();
     const uint64_t serial = t ? texture->GetSerial() : 0;
     if (recorder_.Recording())
@@ -800,6 +804,8 @@ uint32_t CRenderDevice::ChooseFormat(const std::vector<uint32_t>& candidates) co
 CSharedPtr<CTexture> CRenderDevice::LoadTexture(const std::string& path, const std::string& name,
                                                 uint32_t mipLevels, uint32_t usage,
                                                 uint32_t pool, uint32_t format) {
+    if (deferInto_)
+        return DeferLoad(DeferTexture(path, name, mipLevels, usage, pool, format, false));
     CSharedPtr<CTexture> t(new CTexture);
     if (gpu::Failed(t->LoadFromFile(device_, path, name, mipLevels, usage, pool, format)))
         return CSharedPtr<CTexture>();
@@ -832,15 +838,63 @@ CSharedPtr<CTexture> CRenderDevice::LoadTextureWithAlpha(const std::string& path
                                                          const std::string& name,
                                                          bool oneBitAlpha, uint32_t usage,
                                                          uint32_t pool) {
-    using namespace gpu::Fmt;
-    const std::vector<uint32_t> candidates =
-        oneBitAlpha ? std::vector<uint32_t>{A1R5G5B5, A4L4, A8R3G3B2, A4R4G4B4, A8L8, A8R8G8B8}
-                    : std::vector<uint32_t>{A4L4, A8L8, A8R3G3B2, A4R4G4B4, A1R5G5B5, A8R8G8B8};
+    const uint32_t format = ChooseFormat(CompanionFormats(oneBitAlpha));
+    if (deferInto_)
+        return DeferLoad(DeferTexture(path, name, 1, usage, pool, format, true));
     CSharedPtr<CTexture> t(new CTexture);
-    if (gpu::Failed(t->LoadWithAlpha(device_, path, name, usage, pool, ChooseFormat(candidates))))
+    if (gpu::Failed(t->LoadWithAlpha(device_, path, name, usage, pool, format)))
         return CSharedPtr<CTexture>();
     textures_.push_back(t);
     return t;
+}
+
+std::vector<uint32_t> CRenderDevice::CompanionFormats(bool oneBitAlpha) {
+    using namespace gpu::Fmt;
+    return oneBitAlpha ? std::vector<uint32_t>{A1R5G5B5, A4L4, A8R3G3B2, A4R4G4B4, A8L8, A8R8G8B8}
+                       : std::vector<uint32_t>{A4L4, A8L8, A8R3G3B2, A4R4G4B4, A1R5G5B5, A8R8G8B8};
+}
+
+CSharedPtr<CTexture> CRenderDevice::DeferTexture(const std::string& path, const std::string& name,
+                                                 uint32_t mipLevels, uint32_t usage,
+                                                 uint32_t pool, uint32_t format, bool companion) {
+    CSharedPtr<CTexture> t(new CTexture);
+    if (gpu::Failed(t->Defer(path, name, mipLevels, usage, pool, format, companion)))
+        return CSharedPtr<CTexture>();
+    textures_.push_back(t);
+    return t;
+}
+
+CSharedPtr<CTexture> CRenderDevice::DeferLoad(CSharedPtr<CTexture> texture) {
+    if (!texture.IsNull())
+        deferInto_->push_back(texture);
+    return texture;
+}
+
+void CRenderDevice::MakeDeferred(const std::vector<CTexture*>& textures) {
+    std::vector<std::string> files;
+    std::vector<CTexture*> deferred;
+    for (CTexture* t : textures)
+        if (t && t->Deferred() &&
+            std::find(deferred.begin(), deferred.end(), t) == deferred.end()) {
+            deferred.push_back(t);
+            AddPictureFiles(files, t->GetPath(), t->HasAlphaCompanion());
+        }
+    if (deferred.empty())
+        return;
+    const img::DecodeAhead ahead(os::WorkerPool::Shared(), files);
+    for (CTexture* t : deferred)
+        MakeDeferred(*t);
+}
+
+void CRenderDevice::MakeDeferred(CTexture& texture) {
+    if (!texture.Deferred())
+        return;
+    const std::string name = texture.GetName(); // a failed load clears it
+    if (gpu::Failed(texture.MakeDeferred(device_))) {
+        LogObject("Unable to load texture");
+        LogObject(name + "\n");
+        LogPictureFailure();
+    }
 }
 
 CSharedPtr<CTexture> CRenderDevice::GetTexture(const char* name) const {

@@ -167,6 +167,27 @@ public:
     // that prefers one-bit alpha or grey formats.
     CSharedPtr<CTexture> LoadTextureWithAlpha(const std::string& path, const std::string& name,
                                               bool oneBitAlpha, uint32_t usage, uint32_t pool);
+    // While a list is given, LoadTexture, LoadTextureAnyFormat and
+    // LoadTextureWithAlpha register their textures deferred (DeferTexture)
+    // and add them to it, for their owner to make when they are first
+    // needed; null makes the loads at once again.
+    void DeferLoadsInto(std::vector<CSharedPtr<CTexture>>* list) { deferInto_ = list; }
+    // The texture formats tried for a picture with an "_alpha." companion.
+    static std::vector<uint32_t> CompanionFormats(bool oneBitAlpha);
+    // Checked and registered as LoadTexture (or, with companion, as
+    // LoadTextureWithAlpha) would load it, but made only when first bound
+    // for a draw (CTexture::Defer): a picture no screen has shown yet takes
+    // no memory.
+    CSharedPtr<CTexture> DeferTexture(const std::string& path, const std::string& name,
+                                      uint32_t mipLevels, uint32_t usage, uint32_t pool,
+                                      uint32_t format, bool companion);
+    // Makes a deferred texture now; a failure is logged with the picture's
+    // reason, and the texture stays empty.
+    void MakeDeferred(CTexture& texture);
+    // Makes those of the textures still deferred, their pictures decoded
+    // side by side on the worker pool: a screen about to show makes its
+    // pictures at once rather than one by one as its draws reach them.
+    void MakeDeferred(const std::vector<CTexture*>& textures);
     // A new handle to the first registered texture of that name, or empty.
     CSharedPtr<CTexture> GetTexture(const char* name) const;
     CSharedPtr<CTexture> GetTextureByString(std::string name) const;
@@ -199,6 +220,8 @@ public:
     const std::vector<CSharedPtr<CSurface>>& GetSurfaces() const { return surfaces_; }
 
 private:
+    // A texture of a deferred load, added to the list; empty stays empty.
+    CSharedPtr<CTexture> DeferLoad(CSharedPtr<CTexture> texture);
     void ClearResourceCaches();
     // Plays the recording; `sceneEnds` when its scene ends with it.
     void Play(bool sceneEnds);
@@ -219,6 +242,7 @@ private:
     std::vector<CSharedPtr<CVertexBuffer>> vertexBuffers_;
     std::vector<CSharedPtr<CIndexBuffer>> indexBuffers_;
     std::vector<CSharedPtr<CTexture>> textures_;
+    std::vector<CSharedPtr<CTexture>>* deferInto_ = nullptr;
     std::vector<CSharedPtr<CSurface>> surfaces_;
     std::vector<std::string> errors_;
     std::vector<std::string> warnings_;

@@ -108,6 +108,7 @@ void CTexture::ReleaseTexture() {
     CRenderDevice::BeforeTextureRelease(texture_);
     ReleaseObject(texture_);
     serial_ = 0;
+    deferred_ = 0;
 }
 
 void CTexture::Stamp() {
@@ -267,6 +268,51 @@ gpu::Result CTexture::LoadWithAlpha(gpu::Device* device, const std::string& path
         return r;
     }
     return gpu::kOk;
+}
+
+gpu::Result CTexture::Defer(const std::string& path, const std::string& name, uint32_t mipLevels,
+                            uint32_t usage, uint32_t pool, uint32_t format, bool companion) {
+    const std::string newPath = path, newName = name;
+    ReleaseTexture();
+    name_.clear();
+    path_.clear();
+    gpu::ImageInfo info;
+    gpu::Result r = NoteLoad(newPath, gpu::GetImageInfoFromFile(newPath, &info));
+    if (!gpu::Failed(r) && companion) {
+        // The companion is read as LoadWithAlpha reads it, and must cover
+        // the colour picture.
+        const std::string alpha = CompanionPath(newPath);
+        gpu::ImageInfo alphaInfo;
+        r = alpha.empty() ? gpu::kErrInvalidCall
+                          : NoteLoad(alpha, gpu::GetImageInfoFromFile(alpha, &alphaInfo));
+        if (!gpu::Failed(r) && (alphaInfo.width < info.width || alphaInfo.height < info.height))
+            r = gpu::kErrInvalidCall;
+    }
+    if (gpu::Failed(r))
+        return r;
+    name_ = newName;
+    path_ = newPath;
+    mipLevels_ = companion ? 1 : mipLevels;
+    alphaCompanion_ = companion ? 1 : 0;
+    sourceData_ = nullptr;
+    sourceSize_ = 0;
+    // The format a load picks for the picture when asked for none.
+    if (format == gpu::Fmt::Unknown)
+        format = companion || info.format == gpu::Fmt::A8R8G8B8 ? gpu::Fmt::A8R8G8B8
+                                                                : gpu::Fmt::X8R8G8B8;
+    desc_ = gpu::SurfaceDesc{};
+    desc_.format = format;
+    desc_.type = gpu::Rtype::Texture;
+    desc_.usage = usage;
+    desc_.pool = pool;
+    desc_.width = info.width;
+    desc_.height = info.height;
+    deferred_ = 1;
+    return gpu::kOk;
+}
+
+gpu::Result CTexture::MakeDeferred(gpu::Device* device) {
+    return deferred_ ? Recreate(device) : gpu::kOk;
 }
 
 gpu::Result CTexture::Recreate(gpu::Device* device) {

@@ -36,6 +36,17 @@ public:
     // companion smaller than the colour picture, fails with kErrInvalidCall.
     gpu::Result LoadWithAlpha(gpu::Device* device, const std::string& path, const std::string& name,
                               uint32_t usage, uint32_t pool, uint32_t format);
+    // A picture file (with companion, as LoadWithAlpha takes it) checked as
+    // a load checks it, and remembered, but not made: its size and format are
+    // known at once, the pixels take no memory until the first draw that
+    // binds it (CRenderDevice::SetTexture) or MakeDeferred. Results and the
+    // picture's failure note as the loads give them.
+    gpu::Result Defer(const std::string& path, const std::string& name, uint32_t mipLevels,
+                      uint32_t usage, uint32_t pool, uint32_t format, bool companion);
+    // Still waiting to be made: deferred and neither made nor released since.
+    bool Deferred() const { return deferred_ != 0; }
+    // Makes a deferred texture; kOk and nothing done for any other.
+    gpu::Result MakeDeferred(gpu::Device* device);
     // Makes the texture again the way it was first made. A nameless texture
     // (failed load) is never re-created: kErrInvalidCall.
     gpu::Result Recreate(gpu::Device* device);
@@ -43,7 +54,8 @@ public:
     // handles to it show the new picture. On failure the texture keeps its
     // name and the new path, so a later re-point can still succeed.
     gpu::Result RecreateFrom(gpu::Device* device, const std::string& path);
-    // Releases the device texture only (before a device reset).
+    // Releases the device texture only (before a device reset, or to give its
+    // memory back); a deferred texture is then made again only by Recreate.
     void ReleaseTexture();
 
     // "Pic.tga" -> "Pic_alpha.tga"; empty for a path of 4 characters or fewer.
@@ -79,6 +91,7 @@ private:
     size_t sourceSize_ = 0;
     int keepSource_ = 0;
     int alphaCompanion_ = 0;
+    int deferred_ = 0;
     uint64_t serial_ = 0;
 };
 

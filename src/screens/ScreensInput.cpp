@@ -87,6 +87,7 @@ int32_t CScreensManager::HandleButtonDown(float x, float y) {
     Events.clear();
     if (FormsManager.IsNull())
         return 0;
+    FinishShownFadeIns();
     const int32_t n = FormsManager->PointerDown(x, y, 0);
     for (int32_t i = 0; i < n && i < static_cast<int32_t>(FormsManager->Events.size()); ++i) {
         const CUxControlEvent c = FormsManager->Events[static_cast<size_t>(i)];

@@ -216,18 +216,17 @@ int32_t CScreensManager::LoadTextureList(const std::string& path) {
         AddPictureFiles(files, e.file, e.companion);
         list.push_back(std::move(e));
     }
+    // Every picture is checked now, so that a bad one stops the start as
+    // ever; its texture is made when a screen first draws it.
     const img::DecodeAhead ahead(os::WorkerPool::Shared(), files);
     for (const Entry& e : list) {
-        CSharedPtr<CTexture> texture;
-        if (e.companion) {
-            texture = Device->LoadTextureWithAlpha(e.file, e.name, e.alpha, 0, gpu::Pool::Managed);
-        } else {
-            const auto mips = static_cast<uint32_t>(e.mips);
-            texture = e.alpha ? Device->LoadTextureAnyFormat(e.file, e.name, kAlphaFormats, mips, 0,
-                                                             gpu::Pool::Managed)
-                              : Device->LoadTexture(e.file, e.name, mips, 0, gpu::Pool::Managed,
-                                                    gpu::Fmt::Unknown);
-        }
+        const uint32_t format =
+            e.companion ? Device->ChooseFormat(CRenderDevice::CompanionFormats(e.alpha))
+            : e.alpha   ? Device->ChooseFormat(kAlphaFormats)
+                        : gpu::Fmt::Unknown;
+        CSharedPtr<CTexture> texture =
+            Device->DeferTexture(e.file, e.name, static_cast<uint32_t>(e.mips), 0,
+                                 gpu::Pool::Managed, format, e.companion);
         if (texture.IsNull()) {
             LogObject("Unable to load texture");
             LogObject(e.name);

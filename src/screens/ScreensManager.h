@@ -155,6 +155,8 @@ public:
     static constexpr float kMenuFade = 2.0f;
     static constexpr float kBoxFade = 4.0f;
     static constexpr float kHelpFade = 5.0f;
+    // How far a screen fades in before a press finishes its fade.
+    static constexpr float kPressableAlpha = 0.5f;
     // The low-time alarm: four blinks a second for 0.75 s.
     static constexpr float kCueRate = 25.132742f;
     static constexpr float kCueDuration = 0.75f;
@@ -282,6 +284,10 @@ public:
     void SetTimeUpgradeDial(float fraction);
 
     // ---- Input (ScreensInput.cpp) ----
+    // A press first finishes the fade-in of every screen that is at least
+    // half shown, so that a button the player can see is pressed (a screen
+    // takes no input while it fades). Below that the press is still taken
+    // for the tail of the click that opened the screen, and is dropped.
     int32_t HandleButtonDown(float x, float y);
     int32_t HandleButtonUp(float x, float y);
     // 3 when Enter ended the first-run name entry, else 0.
@@ -582,6 +588,9 @@ private:
     void SetUpDial(const CWindowList& quads, bool timer);
     // One frame of the fade queue and of the group fades.
     void RunFades(float dt);
+    void FinishShownFadeIns();
+    // Makes the deferred textures the window draws with.
+    void MakeTexturesOf(const CUxWindow& window);
     void RunWindowEffects(float dt);
     void RunAlarm(float dt);
     void RunBlink(const CSharedPtr<CUxForm>& form, CWindowList& windows, float& timer, float period,

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "effects/QuestFieldLayout.h"
+#include "engine/RenderDevice.h"
+#include "engine/SpriteQuad.h"
 #include "engine/TextFormat.h"
 #include "screens/ControlIds.h"
 #include "screens/ScreensManager.h"
@@ -35,7 +37,25 @@ void HoldPointer(const CSharedPtr<CUxWindow>& window, int32_t on) {
         form->Modal = on;
 }
 
+// The textures the window and the windows in it draw with.
+void GatherTextures(const CUxWindow& w, std::vector<CTexture*>& out) {
+    for (const CSharedPtr<CSpriteQuad>& p : w.Pictures)
+        if (!p.IsNull() && !p->Texture.IsNull())
+            out.push_back(p->Texture.Get());
+    for (const CSharedPtr<CUxWindow>& c : w.Children)
+        if (!c.IsNull())
+            GatherTextures(*c, out);
+}
+
 } // namespace
+
+void CScreensManager::MakeTexturesOf(const CUxWindow& window) {
+    if (Device.IsNull())
+        return;
+    std::vector<CTexture*> textures;
+    GatherTextures(window, textures);
+    Device->MakeDeferred(textures);
+}
 
 void CScreensManager::FadeIn(CSharedPtr<CUxWindow> window, float speed) {
     HoldPointer(window, 1);
@@ -47,11 +67,25 @@ void CScreensManager::FadeIn(CSharedPtr<CUxWindow> window, float speed) {
     }
     if (window.IsNull())
         return;
+    // Its pictures made now, side by side, rather than one at a time by
+    // the draws of the frames it fades in.
+    MakeTexturesOf(*window);
     const float a0 = window->Visible ? window->Alpha : 0.0f;
     window->SetVisible(1);
     window->Active = 0;
     window->SetAlpha(a0);
     Fades.push_back({{1, a0, speed, 0, 1.0f}, window});
+}
+
+void CScreensManager::FinishShownFadeIns() {
+    for (CFadeEntry& e : Fades) {
+        if (e.Direction != 1 || e.Alpha < kPressableAlpha)
+            continue;
+        // The next update ends the fade and tells of it, as if it had run out.
+        e.Alpha = 1.0f;
+        e.Window->SetAlpha(1.0f);
+        e.Window->Active = 1;
+    }
 }
 
 void CScreensManager::FadeOut(CSharedPtr<CUxWindow> window, float speed) {

@@ -96,7 +96,8 @@ bool CTotemPanel::LoadTextures(const std::string& folder) {
                 device.LoadTextureAnyFormat(path, name, kCandidates, p.Mips, 0, gpu::Pool::Managed);
             break;
         }
-        if (p.Field->IsNull() || !(*p.Field)->HasTexture()) {
+        // A texture may wait to be made: a failed load leaves none at all.
+        if (p.Field->IsNull()) {
             LogObject(std::string("Unable to load ") + p.File + " Texture!\n");
             return false;
         }

@@ -95,7 +95,11 @@ TEST_F(ScreensTest, LoadsEveryFormWithItsControlsTexturesLogosAndStory) {
         ASSERT_FALSE(Device->GetTexture(name).IsNull()) << name;
         EXPECT_FALSE(Device->GetTexture(name)->HasTexture()) << name;
     }
-    EXPECT_TRUE(Device->GetTexture("MenuCtrls")->HasTexture());
+    // The rest wait, their size known, for the first screen that shows them.
+    const CSharedPtr<CTexture> controls = Device->GetTexture("MenuCtrls");
+    EXPECT_TRUE(controls->Deferred() && controls->GetWidth() > 0);
+    Screens->FadeIn(CSharedPtr<CUxWindow>(s.MainMenuForm), CScreensManager::kMenuFade);
+    EXPECT_TRUE(controls->HasTexture());
     EXPECT_EQ(Screens->RecreateIntroTexture(1), 1);
     EXPECT_TRUE(Device->GetTexture("Intro")->HasTexture());
     EXPECT_EQ(Screens->RecreateIntroTexture(0), 1);

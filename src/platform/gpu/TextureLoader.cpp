@@ -330,6 +330,15 @@ Result CreateTextureFromFileEx(Device* device, const std::string& path, uint32_t
                             colorKey, out);
 }
 
+Result GetImageInfoFromFile(const std::string& path, ImageInfo* info) {
+    ClearRefusal();
+    img::Image im;
+    if (Result r = Decode(path, im); Failed(r))
+        return r;
+    FillInfo(im, info);
+    return kOk;
+}
+
 const char* LastDecodeError() {
     return lastDecodeError == img::DecodeError::None ? nullptr : img::ToString(lastDecodeError);
 }

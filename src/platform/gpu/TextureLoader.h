@@ -36,6 +36,10 @@ Result CreateTextureFromFileEx(Device* device, const std::string& path, uint32_t
                                uint32_t pool, uint32_t filter, uint32_t mipFilter,
                                uint32_t colorKey, ImageInfo* info, Texture** out);
 
+// The description a picture file gives a texture load (info), found as such a
+// load finds it, with the same results and LastDecodeError, but no texture.
+Result GetImageInfoFromFile(const std::string& path, ImageInfo* info);
+
 // Why the latest picture this thread tried to decode was refused (missing file,
 // damaged data, ...); null when it decoded. Callers that log a failed load add it.
 const char* LastDecodeError();

@@ -2,8 +2,12 @@
 // folder, the desktop gamma after a failed Init, the cursor's virtual units,
 // the splash's timeline and the main loop's dispatch.
 #include <cstring>
+#include <fstream>
+#include <iomanip>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -15,10 +19,15 @@
 #include "app/core/AppTestSupport.h"
 #include "engine/PlayFieldStore.h"
 #include "engine/RenderDevice.h"
+#include "engine/SpriteQuad.h"
 #include "engine/TextSprite.h"
 #include "engine/Texture.h"
+#include "platform/os/Path.h"
 #include "platform/sound/SdlAudio.h"
 #include "playfield/CapsManager.h"
+#include "screens/ScreensManager.h"
+#include "ui/UxForm.h"
+#include "ui/UxFormsManager.h"
 
 using namespace apptest;
 
@@ -32,6 +41,15 @@ gpu::GammaRamp DeviceRamp(const CRenderer& renderer) {
 
 bool SameRamp(const gpu::GammaRamp& a, const gpu::GammaRamp& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The textures the window and the windows in it draw with.
+void GatherTextures(const CUxWindow& w, std::set<const CTexture*>& out) {
+    for (const CSharedPtr<CSpriteQuad>& p : w.Pictures)
+        if (!p.IsNull() && !p->Texture.IsNull())
+            out.insert(p->Texture.Get());
+    for (const CSharedPtr<CUxWindow>& c : w.Children)
+        GatherTextures(*c, out);
 }
 
 int CountBoardCaps(const CPlayField& field) {
@@ -91,6 +109,27 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
     // frames, and every frame renders.
     EXPECT_EQ(game->GameFlow().Mode(), kModeMenu);
     EXPECT_TRUE(game->GamePlayerData().Profile().IsNull());
+    // The forms' pictures take memory once a screen shows them: at the
+    // first menus, none that only hidden screens draw is made.
+    for (int i = 0; i < 60; ++i)
+        ASSERT_GE(game->Frame(16), 0);
+    std::set<const CTexture*> shown, hidden;
+    for (const CSharedPtr<CUxForm>& f : game->Screens->FormsManager->Forms)
+        GatherTextures(*f, f->Visible ? shown : hidden);
+    std::ifstream list(os::ResolveReadPath(game->Paths.FormsPath + "Textures.lst"));
+    std::string file, name, flag, mips;
+    std::vector<std::string> made;
+    size_t waiting = 0;
+    while (list >> std::quoted(file, '"', '\x01') >> name >> flag >> mips) {
+        const CSharedPtr<CTexture> t = game->Device->GetTexture(name.c_str());
+        if (t.IsNull() || shown.count(t.Get()) || !hidden.count(t.Get()))
+            continue;
+        ++waiting;
+        if (t->HasTexture())
+            made.push_back(name);
+    }
+    EXPECT_GT(waiting, 10u);
+    EXPECT_TRUE(made.empty()) << ::testing::PrintToString(made);
     game->GameMenus().BeginNewQuest(0);
     game->GameFlow().StartLevel(game->GameFlow().Level());
     int frames = 0;

@@ -428,11 +428,16 @@ TEST(MenuFlow, SavedQuestsPlayerListAndAVeteransHardQuest) {
     g.GamePlayerData().Profile()->QuestTutorial = 0;
     const std::string first = g.GamePlayerData().Profile()->Name;
 
-    // Level 1 won: the shop's save, then the map's way back to the menu.
+    // Level 1 won: the shop's save, then the map's way back to the menu, by
+    // a player who clicks Menu while the map still fades in.
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 6.0f));
     h.Field().GemsToCollect = 0;
     ASSERT_TRUE(h.ClickControl(s.StatisticsForm, 30, 10.0f) && h.PassShop(15.0f) &&
-                h.ClickControl(s.MapForm, 151));
+                h.RunUntil([&] { return s.MapForm->Visible && s.MapForm->Alpha >= 0.6f; }, 3.0f));
+    float menuX = 0.0f, menuY = 0.0f;
+    ASSERT_TRUE(s.MapForm->Alpha < 1.0f && h.ControlCentre(s.MapForm, 151, &menuX, &menuY));
+    h.Click(menuX, menuY);
+    EXPECT_TRUE(h.RunUntil([&] { return Shown(s.MainMenuForm); }, 3.0f)) << "the click was lost";
 
     // Play offers to continue; Back leads to the main menu, not the map.
     ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 1) && h.WaitForForm(s.StartQuestForm));

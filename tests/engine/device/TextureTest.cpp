@@ -1,5 +1,6 @@
 // Texture loading through the device: registration, the "_alpha." companion
 // merge, the format choice from candidate lists and the re-creation routes.
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -117,6 +118,13 @@ TEST_F(TextureTest, AFailedPictureLeavesItsFileAndReasonForTheCallersMessage) {
             c.withAlpha ? device_->LoadTextureWithAlpha(c.path, "T", false, 0, gpu::Pool::Managed)
                         : device_->LoadTexture(c.path, "T", 1, 0, gpu::Pool::Managed, c.format);
         ASSERT_TRUE(t.IsNull()) << c.path;
+        // A picture that is only checked now, to be made later, fails as
+        // the load does, but for the refusal of a texture never made.
+        if (c.format == 0) {
+            const CSharedPtr<CTexture> later = device_->DeferTexture(
+                c.path, "T", 1, 0, gpu::Pool::Managed, c.format, c.withAlpha);
+            ASSERT_TRUE(later.IsNull()) << c.path;
+        }
         log_.Clear();
         LogPictureFailure();
         EXPECT_EQ(log_.Text(), " " + c.line + "\n");
@@ -260,3 +268,85 @@ TEST_F(TextureTest, RecreateFollowsTheWayATextureWasMade) {
 }
 
 }  // namespace
+
+// A texture made at its first draw is the texture a load makes at once: the
+// same size and format before it is made, the same levels and pixels after,
+// and nothing made before (the memory it saves) nor for a texture released
+// on purpose.
+TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
+    WriteDust(4, 2, 4, 2);
+    const struct {
+        std::string path;
+        bool companion;
+        uint32_t format;
+        uint32_t mips;
+    } cases[] = {
+        {WritePicture(dir_, "Rgba.png", 8, 4, {10, 20, 30, 40}), false, 0, 0},
+        {WritePicture(dir_, "Rgb.png", 6, 3, {200, 100, 50}), false, 0, 2},
+        {WritePicture(dir_, "Grey.png", 5, 5, {77}), false, 0, 1},
+        {dir_.Path("Rgb.png"), false, gpu::Fmt::R5G6B5, 0},
+        {dir_.Path("Dust.png"), true, gpu::Fmt::A4R4G4B4, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        CTexture loaded;
+        ASSERT_EQ(c.companion ? loaded.LoadWithAlpha(device_->GetDevice(), c.path, "L", 0,
+                                                     gpu::Pool::Managed, c.format)
+                              : loaded.LoadFromFile(device_->GetDevice(), c.path, "L", c.mips, 0,
+                                                    gpu::Pool::Managed, c.format),
+                  gpu::kOk);
+        const size_t live = Rec()->LiveTextures();
+        CSharedPtr<CTexture> t =
+            device_->DeferTexture(c.path, "D", c.mips, 0, gpu::Pool::Managed, c.format, c.companion);
+        ASSERT_FALSE(t.IsNull());
+        EXPECT_TRUE(t->Deferred() && !t->HasTexture());
+        EXPECT_EQ(Rec()->LiveTextures(), live) << "nothing is made before it is drawn";
+        EXPECT_EQ(t->GetWidth(), loaded.GetWidth());
+        EXPECT_EQ(t->GetHeight(), loaded.GetHeight());
+        EXPECT_EQ(t->GetFormat(), loaded.GetFormat());
+        EXPECT_EQ(t->GetMipLevels(), loaded.GetMipLevels());
+
+        device_->SetTexture(0, t);
+        ASSERT_TRUE(t->HasTexture());
+        EXPECT_FALSE(t->Deferred());
+        EXPECT_EQ(Rec()->BoundTexture(0), t->GetTexture()) << "bound as made";
+        const uint32_t levels = loaded.GetTexture()->GetLevelCount();
+        ASSERT_EQ(t->GetTexture()->GetLevelCount(), levels);
+        for (uint32_t level = 0; level < levels; ++level) {
+            gpu::SurfaceDesc d;
+            ASSERT_EQ(loaded.GetTexture()->GetLevelDesc(level, &d), gpu::kOk);
+            gpu::LockedRect a, b;
+            ASSERT_EQ(loaded.GetTexture()->LockRect(level, &a, nullptr, gpu::Lock::ReadOnly), gpu::kOk);
+            ASSERT_EQ(t->GetTexture()->LockRect(level, &b, nullptr, gpu::Lock::ReadOnly), gpu::kOk);
+            const size_t row = d.size / d.height;
+            for (uint32_t y = 0; y < d.height; ++y)
+                EXPECT_EQ(std::memcmp(static_cast<const uint8_t*>(a.bits) + y * a.pitch,
+                                      static_cast<const uint8_t*>(b.bits) + y * b.pitch, row),
+                          0)
+                    << "level " << level << " row " << y;
+            loaded.GetTexture()->UnlockRect(level);
+            t->GetTexture()->UnlockRect(level);
+        }
+        device_->SetTexture(0, CSharedPtr<CTexture>());
+    }
+
+    // Released before its first draw, a texture waits for Recreate.
+    CSharedPtr<CTexture> kept =
+        device_->DeferTexture(dir_.Path("Rgb.png"), "Kept", 1, 0, gpu::Pool::Managed, 0, false);
+    kept->ReleaseTexture();
+    device_->SetTexture(0, kept);
+    EXPECT_FALSE(kept->HasTexture());
+    ASSERT_EQ(kept->Recreate(device_->GetDevice()), gpu::kOk);
+    EXPECT_EQ(kept->GetWidth(), 6u);
+
+    // A picture spoilt after the check: its first draw logs why, binds
+    // nothing and is not tried again on every draw.
+    CSharedPtr<CTexture> spoilt =
+        device_->DeferTexture(dir_.Path("Grey.png"), "Spoilt", 1, 0, gpu::Pool::Managed, 0, false);
+    std::filesystem::remove(dir_.Path("Grey.png"));
+    log_.Clear();
+    device_->SetTexture(0, spoilt);
+    EXPECT_FALSE(spoilt->HasTexture() || spoilt->Deferred());
+    EXPECT_EQ(log_.Text(), " Unable to load texture Spoilt\n " + dir_.Path("Grey.png") +
+                               ": cannot read the file\n");
+}
