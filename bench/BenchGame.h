@@ -179,6 +179,14 @@ public:
 
     CGame& Game() { return *game_; }
     CRenderer& Renderer() { return *renderer_; }
+    // Draws and presents the frame, then waits for the rasteriser, so that
+    // the frame's cost is all spent by the time this returns.
+    int32_t Draw() {
+        const int32_t r = game_->Render();
+        if (gpu::FrameProbe* d = renderer_->Probe())
+            d->Finish();
+        return r;
+    }
     std::string error;
     // Given to the renderer before the game loads (CRenderer::OnLoadingScreen).
     std::function<void()> OnLoadingScreen;
@@ -271,14 +279,8 @@ public:
             Begin();
         }
     }
-    // Draws and presents the frame, then waits for the rasteriser, so that
-    // the frame's cost is all spent by the time this returns.
-    int32_t Draw() {
-        const int32_t r = run_->Game().Render();
-        if (gpu::FrameProbe* d = Device())
-            d->Finish();
-        return r;
-    }
+    // A whole frame drawn (GameRun::Draw).
+    int32_t Draw() { return run_->Draw(); }
 
     CGame& Game() { return run_->Game(); }
     CRenderer& Renderer() { return run_->Renderer(); }

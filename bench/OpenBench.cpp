@@ -1,0 +1,199 @@
+// The frames in which each screen first opens, as a new player walks through
+// them one after the other in one game: the main menu (the new-player form put
+// away), Options, High Scores, How to Play, Trophies, then a new quest's story,
+// map, level 1's card and play, the won level's results, the shop, the map
+// again and a bonus level (its rules, then its play). A screen's pictures may
+// be made only when it first opens; a player must not feel it in any frame.
+//
+// Each screen is opened through the game's own operations and then stepped and
+// drawn at 1/60 s until it stands fully shown and for 1.5 s of game time
+// after. A frame's wall time runs from before its Update to after the back
+// end's Finish; the opening call's wall time is added to the first frame.
+// BM_FirstOpen reports the worst frame of each screen as worst_ms_<screen> and
+// of them all as worst_ms, on the back end GLORVANE_RENDERER asks for (the
+// label names it). One walk per run: repeat it (--benchmark_repetitions) and
+// read the medians, the machine's load makes single walks wander. Needs the
+// assembled game folder: $GLORVANE_GAME_DIR, else "build/game" or the working
+// directory when it holds the data.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "BenchGame.h"
+#include "screens/ControlIds.h"
+#include "screens/ShopScreen.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr float kStep = 1.0f / 60.0f;
+constexpr int kShownFrames = 90;      // 1.5 s once the screen stands
+constexpr int kMaxFrames = 60 * 20;   // a screen that never comes fails the run
+constexpr float kUntilClicked = 0.5f; // past the card's and the rules' guard
+
+bool Ready(const CSharedPtr<CUxForm>& f) {
+    return f->Visible && f->Active && f->Alpha >= 1.0f;
+}
+
+// Help, High Scores and the message box are the screens' own: their buttons
+// are clicked where they stand, as the pointer would.
+void Press(CGame& g, const CSharedPtr<CUxForm>& form, int32_t id) {
+    using bench::GameRun;
+    constexpr float kPixels = GameRun::kHeight / CRenderer::kVirtualHeight;
+    for (const CSharedPtr<CUxWindow>& c : form->Children)
+        if (!c.IsNull() && c->Id == id && c->Visible) {
+            const auto px = static_cast<int32_t>(GameRun::kWidth / 2 + c->Position.X * kPixels);
+            const auto py = static_cast<int32_t>(GameRun::kHeight / 2 - c->Position.Y * kPixels);
+            g.OnLButtonDown(px, py);
+            g.OnLButtonUp(px, py);
+            return;
+        }
+}
+
+// A click anywhere: the level's card and a bonus level's rules wait for one.
+void ClickAway(CGame& g) {
+    g.OnLButtonDown(0, 0);
+    g.OnLButtonUp(0, 0);
+}
+
+bool InPlay(const CGame& g, int32_t sub) {
+    return g.GameFlow().Mode() == kModeLevel && g.GameFlow().SubState() == sub;
+}
+
+// One step of the walk: what opens the screen and when it stands. Steps that
+// only lead back or on (to a screen seen before) are not reported.
+struct Step {
+    const char* name;
+    bool firstOpen;
+    std::function<void(CGame&)> open;
+    std::function<bool(const CGame&)> shown;
+};
+
+std::vector<Step> Walk() {
+    auto menu = [](int32_t id) { return [id](CGame& g) { g.GameMenus().OnMenuClick(id); }; };
+    auto form = [](CSharedPtr<CUxForm> CScreensManager::*f) {
+        return [f](const CGame& g) { return Ready((*g.Screens).*f); };
+    };
+    auto press = [](CSharedPtr<CUxForm> CScreensManager::*f, int32_t id) {
+        return [f, id](CGame& g) { Press(g, (*g.Screens).*f, id); };
+    };
+    const auto mainMenu = form(&CScreensManager::MainMenuForm);
+    // The level's card once it can be clicked away.
+    const auto card = [](const CGame& g) {
+        return g.GameFlow().Mode() == kModeLevelIntro && g.GameFlow().ModeTime() > kUntilClicked;
+    };
+    const auto play = [](const CGame& g) { return InPlay(g, kSubPlay); };
+    return {
+        {"mainmenu", true,
+         [](CGame& g) {
+             // Put away, not faded: the menu's fade-out under it is turned round.
+             g.Screens->NewProfileForm->Visible = false;
+             g.Screens->NewProfileForm->Active = false;
+             g.GameMenus().ShowMainMenu();
+         },
+         mainMenu},
+        {"options", true, menu(ctl::kMainMenuOptions), form(&CScreensManager::OptionsForm)},
+        {"options' OK", false, menu(ctl::kOptionsOk), mainMenu},
+        {"highscores", true, press(&CScreensManager::MainMenuForm, ctl::kMainMenuHighScores),
+         form(&CScreensManager::HighScoresForm)},
+        {"high scores' Back", false, press(&CScreensManager::HighScoresForm, ctl::kHighScoresBack),
+         mainMenu},
+        {"help", true, press(&CScreensManager::MainMenuForm, ctl::kMainMenuHelp),
+         form(&CScreensManager::HelpForm)},
+        {"help's Back", false, press(&CScreensManager::HelpForm, ctl::kHelpBack), mainMenu},
+        {"trophies", true, menu(ctl::kMainMenuTrophies), form(&CScreensManager::TrophiesForm)},
+        {"trophies' Close", false, menu(ctl::kTrophiesClose), mainMenu},
+        {"story", true, menu(ctl::kMainMenuPlay), form(&CScreensManager::IntroForm)},
+        {"map", true, menu(ctl::kIntroSkip), form(&CScreensManager::MapForm)},
+        {"card", true, menu(ctl::kMapPlay), card},
+        {"level1", true, ClickAway, play},
+        {"results", true, [](CGame& g) { g.Field->GemsToCollect = 0; },
+         form(&CScreensManager::StatisticsForm)},
+        // Level 1 wins a new player an award, shown before the shop.
+        {"the level's awards", false, menu(ctl::kStatisticsContinue),
+         form(&CScreensManager::TrophiesForm)},
+        {"shop", true, menu(ctl::kTrophiesClose),
+         [](const CGame& g) { return Ready(g.Screens->ShopForm) && g.Shop->fadeLevel >= 1.0f; }},
+        // The star won is left unspent: the shop asks first.
+        {"the shop's question", false, menu(ctl::kShopDone), form(&CScreensManager::MsgBoxForm)},
+        {"map_again", true, press(&CScreensManager::MsgBoxForm, ctl::kMsgBoxYes),
+         form(&CScreensManager::MapForm)},
+        // The first bonus level started from level 2's play, as a fifth
+        // level's win starts it.
+        {"level 2's card", false, menu(ctl::kMapPlay), card},
+        {"level 2", false, ClickAway, play},
+        {"bonus", true, [](CGame& g) { g.StartBonusLevel(1, 1); },
+         [](const CGame& g) {
+             return InPlay(g, kSubBonus) && g.GameFlow().ModeTime() > kUntilClicked;
+         }},
+        {"bonus_play", true, ClickAway,
+         [](const CGame& g) { return InPlay(g, kSubBonus) && !g.GameChallenges().BonusIntro(); }},
+    };
+}
+
+double MsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The step's worst frame in ms; negative when its screen never stood.
+double RunStep(bench::GameRun& run, const Step& step) {
+    CGame& g = run.Game();
+    Clock::time_point start = Clock::now();
+    step.open(g);
+    double carried = MsSince(start); // the opening call, charged to the first frame
+    double worst = 0.0;
+    int shownFor = -1;
+    for (int i = 0; i < kMaxFrames && shownFor < kShownFrames; ++i) {
+        start = Clock::now();
+        g.Update(kStep);
+        run.Draw();
+        worst = std::max(worst, MsSince(start) + carried);
+        carried = 0.0;
+        if (shownFor >= 0 || step.shown(g))
+            ++shownFor;
+    }
+    return shownFor < kShownFrames ? -1.0 : worst;
+}
+
+void BM_FirstOpen(benchmark::State& state) {
+    const std::string dir = bench::FindGameDir();
+    if (dir.empty()) {
+        state.SkipWithError("no game folder (set GLORVANE_GAME_DIR)");
+        return;
+    }
+    // A new game for every run (its screens have never opened), started
+    // before the one timed walk.
+    bench::GameRun run(dir);
+    if (!run.Start()) {
+        state.SkipWithError(run.error.c_str());
+        return;
+    }
+    Rand15::Global().Seed(6); // the same boards and awards on every run
+    if (const gpu::FrameProbe* d = run.Renderer().Probe())
+        state.SetLabel(d->BackEndName());
+    for (auto _ : state) {
+        double worstAll = 0.0;
+        for (const Step& step : Walk()) {
+            const double worst = RunStep(run, step);
+            if (worst < 0.0) {
+                const std::string why = std::string("did not come: ") + step.name;
+                state.SkipWithError(why.c_str());
+                return;
+            }
+            if (!step.firstOpen)
+                continue;
+            state.counters[std::string("worst_ms_") + step.name] = worst;
+            worstAll = std::max(worstAll, worst);
+        }
+        state.counters["worst_ms"] = worstAll;
+    }
+}
+
+BENCHMARK(BM_FirstOpen)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
