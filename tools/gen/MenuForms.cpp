@@ -830,16 +830,15 @@ std::string Map() {
             f.Tinted(a.marker, int(m.x) - 14, int(m.y) - 14, 28, 28, 100 * stage + n, "FFFFFFFF");
         }
     // For every finished stage: its seal, which opens that stage's newspaper
-    // page again, and its name, beside its last marker on the side away from
-    // the next stage's trail (whose markers show with them).
+    // page again, beside its last marker, and its name on open parchment near
+    // it, set right-aligned to end where the table says. Both keep clear of
+    // the trail with its sockets and of where the flag stops from then on
+    // (the stage's end and the markers after it).
     const char* names[] = {"MapStage1", "MapStage2", "MapStage3", "MapStage4"};
     const struct {
-        int sealX, sealY, nameX, nameY; // from the stage's last marker
-        const char* align;
-    } beside[] = {{-18, -54, -150, 16, "CENTER"},
-                  {14, -18, 18, 22, "LEFT"},
-                  {-18, -54, -214, -12, "RIGHT"},
-                  {-54, -18, -210, 22, "RIGHT"}};
+        int sealX, sealY, nameRight, nameY; // from the stage's last marker
+    } beside[] = {
+        {-44, -58, -44, 32}, {-62, -18, -60, -56}, {-18, 22, -7, -41}, {-58, -10, -10, -38}};
     const auto stageEnd = [&](int stage) {
         return markers[size_t(std::accumulate(kStageLevels, kStageLevels + stage + 1, 0) - 1)];
     };
@@ -852,8 +851,9 @@ std::string Map() {
     }
     for (int stage = 0; stage < 4; ++stage) {
         const Vec2 end = stageEnd(stage);
-        f.Label(names[stage], int(end.x) + beside[stage].nameX, int(end.y) + beside[stage].nameY,
-                200, 24, 21 + stage, kMainFont, 0.45f, beside[stage].align, "FF3A2614");
+        f.Label(names[stage], int(end.x) + beside[stage].nameRight - 200,
+                int(end.y) + beside[stage].nameY, 200, 24, 21 + stage, kMainFont, 0.45f, "RIGHT",
+                "FF3A2614");
     }
     f.Layer(5);
     f.Tinted(a.flag, 0, 0, a.flag.w, a.flag.h, 30, "70000000");

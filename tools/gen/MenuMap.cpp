@@ -383,7 +383,7 @@ FloatImage PaintMap() {
         // at every level's marker.
         float along = 0;
         const float trail = TrailDistance(p, &along);
-        c = MixRgb(c, Hex(0xf0e2bc), 0.55f * Coverage((trail - 4.0f) * 1.0f));
+        c = MixRgb(c, Hex(0xf0e2bc), 0.55f * Coverage((trail - kTrailVerge) * 1.0f));
         float socket = 1e9f;
         for (const Vec2& m : markers)
             socket = std::min(socket, Length(p - m));

@@ -13,6 +13,8 @@
 namespace gen {
 
 constexpr int kMapWidth = 1024, kMapHeight = 768, kMapOverlay = 384;
+// Half the width of the pale verge the dashed trail is painted on.
+constexpr float kTrailVerge = 4.0f;
 // Levels per stage, in quest order.
 constexpr int kStageLevels[5] = {5, 6, 8, 10, 12};
 

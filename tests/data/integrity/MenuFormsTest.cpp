@@ -374,6 +374,46 @@ TEST_F(MenuFormsTest, MapMarkersFollowTheTrailClearOfTheMapsControls) {
                 }
             previous = &m;
         }
+    // A finished stage's seal and the letters of its name sit clear of the
+    // trail as painted (the whole route with its verge, and the socket of
+    // every level, its marker shown or not), of the other stages' signs and
+    // of the controls that always show.
+    constexpr float kClear = 6.0f;
+    std::vector<std::pair<std::string, Box>> signs;
+    for (const auto& [code, w] : map.bound)
+        if (code >= 11 && code <= 14) {
+            signs.push_back({"the seal of stage " + std::to_string(code - 10), box(*w)});
+        } else if (code >= 21 && code <= 24) {
+            const auto* label = dynamic_cast<const CUxStatic*>(w.Get());
+            ASSERT_TRUE(label && !label->Texts.empty()) << code;
+            const CTextSprite::Box b = label->Texts.front()->LayoutBox();
+            signs.push_back({"the name of stage " + std::to_string(code - 20),
+                             {0.5f * (b.Left + b.Right), 0.5f * (b.Bottom + b.Top),
+                              0.5f * (b.Right - b.Left), 0.5f * (b.Top - b.Bottom)}});
+        }
+    ASSERT_EQ(signs.size(), 8u);
+    const auto gap = [](const Box& b, gen::Vec2 p) {
+        return gen::SdBox({p.x - b.x, p.y - b.y}, {b.hw, b.hh});
+    };
+    std::vector<gen::Vec2> route;
+    for (const gen::Vec2& p : gen::MapRoute())
+        route.push_back(onScreen(p));
+    for (const auto& [what, s] : signs) {
+        float fromTrail = 1e9f;
+        for (size_t i = 1; i < route.size(); ++i)
+            for (float t = 0; t <= 1.0f; t += 1.0f / 256)
+                fromTrail =
+                    std::min(fromTrail, gap(s, route[i - 1] + (route[i] - route[i - 1]) * t));
+        EXPECT_GE(fromTrail, gen::kTrailVerge + kClear) << what << " lies on the trail";
+        for (const auto& [code, m] : markers)
+            EXPECT_GE(gap(s, {m.x, m.y}), m.hw + kClear) << what << " covers level " << code;
+        for (const auto& [other, o] : signs)
+            EXPECT_TRUE(&o == &s || gap({o.x, o.y, s.hw + o.hw, s.hh + o.hh}, {s.x, s.y}) >= kClear)
+                << what << " meets " << other;
+        for (size_t k = 0; k < others.size(); ++k)
+            EXPECT_TRUE(finishedWith[k] > 0 || !s.Meets(others[k].second))
+                << what << " lies under control " << others[k].first;
+    }
 }
 
 // Each help page shows, below its text and clear of it, pictures of what the
