@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/GameTutorial.h"
@@ -219,6 +222,86 @@ CBox CellBox(const CPlayField& f, int32_t c, int32_t r) {
 // What keeps the pointer's tip off the caps and the label off the pointer.
 constexpr float kCalloutGap = 4.0f;
 
+CBox Centred(float x, float y, float w, float h) {
+    return {x - w / 2.0f, y - h / 2.0f, x + w / 2.0f, y + h / 2.0f};
+}
+
+CBox BoxOf(const CUxWindow& w) {
+    return Centred(w.Position.X, w.Position.Y, w.Width, w.Height);
+}
+
+// More than the pixel grid's rounding of the one lies on the other.
+bool Overlap(const CBox& a, const CBox& b) {
+    constexpr float kRounding = 0.5f;
+    return a.L < b.R - kRounding && b.L < a.R - kRounding && a.B < b.T - kRounding &&
+           b.B < a.T - kRounding;
+}
+
+bool Inside(const CBox& a, const CBox& o) {
+    return a.L >= o.L && a.R <= o.R && a.B >= o.B && a.T <= o.T;
+}
+
+bool Clear(const CBox& a, const std::vector<CBox>& keep) {
+    return std::none_of(keep.begin(), keep.end(), [&](const CBox& k) { return Overlap(a, k); });
+}
+
+// What the player must see of the swap of `move`: its two cells, then the
+// others of the rows it makes (the board stays as it is).
+std::vector<CBox> SwapCells(CPlayField& f, const CMatchMove& move) {
+    f.BuildMatchMatrix();
+    CMatchFinder after = f.MatchFinder;
+    const int32_t first = after.Get(move.Column1, move.Row1);
+    after.Set(move.Column1, move.Row1, after.Get(move.Column2, move.Row2));
+    after.Set(move.Column2, move.Row2, first);
+    after.FindGroups(3, 0);
+    std::vector<CBox> cells = {CellBox(f, move.Column1, move.Row1),
+                               CellBox(f, move.Column2, move.Row2)};
+    const CMatchCell pair[] = {{move.Column1, move.Row1}, {move.Column2, move.Row2}};
+    for (const CMatchGroup& g : after.Groups)
+        if (std::find_first_of(g.Cells.begin(), g.Cells.end(), std::begin(pair), std::end(pair)) !=
+            g.Cells.end())
+            for (const CMatchCell& c : g.Cells)
+                cells.push_back(CellBox(f, c.Column, c.Row));
+    return cells;
+}
+
+// Of the places inside `bounds` for a box the size of `from` that clear
+// `keep`, each with its edges along the bounds' or a kept box's, the nearest
+// to `from`.
+std::optional<CBox> NearestClear(const CBox& from, const CBox& bounds,
+                                 const std::vector<CBox>& keep) {
+    const float w = from.R - from.L, h = from.T - from.B;
+    std::vector<float> lefts = {from.L, bounds.L + kCalloutGap, bounds.R - kCalloutGap - w};
+    std::vector<float> bottoms = {from.B, bounds.B + kCalloutGap, bounds.T - kCalloutGap - h};
+    for (const CBox& k : keep) {
+        lefts.insert(lefts.end(), {k.R + kCalloutGap, k.L - kCalloutGap - w});
+        bottoms.insert(bottoms.end(), {k.T + kCalloutGap, k.B - kCalloutGap - h});
+    }
+    std::optional<CBox> nearest;
+    float best = 0.0f;
+    for (const float l : lefts)
+        for (const float b : bottoms) {
+            const CBox c{l, b, l + w, b + h};
+            const float d = (l - from.L) * (l - from.L) + (b - from.B) * (b - from.B);
+            if (Inside(c, bounds) && Clear(c, keep) && (!nearest || d < best)) {
+                best = d;
+                nearest = c;
+            }
+        }
+    return nearest;
+}
+
+// A "swap these" call-out: the pointer up from below the pair or down from
+// above it, its tip at `Tip`; the label; the box, where the pointer hangs it
+// or moved; and how far it strays from the first way to show it.
+struct CCallout {
+    bool Up = true;
+    float X = 0.0f, Tip = 0.0f;
+    CBox Pointer, Label, Box;
+    bool Hangs = true;
+    int32_t Cost = 0;
+};
+
 void Show(const CSharedPtr<CUxWindow>& w, bool on) {
     if (!w.IsNull())
         w->SetVisible(on ? 1 : 0);
@@ -348,42 +431,106 @@ void CGameTutorial::PointAtSwap(const CMatchMove& move) {
         Game.Screens->TutorialGroups.size() <= kGroupSwapThese ||
         Game.Screens->TutorialGroups[kGroupBox].Windows.empty() ||
         Game.Screens->TutorialGroups[kGroupSwapThese].Windows.empty() ||
-        Game.Screens->TutorialControl200.IsNull() || Game.Screens->QuestLayout == nullptr)
+        Game.Screens->TutorialControl200.IsNull() || Game.Screens->TipPlaques.empty() ||
+        Game.Screens->QuestLayout == nullptr)
         return;
     CScreensManager& s = *Game.Screens;
     const CPlayField& f = *Game.Field;
-    const CBox a = CellBox(f, move.Column1, move.Row1), b = CellBox(f, move.Column2, move.Row2);
+    // The pair first, then the rest of the rows the swap makes: the
+    // call-out leaves them all in sight.
+    const std::vector<CBox> seen = SwapCells(*Game.Field, move);
+    const CBox a = seen[0], b = seen[1];
     const CBox pair = Union(a, b);
     const CBox board = Union(CellBox(f, 0, 0), CellBox(f, f.Columns - 1, f.Rows - 1));
-    const CUxWindow& form = *s.TutorialForm;
-    const CBox screen{form.Position.X - form.Width / 2.0f, form.Position.Y - form.Height / 2.0f,
-                      form.Position.X + form.Width / 2.0f, form.Position.Y + form.Height / 2.0f};
+    const CBox screen = BoxOf(*s.TutorialForm);
     const CUxWindow& pointer = *s.TutorialControl200;
     const CUxWindow& label = *s.TutorialGroups[kGroupSwapThese].Windows.front();
     const float boxH = s.TutorialGroups[kGroupBox].Windows.front()->Height;
 
     // The pointer and its label stand side by side in a band along the
     // pair's edge, on the board; the box lies beyond them, on the screen.
-    // Of the two sides that have room, the one with more screen.
+    // Of the two sides that have room, the one with more screen first.
     const float band = kCalloutGap + std::max(pointer.Height, label.Height);
     const float roomBelow = pair.B - screen.B, roomAbove = screen.T - pair.T;
     const bool fitsBelow = pair.B - board.B >= band && roomBelow >= band + boxH;
     const bool fitsAbove = board.T - pair.T >= band && roomAbove >= band + boxH;
     const bool up = fitsBelow == fitsAbove ? roomBelow >= roomAbove : fitsBelow;
-    const float x = (pair.L + pair.R) / 2.0f;
-    const float tip = up ? pair.B - kCalloutGap : pair.T + kCalloutGap;
-    s.TutorialX = x;
+    s.TutorialX = (pair.L + pair.R) / 2.0f;
     s.TutorialY = (pair.B + pair.T) / 2.0f;
-    s.PlaceTutorialArrowWindow(x, tip, up);
 
-    // The label beside the pointer, on the side the board has room for it.
+    // The ways to leave in sight what the player must see, each costing the
+    // more the further it strays from the box hanging off the pointer on the
+    // middle of the pair with the label beside it: the box elsewhere a
+    // little, the label off the pointer's side more, the pointer beside the
+    // pair (its tip level with the pair's edge) most. The cheapest wins, the
+    // first of equals.
+    constexpr int32_t kBoxAway = 1, kLabelAway = 2, kPointerAside = 4;
     const float toLabel = (pointer.Width + label.Width) / 2.0f + kCalloutGap;
-    const float lx = x + toLabel + label.Width / 2.0f <= board.R ? x + toLabel : x - toLabel;
-    const float ly = up ? tip - pointer.Height / 2.0f : tip + pointer.Height / 2.0f;
+    const auto callout = [&](bool u, float x, float labelX) {
+        CCallout c;
+        c.Up = u;
+        c.X = x;
+        c.Tip = u ? pair.B - kCalloutGap : pair.T + kCalloutGap;
+        const float y = u ? c.Tip - pointer.Height / 2.0f : c.Tip + pointer.Height / 2.0f;
+        c.Pointer = Centred(x, y, pointer.Width, pointer.Height);
+        c.Label = Centred(labelX, y, label.Width, label.Height);
+        return c;
+    };
+    const std::pair<float, int32_t> pointerXs[] = {{s.TutorialX, 0},
+                                                   {(a.L + a.R) / 2.0f, 0},
+                                                   {(b.L + b.R) / 2.0f, 0},
+                                                   {pair.L - pointer.Width / 2.0f, kPointerAside},
+                                                   {pair.R + pointer.Width / 2.0f, kPointerAside}};
+    std::optional<CCallout> best;
+    for (const bool u : {up, !up})
+        for (const auto& [x, aside] : pointerXs) {
+            std::vector<CBox> keep = seen;
+            keep.push_back(callout(u, x, x).Pointer);
+            if (!Inside(keep.back(), board) || !Clear(keep.back(), seen))
+                continue;
+            std::vector<CCallout> tries;
+            for (const float labelX : {x + toLabel, x - toLabel})
+                if (CCallout c = callout(u, x, labelX);
+                    Inside(c.Label, board) && Clear(c.Label, keep))
+                    tries.push_back(c);
+            if (tries.empty()) {
+                CCallout c = callout(u, x, x + toLabel);
+                if (const std::optional<CBox> away = NearestClear(c.Label, board, keep)) {
+                    c.Label = *away;
+                    c.Cost = kLabelAway;
+                    tries.push_back(c);
+                }
+            }
+            for (CCallout& c : tries) {
+                c.Cost += aside;
+                if (best && best->Cost <= c.Cost)
+                    continue;
+                keep.push_back(c.Label);
+                s.PlaceTutorialArrowWindow(c.X, c.Tip, c.Up);
+                c.Box = BoxOf(*s.TipPlaques[s.TipPlaque]);
+                c.Hangs = Inside(c.Box, screen) && Clear(c.Box, keep);
+                const std::optional<CBox> moved =
+                    c.Hangs ? c.Box : NearestClear(c.Box, screen, keep);
+                c.Cost += c.Hangs ? 0 : kBoxAway;
+                if (moved && (!best || c.Cost < best->Cost)) {
+                    c.Box = *moved;
+                    best = c;
+                }
+                keep.pop_back();
+            }
+        }
+    if (!best) { // nowhere clear of the rows: as near them as it goes
+        const bool right = s.TutorialX + toLabel + label.Width / 2.0f <= board.R;
+        best = callout(up, s.TutorialX, right ? s.TutorialX + toLabel : s.TutorialX - toLabel);
+    }
+    s.PlaceTutorialArrowWindow(best->X, best->Tip, best->Up);
+    if (!best->Hangs)
+        s.CentreTipBox((best->Box.L + best->Box.R) / 2.0f, (best->Box.B + best->Box.T) / 2.0f);
+
     // The layout's point of the plaque is what the screens object places.
     const CQuestFieldLayout& q = *s.QuestLayout;
-    s.PlaceSwapThesePointer(lx + q.SwapThesePoint[0] - label.Width / 2.0f,
-                            ly + q.SwapThesePoint[1] + label.Height / 2.0f);
+    s.PlaceSwapThesePointer(best->Label.L + q.SwapThesePoint[0],
+                            best->Label.T + q.SwapThesePoint[1]);
     s.ShowTutorialGroup(kGroupSwapThese);
     for (const auto& [group, cell] : {std::pair{kGroupCellA, a}, std::pair{kGroupCellB, b}}) {
         for (const CSharedPtr<CUxWindow>& w : s.TutorialGroups[group].Windows)

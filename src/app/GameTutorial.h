@@ -29,7 +29,9 @@ public:
     // at what it is about, or the "swap these" pointer on a possible move.
     void ShowTip(int32_t tip, int32_t step);
     // The "swap these" pointer on the pair of `move`, its label beside it and
-    // the box beyond them, clear of the pair, the label and the pointer.
+    // the box beyond them, none over another, the pair or the rest of the
+    // rows the swap makes (else the label or the box away from the pointer,
+    // or the pointer beside the pair, where nothing else leaves them clear).
     void PointAtSwap(const CMatchMove& move);
     // The player is done with the tip on screen (its OK, or the swap it
     // pointed at): the next page of the tip follows once the board has

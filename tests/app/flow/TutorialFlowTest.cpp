@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "app/GamePlayerData.h"
@@ -42,13 +43,43 @@ struct Rect {
         return l >= o.l - 0.5f && r <= o.r + 0.5f && b >= o.b - 0.5f && t <= o.t + 0.5f;
     }
 };
-Rect At(float x, float y, float w, float h) { return {x - w / 2, y - h / 2, x + w / 2, y + h / 2}; }
-Rect RectOf(const CUxWindow& w) { return At(w.Position.X, w.Position.Y, w.Width, w.Height); }
+Rect At(float x, float y, float w, float h) {
+    return {x - w / 2, y - h / 2, x + w / 2, y + h / 2};
+}
+Rect RectOf(const CUxWindow& w) {
+    return At(w.Position.X, w.Position.Y, w.Width, w.Height);
+}
+
+// The cells of the rows the swap of `m` makes: the caps of one colour, three
+// or more in a line, through either cell once the two have traded places.
+std::vector<std::pair<int32_t, int32_t>> RowsMade(const CPlayField& f, const CMatchMove& m) {
+    const auto colour = [&](int32_t c, int32_t r) {
+        if (c == m.Column1 && r == m.Row1)
+            std::tie(c, r) = std::pair{m.Column2, m.Row2};
+        else if (c == m.Column2 && r == m.Row2)
+            std::tie(c, r) = std::pair{m.Column1, m.Row1};
+        const bool on = c >= 0 && r >= 0 && c < f.Columns && r < f.Rows && !f.CapAt(c, r).IsNull();
+        return on ? f.CapAt(c, r)->Colour : -1;
+    };
+    std::vector<std::pair<int32_t, int32_t>> cells;
+    for (const auto& [c, r] : {std::pair{m.Column1, m.Row1}, std::pair{m.Column2, m.Row2}})
+        for (const auto& [dc, dr] : {std::pair{1, 0}, std::pair{0, 1}}) {
+            const int32_t own = colour(c, r);
+            int32_t from = 0, to = 0;
+            while (own >= 0 && colour(c + (from - 1) * dc, r + (from - 1) * dr) == own)
+                --from;
+            while (own >= 0 && colour(c + (to + 1) * dc, r + (to + 1) * dr) == own)
+                ++to;
+            for (int32_t k = from; to - from >= 2 && k <= to; ++k)
+                cells.emplace_back(c + k * dc, r + k * dr);
+        }
+    return cells;
+}
 
 // What is wrong with the "swap these" call-out on the pair of `m`: the
 // pointer (one of the box's two) and the label lie on the board, the box on
-// the screen; none covers a cap of the pair or another of them, and the
-// pointer's tip reaches the pair.
+// the screen; none covers a cap of the pair, of the rows the swap makes or
+// another of them, and the pointer's tip reaches the pair.
 std::string CalloutFaults(FlowHarness& h, const CMatchMove& m) {
     CScreensManager& s = *h.Game().Screens;
     CPlayField& f = h.Field();
@@ -66,7 +97,7 @@ std::string CalloutFaults(FlowHarness& h, const CMatchMove& m) {
     std::string faults;
     const float reach = up ? pair.b - pointer.t : pointer.b - pair.t;
     if (up == (s.TutorialControl201->Visible != 0) || reach < 0.0f || reach > 8.0f ||
-        pointer.r < pair.l || pointer.l > pair.r)
+        pointer.r < pair.l - 0.5f || pointer.l > pair.r + 0.5f)
         faults += "the pointer misses the pair; ";
     std::vector<Rect> parts = {pointer};
     for (const CSharedPtr<CUxWindow>& w : s.TutorialGroups[6].Windows)
@@ -78,6 +109,11 @@ std::string CalloutFaults(FlowHarness& h, const CMatchMove& m) {
     for (const Rect& r : parts)
         if (r.Meets(a) || r.Meets(b))
             faults += "a cap of the pair is covered; ";
+    for (const auto& [c, row] : RowsMade(f, m))
+        if (std::any_of(parts.begin(), parts.end(),
+                        [&](const Rect& r) { return r.Meets(cell(c, row)); }))
+            faults += "the row it makes is covered at " + std::to_string(c) + "," +
+                      std::to_string(row) + "; ";
     if (!box.Inside(RectOf(*s.TutorialForm)))
         faults += "the box leaves the screen; ";
     return faults;
@@ -138,6 +174,11 @@ TEST(Tutorial, TheFirstLevelPointsAtARealSwapAndTheSwapClosesTheTip) {
         EXPECT_EQ(CalloutFaults(h, m), "")
             << "pair " << m.Column1 << "," << m.Row1 << " - " << m.Column2 << "," << m.Row2;
     EXPECT_EQ(CalloutFaults(h, real), "");
+    // Nor do they or the box cover the rest of the row the swap makes, for
+    // every swap the board has.
+    for (const CMatchMove& m : moves)
+        EXPECT_EQ(CalloutFaults(h, m), "")
+            << "move " << m.Column1 << "," << m.Row1 << " - " << m.Column2 << "," << m.Row2;
     float x = 0.0f, y = 0.0f;
     EXPECT_FALSE(h.ControlCentre(s.TutorialForm, ctl::kTutorialTipOk, &x, &y));
     h.Frames(15);
