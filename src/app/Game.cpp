@@ -310,6 +310,8 @@ void CGame::Update(float dt) {
     GameTrophies().UpdateTrophies(dt);
     GameMenus().UpdateScreens(dt);
     GameFlow().RunScreen(dt);
+    // Pictures staged ahead take their memory a few a frame.
+    Device->MakeStaged(kStagedMakingMs);
 }
 
 int32_t CGame::Render() {

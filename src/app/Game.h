@@ -85,6 +85,8 @@ public:
     static constexpr int kSpriteLayers = 3;
     static constexpr int32_t kQuestLevels = 41;
     static constexpr float kMaxFrameTime = 0.5f;
+    // This thread's time a frame gives to making textures staged ahead.
+    static constexpr double kStagedMakingMs = 4.0;
     // Splash: each picture fades in, holds and fades out.
     static constexpr float kSplashFade = 1.0f;
     static constexpr float kSplashHold = 2.0f;

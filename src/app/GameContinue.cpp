@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/GameContinue.h"
+#include "app/GameLoader.h"
 
 #include "app/Game.h"
 #include "app/GameChallenges.h"
@@ -129,6 +130,7 @@ void CGameContinue::ResumeQuest() {
         Game.GameMenus().ShowMainMenu();
         return;
     }
+    Game.GameLoader().StagePlayTextures();
     const CQuestState& q = *Game.GamePlayerData().Quest();
     ApplyQuestRecord(q);
     int32_t stage = 1, inStage = 1;

@@ -7,6 +7,7 @@
 #include "app/Game.h"
 #include "app/GamePlayerData.h"
 #include "app/GameScreens.h"
+#include "screens/ScreensManager.h"
 #include "app/GameShop.h"
 #include "app/GameTextures.h"
 #include "app/GameTrophies.h"
@@ -219,13 +220,17 @@ int32_t CGameLoader::Load() {
     return 1;
 }
 
+void CGameLoader::StagePlayTextures() {
+    if (!PlayTextures.empty() && !Game.Device.IsNull())
+        Game.Device->StageDeferred(PlayTextures);
+    if (!Game.Screens.IsNull())
+        Game.Screens->StageLevelScreens();
+}
+
 void CGameLoader::MakePlayTextures() {
     if (PlayTextures.empty() || Game.Device.IsNull())
         return;
-    std::vector<CTexture*> textures;
-    for (const CSharedPtr<CTexture>& t : PlayTextures)
-        textures.push_back(t.Get());
-    Game.Device->MakeDeferred(textures);
+    Game.Device->MakeDeferred(PlayTextures);
     PlayTextures.clear();
 }
 

@@ -41,6 +41,10 @@ public:
     // the totem panel's) are checked at the loading but made here, at the
     // first level's start, side by side: the menus never hold them.
     void MakePlayTextures();
+    // Starts making their levels, and the level screens' pictures, on the
+    // worker pool once the player heads for a level; the frames then make
+    // them a few at a time.
+    void StagePlayTextures();
 
 private:
     // The textures MakePlayTextures makes, until it has.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/GameMenus.h"
+#include "app/GameLoader.h"
 
 #include "app/Game.h"
 #include "app/GameChallenges.h"
@@ -246,6 +247,7 @@ void CGameMenus::BeginNewQuest(int32_t difficulty) {
     Game.GameFlow().SetDifficulty(difficulty);
     Game.GameFlow().StartNewQuest();
     Game.GameStory().ShowStory();
+    Game.GameLoader().StagePlayTextures();
 }
 
 void CGameMenus::ShowLevelResults() {
@@ -306,6 +308,7 @@ void CGameMenus::StartQuestLevel() {
 
 void CGameMenus::ShowQuestMap(int32_t beforeStep) {
     Game.GameFlow().EnterScreen(kModeMenu, kSubNone);
+    Game.GameLoader().StagePlayTextures();
     Game.GameStory().StartMapStep(beforeStep);
     Game.GameFlow().RequestMusic(kMusicStoryline);
     if (Game.Screens.IsNull())

@@ -1,6 +1,7 @@
 #include "engine/RenderDevice.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -11,7 +12,6 @@
 #include "engine/Texture.h"
 #include "engine/VertexBuffer.h"
 #include "platform/gpu/FrameProbe.h"
-#include "platform/image/DecodeAhead.h"
 #include "platform/os/WorkerPool.h"
 #include "platform/os/Window.h"
 
@@ -56,6 +56,12 @@ CRenderDevice::CRenderDevice(gpu::Api* api, int adapter) {
 
 CRenderDevice::~CRenderDevice() {
     StopListing(this);
+    for (Staging& s : staging_) {
+        s.done.wait();
+        if (*s.levels)
+            (*s.levels)->Release();
+    }
+    staging_.clear();
     recorder_.End(); // what it holds goes while the device is still there
     for (auto& t : boundTextures_)
         t = CSharedPtr<CTexture>();
@@ -870,25 +876,69 @@ CSharedPtr<CTexture> CRenderDevice::DeferLoad(CSharedPtr<CTexture> texture) {
     return texture;
 }
 
-void CRenderDevice::MakeDeferred(const std::vector<CTexture*>& textures) {
-    std::vector<std::string> files;
-    std::vector<CTexture*> deferred;
-    for (CTexture* t : textures)
-        if (t && t->Deferred() &&
-            std::find(deferred.begin(), deferred.end(), t) == deferred.end()) {
-            deferred.push_back(t);
-            AddPictureFiles(files, t->GetPath(), t->HasAlphaCompanion());
+void CRenderDevice::StageDeferred(const std::vector<CSharedPtr<CTexture>>& textures) {
+    for (const CSharedPtr<CTexture>& t : textures) {
+        if (t.IsNull() || !t->Deferred() ||
+            std::any_of(staging_.begin(), staging_.end(),
+                        [&](const Staging& s) { return s.texture == t; }))
+            continue;
+        auto levels = std::make_shared<gpu::Texture*>(nullptr);
+        std::future<void> done = os::WorkerPool::Shared().Submit(
+            [order = t->Order(), levels] { *levels = CTexture::Stage(order); });
+        staging_.push_back({t, levels, std::move(done)});
+    }
+}
+
+void CRenderDevice::MakeFromStaging(size_t index) {
+    Staging s = std::move(staging_[index]);
+    staging_.erase(staging_.begin() + static_cast<std::ptrdiff_t>(index));
+    s.done.wait();
+    gpu::Texture* levels = *s.levels;
+    CTexture& t = *s.texture;
+    if (t.Deferred()) {
+        if (!levels || gpu::Failed(t.MakeFromStaging(device_, levels)))
+            MakeDeferred(t); // on this thread, to tell why
+    }
+    if (levels)
+        levels->Release();
+}
+
+void CRenderDevice::MakeDeferred(const std::vector<CSharedPtr<CTexture>>& textures) {
+    const size_t before = staging_.size();
+    StageDeferred(textures);
+    const bool staged = staging_.size() > before;
+    for (const CSharedPtr<CTexture>& t : textures)
+        if (!t.IsNull() && t->Deferred())
+            MakeDeferred(*t);
+    if (staged)
+        os::WorkerPool::ReturnFreeMemory();
+}
+
+void CRenderDevice::MakeStaged(double milliseconds) {
+    const auto start = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < staging_.size();) {
+        if (staging_[i].done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            ++i;
+            continue;
         }
-    if (deferred.empty())
-        return;
-    const img::DecodeAhead ahead(os::WorkerPool::Shared(), files);
-    for (CTexture* t : deferred)
-        MakeDeferred(*t);
+        MakeFromStaging(i);
+        if (staging_.empty())
+            os::WorkerPool::ReturnFreeMemory(); // the levels' buffers, freed here
+        const std::chrono::duration<double, std::milli> spent =
+            std::chrono::steady_clock::now() - start;
+        if (spent.count() >= milliseconds)
+            return;
+    }
 }
 
 void CRenderDevice::MakeDeferred(CTexture& texture) {
     if (!texture.Deferred())
         return;
+    for (size_t i = 0; i < staging_.size(); ++i)
+        if (staging_[i].texture.Get() == &texture) {
+            MakeFromStaging(i);
+            return;
+        }
     const std::string name = texture.GetName(); // a failed load clears it
     if (gpu::Failed(texture.MakeDeferred(device_))) {
         LogObject("Unable to load texture");

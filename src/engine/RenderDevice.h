@@ -13,6 +13,8 @@
 // clipped against the opaque rectangles drawn after it (see CDrawClipper).
 #include <array>
 #include <cstdint>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -184,10 +186,18 @@ public:
     // Makes a deferred texture now; a failure is logged with the picture's
     // reason, and the texture stays empty.
     void MakeDeferred(CTexture& texture);
-    // Makes those of the textures still deferred, their pictures decoded
-    // side by side on the worker pool: a screen about to show makes its
-    // pictures at once rather than one by one as its draws reach them.
-    void MakeDeferred(const std::vector<CTexture*>& textures);
+    // Starts making the levels of those of the textures still deferred on
+    // the worker pool (CTexture::Stage), so that making them later on this
+    // thread is only a copy into the device.
+    void StageDeferred(const std::vector<CSharedPtr<CTexture>>& textures);
+    // Makes those of the textures still deferred, their levels made side by
+    // side on the worker pool: a screen about to show makes its pictures at
+    // once rather than one by one as its draws reach them.
+    void MakeDeferred(const std::vector<CSharedPtr<CTexture>>& textures);
+    // Makes the deferred textures whose levels are ready, for up to about
+    // `milliseconds` of this thread's time (at least one when any is ready),
+    // so that pictures staged ahead take their memory a few at a time.
+    void MakeStaged(double milliseconds);
     // A new handle to the first registered texture of that name, or empty.
     CSharedPtr<CTexture> GetTexture(const char* name) const;
     CSharedPtr<CTexture> GetTextureByString(std::string name) const;
@@ -243,6 +253,16 @@ private:
     std::vector<CSharedPtr<CIndexBuffer>> indexBuffers_;
     std::vector<CSharedPtr<CTexture>> textures_;
     std::vector<CSharedPtr<CTexture>>* deferInto_ = nullptr;
+    // Deferred textures whose levels are being made on the worker pool.
+    struct Staging {
+        CSharedPtr<CTexture> texture;
+        std::shared_ptr<gpu::Texture*> levels; // null until done, or when it failed
+        std::future<void> done;
+    };
+    std::vector<Staging> staging_;
+    // Waits for the staging's levels and makes its texture from them (or
+    // as MakeDeferred does, when they could not be made), then drops it.
+    void MakeFromStaging(size_t index);
     std::vector<CSharedPtr<CSurface>> surfaces_;
     std::vector<std::string> errors_;
     std::vector<std::string> warnings_;

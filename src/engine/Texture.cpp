@@ -315,6 +315,52 @@ gpu::Result CTexture::MakeDeferred(gpu::Device* device) {
     return deferred_ ? Recreate(device) : gpu::kOk;
 }
 
+CTexture::StageOrder CTexture::Order() const {
+    return {path_, mipLevels_, desc_.format, alphaCompanion_ != 0};
+}
+
+gpu::Texture* CTexture::Stage(const StageOrder& order) {
+    gpu::Texture* out = nullptr;
+    if (!order.companion) {
+        if (gpu::Failed(gpu::CreateStagingTextureFromFile(order.path, order.mipLevels, order.format,
+                                                          gpu::Filter::Triangle, &out)))
+            return nullptr;
+        return out;
+    }
+    // As LoadWithAlpha: both pictures at their own format, merged.
+    gpu::Texture* colour = nullptr;
+    gpu::Texture* alpha = nullptr;
+    gpu::SurfaceDesc cd;
+    const std::string companion = CompanionPath(order.path);
+    if (!companion.empty() &&
+        !gpu::Failed(gpu::CreateStagingTextureFromFile(order.path, 1, gpu::Fmt::Unknown,
+                                                       gpu::Filter::Triangle, &colour)) &&
+        !gpu::Failed(gpu::CreateStagingTextureFromFile(companion, 1, gpu::Fmt::Unknown,
+                                                       gpu::Filter::Triangle, &alpha)) &&
+        !gpu::Failed(colour->GetLevelDesc(0, &cd)) &&
+        !gpu::Failed(gpu::CreateStagingTexture(cd.width, cd.height, 1, order.format, &out)) &&
+        gpu::Failed(MergeAlpha(out, colour, alpha)))
+        ReleaseObject(out);
+    ReleaseObject(alpha);
+    ReleaseObject(colour);
+    return out;
+}
+
+gpu::Result CTexture::MakeFromStaging(gpu::Device* device, gpu::Texture* staging) {
+    if (!deferred_)
+        return gpu::kOk;
+    // Still deferred after a failure, so that MakeDeferred can try and tell why.
+    const gpu::Result r =
+        NoteLoad(path_, gpu::CreateTextureFromStaging(device, staging, desc_.usage, desc_.pool,
+                                                      &texture_));
+    if (gpu::Failed(r))
+        return r;
+    deferred_ = 0;
+    Stamp();
+    ReadDesc();
+    return r;
+}
+
 gpu::Result CTexture::Recreate(gpu::Device* device) {
     ReleaseTexture();
     if (name_.empty())

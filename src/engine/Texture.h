@@ -47,6 +47,20 @@ public:
     bool Deferred() const { return deferred_ != 0; }
     // Makes a deferred texture; kOk and nothing done for any other.
     gpu::Result MakeDeferred(gpu::Device* device);
+    // How a deferred texture is made, copied out so that its levels can be
+    // made on a worker (Stage) while the texture lives on.
+    struct StageOrder {
+        std::string path;
+        uint32_t mipLevels = 0, format = 0;
+        bool companion = false;
+    };
+    StageOrder Order() const;
+    // The levels MakeDeferred would write, made on the calling thread away
+    // from the device; null when the picture would not load (MakeDeferred
+    // then tells why).
+    static gpu::Texture* Stage(const StageOrder& order);
+    // Makes a deferred texture from the levels Stage made of its order.
+    gpu::Result MakeFromStaging(gpu::Device* device, gpu::Texture* staging);
     // Makes the texture again the way it was first made. A nameless texture
     // (failed load) is never re-created: kErrInvalidCall.
     gpu::Result Recreate(gpu::Device* device);

@@ -283,6 +283,10 @@ public:
     void SetTimerDial(float fraction, int32_t setTarget);
     void SetTimeUpgradeDial(float fraction);
 
+    // Starts making the pictures of the level's own screens (its panel, its
+    // card, its tips) on the worker pool, as the player heads for a level.
+    void StageLevelScreens();
+
     // ---- Input (ScreensInput.cpp) ----
     // A press first finishes the fade-in of every screen that is at least
     // half shown, so that a button the player can see is pressed (a screen
@@ -589,6 +593,9 @@ private:
     // One frame of the fade queue and of the group fades.
     void RunFades(float dt);
     void FinishShownFadeIns();
+    // Starts making the deferred textures the window draws with on the
+    // worker pool.
+    void StageTexturesOf(const CUxWindow& window);
     // Makes the deferred textures the window draws with.
     void MakeTexturesOf(const CUxWindow& window);
     void RunWindowEffects(float dt);

@@ -8,6 +8,7 @@
 #include "engine/RenderDevice.h"
 #include "engine/SpriteQuad.h"
 #include "engine/TextFormat.h"
+#include "engine/Texture.h"
 #include "screens/ControlIds.h"
 #include "screens/ScreensManager.h"
 #include "ui/UxForm.h"
@@ -38,10 +39,10 @@ void HoldPointer(const CSharedPtr<CUxWindow>& window, int32_t on) {
 }
 
 // The textures the window and the windows in it draw with.
-void GatherTextures(const CUxWindow& w, std::vector<CTexture*>& out) {
+void GatherTextures(const CUxWindow& w, std::vector<CSharedPtr<CTexture>>& out) {
     for (const CSharedPtr<CSpriteQuad>& p : w.Pictures)
-        if (!p.IsNull() && !p->Texture.IsNull())
-            out.push_back(p->Texture.Get());
+        if (!p.IsNull() && !p->Texture.IsNull() && p->Texture->Deferred())
+            out.push_back(p->Texture);
     for (const CSharedPtr<CUxWindow>& c : w.Children)
         if (!c.IsNull())
             GatherTextures(*c, out);
@@ -49,10 +50,24 @@ void GatherTextures(const CUxWindow& w, std::vector<CTexture*>& out) {
 
 } // namespace
 
+void CScreensManager::StageLevelScreens() {
+    for (const CSharedPtr<CUxForm>* form : {&QuestForm, &NewLevelForm, &TutorialForm})
+        if (!form->IsNull())
+            StageTexturesOf(**form);
+}
+
+void CScreensManager::StageTexturesOf(const CUxWindow& window) {
+    if (Device.IsNull())
+        return;
+    std::vector<CSharedPtr<CTexture>> textures;
+    GatherTextures(window, textures);
+    Device->StageDeferred(textures);
+}
+
 void CScreensManager::MakeTexturesOf(const CUxWindow& window) {
     if (Device.IsNull())
         return;
-    std::vector<CTexture*> textures;
+    std::vector<CSharedPtr<CTexture>> textures;
     GatherTextures(window, textures);
     Device->MakeDeferred(textures);
 }
@@ -274,6 +289,18 @@ void CScreensManager::PlaceClickHerePointer(float x, float y) {
 
 void CScreensManager::Hover(int32_t id, bool entered) {
     const int32_t on = entered ? 1 : 0;
+    // The screen a main-menu button opens starts making its pictures while
+    // the pointer rests on the button, so that the click finds them ready.
+    const struct {
+        int32_t id;
+        const CSharedPtr<CUxForm>* form;
+    } opens[] = {{ctl::kMainMenuOptions, &OptionsForm},
+                 {ctl::kMainMenuHelp, &HelpForm},
+                 {ctl::kMainMenuHighScores, &HighScoresForm},
+                 {ctl::kMainMenuTrophies, &TrophiesForm}};
+    for (const auto& o : opens)
+        if (entered && id == o.id && !o.form->IsNull())
+            StageTexturesOf(**o.form);
     if (id == ctl::kMainMenuWebsite) {
         // The lit logo while the pointer is on the link, the dim one otherwise.
         if (!LogoPictureA.IsNull())

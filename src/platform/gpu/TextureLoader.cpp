@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "platform/gpu/PixelFormat.h"
@@ -279,9 +280,74 @@ Result FillLevels(Texture* tex, uint32_t format, const View& picture, uint32_t f
     return kOk;
 }
 
-Result TextureFromImage(Device* device, const img::Image& im, uint32_t width, uint32_t height,
-                        uint32_t mipLevels, uint32_t usage, uint32_t format, uint32_t pool,
-                        uint32_t filter, uint32_t colorKey, Texture** out) {
+// Makes the empty texture a picture's levels are written into: width,
+// height, level count (0: the full chain) and format.
+using TextureMaker = std::function<Result(uint32_t, uint32_t, uint32_t, uint32_t, Texture**)>;
+
+// A texture of levels in memory only: nothing of a device is touched, so it
+// is made and filled on any thread.
+class StagingTexture final : public Texture {
+public:
+    StagingTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t format)
+        : format_(format) {
+        for (uint32_t i = 0; i < levels; ++i) {
+            Level l;
+            l.width = std::max(1u, width >> i);
+            l.height = std::max(1u, height >> i);
+            l.pitch = RowPitch(l.width, format);
+            l.bits.resize(static_cast<size_t>(l.pitch) * l.height);
+            levels_.push_back(std::move(l));
+        }
+    }
+    uint32_t GetLevelCount() override { return static_cast<uint32_t>(levels_.size()); }
+    Result GetLevelDesc(uint32_t level, SurfaceDesc* out) override {
+        if (!out || level >= levels_.size())
+            return kErrInvalidCall;
+        const Level& l = levels_[level];
+        *out = SurfaceDesc{format_, Rtype::Surface, 0, Pool::SystemMem, l.pitch * l.height,
+                           0,       l.width,        l.height};
+        return kOk;
+    }
+    Result LockRect(uint32_t level, LockedRect* out, const Rect* rect, uint32_t) override {
+        if (!out || level >= levels_.size())
+            return kErrInvalidCall;
+        Level& l = levels_[level];
+        if (rect && !RectInside(*rect, l.width, l.height))
+            return kErrInvalidCall;
+        const size_t at = rect ? static_cast<size_t>(rect->top) * l.pitch +
+                                     static_cast<size_t>(rect->left) * BytesPerPixel(format_)
+                               : 0;
+        out->pitch = static_cast<int32_t>(l.pitch);
+        out->bits = l.bits.data() + at;
+        return kOk;
+    }
+    Result UnlockRect(uint32_t level) override {
+        return level < levels_.size() ? kOk : kErrInvalidCall;
+    }
+
+private:
+    struct Level {
+        uint32_t width = 0, height = 0, pitch = 0;
+        std::vector<uint8_t> bits;
+    };
+    uint32_t format_;
+    std::vector<Level> levels_;
+};
+
+TextureMaker OnDevice(Device* device, uint32_t usage, uint32_t pool) {
+    return [=](uint32_t w, uint32_t h, uint32_t levels, uint32_t format, Texture** out) {
+        return device->CreateTexture(w, h, levels, usage, format, pool, out);
+    };
+}
+
+Result MakeStaging(uint32_t w, uint32_t h, uint32_t levels, uint32_t format, Texture** out) {
+    *out = new StagingTexture(w, h, levels == 0 ? FullMipChain(w, h) : levels, format);
+    return kOk;
+}
+
+Result TextureFromImage(const TextureMaker& make, const img::Image& im, uint32_t width,
+                        uint32_t height, uint32_t mipLevels, uint32_t format, uint32_t filter,
+                        uint32_t colorKey, Texture** out) {
     if (im.width <= 0 || im.height <= 0 ||
         im.rgba.size() != static_cast<size_t>(im.width) * im.height * 4)
         return kErrInvalidData;
@@ -295,7 +361,7 @@ Result TextureFromImage(Device* device, const img::Image& im, uint32_t width, ui
         return Refuse("CreateTextureFromFile: not a colour format");
 
     Texture* tex = nullptr;
-    if (Result r = device->CreateTexture(w, h, levels, usage, format, pool, &tex); Failed(r))
+    if (Result r = make(w, h, levels, format, &tex); Failed(r))
         return r;
     View picture = PartOf(im, Rect{0, 0, im.width, im.height});
     Pixels keyed;
@@ -326,8 +392,63 @@ Result CreateTextureFromFileEx(Device* device, const std::string& path, uint32_t
     if (Result r = Decode(path, im); Failed(r))
         return r;
     FillInfo(im, info);
-    return TextureFromImage(device, im, width, height, mipLevels, usage, format, pool, filter,
-                            colorKey, out);
+    return TextureFromImage(OnDevice(device, usage, pool), im, width, height, mipLevels, format,
+                            filter, colorKey, out);
+}
+
+Result CreateStagingTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t format,
+                            Texture** out) {
+    if (!out || width == 0 || height == 0 || !IsColorFormat(format))
+        return kErrInvalidCall;
+    return MakeStaging(width, height, levels, format, out);
+}
+
+Result CreateStagingTextureFromFile(const std::string& path, uint32_t mipLevels, uint32_t format,
+                                    uint32_t filter, Texture** out) {
+    if (!out)
+        return kErrInvalidCall;
+    *out = nullptr;
+    img::Image im;
+    if (Result r = Decode(path, im); Failed(r))
+        return r;
+    return TextureFromImage(MakeStaging, im, kDefault, kDefault, mipLevels, format, filter, 0, out);
+}
+
+Result CreateTextureFromStaging(Device* device, Texture* staging, uint32_t usage, uint32_t pool,
+                                Texture** out) {
+    ClearRefusal();
+    if (out)
+        *out = nullptr;
+    SurfaceDesc top;
+    if (!device || !staging || !out || Failed(staging->GetLevelDesc(0, &top)))
+        return Refuse("CreateTextureFromStaging: no device, no levels, or nowhere to put them");
+    const uint32_t levels = staging->GetLevelCount();
+    Texture* tex = nullptr;
+    if (Result r =
+            device->CreateTexture(top.width, top.height, levels, usage, top.format, pool, &tex);
+        Failed(r))
+        return r;
+    for (uint32_t i = 0; i < levels; ++i) {
+        SurfaceDesc d;
+        LockedRect from, to;
+        Result r = staging->GetLevelDesc(i, &d);
+        if (!Failed(r))
+            r = staging->LockRect(i, &from, nullptr, Lock::ReadOnly);
+        if (!Failed(r))
+            r = tex->LockRect(i, &to, nullptr, 0);
+        if (Failed(r)) {
+            tex->Release();
+            return r;
+        }
+        const size_t row = static_cast<size_t>(d.width) * BytesPerPixel(d.format);
+        for (uint32_t y = 0; y < d.height; ++y)
+            std::copy_n(static_cast<const uint8_t*>(from.bits) + static_cast<ptrdiff_t>(y) * from.pitch,
+                        row, static_cast<uint8_t*>(to.bits) + static_cast<ptrdiff_t>(y) * to.pitch);
+        tex->UnlockRect(i);
+        staging->UnlockRect(i);
+    }
+    *out = tex;
+    return kOk;
 }
 
 Result GetImageInfoFromFile(const std::string& path, ImageInfo* info) {
@@ -358,8 +479,8 @@ Result CreateTextureFromFileInMemoryEx(Device* device, const void* data, size_t 
     if (Result r = ToResult(img::Decode(static_cast<const uint8_t*>(data), size, im)); Failed(r))
         return r;
     FillInfo(im, info);
-    return TextureFromImage(device, im, width, height, mipLevels, usage, format, pool, filter,
-                            colorKey, out);
+    return TextureFromImage(OnDevice(device, usage, pool), im, width, height, mipLevels, format,
+                            filter, colorKey, out);
 }
 
 Result CreateTexture(Device* device, uint32_t width, uint32_t height, uint32_t mipLevels,

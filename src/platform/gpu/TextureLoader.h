@@ -36,6 +36,20 @@ Result CreateTextureFromFileEx(Device* device, const std::string& path, uint32_t
                                uint32_t pool, uint32_t filter, uint32_t mipFilter,
                                uint32_t colorKey, ImageInfo* info, Texture** out);
 
+// Staging textures hold their levels in memory only and touch no device, so
+// that a texture's levels are made on a worker thread and only copied into the
+// device's texture on the thread that owns it.
+// A staging texture of the size, level count (0: the full chain) and format.
+Result CreateStagingTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t format,
+                            Texture** out);
+// The levels CreateTextureFromFileEx writes for the picture at its own size
+// without a colour key, in a staging texture.
+Result CreateStagingTextureFromFile(const std::string& path, uint32_t mipLevels, uint32_t format,
+                                    uint32_t filter, Texture** out);
+// A device texture holding the staging texture's levels, byte for byte.
+Result CreateTextureFromStaging(Device* device, Texture* staging, uint32_t usage, uint32_t pool,
+                                Texture** out);
+
 // The description a picture file gives a texture load (info), found as such a
 // load finds it, with the same results and LastDecodeError, but no texture.
 Result GetImageInfoFromFile(const std::string& path, ImageInfo* info);

@@ -81,6 +81,10 @@ WorkerPool& WorkerPool::Shared() {
     return pool;
 }
 
+void WorkerPool::ReturnFreeMemory() {
+    malloc_trim(0);
+}
+
 void WorkerPool::Work() {
     for (;;) {
         std::function<void()> job;

@@ -41,6 +41,10 @@ public:
     // future is ready once fn has returned.
     std::future<void> Submit(std::function<void()> fn);
 
+    // Gives the heap's free pages back to the system, those of the workers'
+    // own heaps too: after a batch of work whose blocks were freed on
+    // another thread than the one that took them.
+    static void ReturnFreeMemory();
     static constexpr uint32_t kMaxThreads = 16;
     // More threads than this gain little on the start's work, which is a few
     // dozen pictures of very different sizes, and cost memory on a small machine.

@@ -245,7 +245,14 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
         EXPECT_TRUE(t->GetFormat() != gpu::Fmt::A1R5G5B5 && t->GetFormat() != gpu::Fmt::A4R4G4B4)
             << t->GetName();
 
-    // Help: the pages stop at the first and the last.
+    // Help's pictures are made while the pointer rests on its button, not
+    // in the frame of the click. Then its pages stop at the first and the last.
+    const CSharedPtr<CTexture> help = g.Device->GetTexture("HelpPictures");
+    ASSERT_TRUE(!help.IsNull() && help->Deferred());
+    float helpX = 0.0f, helpY = 0.0f;
+    ASSERT_TRUE(h.ControlCentre(s.MainMenuForm, 4, &helpX, &helpY));
+    h.MoveTo(helpX, helpY);
+    EXPECT_TRUE(h.RunUntil([&] { return help->HasTexture(); }, 5.0f)) << "made by the hover";
     ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 4) && h.ClickControl(s.HelpForm, 271));
     EXPECT_EQ(s.HelpPage, 1);
     for (int i = 0; i < 4; ++i)

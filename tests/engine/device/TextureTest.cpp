@@ -287,8 +287,11 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
         {dir_.Path("Rgb.png"), false, gpu::Fmt::R5G6B5, 0},
         {dir_.Path("Dust.png"), true, gpu::Fmt::A4R4G4B4, 1},
     };
+    // Made on this thread at the bind, or from levels made on the worker
+    // pool beforehand.
+    for (const bool staged : {false, true})
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.path);
+        SCOPED_TRACE(c.path + (staged ? " staged" : ""));
         CTexture loaded;
         ASSERT_EQ(c.companion ? loaded.LoadWithAlpha(device_->GetDevice(), c.path, "L", 0,
                                                      gpu::Pool::Managed, c.format)
@@ -306,6 +309,8 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
         EXPECT_EQ(t->GetFormat(), loaded.GetFormat());
         EXPECT_EQ(t->GetMipLevels(), loaded.GetMipLevels());
 
+        if (staged)
+            device_->StageDeferred({t});
         device_->SetTexture(0, t);
         ASSERT_TRUE(t->HasTexture());
         EXPECT_FALSE(t->Deferred());
