@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -252,7 +253,11 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
     float helpX = 0.0f, helpY = 0.0f;
     ASSERT_TRUE(h.ControlCentre(s.MainMenuForm, 4, &helpX, &helpY));
     h.MoveTo(helpX, helpY);
-    EXPECT_TRUE(h.RunUntil([&] { return help->HasTexture(); }, 5.0f)) << "made by the hover";
+    // However long the pool is busy: a first start decodes its sounds on it.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!help->HasTexture() && std::chrono::steady_clock::now() < giveUp)
+        h.Frames(1);
+    EXPECT_TRUE(help->HasTexture()) << "made by the hover";
     ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 4) && h.ClickControl(s.HelpForm, 271));
     EXPECT_EQ(s.HelpPage, 1);
     for (int i = 0; i < 4; ++i)
