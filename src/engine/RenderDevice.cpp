@@ -915,6 +915,8 @@ void CRenderDevice::MakeDeferred(const std::vector<CSharedPtr<CTexture>>& textur
 }
 
 void CRenderDevice::MakeStaged(double milliseconds) {
+    if (staging_.empty())
+        return; // most frames: nothing is on its way
     const auto start = std::chrono::steady_clock::now();
     for (size_t i = 0; i < staging_.size();) {
         if (staging_[i].done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
