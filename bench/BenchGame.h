@@ -179,6 +179,7 @@ public:
 
     CGame& Game() { return *game_; }
     CRenderer& Renderer() { return *renderer_; }
+    os::Window& Window() { return *window_; }
     // Draws and presents the frame, then waits for the rasteriser, so that
     // the frame's cost is all spent by the time this returns.
     int32_t Draw() {

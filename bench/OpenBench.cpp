@@ -7,7 +7,10 @@
 //
 // Each screen is opened through the game's own operations and then stepped and
 // drawn at 1/60 s until it stands fully shown and for 1.5 s of game time
-// after. A frame's wall time runs from before its Update to after the back
+// after, each frame padded to 16 ms as the game's own loop pads it (the worker
+// pool decodes in wall time). A button is clicked as a player's pointer clicks
+// it: having rested on it for a quarter of a second first (those frames count
+// as the step's). A frame's wall time runs from before its Update to after the back
 // end's Finish; the opening call's wall time is added to the first frame.
 // BM_FirstOpen reports the worst frame of each screen as worst_ms_<screen> and
 // of them all as worst_ms, on the back end GLORVANE_RENDERER asks for (the
@@ -15,12 +18,14 @@
 // read the medians, the machine's load makes single walks wander. Needs the
 // assembled game folder: $GLORVANE_GAME_DIR, else "build/game" or the working
 // directory when it holds the data.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BenchGame.h"
@@ -35,24 +40,51 @@ constexpr float kStep = 1.0f / 60.0f;
 constexpr int kShownFrames = 90;      // 1.5 s once the screen stands
 constexpr int kMaxFrames = 60 * 20;   // a screen that never comes fails the run
 constexpr float kUntilClicked = 0.5f; // past the card's and the rules' guard
+constexpr int kRestFrames = 15;       // the pointer on the button before the click
+constexpr auto kFramePeriod = std::chrono::milliseconds(16); // the main loop's least frame
 
 bool Ready(const CSharedPtr<CUxForm>& f) {
     return f->Visible && f->Active && f->Alpha >= 1.0f;
 }
 
-// Help, High Scores and the message box are the screens' own: their buttons
-// are clicked where they stand, as the pointer would.
-void Press(CGame& g, const CSharedPtr<CUxForm>& form, int32_t id) {
+// The window pixel under the centre of the form's shown control `id`.
+bool ControlPixel(const CSharedPtr<CUxForm>& form, int32_t id, int32_t* px, int32_t* py) {
     using bench::GameRun;
     constexpr float kPixels = GameRun::kHeight / CRenderer::kVirtualHeight;
     for (const CSharedPtr<CUxWindow>& c : form->Children)
         if (!c.IsNull() && c->Id == id && c->Visible) {
-            const auto px = static_cast<int32_t>(GameRun::kWidth / 2 + c->Position.X * kPixels);
-            const auto py = static_cast<int32_t>(GameRun::kHeight / 2 - c->Position.Y * kPixels);
-            g.OnLButtonDown(px, py);
-            g.OnLButtonUp(px, py);
-            return;
+            *px = static_cast<int32_t>(GameRun::kWidth / 2 + c->Position.X * kPixels);
+            *py = static_cast<int32_t>(GameRun::kHeight / 2 - c->Position.Y * kPixels);
+            return true;
         }
+    return false;
+}
+
+// Help, High Scores and the message box are the screens' own: their buttons
+// are clicked where they stand, as the pointer would.
+void Press(CGame& g, const CSharedPtr<CUxForm>& form, int32_t id) {
+    int32_t px = 0, py = 0;
+    if (ControlPixel(form, id, &px, &py)) {
+        g.OnLButtonDown(px, py);
+        g.OnLButtonUp(px, py);
+    }
+}
+
+// The pointer moved onto the control, as the window reports it to the frames.
+void PointAt(bench::GameRun& run, const CSharedPtr<CUxForm>& form, int32_t id) {
+    int32_t px = 0, py = 0;
+    if (!ControlPixel(form, id, &px, &py))
+        return;
+    float cx = 0.0f, cy = 0.0f;
+    run.Window().BackBufferToClient(static_cast<float>(px), static_cast<float>(py), &cx, &cy);
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = SDL_GetWindowID(run.Window().Sdl());
+    e.motion.x = static_cast<int32_t>(cx);
+    e.motion.y = static_cast<int32_t>(cy);
+    SDL_PushEvent(&e);
+    for (os::Message m; run.Window().PollMessage(&m);) {
+    }
 }
 
 // A click anywhere: the level's card and a bonus level's rules wait for one.
@@ -72,6 +104,9 @@ struct Step {
     bool firstOpen;
     std::function<void(CGame&)> open;
     std::function<bool(const CGame&)> shown;
+    // The button the pointer rests on before `open`, if any.
+    CSharedPtr<CUxForm> CScreensManager::*form = nullptr;
+    int32_t button = 0;
 };
 
 std::vector<Step> Walk() {
@@ -97,20 +132,25 @@ std::vector<Step> Walk() {
              g.GameMenus().ShowMainMenu();
          },
          mainMenu},
-        {"options", true, menu(ctl::kMainMenuOptions), form(&CScreensManager::OptionsForm)},
+        {"options", true, menu(ctl::kMainMenuOptions), form(&CScreensManager::OptionsForm),
+         &CScreensManager::MainMenuForm, ctl::kMainMenuOptions},
         {"options' OK", false, menu(ctl::kOptionsOk), mainMenu},
         {"highscores", true, press(&CScreensManager::MainMenuForm, ctl::kMainMenuHighScores),
-         form(&CScreensManager::HighScoresForm)},
+         form(&CScreensManager::HighScoresForm), &CScreensManager::MainMenuForm,
+         ctl::kMainMenuHighScores},
         {"high scores' Back", false, press(&CScreensManager::HighScoresForm, ctl::kHighScoresBack),
          mainMenu},
         {"help", true, press(&CScreensManager::MainMenuForm, ctl::kMainMenuHelp),
-         form(&CScreensManager::HelpForm)},
+         form(&CScreensManager::HelpForm), &CScreensManager::MainMenuForm, ctl::kMainMenuHelp},
         {"help's Back", false, press(&CScreensManager::HelpForm, ctl::kHelpBack), mainMenu},
-        {"trophies", true, menu(ctl::kMainMenuTrophies), form(&CScreensManager::TrophiesForm)},
+        {"trophies", true, menu(ctl::kMainMenuTrophies), form(&CScreensManager::TrophiesForm),
+         &CScreensManager::MainMenuForm, ctl::kMainMenuTrophies},
         {"trophies' Close", false, menu(ctl::kTrophiesClose), mainMenu},
-        {"story", true, menu(ctl::kMainMenuPlay), form(&CScreensManager::IntroForm)},
-        {"map", true, menu(ctl::kIntroSkip), form(&CScreensManager::MapForm)},
-        {"card", true, menu(ctl::kMapPlay), card},
+        {"story", true, menu(ctl::kMainMenuPlay), form(&CScreensManager::IntroForm),
+         &CScreensManager::MainMenuForm, ctl::kMainMenuPlay},
+        {"map", true, menu(ctl::kIntroSkip), form(&CScreensManager::MapForm),
+         &CScreensManager::IntroForm, ctl::kIntroSkip},
+        {"card", true, menu(ctl::kMapPlay), card, &CScreensManager::MapForm, ctl::kMapPlay},
         {"level1", true, ClickAway, play},
         {"results", true, [](CGame& g) { g.Field->GemsToCollect = 0; },
          form(&CScreensManager::StatisticsForm)},
@@ -118,11 +158,12 @@ std::vector<Step> Walk() {
         {"the level's awards", false, menu(ctl::kStatisticsContinue),
          form(&CScreensManager::TrophiesForm)},
         {"shop", true, menu(ctl::kTrophiesClose),
-         [](const CGame& g) { return Ready(g.Screens->ShopForm) && g.Shop->fadeLevel >= 1.0f; }},
+         [](const CGame& g) { return Ready(g.Screens->ShopForm) && g.Shop->fadeLevel >= 1.0f; },
+         &CScreensManager::TrophiesForm, ctl::kTrophiesClose},
         // The star won is left unspent: the shop asks first.
         {"the shop's question", false, menu(ctl::kShopDone), form(&CScreensManager::MsgBoxForm)},
         {"map_again", true, press(&CScreensManager::MsgBoxForm, ctl::kMsgBoxYes),
-         form(&CScreensManager::MapForm)},
+         form(&CScreensManager::MapForm), &CScreensManager::MsgBoxForm, ctl::kMsgBoxYes},
         // The first bonus level started from level 2's play, as a fifth
         // level's win starts it.
         {"level 2's card", false, menu(ctl::kMapPlay), card},
@@ -143,16 +184,26 @@ double MsSince(Clock::time_point start) {
 // The step's worst frame in ms; negative when its screen never stood.
 double RunStep(bench::GameRun& run, const Step& step) {
     CGame& g = run.Game();
+    double worst = 0.0;
+    auto frame = [&] {
+        const Clock::time_point start = Clock::now();
+        g.Update(kStep);
+        run.Draw();
+        const double ms = MsSince(start);
+        std::this_thread::sleep_until(start + kFramePeriod);
+        return ms;
+    };
+    if (step.form != nullptr) {
+        PointAt(run, (*g.Screens).*step.form, step.button);
+        for (int i = 0; i < kRestFrames; ++i)
+            worst = std::max(worst, frame());
+    }
     Clock::time_point start = Clock::now();
     step.open(g);
     double carried = MsSince(start); // the opening call, charged to the first frame
-    double worst = 0.0;
     int shownFor = -1;
     for (int i = 0; i < kMaxFrames && shownFor < kShownFrames; ++i) {
-        start = Clock::now();
-        g.Update(kStep);
-        run.Draw();
-        worst = std::max(worst, MsSince(start) + carried);
+        worst = std::max(worst, frame() + carried);
         carried = 0.0;
         if (shownFor >= 0 || step.shown(g))
             ++shownFor;

@@ -20,6 +20,7 @@
 #include "app/GameVideo.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 
 #include "audio/MusicPlayer.h"
@@ -219,9 +220,12 @@ int32_t CGame::Init() {
 int32_t CGame::InitAndStartFlow() {
     const int32_t ok = Init();
     if (ok) {
-        // The loading and splash pictures are over; their texels go.
+        // The loading and splash pictures are over; their texels go (the
+        // device's list of textures held them too).
         GameLoader().ReleasePicture();
-        SplashPictures = {};
+        for (CSharedPtr<CTexture>& splash : SplashPictures)
+            if (!Device.IsNull())
+                Device->UnregisterTexture(std::exchange(splash, CSharedPtr<CTexture>()));
         GameFlow().EnterScreen(kModeAfterLoad, kSubNone);
         GameFlow().StartFlow();
     }

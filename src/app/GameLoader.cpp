@@ -326,6 +326,19 @@ void CGameLoader::CreateBackgrounds() {
 
 int32_t CGameLoader::LoadFonts() {
     CRenderDevice& device = *Game.Device;
+    // Each font's picture is checked here, and all of them are made side by
+    // side on the worker pool at the end (their levels, and what the draw
+    // clipper needs of them), not one after the other on this thread.
+    std::vector<CSharedPtr<CTexture>> pictures;
+    device.DeferLoadsInto(&pictures);
+    struct MadeAtTheEnd {
+        CRenderDevice& device;
+        std::vector<CSharedPtr<CTexture>>& pictures;
+        ~MadeAtTheEnd() {
+            device.DeferLoadsInto(nullptr);
+            device.MakeDeferred(pictures);
+        }
+    } madeAtTheEnd{device, pictures};
     CSharedPtr<CTexture> fontTexture =
         LoadFontTexture(device, Game.Paths.FontsPath + "Font.tga", "___Font_Font");
     if (fontTexture.IsNull())
@@ -525,5 +538,7 @@ std::string CGameLoader::LastError() const {
 }
 
 void CGameLoader::ReleasePicture() {
+    if (!Game.Device.IsNull())
+        Game.Device->UnregisterTexture(LoadingPicture);
     LoadingPicture = CSharedPtr<CTexture>();
 }

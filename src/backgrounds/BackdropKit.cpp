@@ -100,7 +100,7 @@ CSharedPtr<CTexture> ShareOrLoad(CRenderDevice& device, const std::string& name,
                                         gpu::Pool::Managed);
         break;
     }
-    if (t.IsNull() || !t->HasTexture()) {
+    if (t.IsNull() || !(t->HasTexture() || t->Deferred())) {
         LogObject("Unable to load background texture " + path + "\n");
         return CSharedPtr<CTexture>();
     }
@@ -115,9 +115,21 @@ bool LoadEach(CRenderDevice& device, const std::string& folder,
             AddPictureFiles(files, folder + s.file,
                             s.loader == Loader::WithAlpha || s.loader == Loader::WithAlphaOneBit);
     const img::DecodeAhead ahead(os::WorkerPool::Shared(), files);
+    // Checked one by one, then made side by side on the worker pool (their
+    // levels, and what the draw clipper needs of them), so that neither the
+    // switch nor the backdrop's first frame works through them on this thread.
+    std::vector<CSharedPtr<CTexture>> made;
+    device.DeferLoadsInto(&made);
+    for (const TextureSlot& s : slots)
+        *s.handle = ShareOrLoad(device, s.name, folder + s.file, s.loader);
+    device.DeferLoadsInto(nullptr);
+    device.MakeDeferred(made);
     bool ok = true;
     for (const TextureSlot& s : slots) {
-        *s.handle = ShareOrLoad(device, s.name, folder + s.file, s.loader);
+        if (!s.handle->IsNull() && !(*s.handle)->HasTexture()) {
+            LogObject("Unable to load background texture " + folder + s.file + "\n");
+            *s.handle = CSharedPtr<CTexture>();
+        }
         ok = ok && !s.handle->IsNull();
     }
     return ok;

@@ -586,17 +586,36 @@ const std::vector<CDrawClipper::PixelRect>& CDrawClipper::Parts(const CTexture& 
     return spanParts_;
 }
 
+namespace {
+
+bool Searchable(uint32_t format, int32_t w, int32_t h) {
+    return TexelBytes(format) != 0 && w > 0 && h > 0 &&
+           static_cast<uint64_t>(w) * static_cast<uint64_t>(h) <= kMaxSearchTexels;
+}
+
+bool Tabled(uint32_t format, uint32_t w, uint32_t h) {
+    return TexelBytes(format) != 0 && w > 0 && uint64_t{w} * h <= kMaxTableTexels;
+}
+
+} // namespace
+
 void CDrawClipper::SearchParts(const CTexture& texture, bool clear, std::vector<PixelRect>& parts) {
     ++partSearches_;
     parts.clear();
-    const int32_t w = static_cast<int32_t>(texture.GetWidth());
-    const int32_t h = static_cast<int32_t>(texture.GetHeight());
-    const uint32_t format = texture.GetFormat(), bytes = TexelBytes(format);
+    const auto w = static_cast<int32_t>(texture.GetWidth());
+    const auto h = static_cast<int32_t>(texture.GetHeight());
     gpu::LockedRect locked;
-    if (bytes == 0 || w <= 0 || h <= 0 ||
-        static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > kMaxSearchTexels ||
+    if (!Searchable(texture.GetFormat(), w, h) ||
         gpu::Failed(texture.GetTexture()->LockRect(0, &locked, nullptr, gpu::Lock::ReadOnly)))
         return;
+    SearchParts(locked, texture.GetFormat(), w, h, clear, parts);
+    texture.GetTexture()->UnlockRect(0);
+}
+
+void CDrawClipper::SearchParts(const gpu::LockedRect& locked, uint32_t format, int32_t w,
+                               int32_t h, bool clear, std::vector<PixelRect>& parts) {
+    parts.clear();
+    const uint32_t bytes = TexelBytes(format);
     // height: per row, the run of free (opaque, or clear) texels ending there
     // in each column, and a last column of none that empties the stack.
     const size_t stride = static_cast<size_t>(w) + 1;
@@ -611,7 +630,6 @@ void CDrawClipper::SearchParts(const CTexture& texture, bool clear, std::vector<
             at[x] = (clear ? alpha == 0 : alpha == kFullAlpha) ? (above ? above[x] : 0) + 1 : 0;
         }
     }
-    texture.GetTexture()->UnlockRect(0);
     // The largest free rectangle whose bottom lies on each row (the first
     // found of the largest, left to right).
     std::vector<PixelRect> rowBest(h);
@@ -722,6 +740,63 @@ CDrawClipper::Opacity& CDrawClipper::OpacityOf(const CTexture& texture) {
     return o;
 }
 
+void CDrawClipper::Table(const gpu::LockedRect& locked, uint32_t format, Opacity& o) {
+    const uint32_t bytes = TexelBytes(format);
+    auto transparentAt = [&](uint32_t x, uint32_t y) {
+        const auto* row =
+            static_cast<const uint8_t*>(locked.bits) + static_cast<ptrdiff_t>(y) * locked.pitch;
+        return TexelAlpha(format, row + static_cast<size_t>(x) * bytes) == kFullAlpha ? 0u : 1u;
+    };
+    o.transparentTexels = 0;
+    for (uint32_t y = 0; y < o.height; ++y)
+        for (uint32_t x = 0; x < o.width; ++x)
+            o.transparentTexels += transparentAt(x, y);
+    o.readable = true;
+    // A picture opaque (or clear) throughout answers without a table: most
+    // backdrops are, and a table costs as much memory as their texels.
+    if (o.transparentTexels == 0 || o.transparentTexels == uint64_t{o.width} * o.height)
+        return;
+    const size_t stride = o.width + 1;
+    o.transparent.assign(stride * (o.height + 1), 0);
+    for (uint32_t y = 0; y < o.height; ++y) {
+        uint32_t run = 0;
+        for (uint32_t x = 0; x < o.width; ++x) {
+            run += transparentAt(x, y);
+            o.transparent[(y + 1) * stride + x + 1] = o.transparent[y * stride + x + 1] + run;
+        }
+    }
+}
+
+CDrawClipper::Opacity CDrawClipper::SurveyTexels(gpu::Texture& texels) {
+    Opacity o;
+    gpu::SurfaceDesc d;
+    gpu::LockedRect locked;
+    if (gpu::Failed(texels.GetLevelDesc(0, &d)))
+        return o;
+    o.tabled = o.searched[0] = o.searched[1] = true;
+    o.width = d.width;
+    o.height = d.height;
+    const bool table = Tabled(d.format, d.width, d.height);
+    const auto w = static_cast<int32_t>(d.width), h = static_cast<int32_t>(d.height);
+    const bool search = Searchable(d.format, w, h);
+    if ((!table && !search) ||
+        gpu::Failed(texels.LockRect(0, &locked, nullptr, gpu::Lock::ReadOnly)))
+        return o;
+    if (table)
+        Table(locked, d.format, o);
+    if (search)
+        for (int kind = 0; kind < 2; ++kind)
+            SearchParts(locked, d.format, w, h, kind == 1, o.parts[kind]);
+    texels.UnlockRect(0);
+    return o;
+}
+
+void CDrawClipper::Adopt(const CTexture& texture, Opacity opacity) {
+    Opacity& o = OpacityOf(texture);
+    opacity.serial = o.serial;
+    o = std::move(opacity);
+}
+
 bool CDrawClipper::RegionOpaque(const CTexture& texture, int32_t x0, int32_t y0, int32_t x1,
                                 int32_t y1) {
     Opacity& o = OpacityOf(texture);
@@ -729,32 +804,18 @@ bool CDrawClipper::RegionOpaque(const CTexture& texture, int32_t x0, int32_t y0,
         o.tabled = true;
         o.width = texture.GetWidth();
         o.height = texture.GetHeight();
-        const uint32_t format = texture.GetFormat();
-        const uint32_t bytes = TexelBytes(format);
         gpu::LockedRect locked;
-        if (bytes > 0 && uint64_t{o.width} * o.height <= kMaxTableTexels && o.width > 0 &&
+        if (Tabled(texture.GetFormat(), o.width, o.height) &&
             !gpu::Failed(texture.GetTexture()->LockRect(0, &locked, nullptr, gpu::Lock::ReadOnly))) {
-            const size_t stride = o.width + 1;
-            o.transparent.assign(stride * (o.height + 1), 0);
-            for (uint32_t y = 0; y < o.height; ++y) {
-                const auto* row = static_cast<const uint8_t*>(locked.bits) +
-                                  static_cast<ptrdiff_t>(y) * locked.pitch;
-                uint32_t run = 0;
-                for (uint32_t x = 0; x < o.width; ++x) {
-                    run += TexelAlpha(format, row + static_cast<size_t>(x) * bytes) == kFullAlpha
-                               ? 0
-                               : 1;
-                    o.transparent[(y + 1) * stride + x + 1] =
-                        o.transparent[y * stride + x + 1] + run;
-                }
-            }
+            Table(locked, texture.GetFormat(), o);
             texture.GetTexture()->UnlockRect(0);
-            o.readable = true;
         }
     }
     if (!o.readable || x0 < 0 || y0 < 0 || x1 > static_cast<int32_t>(o.width) ||
         y1 > static_cast<int32_t>(o.height) || x0 >= x1 || y0 >= y1)
         return false;
+    if (o.transparent.empty())
+        return o.transparentTexels == 0;
     const size_t stride = o.width + 1;
     auto at = [&](int32_t x, int32_t y) {
         return o.transparent[static_cast<size_t>(y) * stride + static_cast<size_t>(x)];

@@ -90,6 +90,28 @@ public:
     // How many times the texture's parts were searched.
     uint64_t PartSearches() const { return partSearches_; }
 
+    // What is known of a texture's level 0 (as made: a texture made anew has
+    // another serial).
+    struct Opacity {
+        uint64_t serial = 0;
+        uint32_t width = 0, height = 0;
+        bool tabled = false, readable = false;
+        uint64_t transparentTexels = 0; // of the readable level
+        // Summed-area table of non-opaque texels; none when they are none
+        // or all, which transparentTexels tells.
+        std::vector<uint32_t> transparent;
+        // Opaque ([0]) and wholly clear ([1]) rectangles over the whole
+        // texture, largest first, once searched.
+        bool searched[2] = {false, false};
+        std::vector<PixelRect> parts[2];
+    };
+    // All of that found at once from level 0 of `texels`. It reads nothing
+    // else, so a worker finds it while it makes a picture's levels, and the
+    // first frame that draws the picture need not.
+    static Opacity SurveyTexels(gpu::Texture& texels);
+    // The texture, as made now, is as `opacity` (SurveyTexels of its level 0) says.
+    void Adopt(const CTexture& texture, Opacity opacity);
+
 private:
     struct Win {
         double x, y, z;
@@ -106,17 +128,6 @@ private:
         uint32_t vertexCount;
         bool known, affine, writesDepth;
         gpu::Viewport viewport;
-    };
-    // What is known of a texture (as made: a texture made anew has another serial).
-    struct Opacity {
-        uint64_t serial = 0;
-        uint32_t width = 0, height = 0;
-        bool tabled = false, readable = false;
-        std::vector<uint32_t> transparent; // summed-area table of non-opaque texels
-        // Opaque ([0]) and wholly clear ([1]) rectangles over the whole
-        // texture, largest first, once searched.
-        bool searched[2] = {false, false};
-        std::vector<PixelRect> parts[2];
     };
     struct Piece {
         double x0, y0, x1, y1;
@@ -171,6 +182,12 @@ private:
     bool TexelSpan(const CRenderDevice& device, const uint32_t corner[4], PixelRect* out);
     // The largest opaque (or wholly clear) rectangles of the whole texture, in `parts`.
     void SearchParts(const CTexture& texture, bool clear, std::vector<PixelRect>& parts);
+    // The same of texels of `format` read from `locked`, `width` x `height`.
+    static void SearchParts(const gpu::LockedRect& locked, uint32_t format, int32_t width,
+                            int32_t height, bool clear, std::vector<PixelRect>& parts);
+    // The summed-area table of `o` (its width and height set) from texels of
+    // `format` read from `locked`.
+    static void Table(const gpu::LockedRect& locked, uint32_t format, Opacity& o);
     // The texture's entry, started over when it was made anew.
     Opacity& OpacityOf(const CTexture& texture);
     // The pixels (within `inner`) whose reads stay inside the texel rectangle

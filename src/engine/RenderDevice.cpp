@@ -774,6 +774,12 @@ void CRenderDevice::UnregisterTexture(int index) {
     textures_.erase(textures_.begin() + index);
 }
 
+void CRenderDevice::UnregisterTexture(const CSharedPtr<CTexture>& texture) {
+    const auto at = std::find(textures_.begin(), textures_.end(), texture);
+    if (!texture.IsNull() && at != textures_.end())
+        textures_.erase(at);
+}
+
 void CRenderDevice::RegisterVertexBuffer(const CSharedPtr<CVertexBuffer>& buffer) {
     if (!buffer.IsNull())
         vertexBuffers_.push_back(buffer);
@@ -883,9 +889,14 @@ void CRenderDevice::StageDeferred(const std::vector<CSharedPtr<CTexture>>& textu
                         [&](const Staging& s) { return s.texture == t; }))
             continue;
         auto levels = std::make_shared<gpu::Texture*>(nullptr);
-        std::future<void> done = os::WorkerPool::Shared().Submit(
-            [order = t->Order(), levels] { *levels = CTexture::Stage(order); });
-        staging_.push_back({t, levels, std::move(done)});
+        auto opacity = clipping_ ? std::make_shared<CDrawClipper::Opacity>() : nullptr;
+        std::future<void> done =
+            os::WorkerPool::Shared().Submit([order = t->Order(), levels, opacity] {
+                *levels = CTexture::Stage(order);
+                if (*levels && opacity)
+                    *opacity = CDrawClipper::SurveyTexels(**levels);
+            });
+        staging_.push_back({t, levels, std::move(opacity), std::move(done)});
     }
 }
 
@@ -896,8 +907,12 @@ void CRenderDevice::MakeFromStaging(size_t index) {
     gpu::Texture* levels = *s.levels;
     CTexture& t = *s.texture;
     if (t.Deferred()) {
-        if (!levels || gpu::Failed(t.MakeFromStaging(device_, levels)))
+        if (levels && !gpu::Failed(t.MakeFromStaging(device_, levels))) {
+            if (s.opacity)
+                recorder_.Clipper().Adopt(t, std::move(*s.opacity));
+        } else {
             MakeDeferred(t); // on this thread, to tell why
+        }
     }
     if (levels)
         levels->Release();

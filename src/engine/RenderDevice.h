@@ -148,6 +148,9 @@ public:
     int FindSurface(const std::string& name) const;
     // Removes the entry (order of the others kept); any other index does nothing.
     void UnregisterTexture(int index);
+    // Removes the texture's entry, if it has one: its texels go with the
+    // last handle to it.
+    void UnregisterTexture(const CSharedPtr<CTexture>& texture);
     void RegisterVertexBuffer(const CSharedPtr<CVertexBuffer>& buffer);
     void RegisterIndexBuffer(const CSharedPtr<CIndexBuffer>& buffer);
     void RegisterSurface(const CSharedPtr<CSurface>& surface);
@@ -257,6 +260,9 @@ private:
     struct Staging {
         CSharedPtr<CTexture> texture;
         std::shared_ptr<gpu::Texture*> levels; // null until done, or when it failed
+        // What the draw clipper needs of the picture, found beside its levels
+        // when scenes are clipped.
+        std::shared_ptr<CDrawClipper::Opacity> opacity;
         std::future<void> done;
     };
     std::vector<Staging> staging_;

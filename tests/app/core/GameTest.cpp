@@ -129,6 +129,10 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
             made.push_back(name);
     }
     EXPECT_GT(waiting, 10u);
+    // Nor do the loading screen's and the splash's pictures stay.
+    for (const char* over : {"Loading", "splash1.jpg", "splash2.jpg"})
+        if (const CSharedPtr<CTexture> t = game->Device->GetTexture(over); !t.IsNull())
+            made.push_back(over);
     EXPECT_TRUE(made.empty()) << ::testing::PrintToString(made);
     game->GameMenus().BeginNewQuest(0);
     game->GameFlow().StartLevel(game->GameFlow().Level());

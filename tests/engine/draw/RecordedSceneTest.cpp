@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -467,9 +468,11 @@ TEST_F(RecordedSceneTest, AMostlyShowingOpaquePictureReachesGlWhole) {
 
 // Parts of pictures of opaque, clear and half see-through blocks, under sliding
 // spans: inside the span, on texels of their kind only; a picture is searched
-// once however its span slides, again when made anew.
+// once however its span slides, again when made anew. A survey of its texels
+// made beforehand (as a worker makes it beside the picture's levels) gives the
+// same parts, and the clipper that adopts it searches nothing itself.
 TEST_F(RecordedSceneTest, PartsOfASlidingSpanAreOnlyOpaqueOrClearAndFoundOnce) {
-    CDrawClipper clipper;
+    CDrawClipper clipper, surveyed;
     CSharedPtr<CTexture> picture(new CTexture);
     std::mt19937 rng(7);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution(lo, hi)(rng); };
@@ -491,11 +494,22 @@ TEST_F(RecordedSceneTest, PartsOfASlidingSpanAreOnlyOpaqueOrClearAndFoundOnce) {
             static_cast<uint8_t*>(lr.bits)[i / w * lr.pitch + 4 * (i % w) + 3] = alpha[i];
         picture->GetTexture()->UnlockRect(0);
         const uint64_t searches = clipper.PartSearches();
+        surveyed.Adopt(*picture, CDrawClipper::SurveyTexels(*picture->GetTexture()));
         for (const uint8_t kind : {0, 255}) {
             const int sw = pick(32, w), sh = pick(32, h), dx = pick(-3, 3), dy = pick(-3, 3);
             for (int step = 0, x = pick(0, w - sw), y = pick(0, h - sh); step < 40; ++step) {
                 x = (x + dx + w - sw + 1) % (w - sw + 1), y = (y + dy + h - sh + 1) % (h - sh + 1);
-                for (const auto& p : clipper.Parts(*picture, {x, y, x + sw, y + sh}, kind == 0)) {
+                const CDrawClipper::PixelRect span{x, y, x + sw, y + sh};
+                auto corners = [](const std::vector<CDrawClipper::PixelRect>& parts) {
+                    std::vector<std::array<int32_t, 4>> out;
+                    for (const auto& p : parts)
+                        out.push_back({p.x0, p.y0, p.x1, p.y1});
+                    return out;
+                };
+                EXPECT_EQ(corners(surveyed.Parts(*picture, span, kind == 0)),
+                          corners(clipper.Parts(*picture, span, kind == 0)))
+                    << run;
+                for (const auto& p : clipper.Parts(*picture, span, kind == 0)) {
                     EXPECT_TRUE(p.x0 >= x && p.y0 >= y && p.x1 <= x + sw && p.y1 <= y + sh);
                     for (int64_t t = 0, pw = p.x1 - p.x0; t < p.Area(); ++t)
                         ASSERT_EQ(alpha[(p.y0 + t / pw) * w + p.x0 + t % pw], kind) << run;
@@ -504,6 +518,7 @@ TEST_F(RecordedSceneTest, PartsOfASlidingSpanAreOnlyOpaqueOrClearAndFoundOnce) {
             }
         }
         EXPECT_EQ(clipper.PartSearches() - searches, 2u) << run;
+        EXPECT_EQ(surveyed.PartSearches(), 0u) << run;
     }
 }
 
