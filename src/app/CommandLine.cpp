@@ -29,8 +29,8 @@ std::string Usage() {
                                   "holds the data, else " +
                                       std::string(os::kInstalledDataFolder) + " beside it)"},
         {"GLORVANE_RENDERER", "gl or soft: draw with OpenGL or with the game's own renderer"},
-        {"GLORVANE_PRESENT", "surface: the game's own renderer shows its frames through the "
-                             "window's surface"},
+        {"GLORVANE_PRESENT", "surface or gl: the game's own renderer shows its frames through "
+                             "the window's surface or through OpenGL"},
         {"GLORVANE_SOFT_THREADS", "the threads the game's own renderer draws on (1 to 16)"},
         {"GLORVANE_SOFT_SPANS", "avx2, sse2 or portable: the game's own renderer's row routines"},
         {"GLORVANE_DAMAGE", "0: draw every frame whole instead of only what changed"},

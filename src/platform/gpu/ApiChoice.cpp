@@ -43,11 +43,13 @@ bool ApiChoice::SoftwareGl(std::string_view glRenderer) {
 }
 
 ApiChoice ApiChoice::Make(const char* setting, std::string_view glRenderer, const char* present,
-                          bool glContext) {
+                          bool glContext, const char* noGlReason) {
     ApiChoice c;
     std::string why;
     const bool forced = Is(present, "surface");
-    const char* noGl = forced ? "GLORVANE_PRESENT=surface" : "no GL 3.3 context";
+    const char* noGl = forced                       ? "GLORVANE_PRESENT=surface"
+                       : noGlReason && *noGlReason ? noGlReason
+                                                   : "no GL 3.3 context";
     if (Decides(setting)) {
         c.soft = Is(setting, "soft");
         why = std::string("GLORVANE_RENDERER=") + setting;
@@ -79,7 +81,8 @@ Api* CreateApi(os::Window* window, std::string* logLine) {
     const bool ask = !ApiChoice::Decides(setting) && window && glWindow;
     const std::string renderer = ask ? WindowGlContext::RendererName(window) : std::string();
     const ApiChoice choice =
-        ApiChoice::Make(setting, renderer, present, glWindow && !(ask && renderer.empty()));
+        ApiChoice::Make(setting, renderer, present, glWindow && !(ask && renderer.empty()),
+                        window ? window->NoGlReason().c_str() : nullptr);
     Api* api = choice.soft ? CreateSoftApi(choice.surface) : CreateGlApi();
     if (logLine) {
         *logLine = choice.line;

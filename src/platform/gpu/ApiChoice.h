@@ -18,9 +18,11 @@ struct ApiChoice {
     // `glRenderer`: the GL driver's GL_RENDERER string (empty when unknown);
     // `present`: GLORVANE_PRESENT's value ("surface" asks for the window
     // surface); `glContext`: false where the window can have no GL context,
-    // which leaves our rasteriser presenting through the window surface.
+    // which leaves our rasteriser presenting through the window surface, and
+    // `noGl` then says why (null: "no GL 3.3 context").
     static ApiChoice Make(const char* setting, std::string_view glRenderer,
-                          const char* present = nullptr, bool glContext = true);
+                          const char* present = nullptr, bool glContext = true,
+                          const char* noGl = nullptr);
     // Whether `setting` decides without the driver being asked.
     static bool Decides(const char* setting);
     // Whether a GL_RENDERER string names a software rasteriser.

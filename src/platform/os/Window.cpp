@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 namespace os {
 namespace {
@@ -158,6 +160,19 @@ void FitClientSize(int width, int height, int areaWidth, int areaHeight, int* ou
     }
 }
 
+bool Window::GraphicsDevicePresent() {
+    // A GPU's driver reaches it through a DRM node or, for one maker's own
+    // driver, its device files.
+    std::error_code ec;
+    for (const std::filesystem::directory_entry& e :
+         std::filesystem::directory_iterator("/dev/dri", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("render", 0) == 0 || name.rfind("card", 0) == 0)
+            return true;
+    }
+    return std::filesystem::exists("/dev/nvidiactl", ec);
+}
+
 Window* Window::Create(const std::string& title, int clientWidth, int clientHeight,
                        std::string* error) {
     // Read as the video system starts; a player's own choice stands.
@@ -181,10 +196,33 @@ Window* Window::Create(const std::string& title, int clientWidth, int clientHeig
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
-    // Load the GL driver once more than SDL does, so it stays loaded for the
-    // process: SDL would unload it with every window, and a new window would pay
-    // for the reload while leak checkers lose sight of the driver's allocations.
-    SDL_GL_LoadLibrary(nullptr);
+    // Where the display offers no GL (an X server without GLX) the window is
+    // made without it, and our rasteriser shows its frames through the
+    // window's surface; GLORVANE_PRESENT=surface asks for that anywhere. So
+    // does a machine without a graphics device: its only GL would be a
+    // software one, slower than our rasteriser, whose driver code alone keeps
+    // some 60 MB resident. GLORVANE_RENDERER=gl or GLORVANE_PRESENT=gl still
+    // ask for GL there.
+    const char* present = SDL_getenv("GLORVANE_PRESENT");
+    const char* renderer = SDL_getenv("GLORVANE_RENDERER");
+    const bool glAsked = (present && std::strcmp(present, "gl") == 0) ||
+                         (renderer && std::strcmp(renderer, "gl") == 0);
+    std::string noGl;
+    if (present && std::strcmp(present, "surface") == 0)
+        noGl = "GLORVANE_PRESENT=surface";
+    else if (!glAsked && !GraphicsDevicePresent())
+        noGl = "no graphics device";
+    const bool surfaceOnly = !noGl.empty();
+    if (surfaceOnly) {
+        // SDL would show the surface through a GL renderer of its own.
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    } else {
+        // Load the GL driver once more than SDL does, so it stays loaded for the
+        // process: SDL would unload it with every window, and a new window would
+        // pay for the reload while leak checkers lose sight of the driver's
+        // allocations.
+        SDL_GL_LoadLibrary(nullptr);
+    }
     // The context attributes only take effect for windows created after them.
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -206,11 +244,6 @@ Window* Window::Create(const std::string& title, int clientWidth, int clientHeig
     int areaW = 0, areaH = 0, w = askedW, h = askedH;
     ScreenArea(nullptr, 0, frameless, &areaW, &areaH);
     FitClientSize(askedW, askedH, areaW, areaH, &w, &h);
-    // Where the display offers no GL (an X server without GLX) the window is
-    // made without it, and our rasteriser shows its frames through the
-    // window's surface; GLORVANE_PRESENT=surface asks for that anywhere.
-    const char* present = SDL_getenv("GLORVANE_PRESENT");
-    const bool surfaceOnly = present && std::strcmp(present, "surface") == 0;
     SDL_Window* sdl = nullptr;
     if (!surfaceOnly)
         sdl = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
@@ -233,6 +266,7 @@ Window* Window::Create(const std::string& title, int clientWidth, int clientHeig
     auto* win = new Window();
     win->window_ = sdl;
     win->gl_ = gl;
+    win->noGl_ = gl ? std::string() : surfaceOnly ? noGl : "no GL 3.3 context";
     // The offscreen driver's surface keeps the size it was made with.
     win->fixedSurface_ = driver && std::strcmp(driver, "offscreen") == 0;
     win->frameless_ = frameless;

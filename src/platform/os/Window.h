@@ -100,6 +100,12 @@ public:
     SDL_Window* Sdl() const { return window_; }
     // Whether the window can take a GL context (see Create).
     bool HasGl() const { return gl_; }
+    // Why it cannot, when it cannot: "no graphics device",
+    // "GLORVANE_PRESENT=surface" or "no GL 3.3 context".
+    const std::string& NoGlReason() const { return noGl_; }
+    // Whether the machine shows a GPU's device files (/dev/dri/card*,
+    // /dev/dri/render*, /dev/nvidiactl); without one, GL is a software GL.
+    static bool GraphicsDevicePresent();
 
     // Original style words: windowed 0x10CA0000, full screen 0x90080000. A framed
     // style puts the frame back (when the window leaves full screen if it is
@@ -202,6 +208,7 @@ private:
     bool fixedSurface_ = false;
     bool frameless_ = false; // the headless drivers draw no frame
     bool gl_ = false;
+    std::string noGl_;
     bool hasIcon_ = false;
     int surfaceWidth_ = 0, surfaceHeight_ = 0;
 };

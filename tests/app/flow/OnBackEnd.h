@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/os/Window.h"
 #include "support/TempDir.h"
 
 namespace flowtest {
@@ -16,10 +17,14 @@ class OnBackEnd : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
         const bool surface = std::string(GetParam()) == "surface";
-        // Without a setting the game chooses by itself, as where GL is missing.
+        // Without a setting the game chooses by itself, as where GL is missing:
+        // on a machine without a GPU it goes without GL of its own accord.
         renderer_.emplace("GLORVANE_RENDERER", surface ? "" : GetParam());
-        if (surface)
+        if (surface && os::Window::GraphicsDevicePresent())
             present_.emplace("GLORVANE_PRESENT", "surface");
+        // Ours shows its frames through GL here, as it does on a GPU.
+        if (!surface)
+            present_.emplace("GLORVANE_PRESENT", "gl");
     }
     void TearDown() override {
         present_.reset();

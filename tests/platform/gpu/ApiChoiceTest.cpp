@@ -51,6 +51,7 @@ TEST(ApiChoice, WithoutGlOurRasteriserShowsItsFramesThroughTheWindowSurface) {
         const char* present;
         bool glContext, soft, surface;
         const char* line;
+        const char* noGl = nullptr;
     };
     const Case cases[] = {
         {nullptr, nullptr, false, true, true,
@@ -63,9 +64,14 @@ TEST(ApiChoice, WithoutGlOurRasteriserShowsItsFramesThroughTheWindowSurface) {
         {"gl", "surface", true, false, false,
          "Renderer: GL (GLORVANE_RENDERER=gl; GLORVANE_PRESENT=surface)\n"},
         {nullptr, "gl", true, false, false, "Renderer: GL (GL renderer is AMD)\n"},
+        // A window made without GL on a machine with no GPU says so.
+        {nullptr, nullptr, false, true, true,
+         "Renderer: software (no graphics device), shown through the window surface\n",
+         "no graphics device"},
     };
     for (const Case& c : cases) {
-        const ApiChoice choice = ApiChoice::Make(c.setting, "AMD", c.present, c.glContext);
+        const ApiChoice choice =
+            ApiChoice::Make(c.setting, "AMD", c.present, c.glContext, c.noGl);
         EXPECT_EQ(choice.soft, c.soft) << c.line;
         EXPECT_EQ(choice.surface, c.surface) << c.line;
         EXPECT_EQ(choice.line, c.line);
