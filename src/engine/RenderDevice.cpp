@@ -884,7 +884,11 @@ void CRenderDevice::StageDeferred(const std::vector<CSharedPtr<CTexture>>& textu
             continue;
         auto levels = std::make_shared<gpu::Texture*>(nullptr);
         std::future<void> done = os::WorkerPool::Shared().Submit(
-            [order = t->Order(), levels] { *levels = CTexture::Stage(order); });
+            [order = t->Order(), levels, device = device_] {
+                *levels = CTexture::Stage(order);
+                if (device) // into what the device's textures hold, there too
+                    *levels = device->PrepareStaging(*levels);
+            });
         staging_.push_back({t, levels, std::move(done)});
     }
 }
