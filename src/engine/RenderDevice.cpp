@@ -890,11 +890,13 @@ void CRenderDevice::StageDeferred(const std::vector<CSharedPtr<CTexture>>& textu
             continue;
         auto levels = std::make_shared<gpu::Texture*>(nullptr);
         auto opacity = clipping_ ? std::make_shared<CDrawClipper::Opacity>() : nullptr;
-        std::future<void> done =
-            os::WorkerPool::Shared().Submit([order = t->Order(), levels, opacity] {
+        std::future<void> done = os::WorkerPool::Shared().Submit(
+            [order = t->Order(), levels, opacity, device = device_] {
                 *levels = CTexture::Stage(order);
                 if (*levels && opacity)
                     *opacity = CDrawClipper::SurveyTexels(**levels);
+                if (device) // into what the device's textures hold, there too
+                    *levels = device->PrepareStaging(*levels);
             });
         staging_.push_back({t, levels, std::move(opacity), std::move(done)});
     }

@@ -190,8 +190,9 @@ public:
     // reason, and the texture stays empty.
     void MakeDeferred(CTexture& texture);
     // Starts making the levels of those of the textures still deferred on
-    // the worker pool (CTexture::Stage), so that making them later on this
-    // thread is only a copy into the device.
+    // the worker pool (CTexture::Stage), made ready there as the device's
+    // textures hold them (gpu::Device::PrepareStaging), so that making them
+    // later on this thread is only a copy into the device, or less.
     void StageDeferred(const std::vector<CSharedPtr<CTexture>>& textures);
     // Makes those of the textures still deferred, their levels made side by
     // side on the worker pool: a screen about to show makes its pictures at

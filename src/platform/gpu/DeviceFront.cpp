@@ -50,4 +50,29 @@ uint64_t TextureBytes(uint32_t width, uint32_t height, uint32_t levels, uint32_t
     return bytes;
 }
 
+Result CopyLevels(Texture* from, Texture* to) {
+    const uint32_t levels = from->GetLevelCount();
+    for (uint32_t i = 0; i < levels; ++i) {
+        SurfaceDesc d;
+        LockedRect src, dst;
+        Result r = from->GetLevelDesc(i, &d);
+        if (!Failed(r))
+            r = from->LockRect(i, &src, nullptr, Lock::ReadOnly);
+        if (Failed(r))
+            return r;
+        if (r = to->LockRect(i, &dst, nullptr, 0); Failed(r)) {
+            from->UnlockRect(i);
+            return r;
+        }
+        const size_t row = static_cast<size_t>(d.width) * BytesPerPixel(d.format);
+        for (uint32_t y = 0; y < d.height; ++y)
+            std::copy_n(
+                static_cast<const uint8_t*>(src.bits) + static_cast<ptrdiff_t>(y) * src.pitch, row,
+                static_cast<uint8_t*>(dst.bits) + static_cast<ptrdiff_t>(y) * dst.pitch);
+        to->UnlockRect(i);
+        from->UnlockRect(i);
+    }
+    return kOk;
+}
+
 } // namespace gpu

@@ -198,6 +198,9 @@ constexpr uint64_t kMaxResourceBytes = 1ull << 30;
 Result PreparePresentParams(os::Window* window, PresentParams* pp);
 // Bytes of a texture's levels (rows padded as RowPitch pads them).
 uint64_t TextureBytes(uint32_t width, uint32_t height, uint32_t levels, uint32_t format);
+// Copies every level of `from` into the level of `to` of its size and format,
+// byte for byte, through their locks.
+Result CopyLevels(Texture* from, Texture* to);
 
 // The calls a back end is told of before the front acts on them.
 enum class FrontCall : uint8_t {
@@ -245,6 +248,8 @@ enum class Hook : uint8_t {
     NewVertexBuffer,
     NewIndexBuffer,
     NewSurface,
+    PrepareLevels,
+    AdoptLevels,
     TakesTextureFormat,
     TakesPresentParams,
     Limits,
@@ -308,6 +313,15 @@ template <class Tex, class Vb, class Ib> struct DeviceShadow {
 //   Tex/Vb/Ib* NewTexture/NewVertexBuffer/NewIndexBuffer(...), Surface*
 //     NewSurface(...): a checked resource; null when out of memory (the
 //     defaults call the resource's Create, and make a SystemSurface).
+//   Texture* PrepareLevels(Texture* staging): on any thread, reading nothing
+//     of the device, the staging texture's levels as the back end's textures
+//     hold them (the staging texture released), or the staging texture itself
+//     (the default: a back end whose textures take their levels on the
+//     device's own thread).
+//   Tex* AdoptLevels(Texture* levels, usage, pool): a checked texture taking
+//     the levels PrepareLevels made, without a pass over their texels; null
+//     for any other levels (the default), which are then copied into a
+//     NewTexture.
 //   Result TakesTextureFormat(usage, format): a further word on a texture's
 //     format (the recording device's scripted driver).
 //   Result TakesPresentParams(const PresentParams&): likewise for a reset.
@@ -552,29 +566,46 @@ public:
             *out = nullptr;
         if (Result r = Enter(FrontCall::CreateTexture, 0, 0); Failed(r))
             return r;
-        const Caps& caps = Self().Limits();
         if (!out)
             return Refuse("CreateTexture: nowhere to put the texture");
-        if (width == 0 || height == 0 || width > caps.maxTextureWidth ||
-            height > caps.maxTextureHeight)
-            return Refuse("CreateTexture: a side of 0 or past the caps");
-        if (!IsColorFormat(format))
-            return Refuse("CreateTexture: not a colour format");
-        if (pool > Pool::SystemMem)
-            return Refuse("CreateTexture: no such pool");
-        // A render target is drawn into by the device: it lives in the device's own pool.
-        if ((usage & Usage::RenderTarget) && pool != Pool::Default)
-            return Refuse("CreateTexture: a render target outside the default pool");
-        const uint32_t full = FullMipChain(width, height);
-        if (levels == 0 || levels == kDefault)
-            levels = full;
-        if (levels > full)
-            return Refuse("CreateTexture: more levels than the full chain");
-        if (Result r = Self().TakesTextureFormat(usage, format); Failed(r))
+        if (Result r = CheckTexture(width, height, &levels, usage, format, pool); Failed(r))
             return r;
-        if (TextureBytes(width, height, levels, format) > Self().MemoryLimit())
-            return kErrOutOfVideoMemory;
         return Keep<Tex>(Self().NewTexture(width, height, levels, usage, format, pool), out);
+    }
+    // Levels made on a worker are made ready there: no check of the device's
+    // is entered, as none may read the device off its own thread.
+    Texture* PrepareStaging(Texture* staging) override {
+        if (!staging)
+            return nullptr;
+        return Self().PrepareLevels(staging);
+    }
+    // The rules of CreateTexture, for a texture of the staging texture's size,
+    // level count and format.
+    Result CreateTextureFromStaging(Texture* staging, uint32_t usage, uint32_t pool,
+                                    Texture** out) override {
+        if (out)
+            *out = nullptr;
+        if (Result r = Enter(FrontCall::CreateTexture, 0, 0); Failed(r))
+            return r;
+        SurfaceDesc top;
+        if (!out || !staging || Failed(staging->GetLevelDesc(0, &top)))
+            return Refuse("CreateTextureFromStaging: no levels, or nowhere to put them");
+        uint32_t levels = staging->GetLevelCount();
+        if (Result r = CheckTexture(top.width, top.height, &levels, usage, top.format, pool);
+            Failed(r))
+            return r;
+        if (Tex* taken = Self().AdoptLevels(staging, usage, pool))
+            return Keep<Tex>(taken, out);
+        if (Result r = Keep<Tex>(
+                Self().NewTexture(top.width, top.height, levels, usage, top.format, pool), out);
+            Failed(r))
+            return r;
+        if (Result r = CopyLevels(staging, *out); Failed(r)) {
+            (*out)->Release();
+            *out = nullptr;
+            return r;
+        }
+        return kOk;
     }
     Result CreateVertexBuffer(uint32_t lengthBytes, uint32_t usage, uint32_t fvf, uint32_t pool,
                               VertexBuffer** out) override {
@@ -714,6 +745,8 @@ protected:
     Defaulted<Surface*> NewSurface(uint32_t width, uint32_t height, uint32_t format) {
         return {SystemSurface::Create(width, height, format)};
     }
+    Defaulted<Texture*> PrepareLevels(Texture* staging) { return {staging}; }
+    Defaulted<Tex*> AdoptLevels(Texture*, uint32_t, uint32_t) { return {nullptr}; }
 
     // The front of a new device showing in `window` with `pp` (complete) and
     // `caps`: the state after creation (RestoreFront) and the linear ramp.
@@ -825,6 +858,12 @@ private:
             return !kIsDefaulted<decltype(std::declval<B>().NewIndexBuffer(0u, 0u, 0u, 0u))>;
         case Hook::NewSurface:
             return !kIsDefaulted<decltype(std::declval<B>().NewSurface(0u, 0u, 0u))>;
+        case Hook::PrepareLevels:
+            return !kIsDefaulted<decltype(std::declval<B>().PrepareLevels(
+                static_cast<Texture*>(nullptr)))>;
+        case Hook::AdoptLevels:
+            return !kIsDefaulted<decltype(std::declval<B>().AdoptLevels(
+                static_cast<Texture*>(nullptr), 0u, 0u))>;
         case Hook::TakesTextureFormat:
             return !kIsDefaulted<decltype(std::declval<B>().TakesTextureFormat(0u, 0u))>;
         case Hook::TakesPresentParams:
@@ -908,6 +947,32 @@ private:
             return Keep<Vb>(Self().NewVertexBuffer(length, usage, format, pool), out);
         else
             return Keep<Ib>(Self().NewIndexBuffer(length, usage, format, pool), out);
+    }
+    // Whether a texture of that size, level count (0 or kDefault: the full
+    // chain, which `levels` then names), usage, format and pool may be made.
+    Result CheckTexture(uint32_t width, uint32_t height, uint32_t* levels, uint32_t usage,
+                        uint32_t format, uint32_t pool) {
+        const Caps& caps = Self().Limits();
+        if (width == 0 || height == 0 || width > caps.maxTextureWidth ||
+            height > caps.maxTextureHeight)
+            return Refuse("CreateTexture: a side of 0 or past the caps");
+        if (!IsColorFormat(format))
+            return Refuse("CreateTexture: not a colour format");
+        if (pool > Pool::SystemMem)
+            return Refuse("CreateTexture: no such pool");
+        // A render target is drawn into by the device: it lives in the device's own pool.
+        if ((usage & Usage::RenderTarget) && pool != Pool::Default)
+            return Refuse("CreateTexture: a render target outside the default pool");
+        const uint32_t full = FullMipChain(width, height);
+        if (*levels == 0 || *levels == kDefault)
+            *levels = full;
+        if (*levels > full)
+            return Refuse("CreateTexture: more levels than the full chain");
+        if (Result r = Self().TakesTextureFormat(usage, format); Failed(r))
+            return r;
+        if (TextureBytes(width, height, *levels, format) > Self().MemoryLimit())
+            return kErrOutOfVideoMemory;
+        return kOk;
     }
     // A new resource is recorded live and handed out.
     template <class R, class Interface> Result Keep(R* made, Interface** out) {

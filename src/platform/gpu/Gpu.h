@@ -260,6 +260,19 @@ public:
 
     virtual Result CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
                                  uint32_t format, uint32_t pool, Texture** out) = 0;
+    // Levels made in memory (a staging texture: CreateStagingTexture), made
+    // ready on any thread, reading nothing of the device, into what its
+    // textures hold (the staging texture released), so that
+    // CreateTextureFromStaging moves them in without a pass over their texels
+    // on the device's thread; or the staging texture itself, where the device
+    // takes them on its own thread only (GL's upload).
+    virtual Texture* PrepareStaging(Texture* staging) = 0;
+    // A texture of the size, level count and format of `staging` (made ready
+    // or not), holding its levels byte for byte, as CreateTexture makes and
+    // refuses one; levels made ready are moved out of `staging`, which then
+    // only goes.
+    virtual Result CreateTextureFromStaging(Texture* staging, uint32_t usage, uint32_t pool,
+                                            Texture** out) = 0;
     virtual Result CreateVertexBuffer(uint32_t lengthBytes, uint32_t usage, uint32_t fvf,
                                       uint32_t pool, VertexBuffer** out) = 0;
     virtual Result CreateIndexBuffer(uint32_t lengthBytes, uint32_t usage, uint32_t format,

@@ -419,36 +419,9 @@ Result CreateTextureFromStaging(Device* device, Texture* staging, uint32_t usage
     ClearRefusal();
     if (out)
         *out = nullptr;
-    SurfaceDesc top;
-    if (!device || !staging || !out || Failed(staging->GetLevelDesc(0, &top)))
-        return Refuse("CreateTextureFromStaging: no device, no levels, or nowhere to put them");
-    const uint32_t levels = staging->GetLevelCount();
-    Texture* tex = nullptr;
-    if (Result r =
-            device->CreateTexture(top.width, top.height, levels, usage, top.format, pool, &tex);
-        Failed(r))
-        return r;
-    for (uint32_t i = 0; i < levels; ++i) {
-        SurfaceDesc d;
-        LockedRect from, to;
-        Result r = staging->GetLevelDesc(i, &d);
-        if (!Failed(r))
-            r = staging->LockRect(i, &from, nullptr, Lock::ReadOnly);
-        if (!Failed(r))
-            r = tex->LockRect(i, &to, nullptr, 0);
-        if (Failed(r)) {
-            tex->Release();
-            return r;
-        }
-        const size_t row = static_cast<size_t>(d.width) * BytesPerPixel(d.format);
-        for (uint32_t y = 0; y < d.height; ++y)
-            std::copy_n(static_cast<const uint8_t*>(from.bits) + static_cast<ptrdiff_t>(y) * from.pitch,
-                        row, static_cast<uint8_t*>(to.bits) + static_cast<ptrdiff_t>(y) * to.pitch);
-        tex->UnlockRect(i);
-        staging->UnlockRect(i);
-    }
-    *out = tex;
-    return kOk;
+    if (!device)
+        return Refuse("CreateTextureFromStaging: no device");
+    return device->CreateTextureFromStaging(staging, usage, pool, out);
 }
 
 Result GetImageInfoFromFile(const std::string& path, ImageInfo* info) {

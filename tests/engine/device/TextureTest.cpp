@@ -10,6 +10,8 @@
 #include "engine/PixelFormat.h"
 #include "engine/Texture.h"
 #include "platform/gpu/Refusal.h"
+#include "platform/gpu/soft/SoftResources.h"
+#include "platform/os/Window.h"
 #include "tools/lib/ImageWriter.h"
 
 namespace {
@@ -47,7 +49,22 @@ protected:
         return path;
     }
 
+    // The device made anew on our rasteriser, in a window of its own;
+    // false where this machine has no video driver.
+    bool MakeSoftDevice() {
+        device_ = CSharedPtr<CRenderDevice>();
+        std::string error;
+        window_.reset(os::Window::Create("texture test", 640, 480, &error));
+        if (!window_)
+            return false;
+        api_.reset(gpu::CreateSoftApi(true));
+        device_ = CSharedPtr<CRenderDevice>(new CRenderDevice(api_.get(), 0));
+        return device_->Create(640, 480, gpu::Fmt::X8R8G8B8, 0, 1, window_.get(), gpu::Fmt::D16,
+                               1, 0, gpu::kSwapEffectDiscard, 0) == gpu::kOk;
+    }
+
     testsupport::TempDir dir_;
+    std::unique_ptr<os::Window> window_;
 };
 
 TEST(TextureNamingTest, CompanionPathsTakeAThreeCharacterExtension) {
@@ -286,53 +303,84 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
         {WritePicture(dir_, "Grey.png", 5, 5, {77}), false, 0, 1},
         {dir_.Path("Rgb.png"), false, gpu::Fmt::R5G6B5, 0},
         {dir_.Path("Dust.png"), true, gpu::Fmt::A4R4G4B4, 1},
+        // Clear texels, opaque ones in a format with alpha, channels wider
+        // than a byte.
+        {WritePicture(dir_, "Clear.png", 16, 8, {9, 9, 9, 0}), false, 0, 0},
+        {WritePicture(dir_, "Solid.png", 16, 8, {9, 9, 9, 255}), false, gpu::Fmt::A8R8G8B8, 0},
+        {dir_.Path("Rgba.png"), false, gpu::Fmt::A2B10G10R10, 0},
     };
     // Made on this thread at the bind, or from levels made on the worker
-    // pool beforehand.
-    for (const bool staged : {false, true})
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.path + (staged ? " staged" : ""));
-        CTexture loaded;
-        ASSERT_EQ(c.companion ? loaded.LoadWithAlpha(device_->GetDevice(), c.path, "L", 0,
-                                                     gpu::Pool::Managed, c.format)
-                              : loaded.LoadFromFile(device_->GetDevice(), c.path, "L", c.mips, 0,
-                                                    gpu::Pool::Managed, c.format),
-                  gpu::kOk);
-        const size_t live = Rec()->LiveTextures();
-        CSharedPtr<CTexture> t =
-            device_->DeferTexture(c.path, "D", c.mips, 0, gpu::Pool::Managed, c.format, c.companion);
-        ASSERT_FALSE(t.IsNull());
-        EXPECT_TRUE(t->Deferred() && !t->HasTexture());
-        EXPECT_EQ(Rec()->LiveTextures(), live) << "nothing is made before it is drawn";
-        EXPECT_EQ(t->GetWidth(), loaded.GetWidth());
-        EXPECT_EQ(t->GetHeight(), loaded.GetHeight());
-        EXPECT_EQ(t->GetFormat(), loaded.GetFormat());
-        EXPECT_EQ(t->GetMipLevels(), loaded.GetMipLevels());
-
-        if (staged)
-            device_->StageDeferred({t});
-        device_->SetTexture(0, t);
-        ASSERT_TRUE(t->HasTexture());
-        EXPECT_FALSE(t->Deferred());
-        EXPECT_EQ(Rec()->BoundTexture(0), t->GetTexture()) << "bound as made";
-        const uint32_t levels = loaded.GetTexture()->GetLevelCount();
-        ASSERT_EQ(t->GetTexture()->GetLevelCount(), levels);
-        for (uint32_t level = 0; level < levels; ++level) {
-            gpu::SurfaceDesc d;
-            ASSERT_EQ(loaded.GetTexture()->GetLevelDesc(level, &d), gpu::kOk);
-            gpu::LockedRect a, b;
-            ASSERT_EQ(loaded.GetTexture()->LockRect(level, &a, nullptr, gpu::Lock::ReadOnly), gpu::kOk);
-            ASSERT_EQ(t->GetTexture()->LockRect(level, &b, nullptr, gpu::Lock::ReadOnly), gpu::kOk);
-            const size_t row = d.size / d.height;
-            for (uint32_t y = 0; y < d.height; ++y)
-                EXPECT_EQ(std::memcmp(static_cast<const uint8_t*>(a.bits) + y * a.pitch,
-                                      static_cast<const uint8_t*>(b.bits) + y * b.pitch, row),
-                          0)
-                    << "level " << level << " row " << y;
-            loaded.GetTexture()->UnlockRect(level);
-            t->GetTexture()->UnlockRect(level);
+    // pool beforehand; on our rasteriser, whose textures take the levels made
+    // ready there, and on the recording device.
+    for (const bool soft : {true, false}) {
+        if (soft) {
+            ASSERT_TRUE(MakeSoftDevice()) << "no video driver";
+        } else {
+            MakeDevice(gpu::RecordingConfig{});
         }
-        device_->SetTexture(0, CSharedPtr<CTexture>());
+        for (const bool staged : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.path + (staged ? " staged" : "") + (soft ? " soft" : ""));
+            CTexture loaded;
+            ASSERT_EQ(c.companion ? loaded.LoadWithAlpha(device_->GetDevice(), c.path, "L", 0,
+                                                         gpu::Pool::Managed, c.format)
+                                  : loaded.LoadFromFile(device_->GetDevice(), c.path, "L", c.mips,
+                                                        0, gpu::Pool::Managed, c.format),
+                      gpu::kOk);
+            const size_t live = soft ? 0 : Rec()->LiveTextures();
+            CSharedPtr<CTexture> t = device_->DeferTexture(c.path, "D", c.mips, 0,
+                                                           gpu::Pool::Managed, c.format, c.companion);
+            ASSERT_FALSE(t.IsNull());
+            EXPECT_TRUE(t->Deferred() && !t->HasTexture());
+            if (!soft) {
+                EXPECT_EQ(Rec()->LiveTextures(), live) << "nothing is made before it is drawn";
+            }
+            EXPECT_EQ(t->GetWidth(), loaded.GetWidth());
+            EXPECT_EQ(t->GetHeight(), loaded.GetHeight());
+            EXPECT_EQ(t->GetFormat(), loaded.GetFormat());
+            EXPECT_EQ(t->GetMipLevels(), loaded.GetMipLevels());
+
+            if (staged)
+                device_->StageDeferred({t});
+            device_->SetTexture(0, t);
+            ASSERT_TRUE(t->HasTexture());
+            EXPECT_FALSE(t->Deferred());
+            if (!soft) {
+                EXPECT_EQ(Rec()->BoundTexture(0), t->GetTexture()) << "bound as made";
+            }
+            const uint32_t levels = loaded.GetTexture()->GetLevelCount();
+            ASSERT_EQ(t->GetTexture()->GetLevelCount(), levels);
+            for (uint32_t level = 0; level < levels; ++level) {
+                gpu::SurfaceDesc d;
+                ASSERT_EQ(loaded.GetTexture()->GetLevelDesc(level, &d), gpu::kOk);
+                gpu::LockedRect a, b;
+                ASSERT_EQ(loaded.GetTexture()->LockRect(level, &a, nullptr, gpu::Lock::ReadOnly),
+                          gpu::kOk);
+                ASSERT_EQ(t->GetTexture()->LockRect(level, &b, nullptr, gpu::Lock::ReadOnly),
+                          gpu::kOk);
+                const size_t row = d.size / d.height;
+                for (uint32_t y = 0; y < d.height; ++y)
+                    EXPECT_EQ(std::memcmp(static_cast<const uint8_t*>(a.bits) + y * a.pitch,
+                                          static_cast<const uint8_t*>(b.bits) + y * b.pitch, row),
+                              0)
+                        << "level " << level << " row " << y;
+                loaded.GetTexture()->UnlockRect(level);
+                t->GetTexture()->UnlockRect(level);
+            }
+            // What our span routines draw from: the texels, which tiles are
+            // clear, whether the texture hides all below it.
+            const auto* want = dynamic_cast<const gpu::SoftTexture*>(loaded.GetTexture());
+            const auto* got = dynamic_cast<const gpu::SoftTexture*>(t->GetTexture());
+            ASSERT_EQ(want && got, soft);
+            for (uint32_t level = 0; soft && level < levels; ++level) {
+                const gpu::SoftLevel &w = want->Level(level), &g = got->Level(level);
+                EXPECT_EQ(g.argb, w.argb) << "level " << level;
+                EXPECT_EQ(g.clearTiles, w.clearTiles) << "level " << level;
+                EXPECT_EQ(g.clearShare, w.clearShare) << "level " << level;
+            }
+            EXPECT_TRUE(!soft || got->Opaque() == want->Opaque());
+            device_->SetTexture(0, CSharedPtr<CTexture>());
+        }
     }
 
     // Released before its first draw, a texture waits for Recreate.

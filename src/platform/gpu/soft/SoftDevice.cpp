@@ -340,6 +340,14 @@ uint64_t SoftDevice::TextureCopyBytes() const {
 
 // ---- resources ----
 
+Texture* SoftDevice::PrepareLevels(Texture* staging) {
+    SoftTexture* ready = SoftTexture::Prepare(staging);
+    if (!ready)
+        return staging; // copied at the texture's making, which says what is wrong
+    staging->Release();
+    return ready;
+}
+
 void SoftDevice::BeforeTextureChange(const SoftTexture* t) {
     if (bands_.Pending() && t->QueuedIn() == bands_.Epoch())
         bands_.Flush();

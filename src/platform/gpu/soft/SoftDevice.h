@@ -61,8 +61,8 @@ public:
 
 private:
     friend DeviceFront;
-    static constexpr Hook kHooks[] = {Hook::Changed, Hook::SceneBegins, Hook::RampChanged,
-                                      Hook::Forgetting};
+    static constexpr Hook kHooks[] = {Hook::Changed,       Hook::SceneBegins, Hook::RampChanged,
+                                      Hook::PrepareLevels, Hook::AdoptLevels, Hook::Forgetting};
     // The front's hooks: the work of the calls it checked.
     // A new transform is multiplied out at the next draw.
     void Changed(FrontCall c) { mvpDirty_ = mvpDirty_ || c == FrontCall::Transform; }
@@ -76,6 +76,12 @@ private:
     void RampChanged() {
         present_->SetRamp(ramp_);
         showWhole_ = true;
+    }
+    // Staged levels become a texture of no device on the worker that made
+    // them, whose levels a texture of this device then takes as they are.
+    static Texture* PrepareLevels(Texture* staging);
+    SoftTexture* AdoptLevels(Texture* levels, uint32_t usage, uint32_t pool) {
+        return SoftTexture::Adopt(this, levels, usage, pool);
     }
     void Forgetting(SoftTexture* t) { BeforeTextureChange(t); }
     template <class Buffer> void Forgetting(Buffer*) {}

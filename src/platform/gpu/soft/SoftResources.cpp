@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "platform/gpu/PixelFormat.h"
@@ -56,20 +57,7 @@ SoftTexture* SoftTexture::Create(SoftDevice* device, uint32_t width, uint32_t he
     SoftTexture* t = nullptr;
     try {
         t = new SoftTexture(device, width, height, levels, usage, format, pool);
-        t->levels_.resize(levels);
-        for (uint32_t i = 0; i < levels; ++i) {
-            Slot& s = t->levels_[i];
-            const uint32_t w = t->LevelWidth(i), h = t->LevelHeight(i);
-            s.pixels.width = w;
-            s.pixels.height = h;
-            // A new texture reads as zero in its own format: black, and opaque
-            // where the format has no alpha.
-            const uint32_t empty = GetFormatLayout(format).a.bits ? 0u : 0xFF000000u;
-            s.pixels.argb.assign(static_cast<size_t>(w) * h, empty);
-            s.opaque = empty >= 0xFF000000u;
-            if (Wide(format))
-                s.written.assign(static_cast<size_t>(RowPitch(w, format)) * h, 0);
-        }
+        t->MakeLevels();
     } catch (const std::bad_alloc&) {
         if (t)
             t->device_ = nullptr;
@@ -81,6 +69,80 @@ SoftTexture* SoftTexture::Create(SoftDevice* device, uint32_t width, uint32_t he
         FindClear(s.pixels, t->opaque_);
     t->NewVersion();
     return t;
+}
+
+SoftTexture* SoftTexture::Prepare(Texture* staging) {
+    SurfaceDesc top;
+    if (Failed(staging->GetLevelDesc(0, &top)) || !IsColorFormat(top.format))
+        return nullptr;
+    const uint32_t levels = staging->GetLevelCount();
+    std::unique_ptr<SoftTexture> t;
+    try {
+        t.reset(new SoftTexture(nullptr, top.width, top.height, levels, top.usage, top.format,
+                                top.pool));
+        t->MakeLevels();
+        for (uint32_t i = 0; i < levels; ++i) {
+            Slot& s = t->levels_[i];
+            const uint32_t w = s.pixels.width, h = s.pixels.height;
+            SurfaceDesc d;
+            LockedRect lr;
+            if (Failed(staging->GetLevelDesc(i, &d)) || d.format != top.format || d.width != w ||
+                d.height != h || Failed(staging->LockRect(i, &lr, nullptr, Lock::ReadOnly)))
+                return nullptr;
+            const auto* rows = static_cast<const uint8_t*>(lr.bits);
+            const auto pitch = static_cast<uint32_t>(lr.pitch);
+            if (Direct(top.format))
+                for (uint32_t y = 0; y < h; ++y)
+                    std::memcpy(&s.pixels.argb[static_cast<size_t>(y) * w], rows + y * pitch,
+                                static_cast<size_t>(w) * 4);
+            t->TakeRows(s, rows, pitch,
+                        Rect{0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)});
+            staging->UnlockRect(i);
+            // Found level by level, as the unlock of each in turn finds
+            // them, the levels after it still a new texture's.
+            t->UpdateOpacity(i);
+        }
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    t->prepared_ = true;
+    return t.release();
+}
+
+SoftTexture* SoftTexture::Adopt(SoftDevice* device, Texture* prepared, uint32_t usage,
+                                uint32_t pool) {
+    auto* p = dynamic_cast<SoftTexture*>(prepared);
+    if (!p || !p->prepared_)
+        return nullptr;
+    SoftTexture* t = nullptr;
+    try {
+        t = new SoftTexture(device, p->LevelWidth(0), p->LevelHeight(0), p->Levels(), usage,
+                            p->format_, pool);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    t->levels_ = std::move(p->levels_);
+    t->opaque_ = p->opaque_;
+    p->prepared_ = false;
+    t->NewVersion();
+    return t;
+}
+
+void SoftTexture::MakeLevels() {
+    // A new texture reads as zero in its own format: black, and opaque where
+    // the format has no alpha.
+    const uint32_t empty = GetFormatLayout(format_).a.bits ? 0u : 0xFF000000u;
+    levels_.resize(Levels());
+    for (uint32_t i = 0; i < Levels(); ++i) {
+        Slot& s = levels_[i];
+        const uint32_t w = LevelWidth(i), h = LevelHeight(i);
+        s.pixels.width = w;
+        s.pixels.height = h;
+        s.pixels.argb.assign(static_cast<size_t>(w) * h, empty);
+        s.opaque = empty >= 0xFF000000u;
+        if (Wide(format_))
+            s.written.assign(static_cast<size_t>(RowPitch(w, format_)) * h, 0);
+    }
 }
 
 void SoftTexture::NewVersion() {
@@ -141,6 +203,12 @@ void SoftTexture::UnlockLevel(uint32_t level, const Rect& r, bool readOnly) {
         return;
     }
     NewVersion();
+    TakeRows(s, s.staging.data(), s.stagingPitch, r);
+    s.staging = {};
+    UpdateOpacity(level);
+}
+
+void SoftTexture::TakeRows(Slot& s, const uint8_t* rows, uint32_t pitch, const Rect& r) const {
     const uint32_t w = s.pixels.width;
     const auto rw = static_cast<uint32_t>(r.right - r.left);
     if (format_ == Fmt::X8R8G8B8) {
@@ -150,22 +218,21 @@ void SoftTexture::UnlockLevel(uint32_t level, const Rect& r, bool readOnly) {
             for (uint32_t x = 0; x < rw; ++x)
                 row[x] |= 0xFF000000u;
         }
-    } else if (!Direct(format_)) {
-        std::vector<uint8_t> rgba(static_cast<size_t>(rw) * 4);
-        const uint32_t pitch = RowPitch(w, format_), bpp = BytesPerPixel(format_);
-        for (int32_t y = r.top; y < r.bottom; ++y) {
-            const uint8_t* from = &s.staging[static_cast<size_t>(y - r.top) * s.stagingPitch];
-            if (!s.written.empty())
-                std::memcpy(&s.written[static_cast<size_t>(y) * pitch + r.left * bpp], from,
-                            static_cast<size_t>(rw) * bpp);
-            ExpandRow(format_, from, rw, rgba.data());
-            uint32_t* row = &s.pixels.argb[static_cast<size_t>(y) * w + r.left];
-            for (uint32_t x = 0; x < rw; ++x)
-                row[x] = ToArgb(&rgba[x * 4]);
-        }
-        s.staging = {};
     }
-    UpdateOpacity(level);
+    if (Direct(format_))
+        return; // the rows were the words themselves
+    std::vector<uint8_t> rgba(static_cast<size_t>(rw) * 4);
+    const uint32_t levelPitch = RowPitch(w, format_), bpp = BytesPerPixel(format_);
+    for (int32_t y = r.top; y < r.bottom; ++y) {
+        const uint8_t* from = rows + static_cast<size_t>(y - r.top) * pitch;
+        if (!s.written.empty())
+            std::memcpy(&s.written[static_cast<size_t>(y) * levelPitch + r.left * bpp], from,
+                        static_cast<size_t>(rw) * bpp);
+        ExpandRow(format_, from, rw, rgba.data());
+        uint32_t* row = &s.pixels.argb[static_cast<size_t>(y) * w + r.left];
+        for (uint32_t x = 0; x < rw; ++x)
+            row[x] = ToArgb(&rgba[x * 4]);
+    }
 }
 
 void SoftTexture::UpdateOpacity(uint32_t level) {

@@ -27,6 +27,16 @@ public:
     // Null when out of memory.
     static SoftTexture* Create(SoftDevice* device, uint32_t width, uint32_t height, uint32_t levels,
                                uint32_t usage, uint32_t format, uint32_t pool);
+    // Levels of a staging texture as a texture holds them, made on any thread
+    // and belonging to no device (null where the staging texture's levels
+    // are not a texture's, or out of memory): the texels, their opacity and
+    // clear tiles, and the bytes as written, as Create and a lock of each
+    // level in turn would leave them.
+    static SoftTexture* Prepare(Texture* staging);
+    // A texture of the device holding the levels Prepare made, moved out of
+    // `prepared` (which then only goes); null for any other texture, or
+    // out of memory.
+    static SoftTexture* Adopt(SoftDevice* device, Texture* prepared, uint32_t usage, uint32_t pool);
     ~SoftTexture() override;
 
     const SoftLevel& Level(uint32_t i) const { return levels_[i].pixels; }
@@ -63,10 +73,20 @@ private:
     // After texels changed: whether all are opaque, and the level's clear tiles.
     void UpdateOpacity(uint32_t level);
 
+    // Rows written into the rectangle `r` of level `s`: for the formats
+    // locked as they are stored (A8R8G8B8, X8R8G8B8) the level's own words,
+    // X8's unused byte then made opaque; for the others `rows` of the
+    // format, `pitch` bytes apart, turned into words and kept as written
+    // where a channel is wider than eight bits.
+    void TakeRows(Slot& s, const uint8_t* rows, uint32_t pitch, const Rect& r) const;
+    // The levels of a new texture, of their sizes and format.
+    void MakeLevels();
+
     uint64_t queuedIn_ = 0;
     uint64_t version_ = 0;
     std::vector<Slot> levels_;
     bool opaque_ = false;
+    bool prepared_ = false; // made by Prepare, its levels not yet adopted
 };
 
 class SoftVertexBuffer final : public DeviceBuffer<VertexBuffer, SoftDevice> {
