@@ -39,6 +39,9 @@ constexpr size_t kMostTrianglesWithClearParts = 64;
 constexpr size_t kNoDraw = SIZE_MAX;
 // Textures larger than this are never read back for their alpha.
 constexpr uint64_t kMaxTableTexels = 4096ull * 4096ull;
+// The opacity table's counts wrap at this (less one: the most texels a band
+// of a rectangle may hold).
+constexpr int32_t kTableModulus = 65535;
 constexpr uint32_t kFillSolid = 3;
 constexpr uint32_t kStencilEnable = 52;
 constexpr uint32_t kColorWriteEnable = 168;
@@ -762,7 +765,8 @@ void CDrawClipper::Table(const gpu::LockedRect& locked, uint32_t format, Opacity
         uint32_t run = 0;
         for (uint32_t x = 0; x < o.width; ++x) {
             run += transparentAt(x, y);
-            o.transparent[(y + 1) * stride + x + 1] = o.transparent[y * stride + x + 1] + run;
+            o.transparent[(y + 1) * stride + x + 1] =
+                static_cast<uint16_t>(o.transparent[y * stride + x + 1] + run);
         }
     }
 }
@@ -820,7 +824,14 @@ bool CDrawClipper::RegionOpaque(const CTexture& texture, int32_t x0, int32_t y0,
     auto at = [&](int32_t x, int32_t y) {
         return o.transparent[static_cast<size_t>(y) * stride + static_cast<size_t>(x)];
     };
-    return at(x1, y1) - at(x0, y1) - at(x1, y0) + at(x0, y0) == 0;
+    // In bands of fewer than 65536 texels, whose counts the table holds exactly.
+    const int32_t rows = std::max<int32_t>(1, kTableModulus / (x1 - x0));
+    for (int32_t top = y0; top < y1; top += rows) {
+        const int32_t bottom = std::min(y1, top + rows);
+        if (static_cast<uint16_t>(at(x1, bottom) - at(x0, bottom) - at(x1, top) + at(x0, top)) != 0)
+            return false;
+    }
+    return true;
 }
 
 const std::vector<CDrawClipper::PixelRect>& CDrawClipper::ActiveRects(uint32_t draw) {

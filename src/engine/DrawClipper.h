@@ -89,6 +89,9 @@ public:
     const std::vector<PixelRect>& Parts(const CTexture& texture, const PixelRect& span, bool clear);
     // How many times the texture's parts were searched.
     uint64_t PartSearches() const { return partSearches_; }
+    // Whether every texel of the rectangle (x0, y0, x1, y1 exclusive) of the
+    // texture's level 0 is opaque; false when that cannot be read.
+    bool RegionOpaque(const CTexture& texture, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 
     // What is known of a texture's level 0 (as made: a texture made anew has
     // another serial).
@@ -97,9 +100,11 @@ public:
         uint32_t width = 0, height = 0;
         bool tabled = false, readable = false;
         uint64_t transparentTexels = 0; // of the readable level
-        // Summed-area table of non-opaque texels; none when they are none
-        // or all, which transparentTexels tells.
-        std::vector<uint32_t> transparent;
+        // Summed-area table of non-opaque texels, kept modulo 65536 (half
+        // the memory of whole counts: a rectangle of fewer texels than that
+        // still reads its count exactly); none when they are none or all,
+        // which transparentTexels tells.
+        std::vector<uint16_t> transparent;
         // Opaque ([0]) and wholly clear ([1]) rectangles over the whole
         // texture, largest first, once searched.
         bool searched[2] = {false, false};
@@ -194,7 +199,6 @@ private:
     // `part`, for a quad whose picture lies unturned on it.
     bool PartOnPixels(const CRenderDevice& device, const uint32_t corner[4], const PixelRect& inner,
                       const PixelRect& part, PixelRect* out);
-    bool RegionOpaque(const CTexture& texture, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
     // The rectangles of the opaque draws after `draw`.
     const std::vector<PixelRect>& ActiveRects(uint32_t draw);
     // Whether a pixel centre of the viewport lies in `p` (on its edge included).

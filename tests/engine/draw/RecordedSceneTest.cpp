@@ -519,7 +519,31 @@ TEST_F(RecordedSceneTest, PartsOfASlidingSpanAreOnlyOpaqueOrClearAndFoundOnce) {
         }
         EXPECT_EQ(clipper.PartSearches() - searches, 2u) << run;
         EXPECT_EQ(surveyed.PartSearches(), 0u) << run;
+        // Any rectangle is opaque exactly when each of its texels is.
+        for (int q = 0; q < 40; ++q) {
+            const int x0 = pick(0, w - 1), y0 = pick(0, h - 1);
+            const int x1 = pick(x0 + 1, w), y1 = pick(y0 + 1, h);
+            bool opaque = true;
+            for (int y = y0; y < y1 && opaque; ++y)
+                opaque = std::all_of(alpha.begin() + y * w + x0, alpha.begin() + y * w + x1,
+                                     [](uint8_t a) { return a == 255; });
+            EXPECT_EQ(clipper.RegionOpaque(*picture, x0, y0, x1, y1), opaque) << run;
+            EXPECT_EQ(surveyed.RegionOpaque(*picture, x0, y0, x1, y1), opaque) << run;
+        }
     }
+    // Exactly 65536 clear texels beside opaque ones: a count its table would
+    // wrap to nothing, read in bands that hold it whole.
+    ASSERT_EQ(picture->CreateEmpty(device_->GetDevice(), "halves", 512, 256, 1, 0,
+                                   gpu::Pool::Managed, gpu::Fmt::A8R8G8B8),
+              gpu::kOk);
+    gpu::LockedRect lr;
+    ASSERT_EQ(picture->GetTexture()->LockRect(0, &lr, nullptr, 0), gpu::kOk);
+    for (int i = 0; i < 512 * 256; ++i)
+        static_cast<uint8_t*>(lr.bits)[i / 512 * lr.pitch + 4 * (i % 512) + 3] =
+            i % 512 < 256 ? 0 : 255;
+    picture->GetTexture()->UnlockRect(0);
+    EXPECT_FALSE(clipper.RegionOpaque(*picture, 0, 0, 512, 256));
+    EXPECT_TRUE(clipper.RegionOpaque(*picture, 256, 0, 512, 256));
 }
 
 TEST_F(RecordedSceneTest, ChangesBetweenDrawsLeaveTheEarlierDrawAsItWas) {
