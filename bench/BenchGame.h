@@ -152,7 +152,7 @@ public:
     bool Start() {
         if (!error.empty())
             return false;
-        window_.reset(os::Window::Create("bench", kWidth, kHeight, &error));
+        window_.reset(os::Window::Create("bench", kWidth, kHeight, &error, true));
         if (!window_)
             return false;
         api_ = gpu::CreateApi(window_.get());

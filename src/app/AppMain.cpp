@@ -143,7 +143,8 @@ int AppMain(const AppOptions& options) {
     std::string error;
     const bool sized = !block.fullScreen && block.width > 0 && block.height > 0;
     std::unique_ptr<os::Window> window(
-        os::Window::Create(title, sized ? block.width : 640, sized ? block.height : 480, &error));
+        os::Window::Create(title, sized ? block.width : 640, sized ? block.height : 480, &error,
+                           true));
     if (!window) {
         os::ShowMessageBox(title, title + " cannot start: no video system is available (" +
                                       error + ").");

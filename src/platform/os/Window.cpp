@@ -174,7 +174,7 @@ bool Window::GraphicsDevicePresent() {
 }
 
 Window* Window::Create(const std::string& title, int clientWidth, int clientHeight,
-                       std::string* error) {
+                       std::string* error, bool gpuOnly) {
     // Read as the video system starts; a player's own choice stands.
     SDL_setenv("SDL_VIDEO_X11_WMCLASS", kWindowClass, 0);
     SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", kWindowClass, 0);
@@ -210,7 +210,7 @@ Window* Window::Create(const std::string& title, int clientWidth, int clientHeig
     std::string noGl;
     if (present && std::strcmp(present, "surface") == 0)
         noGl = "GLORVANE_PRESENT=surface";
-    else if (!glAsked && !GraphicsDevicePresent())
+    else if (gpuOnly && !glAsked && !GraphicsDevicePresent())
         noGl = "no graphics device";
     const bool surfaceOnly = !noGl.empty();
     if (surfaceOnly) {

@@ -88,8 +88,11 @@ public:
     // The player may resize and maximise it, down to 640x480 (or that shape
     // as large as the screen has room for). Returns null (and fills *error)
     // when no video driver is available.
+    // `gpuOnly`: a machine without a graphics device gets a window without GL
+    // (the game's own start: its own renderer then draws, and no software GL
+    // driver is loaded), unless GLORVANE_RENDERER=gl or GLORVANE_PRESENT=gl.
     static Window* Create(const std::string& title, int clientWidth, int clientHeight,
-                          std::string* error);
+                          std::string* error, bool gpuOnly = false);
     ~Window();
     // Called after any window is gone: SDL may have shown its surface through
     // a GL context of its own, and dropping it leaves no context current.

@@ -190,9 +190,15 @@ void SoftPresent::DrawToSurface(const uint32_t* argb, uint32_t bbWidth, uint32_t
     const size_t first = static_cast<size_t>(from.y) * bbWidth;
     const uint32_t* pixels =
         Prepare(argb + first, static_cast<size_t>(from.h) * bbWidth, keepsAlpha);
+    // Into a surface without alpha our texels go as they are, its unused byte
+    // taking their alpha: the blit is then a copy of rows (or SDL's plain
+    // stretch), where a surface of another format has each texel converted.
+    const Uint32 format = !keepsAlpha && target->format->format == SDL_PIXELFORMAT_RGB888
+                              ? SDL_PIXELFORMAT_RGB888
+                              : SDL_PIXELFORMAT_ARGB8888;
     SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<uint32_t*>(pixels), static_cast<int>(bbWidth), from.h, 32,
-        static_cast<int>(bbWidth * 4), SDL_PIXELFORMAT_ARGB8888);
+        static_cast<int>(bbWidth * 4), format);
     if (!source)
         return;
     from.y = 0;
