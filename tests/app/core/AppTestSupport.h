@@ -170,7 +170,7 @@ class GlStack {
 public:
     explicit GlStack(bool glOnly = false) {
         std::string error;
-        window_.reset(os::Window::Create("Glorvane test", 1024, 768, &error, true));
+        window_.reset(os::Window::Create("Glorvane test", 1024, 768, &error, !glOnly));
         if (!window_) {
             problem_ = "no window: " + error;
             return;
