@@ -52,6 +52,7 @@
 #include "playfield/GemsBar.h"
 #include "playfield/TerminatorManager.h"
 #include "screens/ScreensManager.h"
+#include "screens/ControlIds.h"
 #include "screens/ShopScreen.h"
 #include "ui/UxForm.h"
 
@@ -409,6 +410,10 @@ void CGame::UpdateMenuHover() {
         return;
     CMainMenuBackground& menu = Backgrounds->MainMenu();
     menu.Hover = menu.InShiftZone(CursorX, CursorY) ? 1 : 0;
+    // A new quest opens in the museum: its pictures are made while the
+    // pointer rests on Play.
+    if (!Screens.IsNull() && Screens->TakeEnteredButton() == ctl::kMainMenuPlay)
+        Backgrounds->StageBackground(CBackgroundsManager::kMuseum);
     // The branch reaches just to the main menu's frame; every other menu form
     // is wider and would lose its left edge under it.
     bool wideForm = false;

@@ -568,12 +568,20 @@ void CGameFlow::UpdateLevelResult(float /*dt*/) {
         StartGameEnd();
         return;
     }
-    if (State.Level % kBonusEvery == 0 && State.Level <= kLastBonusAfter) {
+    if (BonusFollows()) {
         const int32_t key = State.Level / kBonusEvery;
         Game.StartBonusLevel(key, key <= kBonusGroupSize ? 1 : 2);
         return;
     }
     EnterScreen(kModeShopTransition, kSubNone, kShopTransitionTime);
+}
+
+bool CGameFlow::BonusFollows() const {
+    return State.Level % kBonusEvery == 0 && State.Level <= kLastBonusAfter;
+}
+
+bool CGameFlow::ShopFollows() const {
+    return State.Level < CGame::kQuestLevels && !BonusFollows();
 }
 
 void CGameFlow::UpdateShopTransition(float /*dt*/) {

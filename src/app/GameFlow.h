@@ -70,6 +70,9 @@ public:
     void UpdatePlay(float dt);
     void UpdateLevelResult(float dt);
     void UpdateShopTransition(float dt);
+    // A won quest level leads on to the shop (not to a bonus level nor to
+    // the quest's end).
+    bool ShopFollows() const;
     void UpdateLostLevel(float dt);
     // No life left: the message over the emptied level screen; its OK leads
     // to the menus and the high-score entry.
@@ -159,6 +162,8 @@ public:
     int32_t Resumed() const { return State.Resumed; }
 
 private:
+    // The level won is one a bonus level follows.
+    bool BonusFollows() const;
     // The cue of the level clock, and the next threshold below the one passed.
     void SoundTimeWarning();
 

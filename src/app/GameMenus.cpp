@@ -34,6 +34,8 @@
 #include "playfield/CapSlot.h"
 #include "playfield/GemsBar.h"
 #include "screens/ScreensManager.h"
+#include "screens/ShopScreen.h"
+#include "screens/Trophies.h"
 #include "totems/LevelRules.h"
 #include "ui/UxButton.h"
 #include "ui/UxForm.h"
@@ -248,6 +250,7 @@ void CGameMenus::BeginNewQuest(int32_t difficulty) {
     Game.GameFlow().StartNewQuest();
     Game.GameStory().ShowStory();
     Game.GameLoader().StagePlayTextures();
+    StageQuestMap(Game.GameFlow().Level());
 }
 
 void CGameMenus::ShowLevelResults() {
@@ -291,6 +294,12 @@ void CGameMenus::ShowLevelResults() {
             Game.GamePlayerData().NewTimeRecord() || Game.GamePlayerData().NewScoreRecord() ? 1
                                                                                             : 0);
     s.FadeIn(s.StatisticsForm, kMenuFade);
+    // What follows the results is made ready while they show: the awards
+    // won, and the shop when a quest level leads on to it.
+    if (!Game.Trophies.IsNull() && Game.Trophies->HasPending())
+        s.StageTrophies();
+    if (Game.GameFlow().ShopFollows() && !Game.Shop.IsNull())
+        Game.Shop->StagePage();
 }
 
 void CGameMenus::LeaveResults() {
@@ -304,6 +313,14 @@ void CGameMenus::LevelWon(int32_t timeBonus) {
 void CGameMenus::StartQuestLevel() {
     Results = 0;
     NewspaperShown = 0;
+}
+
+void CGameMenus::StageQuestMap(int32_t level) {
+    if (Game.Screens.IsNull())
+        return;
+    int32_t stage = 1, inStage = 1;
+    CLevelRules::SplitLevel(level, stage, inStage);
+    Game.Screens->StageMapTextures(stage, stage > 1 && inStage == 1 ? stage - 2 : -1);
 }
 
 void CGameMenus::ShowQuestMap(int32_t beforeStep) {

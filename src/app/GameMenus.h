@@ -61,6 +61,9 @@ public:
     // The quest map at the current level, with its story; the first level of
     // a stage is preceded by the last stage's newspaper page.
     void ShowQuestMap(int32_t beforeStep);
+    // Starts making on the worker pool the pictures of the map (and of the
+    // newspaper page before it) that ShowQuestMap will show for `level`.
+    void StageQuestMap(int32_t level);
 
 private:
     CGame& Game;

@@ -117,6 +117,8 @@ void CGameShop::OpenShop(int32_t level) {
     Game.Screens->ShopForm->SetEnabled(1);
     Game.Screens->FadeIn(Game.Screens->ShopForm, kShopFade);
     Game.Shop->Enter(1, kShopFade, Game.GameFlow().Level() + 1);
+    // Leaving the shop shows the next level on the map.
+    Game.GameMenus().StageQuestMap(Game.GameFlow().Level() + 1);
 }
 
 void CGameShop::LeaveShop() {

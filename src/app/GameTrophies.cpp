@@ -17,8 +17,7 @@ CGameTrophies::CGameTrophies(CGame& game) : Game(game) {}
 namespace {
 
 constexpr float kTrophiesFade = CScreensManager::kMenuFade;
-// The screens' picture behind the trophies, made only when they are shown.
-constexpr const char* kTrophiesPicture = "Trophies";
+constexpr const char* kTrophiesPicture = CScreensManager::kTrophiesPicture;
 
 // Queues what `value` earns for `trophy`; true when something was queued.
 bool Check(CTrophies& trophies, int32_t trophy, int32_t value) {
@@ -122,7 +121,7 @@ void CGameTrophies::OpenTrophies(int32_t from) {
     if (Game.Device->FindTexture(kTrophiesPicture) >= 0) {
         CSharedPtr<CTexture> picture = Game.Device->GetTexture(kTrophiesPicture);
         if (!picture->HasTexture())
-            picture->Recreate(Game.Device->GetDevice());
+            Game.Device->Remake(*picture);
     }
     Game.Trophies->RefreshWindows();
     Game.Trophies->SetBackdrop(1);

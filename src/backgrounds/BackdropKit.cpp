@@ -82,24 +82,30 @@ std::vector<uint32_t> MaskFormats() {
             gpu::Fmt::A4R4G4B4, gpu::Fmt::A8L8, gpu::Fmt::A8R8G8B8};
 }
 
+namespace {
+
+CSharedPtr<CTexture> LoadSlot(CRenderDevice& device, const std::string& name,
+                              const std::string& path, Loader loader) {
+    switch (loader) {
+    case Loader::Plain:
+        return device.LoadTexture(path, name, 1, 0, gpu::Pool::Managed, gpu::Fmt::Unknown);
+    case Loader::AnyFormat:
+        return device.LoadTextureAnyFormat(path, name, MaskFormats(), 1, 0, gpu::Pool::Managed);
+    case Loader::WithAlphaOneBit:
+    case Loader::WithAlpha:
+        return device.LoadTextureWithAlpha(path, name, loader == Loader::WithAlphaOneBit, 0,
+                                           gpu::Pool::Managed);
+    }
+    return CSharedPtr<CTexture>();
+}
+
+} // namespace
+
 CSharedPtr<CTexture> ShareOrLoad(CRenderDevice& device, const std::string& name,
                                  const std::string& path, Loader loader) {
     if (device.FindTexture(name) >= 0)
         return device.GetTextureByString(name);
-    CSharedPtr<CTexture> t;
-    switch (loader) {
-    case Loader::Plain:
-        t = device.LoadTexture(path, name, 1, 0, gpu::Pool::Managed, gpu::Fmt::Unknown);
-        break;
-    case Loader::AnyFormat:
-        t = device.LoadTextureAnyFormat(path, name, MaskFormats(), 1, 0, gpu::Pool::Managed);
-        break;
-    case Loader::WithAlphaOneBit:
-    case Loader::WithAlpha:
-        t = device.LoadTextureWithAlpha(path, name, loader == Loader::WithAlphaOneBit, 0,
-                                        gpu::Pool::Managed);
-        break;
-    }
+    CSharedPtr<CTexture> t = LoadSlot(device, name, path, loader);
     if (t.IsNull() || !(t->HasTexture() || t->Deferred())) {
         LogObject("Unable to load background texture " + path + "\n");
         return CSharedPtr<CTexture>();
@@ -123,6 +129,10 @@ bool LoadEach(CRenderDevice& device, const std::string& folder,
     for (const TextureSlot& s : slots)
         *s.handle = ShareOrLoad(device, s.name, folder + s.file, s.loader);
     device.DeferLoadsInto(nullptr);
+    // Those StageEach registered ahead are shared, still to be made.
+    for (const TextureSlot& s : slots)
+        if (!s.handle->IsNull() && (*s.handle)->Deferred())
+            made.push_back(*s.handle);
     device.MakeDeferred(made);
     bool ok = true;
     for (const TextureSlot& s : slots) {
@@ -133,6 +143,17 @@ bool LoadEach(CRenderDevice& device, const std::string& folder,
         ok = ok && !s.handle->IsNull();
     }
     return ok;
+}
+
+void StageEach(CRenderDevice& device, const std::string& folder,
+               const std::vector<TextureSlot>& slots) {
+    std::vector<CSharedPtr<CTexture>> staged;
+    device.DeferLoadsInto(&staged);
+    for (const TextureSlot& s : slots)
+        if (device.FindTexture(s.name) < 0)
+            LoadSlot(device, s.name, folder + s.file, s.loader); // LoadEach tells of a failure
+    device.DeferLoadsInto(nullptr);
+    device.StageDeferred(staged);
 }
 
 void Unload(CRenderDevice* device, const std::vector<TextureSlot>& slots) {

@@ -77,6 +77,11 @@ struct TextureSlot {
 bool LoadEach(CRenderDevice& device, const std::string& folder,
               const std::vector<TextureSlot>& slots);
 // Unregisters each slot's name that is registered and empties its handle.
+// Registers the slots' textures not registered yet, waiting to be made, and
+// starts making them on the worker pool, so that LoadEach finds them ready.
+// The slots' handles are left as they are.
+void StageEach(CRenderDevice& device, const std::string& folder,
+               const std::vector<TextureSlot>& slots);
 void Unload(CRenderDevice* device, const std::vector<TextureSlot>& slots);
 
 // Configuration reads whose values size arrays or divide: a value outside

@@ -121,6 +121,15 @@ void CBackgroundsManager::SetBackground(int32_t id) {
     });
 }
 
+void CBackgroundsManager::StageBackground(int32_t id) {
+    if (id == CurrentId)
+        return;
+    Visit(id, [&](auto& b) {
+        if constexpr (requires { b.StageTextures(GfxFolder); })
+            b.StageTextures(GfxFolder);
+    });
+}
+
 void CBackgroundsManager::SetStage(int32_t count, int32_t flag) {
     StageResult = count;
     Visit(CurrentId, [&](auto& b) {

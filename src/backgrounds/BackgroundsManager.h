@@ -56,6 +56,9 @@ public:
     void Init(std::string gfxFolder);
     void SetSoundBank(CSharedPtr<CSoundBank> bank);
     void SetBackground(int32_t id);
+    // Starts making a stage backdrop's pictures on the worker pool, ahead of
+    // SetBackground(id); nothing for the one on show or the main menu's.
+    void StageBackground(int32_t id);
     void SetStage(int32_t count, int32_t flag);
     void Update(float dt);
     // The current backdrop's result (0, or the error of a failed buffer lock).

@@ -46,6 +46,11 @@ bool CStageBackdrop::LoadTextures(const std::string& folder) {
     return ok;
 }
 
+void CStageBackdrop::StageTextures(const std::string& folder) {
+    if (!Device.IsNull())
+        backdrop::StageEach(*Device, folder, Slots());
+}
+
 bool CStageBackdrop::UnloadTextures() {
     backdrop::Unload(Device.Get(), Slots());
     Elements.SetPicture(CSharedPtr<CTexture>());

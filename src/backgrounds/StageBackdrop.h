@@ -37,6 +37,8 @@ public:
     // backdrop's slots are gone.
     bool LoadTextures(const std::string& folder);
     bool UnloadTextures();
+    // Starts making the textures on the worker pool ahead of LoadTextures.
+    void StageTextures(const std::string& folder);
     int32_t GetStageCount() const { return Elements.GetCount(); }
 
     CStageElements Elements;

@@ -882,24 +882,61 @@ CSharedPtr<CTexture> CRenderDevice::DeferLoad(CSharedPtr<CTexture> texture) {
     return texture;
 }
 
+void CRenderDevice::Stage(const CSharedPtr<CTexture>& texture, const CTexture::StageOrder& order) {
+    if (std::any_of(staging_.begin(), staging_.end(), [&](const Staging& s) {
+            return s.texture == texture && s.path == order.path;
+        }))
+        return;
+    auto levels = std::make_shared<gpu::Texture*>(nullptr);
+    auto opacity = clipping_ ? std::make_shared<CDrawClipper::Opacity>() : nullptr;
+    std::future<void> done =
+        os::WorkerPool::Shared().Submit([order, levels, opacity, device = device_] {
+            *levels = CTexture::Stage(order);
+            if (*levels && opacity)
+                *opacity = CDrawClipper::SurveyTexels(**levels);
+            if (device) // into what the device's textures hold, there too
+                *levels = device->PrepareStaging(*levels);
+        });
+    staging_.push_back({texture, order.path, levels, std::move(opacity), std::move(done)});
+}
+
 void CRenderDevice::StageDeferred(const std::vector<CSharedPtr<CTexture>>& textures) {
-    for (const CSharedPtr<CTexture>& t : textures) {
-        if (t.IsNull() || !t->Deferred() ||
-            std::any_of(staging_.begin(), staging_.end(),
-                        [&](const Staging& s) { return s.texture == t; }))
+    for (const CSharedPtr<CTexture>& t : textures)
+        if (!t.IsNull() && t->Deferred())
+            Stage(t, t->Order());
+}
+
+void CRenderDevice::StageRemake(const CSharedPtr<CTexture>& texture, const std::string& path) {
+    if (texture.IsNull() || texture->GetName().empty() || texture->GetPath().empty())
+        return;
+    const CTexture::StageOrder order = texture->OrderFor(path);
+    if (texture->HasTexture() && texture->GetPath() == order.path)
+        return; // made from that picture already
+    // A picture staged for it before and not made since is not coming.
+    for (size_t i = 0; i < staging_.size();) {
+        const bool wanted = texture->Deferred() && staging_[i].path == texture->GetPath();
+        if (staging_[i].texture == texture && staging_[i].path != order.path && !wanted) {
+            Staging s = std::move(staging_[i]);
+            staging_.erase(staging_.begin() + static_cast<std::ptrdiff_t>(i));
+            s.done.wait();
+            if (*s.levels)
+                (*s.levels)->Release();
             continue;
-        auto levels = std::make_shared<gpu::Texture*>(nullptr);
-        auto opacity = clipping_ ? std::make_shared<CDrawClipper::Opacity>() : nullptr;
-        std::future<void> done = os::WorkerPool::Shared().Submit(
-            [order = t->Order(), levels, opacity, device = device_] {
-                *levels = CTexture::Stage(order);
-                if (*levels && opacity)
-                    *opacity = CDrawClipper::SurveyTexels(**levels);
-                if (device) // into what the device's textures hold, there too
-                    *levels = device->PrepareStaging(*levels);
-            });
-        staging_.push_back({t, levels, std::move(opacity), std::move(done)});
+        }
+        ++i;
     }
+    Stage(texture, order);
+}
+
+gpu::Result CRenderDevice::Remake(CTexture& texture, const std::string& path) {
+    const std::string target = path.empty() ? texture.GetPath() : path;
+    const auto staged = std::find_if(staging_.begin(), staging_.end(), [&](const Staging& s) {
+        return s.texture.Get() == &texture && s.path == target;
+    });
+    if (staged == staging_.end() || gpu::Failed(texture.Redefer(target)))
+        return path.empty() ? texture.Recreate(device_) : texture.RecreateFrom(device_, path);
+    MakeFromStaging(static_cast<size_t>(staged - staging_.begin()));
+    return texture.HasTexture() ? gpu::kOk : gpu::kErrInvalidCall;
 }
 
 void CRenderDevice::MakeFromStaging(size_t index) {
@@ -909,7 +946,9 @@ void CRenderDevice::MakeFromStaging(size_t index) {
     gpu::Texture* levels = *s.levels;
     CTexture& t = *s.texture;
     if (t.Deferred()) {
-        if (levels && !gpu::Failed(t.MakeFromStaging(device_, levels))) {
+        // Levels of another picture than the texture now wants are of no use.
+        if (levels && t.GetPath() == s.path &&
+            !gpu::Failed(t.MakeFromStaging(device_, levels))) {
             if (s.opacity)
                 recorder_.Clipper().Adopt(t, std::move(*s.opacity));
         } else {
@@ -934,14 +973,24 @@ void CRenderDevice::MakeDeferred(const std::vector<CSharedPtr<CTexture>>& textur
 void CRenderDevice::MakeStaged(double milliseconds) {
     if (staging_.empty())
         return; // most frames: nothing is on its way
-    const auto start = std::chrono::steady_clock::now();
+    // Levels staged for a remake wait for it: the texture may be on show.
+    const auto forMaking = [](const Staging& s) {
+        return s.texture->Deferred() && s.texture->GetPath() == s.path;
+    };
+    std::chrono::steady_clock::time_point start;
+    bool making = false;
     for (size_t i = 0; i < staging_.size();) {
-        if (staging_[i].done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        const Staging& s = staging_[i];
+        if (!forMaking(s) ||
+            s.done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
             ++i;
             continue;
         }
+        if (!making)
+            start = std::chrono::steady_clock::now();
+        making = true;
         MakeFromStaging(i);
-        if (staging_.empty())
+        if (std::none_of(staging_.begin(), staging_.end(), forMaking))
             os::WorkerPool::ReturnFreeMemory(); // the levels' buffers, freed here
         const std::chrono::duration<double, std::milli> spent =
             std::chrono::steady_clock::now() - start;
@@ -954,7 +1003,7 @@ void CRenderDevice::MakeDeferred(CTexture& texture) {
     if (!texture.Deferred())
         return;
     for (size_t i = 0; i < staging_.size(); ++i)
-        if (staging_[i].texture.Get() == &texture) {
+        if (staging_[i].texture.Get() == &texture && staging_[i].path == texture.GetPath()) {
             MakeFromStaging(i);
             return;
         }

@@ -20,6 +20,7 @@
 
 #include "engine/SceneRecorder.h"
 #include "engine/SharedPtr.h"
+#include "engine/Texture.h"
 #include "platform/gpu/Gpu.h"
 
 class CTexture;
@@ -198,6 +199,14 @@ public:
     // side on the worker pool: a screen about to show makes its pictures at
     // once rather than one by one as its draws reach them.
     void MakeDeferred(const std::vector<CSharedPtr<CTexture>>& textures);
+    // Starts making, on the worker pool, the picture a texture's owner will
+    // soon make it from again (Remake): its own (`path` empty) or another.
+    // The texture is not touched: it may be on show until then.
+    void StageRemake(const CSharedPtr<CTexture>& texture, const std::string& path = std::string());
+    // Makes the texture again from its own picture (`path` empty) or from
+    // another, as Recreate and RecreateFrom do, from the levels StageRemake
+    // made when they are there, so that it costs this thread only a copy.
+    gpu::Result Remake(CTexture& texture, const std::string& path = std::string());
     // Makes the deferred textures whose levels are ready, for up to about
     // `milliseconds` of this thread's time (at least one when any is ready),
     // so that pictures staged ahead take their memory a few at a time.
@@ -260,6 +269,7 @@ private:
     // Deferred textures whose levels are being made on the worker pool.
     struct Staging {
         CSharedPtr<CTexture> texture;
+        std::string path; // the picture the levels are made of
         std::shared_ptr<gpu::Texture*> levels; // null until done, or when it failed
         // What the draw clipper needs of the picture, found beside its levels
         // when scenes are clipped.
@@ -267,6 +277,9 @@ private:
         std::future<void> done;
     };
     std::vector<Staging> staging_;
+    // Starts making the levels of `order` for the texture (once for a texture
+    // and picture).
+    void Stage(const CSharedPtr<CTexture>& texture, const CTexture::StageOrder& order);
     // Waits for the staging's levels and makes its texture from them (or
     // as MakeDeferred does, when they could not be made), then drops it.
     void MakeFromStaging(size_t index);

@@ -316,7 +316,11 @@ gpu::Result CTexture::MakeDeferred(gpu::Device* device) {
 }
 
 CTexture::StageOrder CTexture::Order() const {
-    return {path_, mipLevels_, desc_.format, alphaCompanion_ != 0};
+    return OrderFor(path_);
+}
+
+CTexture::StageOrder CTexture::OrderFor(const std::string& path) const {
+    return {path.empty() ? path_ : path, mipLevels_, desc_.format, alphaCompanion_ != 0};
 }
 
 gpu::Texture* CTexture::Stage(const StageOrder& order) {
@@ -387,6 +391,19 @@ gpu::Result CTexture::RecreateFrom(gpu::Device* device, const std::string& path)
     if (gpu::Failed(r)) {
         name_ = name;
         path_ = path;
+    }
+    return r;
+}
+
+gpu::Result CTexture::Redefer(const std::string& path) {
+    if (name_.empty() || path_.empty())
+        return gpu::kErrInvalidCall;
+    const std::string name = name_, newPath = path.empty() ? path_ : path;
+    const gpu::Result r = Defer(newPath, name, mipLevels_, desc_.usage, desc_.pool, desc_.format,
+                                alphaCompanion_ != 0);
+    if (gpu::Failed(r)) {
+        name_ = name;
+        path_ = newPath;
     }
     return r;
 }

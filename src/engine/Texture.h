@@ -55,6 +55,8 @@ public:
         bool companion = false;
     };
     StageOrder Order() const;
+    // As Order, for the texture's picture `path` (its own when empty).
+    StageOrder OrderFor(const std::string& path) const;
     // The levels MakeDeferred would write, made on the calling thread away
     // from the device; null when the picture would not load (MakeDeferred
     // then tells why).
@@ -68,6 +70,12 @@ public:
     // handles to it show the new picture. On failure the texture keeps its
     // name and the new path, so a later re-point can still succeed.
     gpu::Result RecreateFrom(gpu::Device* device, const std::string& path);
+    // Turns a texture made from a picture file back into one waiting to be
+    // made, from the picture `path` when one is given (as Defer checks it),
+    // and lets its device texture go. A texture of no picture file (in
+    // memory, empty) or nameless is left alone: kErrInvalidCall. On failure
+    // the texture keeps its name and the new path, as RecreateFrom does.
+    gpu::Result Redefer(const std::string& path = std::string());
     // Releases the device texture only (before a device reset, or to give its
     // memory back); a deferred texture is then made again only by Recreate.
     void ReleaseTexture();

@@ -145,6 +145,8 @@ public:
         kFormCount
     };
     static constexpr int32_t kStoryPages = 40;
+    // The screens' picture behind the trophies, made only when they are shown.
+    static constexpr const char* kTrophiesPicture = "Trophies";
     static constexpr int32_t kProfileRows = 6;
     static constexpr int32_t kHighScoreRows = 10;
     static constexpr int32_t kButtonSets = 5;
@@ -277,6 +279,12 @@ public:
     // create != 0: the "Intro" texture loaded again; 0: its memory freed. 1,
     // or 0 when it is not registered or cannot be loaded.
     int32_t RecreateIntroTexture(int32_t create);
+    // Starts making the story's pictures on the worker pool, ahead of it.
+    void StageStory();
+    // Starts making the trophies' pictures on the worker pool, ahead of them.
+    void StageTrophies();
+    // The button the pointer came onto since the last call (0 for none).
+    int32_t TakeEnteredButton();
 
     // ---- Dials (ScreensDials.cpp) ----
     // The level timer; with setTarget the dial also stops at the fraction.
@@ -310,6 +318,12 @@ public:
     // past the map's last stage.
     void StepMapFlag(int32_t level, float t);
     void RecreateMapDiffTextures(int32_t stage);
+    // Starts making on the worker pool the pictures the map shows at the
+    // stage (and, for a page >= 0, that newspaper page's), ahead of the map.
+    void StageMapTextures(int32_t stage, int32_t newspaperPage);
+    // Starts making the deferred textures the window draws with on the
+    // worker pool.
+    void StageTexturesOf(const CUxWindow& window);
     void AssignScreenTextures(CSharedPtr<CTexture> mapPicture, CSharedPtr<CTexture> trophy);
     void UpdateWelcomeText();
     void PrepareNewProfileForm(const char* name, int32_t cancelAllowed);
@@ -593,9 +607,6 @@ private:
     // One frame of the fade queue and of the group fades.
     void RunFades(float dt);
     void FinishShownFadeIns();
-    // Starts making the deferred textures the window draws with on the
-    // worker pool.
-    void StageTexturesOf(const CUxWindow& window);
     // Makes the deferred textures the window draws with.
     void MakeTexturesOf(const CUxWindow& window);
     void RunWindowEffects(float dt);
@@ -605,6 +616,7 @@ private:
     void RoutePointer(float x, float y, float dt);
     // The pointer entered (or left) a control the screens light up.
     void Hover(int32_t id, bool entered);
+    int32_t EnteredButton = 0;
     // The sector of a dial: hands, quarters and the edge quarter.
     void DrawSector(const CWindowList& quads, const CWindowList& hands, float t, float handAngle,
                     bool atlas);

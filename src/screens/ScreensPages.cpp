@@ -90,7 +90,7 @@ int32_t CScreensManager::SwitchPageTexture(const char* name, const std::string& 
     const std::string path = (DataPaths ? DataPaths->GfxPath : std::string()) + file;
     if (texture->GetPath() == path && texture->HasTexture())
         return 1;
-    return texture->RecreateFrom(Device->GetDevice(), path) < 0 ? 0 : 1;
+    return Device->Remake(*texture, path) < 0 ? 0 : 1;
 }
 
 int32_t CScreensManager::ShowNewspaperPage(int32_t n) {
@@ -201,44 +201,59 @@ void CScreensManager::StepMapFlag(int32_t level, float t) {
     PlaceMapFlag(x0 + (x1 - x0) * k, y0 + (y1 - y0) * k);
 }
 
-void CScreensManager::RecreateMapDiffTextures(int32_t stage) {
-    if (Device.IsNull())
-        return;
-    const auto release = [&](const char* name) {
-        CSharedPtr<CTexture> t = Device->GetTexture(name);
-        if (!t.IsNull() && t->HasTexture())
-            t->ReleaseTexture();
-    };
-    const auto load = [&](const char* name) {
-        CSharedPtr<CTexture> t = Device->GetTexture(name);
-        if (!t.IsNull() && !t->HasTexture() && t->Recreate(Device->GetDevice()) < 0)
-            LogObject(std::string("Error! Recreation ") + name + "\n");
-    };
+namespace {
+
+constexpr const char* kMapDiffs[] = {"MapDiff3", "MapDiff4_1", "MapDiff4_2", "MapDiff5_1",
+                                     "MapDiff5_2"};
+
+// The pictures laid over the map for the places a stage has reached.
+std::vector<std::string> MapDiffsOf(int32_t stage) {
     switch (stage) {
     case 1:
     case 2:
-        for (const char* n : {"MapDiff3", "MapDiff4_1", "MapDiff4_2", "MapDiff5_1", "MapDiff5_2"})
-            release(n);
-        break;
+        return {};
     case 3:
-        for (const char* n : {"MapDiff4_1", "MapDiff4_2", "MapDiff5_1", "MapDiff5_2"})
-            release(n);
-        load("MapDiff3");
-        break;
+        return {"MapDiff3"};
     case 4:
-        for (const char* n : {"MapDiff3", "MapDiff5_1", "MapDiff5_2"})
-            release(n);
-        load("MapDiff4_1");
-        load("MapDiff4_2");
-        break;
+        return {"MapDiff4_1", "MapDiff4_2"};
     default:
-        release("MapDiff3");
-        release("MapDiff4_2");
-        load("MapDiff4_1");
-        load("MapDiff5_1");
-        load("MapDiff5_2");
-        break;
+        return {"MapDiff4_1", "MapDiff5_1", "MapDiff5_2"};
     }
+}
+
+} // namespace
+
+void CScreensManager::RecreateMapDiffTextures(int32_t stage) {
+    if (Device.IsNull())
+        return;
+    const std::vector<std::string> shown = MapDiffsOf(stage);
+    for (const char* n : kMapDiffs) {
+        CSharedPtr<CTexture> t = Device->GetTexture(n);
+        if (!t.IsNull() && t->HasTexture() &&
+            std::find(shown.begin(), shown.end(), n) == shown.end())
+            t->ReleaseTexture();
+    }
+    for (const std::string& n : shown) {
+        CSharedPtr<CTexture> t = Device->GetTextureByString(n);
+        if (!t.IsNull() && !t->HasTexture() && Device->Remake(*t) < 0)
+            LogObject("Error! Recreation " + n + "\n");
+    }
+}
+
+void CScreensManager::StageMapTextures(int32_t stage, int32_t newspaperPage) {
+    if (Device.IsNull())
+        return;
+    for (const std::string& n : MapDiffsOf(stage))
+        Device->StageRemake(Device->GetTextureByString(n));
+    if (newspaperPage >= 0 && !NewspaperForm.IsNull()) {
+        const int32_t n = std::clamp(newspaperPage, 0, kNewspaperPages - 1);
+        Device->StageRemake(Device->GetTexture("Newspaper5"),
+                            (DataPaths ? DataPaths->GfxPath : std::string()) +
+                                FormatText("Newspaper%d.jpg", {n + 1}));
+        StageTexturesOf(*NewspaperForm);
+    }
+    if (!MapForm.IsNull())
+        StageTexturesOf(*MapForm);
 }
 
 void CScreensManager::AssignScreenTextures(CSharedPtr<CTexture> a, CSharedPtr<CTexture> b) {

@@ -3,6 +3,7 @@
 // blinking windows and the pointer's hover and slider events.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "effects/QuestFieldLayout.h"
 #include "engine/RenderDevice.h"
@@ -287,8 +288,14 @@ void CScreensManager::PlaceClickHerePointer(float x, float y) {
     }
 }
 
+int32_t CScreensManager::TakeEnteredButton() {
+    return std::exchange(EnteredButton, 0);
+}
+
 void CScreensManager::Hover(int32_t id, bool entered) {
     const int32_t on = entered ? 1 : 0;
+    if (entered)
+        EnteredButton = id;
     // The screen a main-menu button opens starts making its pictures while
     // the pointer rests on the button, so that the click finds them ready.
     const struct {
@@ -296,11 +303,14 @@ void CScreensManager::Hover(int32_t id, bool entered) {
         const CSharedPtr<CUxForm>* form;
     } opens[] = {{ctl::kMainMenuOptions, &OptionsForm},
                  {ctl::kMainMenuHelp, &HelpForm},
-                 {ctl::kMainMenuHighScores, &HighScoresForm},
-                 {ctl::kMainMenuTrophies, &TrophiesForm}};
+                 {ctl::kMainMenuHighScores, &HighScoresForm}};
     for (const auto& o : opens)
         if (entered && id == o.id && !o.form->IsNull())
             StageTexturesOf(**o.form);
+    if (entered && id == ctl::kMainMenuPlay)
+        StageStory();
+    if (entered && id == ctl::kMainMenuTrophies)
+        StageTrophies();
     if (id == ctl::kMainMenuWebsite) {
         // The lit logo while the pointer is on the link, the dim one otherwise.
         if (!LogoPictureA.IsNull())

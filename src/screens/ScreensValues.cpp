@@ -337,12 +337,26 @@ void CScreensManager::RefreshProfileList() {
     }
 }
 
+void CScreensManager::StageStory() {
+    if (Device.IsNull() || IntroForm.IsNull())
+        return;
+    Device->StageRemake(Device->GetTexture("Intro"));
+    StageTexturesOf(*IntroForm);
+}
+
+void CScreensManager::StageTrophies() {
+    if (Device.IsNull() || TrophiesForm.IsNull())
+        return;
+    Device->StageRemake(Device->GetTexture(kTrophiesPicture));
+    StageTexturesOf(*TrophiesForm);
+}
+
 int32_t CScreensManager::RecreateIntroTexture(int32_t create) {
     if (Device.IsNull() || Device->FindTexture("Intro") < 0)
         return 0;
     CSharedPtr<CTexture> intro = Device->GetTexture("Intro");
     if (create) {
-        if (!intro->HasTexture() && gpu::Failed(intro->Recreate(Device->GetDevice()))) {
+        if (!intro->HasTexture() && gpu::Failed(Device->Remake(*intro))) {
             LogObject("Error recreating Intro Texture\n");
             return 0;
         }

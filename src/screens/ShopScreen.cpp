@@ -319,9 +319,19 @@ void CShopScreen::ReleasePageTexture(bool recreate) {
         return;
     CSharedPtr<CTexture> frame = screens->Device->GetTexture("ShopFrame");
     if (recreate && !frame->HasTexture())
-        frame->Recreate(screens->Device->GetDevice());
+        screens->Device->Remake(*frame);
     else if (!recreate && frame->HasTexture())
         frame->ReleaseTexture();
+}
+
+void CShopScreen::StagePage() {
+    if (screens.IsNull() || screens->Device.IsNull())
+        return;
+    screens->Device->StageRemake(screens->Device->GetTexture("ShopFrame"));
+    if (!playField.IsNull() && !graphicsFolder.empty())
+        playField->Totems.StageTextures(1, graphicsFolder);
+    if (!screens->ShopForm.IsNull())
+        screens->StageTexturesOf(*screens->ShopForm);
 }
 
 void CShopScreen::OpenPage(float speed) {
@@ -337,8 +347,11 @@ void CShopScreen::OpenPage(float speed) {
     ReleasePageTexture(true);
     if (!playField.IsNull()) {
         CTotemPanel& panel = playField->Totems;
-        if (!graphicsFolder.empty())
+        if (!graphicsFolder.empty()) {
             panel.RecreateTextures(1, graphicsFolder);
+            // The way back to play is made ready while the shop shows.
+            panel.StageTextures(0, graphicsFolder);
+        }
         WriteTiers();
         panel.RefreshTiers(fade);
         totemCopies = panel.ShopTotems;

@@ -136,6 +136,8 @@ public:
 
     // ---- Opening, closing and the frame (ShopScreen.cpp) ----
     void Enter(int32_t open, float fadeSpeed, int32_t level);
+    // Starts making the shop's pictures on the worker pool, ahead of it.
+    void StagePage();
     // 1 on the frame the opening fade completes.
     int32_t Update(float dt, float x, float y);
     // Every flight ends at once where it was going.

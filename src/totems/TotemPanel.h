@@ -67,6 +67,9 @@ public:
                            CSharedPtr<CTexture> shopBW);
     // 1: the colour figures show their shop pictures; 0: their quest pictures.
     void RecreateTextures(int32_t shop, const std::string& folder);
+    // Starts making on the worker pool the pictures RecreateTextures(shop)
+    // will switch to, so that the switch costs the frame only copies.
+    void StageTextures(int32_t shop, const std::string& folder);
 
     // ---- Requests and the frame ----
     // The number of records of this frame (in Actions).
@@ -205,6 +208,14 @@ public:
     CSharedPtr<CSoundBank> SoundBank;
 
 private:
+    // A texture the shop's switch makes, from `Path` (its own picture when
+    // empty); `Name` tells it in the log.
+    struct Switched {
+        CSharedPtr<CTexture> Texture;
+        std::string Path;
+        std::string Name;
+    };
+    std::vector<Switched> SwitchedTextures(int32_t shop, const std::string& folder);
     CTotemResources ResourcesOf(int32_t colour) const;
     // Flies the selected figure home, disarmed; `selected` must hold a figure.
     void SendHome(int32_t selected);

@@ -38,9 +38,7 @@ void Recreate(CRenderDevice* device, const CSharedPtr<CTexture>& t, const std::s
               const char* name) {
     if (t.IsNull())
         return;
-    gpu::Device* d = device ? device->GetDevice() : nullptr;
-    const gpu::Result r = path.empty() ? t->Recreate(d) : t->RecreateFrom(d, path);
-    if (gpu::Failed(r))
+    if (device == nullptr || gpu::Failed(device->Remake(*t, path)))
         LogObject(std::string("Error! ") + name + " Texture Recreate\n");
 }
 
@@ -130,27 +128,44 @@ void CTotemPanel::SetSharedTextures(CSharedPtr<CTexture> halo, CSharedPtr<CTextu
     TexShopBW = shopBW;
 }
 
-void CTotemPanel::RecreateTextures(int32_t shop, const std::string& folder) {
-    CRenderDevice* device = Device.Get();
+std::vector<CTotemPanel::Switched> CTotemPanel::SwitchedTextures(int32_t shop,
+                                                                  const std::string& folder) {
+    std::vector<Switched> out;
     for (int32_t colour : kSwitchOrder) {
         const std::string picture = TotemKind(colour).Picture;
         const std::string file = picture + (shop ? "Shop.png" : ".png");
-        Recreate(device, ColourTextures[static_cast<size_t>(colour)], folder + file,
-                 picture.c_str());
+        out.push_back({ColourTextures[static_cast<size_t>(colour)], folder + file, picture});
     }
     // The shop's own pictures come with the screens; until then there are none.
     if (shop) {
+        out.push_back({TexShopColor, "", "ShopColor"});
+        out.push_back({TexShopMul, "", "ShopMul"});
+        out.push_back({TexShopBW, "", "ShopBW"});
+    } else {
+        out.push_back({TexDark, "", "TotemDark2"});
+        out.push_back({TexContour, "", "TotemContour"});
+    }
+    return out;
+}
+
+void CTotemPanel::RecreateTextures(int32_t shop, const std::string& folder) {
+    CRenderDevice* device = Device.Get();
+    if (shop) {
         Release(TexDark);
         Release(TexContour);
-        Recreate(device, TexShopColor, "", "ShopColor");
-        Recreate(device, TexShopMul, "", "ShopMul");
-        Recreate(device, TexShopBW, "", "ShopBW");
     } else {
         Release(TexShopColor);
         Release(TexShopMul);
         Release(TexShopBW);
-        Recreate(device, TexDark, "", "TotemDark2");
-        Recreate(device, TexContour, "", "TotemContour");
     }
+    for (const Switched& s : SwitchedTextures(shop, folder))
+        Recreate(device, s.Texture, s.Path, s.Name.c_str());
     ShopTextures = shop ? 1 : 0;
+}
+
+void CTotemPanel::StageTextures(int32_t shop, const std::string& folder) {
+    if (Device.IsNull())
+        return;
+    for (const Switched& s : SwitchedTextures(shop, folder))
+        Device->StageRemake(s.Texture, s.Path);
 }

@@ -318,9 +318,14 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
         } else {
             MakeDevice(gpu::RecordingConfig{});
         }
-        for (const bool staged : {false, true})
+        // Made at the bind; from levels staged ahead; made, let go by its
+        // owner and made again from levels staged for the remake.
+        enum Way { kAtBind, kStaged, kRemade };
+        for (const Way way : {kAtBind, kStaged, kRemade})
         for (const auto& c : cases) {
-            SCOPED_TRACE(c.path + (staged ? " staged" : "") + (soft ? " soft" : ""));
+            const bool staged = way == kStaged;
+            SCOPED_TRACE(c.path + (staged ? " staged" : way == kRemade ? " remade" : "") +
+                         (soft ? " soft" : ""));
             CTexture loaded;
             ASSERT_EQ(c.companion ? loaded.LoadWithAlpha(device_->GetDevice(), c.path, "L", 0,
                                                          gpu::Pool::Managed, c.format)
@@ -343,6 +348,15 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
             if (staged)
                 device_->StageDeferred({t});
             device_->SetTexture(0, t);
+            if (way == kRemade) {
+                device_->SetTexture(0, CSharedPtr<CTexture>());
+                t->ReleaseTexture();
+                device_->StageRemake(t);
+                device_->MakeStaged(1e9);
+                EXPECT_FALSE(t->HasTexture()) << "a remake waits for its owner";
+                ASSERT_EQ(device_->Remake(*t), gpu::kOk);
+                device_->SetTexture(0, t);
+            }
             ASSERT_TRUE(t->HasTexture());
             EXPECT_FALSE(t->Deferred());
             if (!soft) {
@@ -381,6 +395,30 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
             EXPECT_TRUE(!soft || got->Opaque() == want->Opaque());
             device_->SetTexture(0, CSharedPtr<CTexture>());
         }
+    }
+
+    // A texture on show stays as it is while another picture is staged for
+    // it; the remake shows that picture, and a remake from a picture not
+    // staged makes it as RecreateFrom does.
+    {
+        CSharedPtr<CTexture> shown = device_->DeferTexture(
+            dir_.Path("Rgb.png"), "Shown", 1, 0, gpu::Pool::Managed, gpu::Fmt::A8R8G8B8, false);
+        device_->MakeDeferred(*shown);
+        const std::string other = WritePicture(dir_, "Other.png", 3, 7, {1, 2, 3});
+        device_->StageRemake(shown, other);
+        device_->MakeStaged(1e9);
+        EXPECT_EQ(shown->GetWidth(), 6u);
+        EXPECT_EQ(PixelAt(*shown, 0, 0), 0xFFC86432u);
+        ASSERT_EQ(device_->Remake(*shown, other), gpu::kOk);
+        EXPECT_EQ(shown->GetWidth(), 3u);
+        EXPECT_EQ(shown->GetPath(), other);
+        EXPECT_EQ(PixelAt(*shown, 2, 6), 0xFF010203u);
+        device_->StageRemake(shown, dir_.Path("Rgb.png"));
+        ASSERT_EQ(device_->Remake(*shown, dir_.Path("Grey.png")), gpu::kOk);
+        EXPECT_EQ(shown->GetWidth(), 5u);
+        EXPECT_EQ(PixelAt(*shown, 4, 4), 0xFF4D4D4Du);
+        EXPECT_EQ(device_->Remake(*shown, dir_.Path("Missing.png")) < 0, true);
+        EXPECT_EQ(shown->GetName(), "Shown") << "kept for a later re-point";
     }
 
     // Released before its first draw, a texture waits for Recreate.
