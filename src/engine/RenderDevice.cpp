@@ -916,11 +916,7 @@ void CRenderDevice::StageRemake(const CSharedPtr<CTexture>& texture, const std::
     for (size_t i = 0; i < staging_.size();) {
         const bool wanted = texture->Deferred() && staging_[i].path == texture->GetPath();
         if (staging_[i].texture == texture && staging_[i].path != order.path && !wanted) {
-            Staging s = std::move(staging_[i]);
-            staging_.erase(staging_.begin() + static_cast<std::ptrdiff_t>(i));
-            s.done.wait();
-            if (*s.levels)
-                (*s.levels)->Release();
+            DropStaging(i);
             continue;
         }
         ++i;
@@ -930,13 +926,28 @@ void CRenderDevice::StageRemake(const CSharedPtr<CTexture>& texture, const std::
 
 gpu::Result CRenderDevice::Remake(CTexture& texture, const std::string& path) {
     const std::string target = path.empty() ? texture.GetPath() : path;
-    const auto staged = std::find_if(staging_.begin(), staging_.end(), [&](const Staging& s) {
-        return s.texture.Get() == &texture && s.path == target;
-    });
-    if (staged == staging_.end() || gpu::Failed(texture.Redefer(target)))
-        return path.empty() ? texture.Recreate(device_) : texture.RecreateFrom(device_, path);
-    MakeFromStaging(static_cast<size_t>(staged - staging_.begin()));
-    return texture.HasTexture() ? gpu::kOk : gpu::kErrInvalidCall;
+    for (size_t i = 0; i < staging_.size(); ++i) {
+        Staging& s = staging_[i];
+        if (s.texture.Get() != &texture || s.path != target)
+            continue;
+        s.done.wait();
+        // Levels that could not be made leave the telling of why to the load.
+        if (*s.levels && !gpu::Failed(texture.Redefer(target))) {
+            MakeFromStaging(i);
+            return texture.HasTexture() ? gpu::kOk : gpu::kErrInvalidCall;
+        }
+        DropStaging(i);
+        break;
+    }
+    return path.empty() ? texture.Recreate(device_) : texture.RecreateFrom(device_, path);
+}
+
+void CRenderDevice::DropStaging(size_t index) {
+    Staging s = std::move(staging_[index]);
+    staging_.erase(staging_.begin() + static_cast<std::ptrdiff_t>(index));
+    s.done.wait();
+    if (*s.levels)
+        (*s.levels)->Release();
 }
 
 void CRenderDevice::MakeFromStaging(size_t index) {

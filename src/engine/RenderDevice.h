@@ -283,6 +283,8 @@ private:
     // Waits for the staging's levels and makes its texture from them (or
     // as MakeDeferred does, when they could not be made), then drops it.
     void MakeFromStaging(size_t index);
+    // Drops the staging, its levels unused.
+    void DropStaging(size_t index);
     std::vector<CSharedPtr<CSurface>> surfaces_;
     std::vector<std::string> errors_;
     std::vector<std::string> warnings_;

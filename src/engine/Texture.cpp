@@ -398,14 +398,11 @@ gpu::Result CTexture::RecreateFrom(gpu::Device* device, const std::string& path)
 gpu::Result CTexture::Redefer(const std::string& path) {
     if (name_.empty() || path_.empty())
         return gpu::kErrInvalidCall;
-    const std::string name = name_, newPath = path.empty() ? path_ : path;
-    const gpu::Result r = Defer(newPath, name, mipLevels_, desc_.usage, desc_.pool, desc_.format,
-                                alphaCompanion_ != 0);
-    if (gpu::Failed(r)) {
-        name_ = name;
-        path_ = newPath;
-    }
-    return r;
+    ReleaseTexture();
+    if (!path.empty())
+        path_ = path;
+    deferred_ = 1;
+    return gpu::kOk;
 }
 
 void LogPictureFailure() {

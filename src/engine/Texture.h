@@ -71,10 +71,11 @@ public:
     // name and the new path, so a later re-point can still succeed.
     gpu::Result RecreateFrom(gpu::Device* device, const std::string& path);
     // Turns a texture made from a picture file back into one waiting to be
-    // made, from the picture `path` when one is given (as Defer checks it),
-    // and lets its device texture go. A texture of no picture file (in
-    // memory, empty) or nameless is left alone: kErrInvalidCall. On failure
-    // the texture keeps its name and the new path, as RecreateFrom does.
+    // made, from the picture `path` when one is given, and lets its device
+    // texture go. The picture is not read here: its levels are made from it
+    // already (CRenderDevice::Remake), and its size is the made texture's.
+    // A texture of no picture file (in memory, empty) or nameless is left
+    // alone: kErrInvalidCall.
     gpu::Result Redefer(const std::string& path = std::string());
     // Releases the device texture only (before a device reset, or to give its
     // memory back); a deferred texture is then made again only by Recreate.

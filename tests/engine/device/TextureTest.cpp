@@ -1,9 +1,12 @@
 // Texture loading through the device: registration, the "_alpha." companion
 // merge, the format choice from candidate lists and the re-creation routes.
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 #include "DeviceTestSupport.h"
@@ -12,6 +15,7 @@
 #include "platform/gpu/Refusal.h"
 #include "platform/gpu/soft/SoftResources.h"
 #include "platform/os/Window.h"
+#include "platform/os/WorkerPool.h"
 #include "tools/lib/ImageWriter.h"
 
 namespace {
@@ -38,6 +42,23 @@ uint32_t PixelAt(const CTexture& t, uint32_t x, uint32_t y) {
         f.Read(static_cast<const uint8_t*>(lr.bits) + y * lr.pitch + x * (f.bitsPerPixel / 8));
     t.GetTexture()->UnlockRect(0);
     return v;
+}
+
+// Returns once every job given to the worker pool before it has ended: each
+// of the pool's threads takes one of ours only after those queued before.
+void WaitForThePool() {
+    os::WorkerPool& pool = os::WorkerPool::Shared();
+    const uint32_t threads = pool.Count() - 1;
+    std::atomic<uint32_t> started{0};
+    std::vector<std::future<void>> ours;
+    for (uint32_t i = 0; i < threads; ++i)
+        ours.push_back(pool.Submit([&] {
+            ++started;
+            while (started.load() < threads)
+                std::this_thread::yield();
+        }));
+    for (std::future<void>& f : ours)
+        f.wait();
 }
 
 class TextureTest : public DeviceFixture {
@@ -406,10 +427,14 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
         device_->MakeDeferred(*shown);
         const std::string other = WritePicture(dir_, "Other.png", 3, 7, {1, 2, 3});
         device_->StageRemake(shown, other);
+        WaitForThePool();
         device_->MakeStaged(1e9);
         EXPECT_EQ(shown->GetWidth(), 6u);
         EXPECT_EQ(PixelAt(*shown, 0, 0), 0xFFC86432u);
+        // Made from the levels staged: the file is not read again.
+        std::filesystem::rename(other, other + ".away");
         ASSERT_EQ(device_->Remake(*shown, other), gpu::kOk);
+        std::filesystem::rename(other + ".away", other);
         EXPECT_EQ(shown->GetWidth(), 3u);
         EXPECT_EQ(shown->GetPath(), other);
         EXPECT_EQ(PixelAt(*shown, 2, 6), 0xFF010203u);
