@@ -542,8 +542,9 @@ TEST(ShopFlow, LeavingAtOnceTakesTheFadingOffersAndTheDustAlong) {
         ASSERT_EQ(g.Shop->upgrades.tier[5], 0) << "the red totem, newly on sale, fades in";
         if (look)
             h.Frames(static_cast<int>((CShopScreen::kSlowTime + 0.5f) / FlowHarness::kDt));
-        if (way == kBuyingFirst)
+        if (way == kBuyingFirst) {
             ASSERT_TRUE(h.ClickControl(g.Screens->ShopForm, ctl::kShopBuy0 + 5));
+        }
         const CSharedPtr<CUxWindow> done = g.Screens->ShopForm->FindChild(ctl::kShopDone);
         ASSERT_FALSE(done.IsNull());
         h.MoveTo(done->Position.X, done->Position.Y);
