@@ -10,7 +10,7 @@
 #include "engine/SharedPtr.h"
 #include "playfield/Terminator.h"
 
-class CSampleGroup;
+struct CSampleGroup;
 class CSoundBank;
 
 // One queued sample with the x positions it was asked for.
