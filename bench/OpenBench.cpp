@@ -14,8 +14,9 @@
 // end's Finish; the opening call's wall time is added to the first frame.
 // BM_FirstOpen reports the worst frame of each screen as worst_ms_<screen> and
 // of them all as worst_ms, on the back end GLORVANE_RENDERER asks for (the
-// label names it). One walk per run: repeat it (--benchmark_repetitions) and
-// read the medians, the machine's load makes single walks wander. Needs the
+// label names it). One walk per run: repeat it (--benchmark_repetitions), the
+// machine's load makes single walks wander; scripts/measure-openings takes
+// each frame's least time over the walks from the frame log. Needs the
 // assembled game folder: $GLORVANE_GAME_DIR, else "build/game" or the working
 // directory when it holds the data.
 #include <SDL.h>
@@ -23,6 +24,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -31,6 +34,13 @@
 #include "BenchGame.h"
 #include "screens/ControlIds.h"
 #include "screens/ShopScreen.h"
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(what)
+#endif
 
 namespace {
 
@@ -181,33 +191,60 @@ double MsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// The step's worst frame in ms; negative when its screen never stood.
-double RunStep(bench::GameRun& run, const Step& step) {
+// Where each frame's wall time is written, a line each, when
+// GLORVANE_OPEN_FRAMES names a file (appended to: one walk after another).
+FILE* FrameLog() {
+    static FILE* log = [] {
+        const char* path = std::getenv("GLORVANE_OPEN_FRAMES");
+        return path && *path ? std::fopen(path, "a") : nullptr;
+    }();
+    return log;
+}
+
+// The step's worst frame in ms; negative when its screen never stood. Each
+// frame of a first opening is named "<step> <frame>" ("<step> rest <frame>"
+// while the pointer rests), the opening call's with the first frame; the
+// frame log holds "<walk> <name> <ms>", and under callgrind each is dumped
+// apart under its name: scripts/measure-openings reads both.
+double RunStep(bench::GameRun& run, const Step& step, int walk) {
     CGame& g = run.Game();
     double worst = 0.0;
-    auto frame = [&] {
+    int counted = 0;
+    const char* phase = "rest ";
+    auto frame = [&](double carried) {
         const Clock::time_point start = Clock::now();
         g.Update(kStep);
         run.Draw();
-        const double ms = MsSince(start);
+        const double ms = MsSince(start) + carried;
+        if (step.firstOpen) {
+            const std::string name = std::string(step.name) + " " + phase + std::to_string(counted++);
+            CALLGRIND_DUMP_STATS_AT(name.c_str());
+            if (FILE* log = FrameLog())
+                std::fprintf(log, "%d\t%s\t%.3f\n", walk, name.c_str(), ms);
+        }
+        worst = std::max(worst, ms);
         std::this_thread::sleep_until(start + kFramePeriod);
-        return ms;
     };
+    CALLGRIND_ZERO_STATS; // what came before is not this step's
     if (step.form != nullptr) {
         PointAt(run, (*g.Screens).*step.form, step.button);
         for (int i = 0; i < kRestFrames; ++i)
-            worst = std::max(worst, frame());
+            frame(0.0);
     }
+    phase = "";
+    counted = 0;
     Clock::time_point start = Clock::now();
     step.open(g);
     double carried = MsSince(start); // the opening call, charged to the first frame
     int shownFor = -1;
     for (int i = 0; i < kMaxFrames && shownFor < kShownFrames; ++i) {
-        worst = std::max(worst, frame() + carried);
+        frame(carried);
         carried = 0.0;
         if (shownFor >= 0 || step.shown(g))
             ++shownFor;
     }
+    if (FILE* log = FrameLog())
+        std::fflush(log);
     return shownFor < kShownFrames ? -1.0 : worst;
 }
 
@@ -227,10 +264,12 @@ void BM_FirstOpen(benchmark::State& state) {
     Rand15::Global().Seed(6); // the same boards and awards on every run
     if (const gpu::FrameProbe* d = run.Renderer().Probe())
         state.SetLabel(d->BackEndName());
+    static int walks = 0; // this process's, each repetition one
+    const int walk = walks++;
     for (auto _ : state) {
         double worstAll = 0.0;
         for (const Step& step : Walk()) {
-            const double worst = RunStep(run, step);
+            const double worst = RunStep(run, step, walk);
             if (worst < 0.0) {
                 const std::string why = std::string("did not come: ") + step.name;
                 state.SkipWithError(why.c_str());

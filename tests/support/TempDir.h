@@ -118,14 +118,18 @@ private:
     std::filesystem::path old_;
 };
 
-// Sets an environment variable for a scope; what it held before comes back.
+// Sets an environment variable for a scope (a null value unsets it); what it
+// held before comes back.
 class ScopedEnv {
 public:
     ScopedEnv(const char* name, const char* value) : name_(name) {
         const char* before = std::getenv(name);
         had_ = before != nullptr;
         kept_ = before ? before : "";
-        setenv(name, value, 1);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     }
     ~ScopedEnv() {
         if (had_)

@@ -10,12 +10,14 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
 #include "SoftFixture.h"
 #include "platform/gpu/soft/SoftBands.h"
 #include "platform/gpu/soft/SoftResources.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -76,6 +78,36 @@ TEST(SoftBands, ManyThreadsDrawWhatOneDraws) {
         EXPECT_EQ(many.pixels, one.pixels) << bands << " bands";
     }
     EXPECT_GT(one.pixels, 50000u); // the draws do overlap
+}
+
+// Unasked, a machine of several cores shares a frame that draws most of its
+// picture anew (a screen fading in) over a few threads, and keeps the frames
+// that change less (a backdrop's step, the menu's sway) on one;
+// GLORVANE_SOFT_THREADS shares every frame of some size over the threads it
+// asks for.
+TEST(SoftBands, LargeFramesAreSharedOnSeveralCores) {
+    const uint32_t cores = std::max(1u, std::thread::hardware_concurrency());
+    struct Row {
+        const char* asked;
+        uint32_t threads;
+        bool sharesLarge, sharesMiddling;
+    } const rows[] = {
+        {nullptr, std::min(cores, 3u), cores > 1, false},
+        {"1", 1, false, false},
+        {"3", 3, true, true},
+        {"99", std::min(cores, 3u), cores > 1, false}, // out of range: as unasked
+    };
+    for (const Row& r : rows) {
+        const testsupport::ScopedEnv asked("GLORVANE_SOFT_THREADS", r.asked);
+        const SoftBands drawer;
+        const std::string row = r.asked ? r.asked : "unasked";
+        EXPECT_EQ(drawer.Count(), r.threads) << row;
+        for (const double picture : {1024.0 * 768.0, 1920.0 * 1080.0}) {
+            EXPECT_EQ(drawer.Spreads(picture, picture), r.sharesLarge) << row;
+            EXPECT_EQ(drawer.Spreads(picture * 0.45, picture), r.sharesMiddling) << row;
+            EXPECT_FALSE(drawer.Spreads(32.0 * 32.0, picture)) << row;
+        }
+    }
 }
 
 // Random textured, blended, depth-tested triangles (some in perspective) over

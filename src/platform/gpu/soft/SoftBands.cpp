@@ -14,7 +14,23 @@ constexpr double kRowMargin = 2;
 
 } // namespace
 
-SoftBands::SoftBands(uint32_t threads) : setups_(threads ? threads : DefaultCount()) {
+namespace {
+
+// What GLORVANE_SOFT_THREADS asks for, or 0.
+uint32_t AskedCount() {
+    if (const char* asked = std::getenv("GLORVANE_SOFT_THREADS")) {
+        const long n = std::strtol(asked, nullptr, 10);
+        if (n >= 1 && n <= 16)
+            return static_cast<uint32_t>(n);
+    }
+    return 0;
+}
+
+} // namespace
+
+SoftBands::SoftBands(uint32_t threads)
+    : setups_(threads ? threads : DefaultCount()),
+      sharesAll_(threads || AskedCount()) {
     for (uint32_t t = 1; t < Count(); ++t)
         threads_.emplace_back([this, t] { Work(t); });
 }
@@ -28,15 +44,12 @@ SoftBands::~SoftBands() {
 }
 
 uint32_t SoftBands::DefaultCount() {
-    // One thread unless asked: measured on the game's scenes, more threads
-    // draw a frame sooner but cost more CPU in all (a tenth to a half more),
-    // and one holds 60 frames per second in most.
-    if (const char* asked = std::getenv("GLORVANE_SOFT_THREADS")) {
-        const long n = std::strtol(asked, nullptr, 10);
-        if (n >= 1 && n <= 16)
-            return static_cast<uint32_t>(n);
-    }
-    return 1;
+    // Measured on the game's scenes, more threads draw a frame sooner but cost
+    // more CPU in all (a tenth to a half more): unasked, they share only the
+    // large frames (kLargeShare).
+    if (const uint32_t asked = AskedCount())
+        return asked;
+    return std::clamp(std::thread::hardware_concurrency(), 1u, kLargeThreads);
 }
 
 uint64_t SoftBands::Pixels() const {
@@ -142,7 +155,7 @@ void SoftBands::DrawWhole(double minSpread) {
     const int32_t rows = bottom_ - top_;
     // At least two bands a thread, so that one slow band leaves the others work.
     const auto bands = static_cast<uint32_t>(std::clamp(
-        std::max(rows / kBandRows, static_cast<int32_t>(Count()) * 2), 1, std::clamp(rows, 1, 64)));
+        std::max(rows / BandRows(), static_cast<int32_t>(Count()) * 2), 1, std::clamp(rows, 1, 64)));
     bands_.clear();
     if (Count() < 2 || bands < 2 || area_ < minSpread) {
         bands_.push_back({INT32_MIN, top_, INT32_MAX, bottom_});

@@ -8,8 +8,10 @@
 // so the picture is the one a single thread draws, to the bit; and the
 // threads meet once per frame, not once per draw. What of the queue a frame
 // draws at all is SoftDamage's choice: it hands boxes to DrawBoxes.
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <thread>
@@ -38,15 +40,27 @@ struct SoftJob {
 
 class SoftBands {
 public:
-    // `threads` draw, the caller's one of them; 0 takes DefaultCount().
+    // `threads` draw, the caller's one of them, and share every flush of
+    // kMinSpreadPixels or more. 0 takes what GLORVANE_SOFT_THREADS asks for,
+    // shared the same way; unasked, DefaultCount() threads share only the
+    // frames that draw kLargeShare of their picture or more.
     explicit SoftBands(uint32_t threads = 0);
     ~SoftBands();
     SoftBands(const SoftBands&) = delete;
     SoftBands& operator=(const SoftBands&) = delete;
 
-    // One, or what GLORVANE_SOFT_THREADS asks for (1 to 16).
+    // What GLORVANE_SOFT_THREADS asks for (1 to 16), else the cores up to
+    // kLargeThreads.
     static uint32_t DefaultCount();
     uint32_t Count() const { return static_cast<uint32_t>(setups_.size()); }
+    // The least pixels a frame is shared over the threads at, in a picture of
+    // `picture` pixels.
+    double SpreadArea(double picture) const {
+        return sharesAll_ ? kMinSpreadPixels : std::max(kMinSpreadPixels, picture * kLargeShare);
+    }
+    bool Spreads(double area, double picture) const {
+        return Count() > 1 && area >= SpreadArea(picture);
+    }
 
     // Queues `count` triangles (three vertices each, in drawing order); the
     // vertices, state, viewport and hidden pixels are copied, the textures
@@ -59,8 +73,11 @@ public:
     // colour or depth buffer with `value`.
     void QueueFill(bool depth, const int32_t fill[4], uint32_t value, const SoftTarget& target);
     // Draws what is queued, whole. Frames of fewer than `minSpread` pixels
-    // stay on the calling thread.
-    void Flush(double minSpread = kMinSpreadPixels);
+    // stay on the calling thread; unless given, kMinSpreadPixels where every
+    // frame of some size is shared, else none is (a flush before the frame
+    // ends, as a texture is about to change, is seldom large).
+    void Flush() { Flush(sharesAll_ ? kMinSpreadPixels : INFINITY); }
+    void Flush(double minSpread);
     bool Pending() const { return !jobs_.empty(); }
     // Counts the flushes: a texture queued since the last one is read by the next.
     uint64_t Epoch() const { return epoch_; }
@@ -69,9 +86,22 @@ public:
     uint64_t HiddenPixels() const;
 
     static constexpr double kMinSpreadPixels = 65536;
+    // Drawing a frame on one thread costs the least CPU, and holds 60 frames a
+    // second where a frame changes little. A frame that draws most of its
+    // picture anew (a screen fading in or out over another) takes that thread
+    // 25-40 ms and is felt as a stutter: unasked, those are shared by up to
+    // kLargeThreads. The share leaves out the steps of the backdrops' slow
+    // drifts and the menu's sway (a third to a half of the picture, many a
+    // second), for which one thread is quick enough.
+    static constexpr double kLargeShare = 0.6;
+    static constexpr uint32_t kLargeThreads = 3;
     // Rows per band: enough bands for the threads to even out the work of rows
     // that cost differently, few enough that set-up repeated per band stays small.
     static constexpr int32_t kBandRows = 64;
+    // The rows of a band here: sharing only large frames over a few threads,
+    // bands twice as high set each triangle up half as often and still leave
+    // each thread two.
+    int32_t BandRows() const { return sharesAll_ ? kBandRows : 2 * kBandRows; }
 
     // The queue as it stands, for the damage tracker.
     const std::vector<SoftJob>& Jobs() const { return jobs_; }
@@ -96,6 +126,7 @@ private:
     std::vector<SoftClipVertex> tris_;
     std::vector<float> reach_;      // each triangle's top and bottom row, left and right column
     std::deque<SoftRowMask> masks_; // the queued draws' hidden pixels
+    bool sharesAll_;
     double area_ = 0;
     int32_t top_ = 0, bottom_ = 0; // the rows the queued draws may reach
     std::vector<SoftBox> bands_;           // DrawWhole's

@@ -570,16 +570,16 @@ void SoftDamage::FlushFrame(SoftBands& bands, int32_t changed[4]) {
     const DrawnCause cause = WholeCause(bands);
     const bool whole = cause != kDrawnCauses || tilesX_ == 0;
     double area = 0;
+    const double picture = static_cast<double>(width_) * height_;
     if (whole) {
         changed[0] = changed[1] = 0;
         changed[2] = width_;
         changed[3] = height_;
         damagedPixels_ += static_cast<uint64_t>(width_) * static_cast<uint64_t>(height_);
         if (bands.Pending())
-            bands.DrawWhole(SoftBands::kMinSpreadPixels);
+            bands.DrawWhole(bands.SpreadArea(picture));
     } else {
-        // With more threads, boxes stay a band high, for the threads to share.
-        boxes_ = Damaged(bands.Count() > 1 ? SoftBands::kBandRows : INT32_MAX);
+        boxes_ = Damaged(INT32_MAX);
         changed[0] = changed[1] = INT32_MAX;
         changed[2] = changed[3] = INT32_MIN;
         for (const Box& b : boxes_) {
@@ -589,6 +589,9 @@ void SoftDamage::FlushFrame(SoftBands& bands, int32_t changed[4]) {
                 changed[i + 2] = std::max(changed[i + 2], b[i + 2]);
             }
         }
+        // Shared over threads, the same tiles go in boxes a band high.
+        if (bands.Spreads(area, picture))
+            boxes_ = Damaged(bands.BandRows());
         if (boxes_.empty())
             std::fill_n(changed, 4, 0);
         damagedPixels_ += static_cast<uint64_t>(area);
@@ -598,14 +601,14 @@ void SoftDamage::FlushFrame(SoftBands& bands, int32_t changed[4]) {
             checkDepth_.assign(depth_, depth_ + size);
         }
         if (bands.Pending() && !boxes_.empty())
-            bands.DrawBoxes(boxes_, area, SoftBands::kMinSpreadPixels);
+            bands.DrawBoxes(boxes_, area, bands.SpreadArea(picture));
         if (check_) {
             // Both pictures: by damage kept aside, whole drawn in place.
             std::swap_ranges(checkColor_.begin(), checkColor_.end(), color_);
             std::swap_ranges(checkDepth_.begin(), checkDepth_.end(), depth_);
             checkBoxes_ = boxes_;
             if (bands.Pending())
-                bands.DrawWhole(SoftBands::kMinSpreadPixels);
+                bands.DrawWhole(bands.SpreadArea(picture));
             Compare(bands, checkColor_, checkDepth_);
         }
     }
