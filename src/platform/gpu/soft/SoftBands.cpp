@@ -12,10 +12,6 @@ namespace {
 // the rounding of its set-up can move them.
 constexpr double kRowMargin = 2;
 
-} // namespace
-
-namespace {
-
 // What GLORVANE_SOFT_THREADS asks for, or 0.
 uint32_t AskedCount() {
     if (const char* asked = std::getenv("GLORVANE_SOFT_THREADS")) {

@@ -89,7 +89,7 @@ public:
     // Drawing a frame on one thread costs the least CPU, and holds 60 frames a
     // second where a frame changes little. A frame that draws most of its
     // picture anew (a screen fading in or out over another) takes that thread
-    // 25-40 ms and is felt as a stutter: unasked, those are shared by up to
+    // 20-25 ms at 1024x768 and is felt as a stutter: unasked, those are shared by up to
     // kLargeThreads. The share leaves out the steps of the backdrops' slow
     // drifts and the menu's sway (a third to a half of the picture, many a
     // second), for which one thread is quick enough.
