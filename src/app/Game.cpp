@@ -36,6 +36,7 @@
 #include "engine/Renderer.h"
 #include "engine/SpriteLayer.h"
 #include "engine/StringTable.h"
+#include "engine/TextIds.h"
 #include "engine/TextLayer.h"
 #include "engine/TextPass.h"
 #include "engine/TextSprite.h"
@@ -155,7 +156,7 @@ int32_t CGame::PreInit() {
     LoadStringTable(Paths.TxtPath + "Strings.txt", Paths.DataPath + "TextID.dat");
     Graphics.Load(OptionsPath);
     Sound.Load(OptionsPath);
-    ProfileOptions.Load(OptionsPath, GetString(22));
+    ProfileOptions.Load(OptionsPath, GetString(txt::kDefaultPlayer));
     // The game's own picture in taskbars and window switchers; without it the
     // desktop shows a generic one, which is no reason to stop.
     img::Image icon;

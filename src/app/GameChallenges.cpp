@@ -15,6 +15,7 @@
 #include "effects/Sandbox.h"
 #include "engine/StringTable.h"
 #include "engine/TextFormat.h"
+#include "engine/TextIds.h"
 #include "playfield/ArcadeGame.h"
 #include "playfield/BlinkerGame.h"
 #include "playfield/CapsManager.h"
@@ -24,19 +25,6 @@
 #include "totems/LevelRules.h"
 
 namespace {
-
-constexpr int32_t kTxtAccuracyFailed = 17;
-constexpr int32_t kTxtClickThemAll = 18;
-constexpr int32_t kTxtRight = 21;
-constexpr int32_t kTxtMiss = 23;
-constexpr int32_t kTxtCatch = 24;
-constexpr int32_t kTxtBonusWon = 70;
-constexpr int32_t kTxtBonusLost = 75;
-constexpr int32_t kTxtBonusLevel = 15;
-constexpr int32_t kTxtClickToContinue = 69;
-// 70 + kind: the challenge's name; 75 + kind: how to play it.
-constexpr int32_t kTxtNameBase = 70;
-constexpr int32_t kTxtHowBase = 75;
 
 // The schedule: bonus levels 1-8 take the challenges in this order.
 constexpr int32_t kSchedule[4] = {kBonusAccuracy, kBonusMemory, kBonusAttention, kBonusReaction};
@@ -209,10 +197,10 @@ void CGameChallenges::LaunchBonus(int32_t kind, int32_t textKey, int32_t group) 
         Game.GameScreens().ShowLevelHud(true);
         Game.Screens->FadeIn(Game.GameScreens().BonusForm(kind), CScreensManager::kMenuFade);
     }
-    Game.GameScreens().ShowCard(FormatText(GetString(kTxtBonusLevel), {textKey}),
-                                GetString(kTxtNameBase + kind) + "\n" +
-                                    GetString(kTxtHowBase + kind) + "\n" +
-                                    GetString(kTxtClickToContinue));
+    Game.GameScreens().ShowCard(FormatText(GetString(txt::kBonusLevel), {textKey}),
+                                GetString(txt::kNameMemory + kind - kBonusMemory) + "\n" +
+                                    GetString(txt::kHowMemory + kind - kBonusMemory) + "\n" +
+                                    GetString(txt::kClickToContinue));
 }
 
 void CGameChallenges::BeginBonusRounds() {
@@ -230,7 +218,7 @@ void CGameChallenges::BeginBonusRounds() {
     case kBonusAccuracy:
         if (!field.Arcade.IsNull())
             field.Arcade->Start(Group);
-        Game.GameEvents().ShowMessageId(kTxtClickThemAll, 2.0f);
+        Game.GameEvents().ShowMessageId(txt::kClickThemAll, 2.0f);
         break;
     case kBonusAttention:
         if (!field.Thimbles.IsNull())
@@ -317,16 +305,16 @@ void CGameChallenges::OnBonusGameFinished(const CFieldEvent& /*event*/) {
             ++Wins;
             ++field.Thimbles->Wins;
             field.SpawnThimblesEffects(CLevelRules::ThimblesStep());
-            Game.GameEvents().ShowMessageId(kTxtRight);
+            Game.GameEvents().ShowMessageId(txt::kRight);
             field.Thimbles->FlyOut();
         } else {
-            Game.GameEvents().ShowMessageId(kTxtMiss);
+            Game.GameEvents().ShowMessageId(txt::kMiss);
             Play(Game, ESound::Wrong);
         }
         break;
     case kBonusReaction:
         field.SpawnBlinkerEffects(CLevelRules::BlinkerStep());
-        Game.GameEvents().ShowMessageId(kTxtCatch);
+        Game.GameEvents().ShowMessageId(txt::kCatch);
         break;
     default:
         break;
@@ -360,7 +348,7 @@ void CGameChallenges::OnBonusRoundOver(const CFieldEvent& /*event*/) {
     case kBonusAccuracy: {
         const bool won = !field.Arcade.IsNull() && field.Arcade->Hits >= field.Arcade->Slots;
         if (!won)
-            Game.GameEvents().ShowMessageId(kTxtAccuracyFailed, 2.0f);
+            Game.GameEvents().ShowMessageId(txt::kAccuracyFailed, 2.0f);
         EndBonusLevel(won ? 1 : 0);
         break;
     }
@@ -381,12 +369,13 @@ void CGameChallenges::EndBonusLevel(int32_t won) {
     if (Won) {
         ++Game.Field->Trophy7Progress;
         Play(Game, ESound::Win);
-        Game.GameScreens().PopMessage(GetString(kTxtBonusWon), 2.5f, CGameScreens::kMsgGreen,
+        Game.GameScreens().PopMessage(GetString(txt::kBonusWon), 2.5f, CGameScreens::kMsgGreen,
                                       56.0f);
         Game.GameFlow().AwardStar();
     } else {
         Play(Game, ESound::Bad);
-        Game.GameScreens().PopMessage(GetString(kTxtBonusLost), 2.5f, CGameScreens::kMsgRed, 56.0f);
+        Game.GameScreens().PopMessage(GetString(txt::kBonusLost), 2.5f, CGameScreens::kMsgRed,
+                                      56.0f);
     }
     // The result shows for a moment; then the next quest level (GameFlow.cpp).
     Game.GameFlow().EnterScreen(kModeLevel, kSubResult, kResultTime);

@@ -19,6 +19,7 @@
 #include "effects/DuneEffect.h"
 #include "effects/Sandbox.h"
 #include "engine/StringTable.h"
+#include "engine/TextIds.h"
 #include "platform/Rand15.h"
 #include "playerdata/ProfileSettings.h"
 #include "playerdata/QuestSlots.h"
@@ -32,11 +33,6 @@
 CGameContinue::CGameContinue(CGame& game) : Game(game) {}
 
 namespace {
-
-constexpr int32_t kTxtVeteranQuestion = 63;
-constexpr int32_t kTxtSaveDamagedTitle = 105;
-constexpr int32_t kTxtSaveFromCopy = 106;
-constexpr int32_t kTxtSaveLost = 107;
 
 constexpr float kMenuFade = 2.0f;
 constexpr float kBoxFade = 4.0f;
@@ -81,8 +77,8 @@ int32_t CGameContinue::OfferContinue() {
     if (slot == CQuestSlots::kMain)
         return 1;
     // The main save could not be read: the player is told what is offered.
-    s.ShowMessageBox(GetString(kTxtSaveDamagedTitle).c_str(),
-                     GetString(loaded ? kTxtSaveFromCopy : kTxtSaveLost).c_str(),
+    s.ShowMessageBox(GetString(txt::kSaveDamagedTitle).c_str(),
+                     GetString(loaded ? txt::kSaveFromCopy : txt::kSaveLost).c_str(),
                      CScreensManager::kSetOk, CScreensManager::kPurposeLevelNotice);
     s.StartQuestForm->SetEnabled(0);
     s.FadeIn(s.MsgBoxForm, kBoxFade);
@@ -93,7 +89,7 @@ void CGameContinue::AskNewQuest() {
     if (Game.Screens.IsNull())
         return;
     if (!Game.GamePlayerData().Profile().IsNull() && Game.GamePlayerData().Profile()->Veteran) {
-        Game.Screens->ShowMessageBox(GetString(kTxtVeteranQuestion).c_str(), "",
+        Game.Screens->ShowMessageBox(GetString(txt::kVeteranQuestion).c_str(), "",
                                      CScreensManager::kSetYesNo,
                                      CScreensManager::kPurposeDifficulty);
         Game.Screens->FadeIn(Game.Screens->MsgBoxForm, kBoxFade);

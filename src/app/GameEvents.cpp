@@ -15,19 +15,12 @@
 #include "effects/DuneEffect.h"
 #include "effects/Sandbox.h"
 #include "engine/StringTable.h"
+#include "engine/TextIds.h"
 #include "playfield/BlinkerGame.h"
 #include "playfield/ComboStyles.h"
 #include "playfield/PopupList.h"
 
 namespace {
-
-constexpr int32_t kTxtShuffling = 12;
-constexpr int32_t kTxtNoMoves = 13;
-constexpr int32_t kTxtWhere = 20;
-constexpr int32_t kTxtMiss = 23;
-constexpr int32_t kTxtReactionPenalty = 30;
-constexpr int32_t kTxtFirstCombo = 35; // chains 2, 3, 4 and 5 or more: 35..38
-constexpr int32_t kTxtScoreFrenzy = 40;
 
 constexpr float kMessageTime = 1.5f;
 // "NO MOVES!" shows while the caps tremble; then they fall and the board is
@@ -102,7 +95,7 @@ void CGameEvents::HandleFieldEvent(const CFieldEvent& e) {
         // The field plays the combo sound with every step of the chain.
         if (e.Value < 2 || !onMainBoard)
             break;
-        const int32_t id = kTxtFirstCombo + std::min(e.Value, 5) - 2;
+        const int32_t id = txt::kComboGood + std::min(e.Value, 5) - 2;
         Game.GameScreens().PopMessage(GetString(id), kMessageTime,
                                       e.Value >= 4 ? CGameScreens::kMsgOrange
                                                    : CGameScreens::kMsgGold,
@@ -112,7 +105,7 @@ void CGameEvents::HandleFieldEvent(const CFieldEvent& e) {
 
     case CFieldEvent::kSandFull:
         Play(Game, ESound::ScoreFrenzy);
-        Game.GameScreens().PopMessage(GetString(kTxtScoreFrenzy), 2.0f, CGameScreens::kMsgSky,
+        Game.GameScreens().PopMessage(GetString(txt::kScoreFrenzy), 2.0f, CGameScreens::kMsgSky,
                                       58.0f, true);
         break;
 
@@ -135,10 +128,10 @@ void CGameEvents::HandleFieldEvent(const CFieldEvent& e) {
     case CFieldEvent::kNoMoves: {
         if (!onMainBoard || Game.GameTutorial().ReopenWhenIdle())
             break;
-        ShowMessageId(kTxtNoMoves, kNoMovesTime);
+        ShowMessageId(txt::kNoMoves, kNoMovesTime);
         // The caps fall as "SHUFFLING..." takes its place.
-        const float shuffled = Game.GameScreens().PopMessage(GetString(kTxtShuffling), kMessageTime,
-                                                             CGameScreens::kMsgSky, 48.0f);
+        const float shuffled = Game.GameScreens().PopMessage(
+            GetString(txt::kShuffling), kMessageTime, CGameScreens::kMsgSky, 48.0f);
         field.RebuildBoard(std::max(shuffled - kMessageTime - Game.GameClock, 0.0f),
                            kRebuildPathKeys);
         Game.GameTutorial().ReopenBoardWhenIdle();
@@ -170,10 +163,10 @@ void CGameEvents::HandleFieldEvent(const CFieldEvent& e) {
 
     case CFieldEvent::kMessage:
         if (e.Value == 1) {
-            ShowMessageId(kTxtWhere);
+            ShowMessageId(txt::kWhere);
         } else if (e.Value == 2) {
-            ShowMessageId(kTxtMiss);
-            Game.GameScreens().PopMessage(GetString(kTxtReactionPenalty), kMessageTime,
+            ShowMessageId(txt::kMiss);
+            Game.GameScreens().PopMessage(GetString(txt::kReactionPenalty), kMessageTime,
                                           CGameScreens::kMsgRed, 40.0f);
             const float penalty = field.Blinker.IsNull() ? 0.0f : field.Blinker->Penalty;
             Game.GameChallenges().LoseBonusTime(penalty);

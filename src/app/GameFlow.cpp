@@ -37,6 +37,7 @@
 #include "engine/PlayFieldStore.h"
 #include "engine/StringTable.h"
 #include "engine/TextFormat.h"
+#include "engine/TextIds.h"
 #include "playerdata/ProfileSettings.h"
 #include "playerdata/QuestState.h"
 #include "playfield/CapSlot.h"
@@ -50,29 +51,14 @@ CGameFlow::CGameFlow(CGame& game) : Game(game) {}
 
 namespace {
 
-// Text IDs (Data\TextID.dat).
-constexpr int32_t kTxtTimeIsUp = 10;
-constexpr int32_t kTxtLevelComplete = 39;
-constexpr int32_t kTxtGoldenStar = 41;
-constexpr int32_t kTxtTimeBonus = 42;
-constexpr int32_t kTxtLifeLostTitle = 44;
-constexpr int32_t kTxtGameOverTitle = 46;
-constexpr int32_t kTxtGameOver = 47;
-constexpr int32_t kTxtGemsGoal = 61;
-constexpr int32_t kTxtHudLives = 66;
-constexpr int32_t kTxtClickToContinue = 69;
-constexpr int32_t kTxtFirstStage = 92;
+// The stages named, from TXT_STAGE_1 on.
 constexpr int32_t kStageNames = 5;
-constexpr int32_t kTxtDefaultPlayer = 22;
-constexpr int32_t kTxtOldPlayersTitle = 250;
-constexpr int32_t kTxtOldPlayersFolder = 251;
 // What stopped the copy, then what the player can do, by os::OldFilesCopy::Block.
-constexpr std::pair<int32_t, int32_t> kTxtOldPlayersBlocked[] = {
-    {252, 253}, {252, 253}, {256, 253}, {257, 258}};
-constexpr int32_t kTxtSystemReason = 255; // "%s": the system's words
-constexpr int32_t kTxtEarlierInstallTitle = 259;
-constexpr int32_t kTxtEarlierInstallFirst = 260;
-constexpr int32_t kTxtEarlierInstallNext = 261; // "%d": how many more stand over the data
+constexpr std::pair<int32_t, int32_t> kOldPlayersBlocked[] = {
+    {txt::kOldPlayersFile, txt::kOldPlayersNext},
+    {txt::kOldPlayersFile, txt::kOldPlayersNext},
+    {txt::kOldPlayersWrite, txt::kOldPlayersNext},
+    {txt::kOldPlayersInWay, txt::kOldPlayersMoveIt}};
 
 constexpr float kMenuFade = 2.0f;
 constexpr float kBoxFade = 4.0f;
@@ -112,7 +98,7 @@ void Play(const CGame& g, ESound sound) {
 
 
 std::string StageName(int32_t stage) {
-    return GetString(kTxtFirstStage + std::clamp(stage, 1, kStageNames) - 1);
+    return GetString(txt::kStage1 + std::clamp(stage, 1, kStageNames) - 1);
 }
 
 // A level's end is told at once: whatever the board was still saying (the
@@ -205,7 +191,7 @@ void CGameFlow::StartFlow() {
     if (Game.GamePlayerData().Profile().IsNull()) {
         // The first run: a player is made before anything else.
         Game.Screens->FadeOut(Game.Screens->MainMenuForm, kMenuFade);
-        Game.Screens->PrepareNewProfileForm(GetString(kTxtDefaultPlayer).c_str(), 0);
+        Game.Screens->PrepareNewProfileForm(GetString(txt::kDefaultPlayer).c_str(), 0);
         Game.Screens->FadeIn(Game.Screens->NewProfileForm, kMenuFade);
     }
     // One box at a time: what stands over the data is told again at the
@@ -222,12 +208,12 @@ void CGameFlow::TellEarlierInstallNotMoved() {
     // What stands over the data and why, on lines of their own, then what the
     // game does about it.
     const auto& [path, error] = move.stuck.front();
-    const std::string text = GetString(kTxtEarlierInstallFirst) + "\n" + path + "\n" +
-                             FormatText(GetString(kTxtSystemReason), {std::strerror(error)}) +
+    const std::string text = GetString(txt::kEarlierInstallFirst) + "\n" + path + "\n" +
+                             FormatText(GetString(txt::kNotSavedReason), {std::strerror(error)}) +
                              "\n" +
-                             FormatText(GetString(kTxtEarlierInstallNext),
+                             FormatText(GetString(txt::kEarlierInstallNext),
                                         {static_cast<int32_t>(move.stuck.size() - 1)});
-    Game.Screens->ShowMessageBox(GetString(kTxtEarlierInstallTitle).c_str(), text.c_str(),
+    Game.Screens->ShowMessageBox(GetString(txt::kEarlierInstallTitle).c_str(), text.c_str(),
                                  CScreensManager::kSetOk, CScreensManager::kPurposeNotSaved);
     Game.Screens->FadeIn(Game.Screens->MsgBoxForm, kBoxFade);
 }
@@ -239,14 +225,14 @@ bool CGameFlow::TellOldPlayersNotCopied() {
     // Where the older players are, what stopped their copy and why, the file
     // or folder that did, and what the player can do: the folder and the file
     // each on a line of their own. OK closes the box and nothing else.
-    const auto [what, next] = kTxtOldPlayersBlocked[static_cast<size_t>(copy.block)];
+    const auto [what, next] = kOldPlayersBlocked[static_cast<size_t>(copy.block)];
     const std::string why =
         copy.error != 0
-            ? FormatText(GetString(kTxtSystemReason), {std::strerror(copy.error)}) + "\n"
+            ? FormatText(GetString(txt::kNotSavedReason), {std::strerror(copy.error)}) + "\n"
             : std::string();
-    const std::string text = GetString(kTxtOldPlayersFolder) + "\n" + copy.folder + "\n" +
+    const std::string text = GetString(txt::kOldPlayersFolder) + "\n" + copy.folder + "\n" +
                              GetString(what) + "\n" + copy.file + "\n" + why + GetString(next);
-    Game.Screens->ShowMessageBox(GetString(kTxtOldPlayersTitle).c_str(), text.c_str(),
+    Game.Screens->ShowMessageBox(GetString(txt::kOldPlayersTitle).c_str(), text.c_str(),
                                  CScreensManager::kSetOk, CScreensManager::kPurposeNotSaved);
     Game.Screens->FadeIn(Game.Screens->MsgBoxForm, kBoxFade);
     return true;
@@ -358,9 +344,10 @@ void CGameFlow::StartLevel(int32_t level) {
         Game.Screens->SetLevelText(State.Level);
         caption = CScreensManager::WindowText(Game.Screens->NewLevelCaption);
     }
-    Game.GameScreens().ShowCard(
-        caption, StageName(stage) + "\n" + FormatText(GetString(kTxtGemsGoal), {State.LevelGems}) +
-                     "\n" + GetString(kTxtClickToContinue));
+    Game.GameScreens().ShowCard(caption,
+                                StageName(stage) + "\n" +
+                                    FormatText(GetString(txt::kGemsGoal), {State.LevelGems}) +
+                                    "\n" + GetString(txt::kClickToContinue));
     field.Show(true, 1, kFieldFade);
 
     RequestMusic(kMusicGameplay, true);
@@ -380,7 +367,8 @@ void CGameFlow::RequestMusic(int32_t state, bool force) {
 void CGameFlow::AwardStar(float shown) {
     Game.GameShop().SetGoldenStars(Game.GameShop().GoldenStars() + 1);
     Play(Game, ESound::BonusStar);
-    Game.GameScreens().PopMessage(GetString(kTxtGoldenStar), shown, CGameScreens::kMsgGold, 44.0f, true);
+    Game.GameScreens().PopMessage(GetString(txt::kGoldenStar), shown, CGameScreens::kMsgGold, 44.0f,
+                                  true);
 }
 
 void CGameFlow::RunScreen(float dt) {
@@ -538,8 +526,8 @@ void CGameFlow::UpdateLevelResult(float /*dt*/) {
     if (State.LevelCardDue) {
         State.LevelCardDue = 0;
         Game.GameScreens().ShowCard(
-            GetString(kTxtLevelComplete),
-            FormatText(GetString(kTxtTimeBonus), {Game.GameMenus().LevelTimeBonus()}));
+            GetString(txt::kLevelComplete),
+            FormatText(GetString(txt::kTimeBonus), {Game.GameMenus().LevelTimeBonus()}));
         State.EndDelay = CGame::kLevelCardTime;
         return;
     }
@@ -598,8 +586,8 @@ void CGameFlow::LoseLevel() {
     State.TimeLeft = 0.0f;
     Game.GameTutorial().DropTip();
     EndBoardTalk(Game);
-    Game.GameScreens().PopMessage(GetString(kTxtTimeIsUp), Game.Paths.LevelEndDelay, CGameScreens::kMsgRed,
-                                  CGameScreens::kMsgScaleLargest);
+    Game.GameScreens().PopMessage(GetString(txt::kTimeIsUp), Game.Paths.LevelEndDelay,
+                                  CGameScreens::kMsgRed, CGameScreens::kMsgScaleLargest);
     field.DropAllCaps();
     field.StopPlay();
     Play(Game, ESound::LifeLost);
@@ -619,9 +607,9 @@ void CGameFlow::UpdateLostLevel(float /*dt*/) {
         // Awards won in play are shown before the game ends.
         if (State.IntroStep == kLossQuestOver)
             return;
-        Game.GameScreens().ShowCard(GetString(kTxtLifeLostTitle),
-                                    GetString(kTxtHudLives) + ": " + std::to_string(State.Lives) +
-                                        "\n" + GetString(kTxtClickToContinue));
+        Game.GameScreens().ShowCard(GetString(txt::kLifeLostTitle),
+                                    GetString(txt::kHudLives) + ": " + std::to_string(State.Lives) +
+                                        "\n" + GetString(txt::kClickToContinue));
         Play(Game, ESound::LifeLostBack);
         State.EndDelay = kUntilClicked;
         State.ModeTime = 0.0f;
@@ -650,8 +638,8 @@ void CGameFlow::ShowGameOver() {
         CloseGameOver();
         return;
     }
-    Game.Screens->ShowMessageBox(GetString(kTxtGameOverTitle).c_str(),
-                                 GetString(kTxtGameOver).c_str(), CScreensManager::kSetOk,
+    Game.Screens->ShowMessageBox(GetString(txt::kGameOverTitle).c_str(),
+                                 GetString(txt::kGameOver).c_str(), CScreensManager::kSetOk,
                                  CScreensManager::kPurposeGameOver);
     Game.Screens->FadeIn(Game.Screens->MsgBoxForm, CScreensManager::kBoxFade);
 }

@@ -26,6 +26,7 @@
 #include "engine/Renderer.h"
 #include "engine/StringTable.h"
 #include "engine/TextFormat.h"
+#include "engine/TextIds.h"
 #include "platform/os/Ini.h"
 #include "platform/os/Window.h"
 #include "playerdata/LevelBestTable.h"
@@ -44,9 +45,6 @@
 CGameMenus::CGameMenus(CGame& game) : Game(game) {}
 
 namespace {
-
-constexpr int32_t kTxtHighScoreTitle = 48;
-constexpr int32_t kTxtHighScore = 49;
 
 constexpr float kMenuFade = 2.0f;
 constexpr float kBoxFade = 4.0f;
@@ -230,7 +228,7 @@ int32_t CGameMenus::OfferHighScore() {
     CScreensManager& s = *Game.Screens;
     s.HighScoreNewRow = Game.GamePlayerData().TakeHighScoreRow();
     s.FillHighScoreTable(s.HighScoreTableIndex);
-    s.ShowMessageBox(GetString(kTxtHighScoreTitle).c_str(), GetString(kTxtHighScore).c_str(),
+    s.ShowMessageBox(GetString(txt::kHighScoreTitle).c_str(), GetString(txt::kHighScore).c_str(),
                      CScreensManager::kSetOk, CScreensManager::kPurposeHighScore);
     s.FadeOut(s.MainMenuForm, kMenuFade);
     s.FadeIn(s.MsgBoxForm, kBoxFade);

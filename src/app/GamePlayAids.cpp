@@ -17,15 +17,13 @@
 #include "effects/Sandbox.h"
 #include "engine/StringTable.h"
 #include "engine/TextFormat.h"
+#include "engine/TextIds.h"
 #include "screens/ScreensManager.h"
 #include "totems/LevelRules.h"
 
 CGamePlayAids::CGamePlayAids(CGame& game) : Game(game) {}
 
 namespace {
-
-// "Gems to go: %d\nTime left: %s" (gems, "m:ss").
-constexpr int32_t kTxtLevelStill = 240;
 
 // A kept share of the box, as a saved game may hand it over.
 double BoxShare(double v) {
@@ -133,7 +131,7 @@ void CGamePlayAids::UpdateLevelPanel(float dt, bool clockRuns) {
         const std::string caption =
             Game.Screens.IsNull() ? std::string()
                                   : CScreensManager::WindowText(Game.Screens->NewLevelCaption);
-        Game.GameScreens().ShowCard(caption, FormatText(GetString(kTxtLevelStill),
+        Game.GameScreens().ShowCard(caption, FormatText(GetString(txt::kLevelStill),
                                                         {std::max(field.GemsToCollect, 0),
                                                          FormatClock(Game.GameFlow().TimeLeft())}));
         PanelTimer = Game.Paths.PanelShowTime;

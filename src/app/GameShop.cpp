@@ -11,6 +11,7 @@
 #include "app/GameTutorial.h"
 #include "engine/RenderDevice.h"
 #include "engine/StringTable.h"
+#include "engine/TextIds.h"
 #include "playerdata/QuestState.h"
 #include "screens/ControlIds.h"
 #include "screens/ScreensManager.h"
@@ -23,8 +24,6 @@ namespace {
 
 constexpr float kShopFade = 2.0f;
 constexpr float kBoxFade = 4.0f;
-constexpr int32_t kTxtStarsLeft = 59;
-constexpr int32_t kTxtNoStars = 60;
 constexpr int32_t kMaxStars = CQuestState::kMaxStars;
 
 } // namespace
@@ -175,14 +174,15 @@ int32_t CGameShop::OnShopClick(int32_t id) {
         if (Game.Shop->fadeLevel < 1.0f)
             return 1;
         if (Game.Shop->CountActiveItems() > 0 && Game.Shop->HasAffordableItem())
-            ask(kTxtStarsLeft, CScreensManager::kSetYesNo, CScreensManager::kPurposeLeaveShop);
+            ask(txt::kShopStarsLeft, CScreensManager::kSetYesNo,
+                CScreensManager::kPurposeLeaveShop);
         else
             LeaveShop();
         return 1;
     }
     if (id >= ctl::kShopBuy0 && id < ctl::kShopBuy0 + CShopScreen::kItems) {
         if (Game.Shop->CountActiveItems() < 1)
-            ask(kTxtNoStars, CScreensManager::kSetOk, CScreensManager::kPurposeNoStars);
+            ask(txt::kShopNoStars, CScreensManager::kSetOk, CScreensManager::kPurposeNoStars);
         else
             Game.Shop->OnItemClick(id - ctl::kShopBuy0, 1);
         return 1;

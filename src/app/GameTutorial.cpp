@@ -23,6 +23,7 @@
 #include "effects/DuneEffect.h"
 #include "effects/Sandbox.h"
 #include "engine/StringTable.h"
+#include "engine/TextIds.h"
 #include "playerdata/ProfileSettings.h"
 #include "playfield/Cap.h"
 #include "playfield/GemsBar.h"
@@ -38,8 +39,6 @@ CGameTutorial::CGameTutorial(CGame& game) : Game(game) {}
 namespace {
 
 constexpr float kTipFade = 4.0f;
-// Tip t at step s reads text 100 + 10 t + s / 2; its title is 100 + 10 t + 9.
-constexpr int32_t kTxtTipBase = 100;
 
 // The Tutorial form's groups.
 enum : size_t {
@@ -396,8 +395,8 @@ void CGameTutorial::ShowTip(int32_t tip, int32_t step) {
     CScreenPoint from{box->Offset.X, box->Offset.Y};
     const float raised = s.TipRaise;
     s.HideTutorialGroups();
-    const int32_t first = kTxtTipBase + 10 * tip;
-    const std::string title = GetString(first + 9);
+    const int32_t first = txt::kTipBase0 + txt::kTipTexts * (tip - kTipBase);
+    const std::string title = GetString(first + txt::kTipTitle);
     const std::string text = GetString(first + std::max(step, 0) / 2);
 
     CMatchMove move;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/StringTable.h"
+#include "engine/TextIds.h"
 #include "platform/os/Path.h"
 #include "playerdata/BinaryIo.h"
 #include "playerdata/FileFault.h"
@@ -24,7 +25,7 @@ constexpr int32_t kSteppedStep = 5000;
 
 CLevelBestTable::CLevelBestTable(int32_t rows) {
     rows = std::max(rows, 0);
-    std::string name = GetString(kDefaultNameText);
+    std::string name = GetString(txt::kBestHolder);
     if (name.size() > kMaxDefaultName)
         name.resize(kMaxDefaultName);
     Names.assign(static_cast<size_t>(rows), name);

@@ -11,8 +11,7 @@ class CLevelBestTable {
 public:
     static constexpr int32_t kQuestLevels = 41;
     static constexpr int32_t kMaxNameBytes = 40;
-    // String-table text of the default holder ("expert"), at most 38 characters.
-    static constexpr int32_t kDefaultNameText = 81;
+    // The default holder's name (TXT_BEST_HOLDER) is cut to this.
     static constexpr size_t kMaxDefaultName = 38;
 
     explicit CLevelBestTable(int32_t rows = kQuestLevels);

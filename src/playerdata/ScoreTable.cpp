@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/StringTable.h"
+#include "engine/TextIds.h"
 #include "platform/os/Path.h"
 #include "playerdata/BinaryIo.h"
 #include "playerdata/SafeFile.h"
@@ -45,7 +46,7 @@ void CScoreTable::ResetRows(int32_t first, int32_t last) {
         Row& row = Rows[static_cast<size_t>(i)];
         row.Score = static_cast<int32_t>(std::floor(static_cast<float>(kRows - i) * step));
         row.Name.fill(' ');
-        const std::string name = GetString(kFirstDefaultNameText + i);
+        const std::string name = GetString(txt::kHighScoreName0 + i);
         std::memcpy(row.Name.data(), name.data(),
                     std::min(name.size(), static_cast<size_t>(kNameWidth)));
         row.Id = os::NewGuid();

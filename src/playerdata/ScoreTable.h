@@ -23,8 +23,6 @@ public:
     static constexpr uint8_t kKeyByte = 0x9D;
     static constexpr size_t kRowBytes = 32;
     static constexpr size_t kFileBytes = kRows * kRowBytes + 4;
-    // String-table texts of the default names, one per row.
-    static constexpr int32_t kFirstDefaultNameText = 82;
 
     struct Row {
         std::array<char, kNameWidth> Name{};

@@ -13,6 +13,7 @@
 #include "engine/ObjectLog.h"
 #include "engine/StringTable.h"
 #include "engine/TextFormat.h"
+#include "engine/TextIds.h"
 #include "engine/TextSprite.h"
 #include "platform/os/OpenUrl.h"
 #include "platform/os/SafeWrite.h"
@@ -27,14 +28,6 @@
 #include "ui/UxStatic.h"
 
 namespace {
-
-constexpr int32_t kTxtDefaultPlayer = 22;
-constexpr int32_t kTxtNameHint = 27;
-constexpr int32_t kTxtNameInUse = 28;
-constexpr int32_t kTxtNameEmpty = 29;
-constexpr int32_t kTxtNameRefused = 19;
-constexpr int32_t kTxtDeletePlayer = 31;
-constexpr int32_t kTxtNewQuestQuestion = 34;
 
 constexpr int32_t kLastRowId = ctl::kProfilesRow0 + CScreensManager::kProfileRows - 1;
 // Scroll position at which the new-player row stands at the top.
@@ -130,7 +123,7 @@ int32_t CScreensManager::HandleButtonDown(float x, float y) {
 
 void CScreensManager::PressProfileRow(int32_t row) {
     if (row == 0 && ProfileScroll == kNewPlayerRow) {
-        PrepareNewProfileForm(GetString(kTxtDefaultPlayer).c_str(), 1);
+        PrepareNewProfileForm(GetString(txt::kDefaultPlayer).c_str(), 1);
         FadeOut(ProfilesForm, kMenuFade);
         FadeIn(NewProfileForm, kMenuFade);
         return;
@@ -205,7 +198,7 @@ void CScreensManager::Click(int32_t id, float x) {
         return;
     case ctl::kProfilesDelete:
         ShowMessageBox(
-            FormatText(GetString(kTxtDeletePlayer), {ProfileName(ProfileSelected)}).c_str(), "",
+            FormatText(GetString(txt::kDeletePlayer), {ProfileName(ProfileSelected)}).c_str(), "",
             kSetYesCancel, kPurposeDeletePlayer);
         FadeIn(MsgBoxForm, kBoxFade);
         TakeInput(ProfilesForm, false);
@@ -238,7 +231,7 @@ void CScreensManager::Click(int32_t id, float x) {
         AnswerMessageBox(id);
         return;
     case ctl::kStartQuestNew:
-        ShowMessageBox(GetString(kTxtNewQuestQuestion).c_str(), "", kSetYesNo, kPurposeNewQuest);
+        ShowMessageBox(GetString(txt::kNewQuestQuestion).c_str(), "", kSetYesNo, kPurposeNewQuest);
         TakeInput(StartQuestForm, false);
         FadeIn(MsgBoxForm, kBoxFade);
         return;
@@ -374,7 +367,7 @@ void CScreensManager::DeleteSelectedProfile() {
     if (!ProfileList.IsNull() && ProfileSelected >= 0 && ProfileSelected < ProfileList->Count())
         ProfileList->DeleteProfileAt(ProfileSelected);
     if (ProfileList.IsNull() || ProfileList->Count() == 0) {
-        PrepareNewProfileForm(GetString(kTxtDefaultPlayer).c_str(), 0);
+        PrepareNewProfileForm(GetString(txt::kDefaultPlayer).c_str(), 0);
         FadeOut(MsgBoxForm, kBoxFade);
         FadeOut(ProfilesForm, kMenuFade);
         FadeIn(NewProfileForm, kMenuFade);
@@ -401,12 +394,12 @@ int32_t CScreensManager::ConfirmNewProfile(bool atX, float x) {
     const std::string name = TrimProfileName(TypedProfileName);
     TypedProfileName = name;
     if (name.empty()) {
-        SetWindowText(NewProfileControl3, GetString(kTxtNameEmpty));
+        SetWindowText(NewProfileControl3, GetString(txt::kNameEmpty));
         PlaySound(ESound::Wrong, x, atX);
         return 0;
     }
     if (ProfileList.IsNull() || ProfileList->FindByName(name) >= 0) {
-        SetWindowText(NewProfileControl3, GetString(kTxtNameInUse));
+        SetWindowText(NewProfileControl3, GetString(txt::kNameInUse));
         PlaySound(ESound::Wrong, x, atX);
         return 0;
     }
@@ -449,8 +442,8 @@ void CScreensManager::ShowTypedName() {
     // The note on a refused letter is about that letter alone: the next key
     // the field takes puts the hint back. What Enter said stays until the
     // next Enter.
-    if (WindowText(NewProfileControl3) == GetString(kTxtNameRefused))
-        SetWindowText(NewProfileControl3, GetString(kTxtNameHint));
+    if (WindowText(NewProfileControl3) == GetString(txt::kNameRefused))
+        SetWindowText(NewProfileControl3, GetString(txt::kNameHint));
 }
 
 void CScreensManager::EraseTypedLetter() {
@@ -492,7 +485,7 @@ void CScreensManager::OnChar(uint32_t ch) {
     // A name holds only what every place that shows it can draw; a letter
     // beyond that is refused where it is typed, not dropped without a word.
     if (ch > kLastPrintableAscii || IsValidNameChar(static_cast<unsigned char>(ch)) == 0) {
-        SetWindowText(NewProfileControl3, GetString(kTxtNameRefused));
+        SetWindowText(NewProfileControl3, GetString(txt::kNameRefused));
         PlaySound(ESound::Wrong, 0.0f, false);
         return;
     }

@@ -15,6 +15,7 @@
 #include "engine/SpriteQuad.h"
 #include "engine/StringTable.h"
 #include "engine/TextFormat.h"
+#include "engine/TextIds.h"
 #include "engine/Texture.h"
 #include "playerdata/ProfileList.h"
 #include "screens/ControlIds.h"
@@ -23,11 +24,6 @@
 #include "ui/UxStatic.h"
 
 namespace {
-
-constexpr int32_t kTxtWelcome = 25;
-constexpr int32_t kTxtNameHint = 27;
-constexpr int32_t kTxtNormal = 32;
-constexpr int32_t kTxtHard = 33;
 
 constexpr int32_t kNewspaperPages = 4;
 // Story page i tells of quest level i + 2.
@@ -274,7 +270,7 @@ std::string CScreensManager::ProfileName(int32_t index) const {
 }
 
 void CScreensManager::UpdateWelcomeText() {
-    SetWindowText(MainMenuControl1, GetString(kTxtWelcome) + ProfileName(ProfileSelected));
+    SetWindowText(MainMenuControl1, GetString(txt::kWelcome) + ProfileName(ProfileSelected));
 }
 
 void CScreensManager::PrepareNewProfileForm(const char* name, int32_t cancelAllowed) {
@@ -283,14 +279,14 @@ void CScreensManager::PrepareNewProfileForm(const char* name, int32_t cancelAllo
     ShowWindow(NewProfileControl2, cancelAllowed != 0);
     ShowWindow(NewProfileControl4, cancelAllowed != 0);
     ShowWindow(NewProfileControl5, cancelAllowed == 0);
-    SetWindowText(NewProfileControl3, GetString(kTxtNameHint));
+    SetWindowText(NewProfileControl3, GetString(txt::kNameHint));
 }
 
 void CScreensManager::SetStartQuestText(int32_t level, int32_t mode) {
     int32_t stage = 1, inStage = 1;
     CLevelRules::SplitLevel(std::max(level, 1), stage, inStage);
     SetWindowText(StartQuestControl1, FormatText("%d-%d\n", {stage, inStage}) +
-                                          GetString(mode == 1 ? kTxtHard : kTxtNormal));
+                                          GetString(mode == 1 ? txt::kHard : txt::kNormal));
 }
 
 void CScreensManager::PlaceTutorialArrowWindow(float x, float y) {

@@ -9,6 +9,7 @@
 #include "engine/RenderDevice.h"
 #include "engine/StringTable.h"
 #include "engine/TextFormat.h"
+#include "engine/TextIds.h"
 #include "engine/TextSprite.h"
 #include "engine/Texture.h"
 #include "platform/gpu/Gpu.h"
@@ -24,18 +25,6 @@
 #include "ui/UxStatic.h"
 
 namespace {
-
-// String-table texts.
-constexpr int32_t kTxtLevelStage = 8; // "Level %d-%d"
-constexpr int32_t kTxtLevel = 9;      // "Level %d"
-constexpr int32_t kTxtBonusLevel = 15;
-constexpr int32_t kTxtRound = 16;
-constexpr int32_t kTxtNewPlayerRow = 26;
-constexpr int32_t kTxtNotSavedTitle = 241;
-// The first of the notices of ENotSaved, in its order.
-constexpr int32_t kTxtNotSavedFirst = 242;
-constexpr int32_t kTxtNotSavedDiskFull = 254;
-constexpr int32_t kTxtNotSavedReason = 255; // "%s": the system's reason
 
 // The new entry in white, every other row in the menus' warm gold.
 constexpr uint32_t kRowHighlight = 0xFFFFFFFFu;
@@ -120,11 +109,11 @@ void CScreensManager::HideOverlayList() {
 void CScreensManager::SetLevelText(int32_t level) {
     std::string text;
     if (CountersFrozen) {
-        text = FormatText(GetString(kTxtLevel), {level});
+        text = FormatText(GetString(txt::kLevelCaptionPlain), {level});
     } else {
         int32_t stage = 1, inStage = 1;
         CLevelRules::SplitLevel(level, stage, inStage);
-        text = FormatText(GetString(kTxtLevelStage), {stage, inStage});
+        text = FormatText(GetString(txt::kLevelCaption), {stage, inStage});
     }
     SetWindowText(NewLevelCaption, text);
 }
@@ -134,22 +123,22 @@ void CScreensManager::SetNewLevelText(const char* text) {
 }
 
 void CScreensManager::SetupMemoryTexts(int32_t n, int32_t round, int32_t rounds) {
-    SetWindowText(MemoryCaption, FormatText(GetString(kTxtBonusLevel), {n}));
-    SetWindowText(MemoryRoundCaption, FormatText(GetString(kTxtRound), {round, rounds}));
+    SetWindowText(MemoryCaption, FormatText(GetString(txt::kBonusLevel), {n}));
+    SetWindowText(MemoryRoundCaption, FormatText(GetString(txt::kRound), {round, rounds}));
 }
 
 void CScreensManager::SetupArcadeTexts(int32_t n) {
-    SetWindowText(ArcadeCaption, FormatText(GetString(kTxtBonusLevel), {n}));
+    SetWindowText(ArcadeCaption, FormatText(GetString(txt::kBonusLevel), {n}));
 }
 
 void CScreensManager::SetupThimblesTexts(int32_t n, int32_t round, int32_t rounds) {
-    SetWindowText(ThimblesCaption, FormatText(GetString(kTxtBonusLevel), {n}));
-    SetWindowText(ThimblesRoundCaption, FormatText(GetString(kTxtRound), {round, rounds}));
+    SetWindowText(ThimblesCaption, FormatText(GetString(txt::kBonusLevel), {n}));
+    SetWindowText(ThimblesRoundCaption, FormatText(GetString(txt::kRound), {round, rounds}));
     SetShown(ThimblesControl3, 0);
 }
 
 void CScreensManager::SetupBlinkerTexts(int32_t n) {
-    SetWindowText(BlinkerCaption, FormatText(GetString(kTxtBonusLevel), {n}));
+    SetWindowText(BlinkerCaption, FormatText(GetString(txt::kBonusLevel), {n}));
     for (const CSharedPtr<CUxWindow>& w : {BlinkerControl2, BlinkerControl3, BlinkerControl4})
         SetShown(w, 1);
 }
@@ -205,12 +194,12 @@ void CScreensManager::TellNotSaved(ENotSaved what, const std::string& gamePath, 
     LogObject("Unable to save " + target + (reason.empty() ? "" : ": " + reason) + "\n");
     // Why, below the folder: a full disk in the game's words, else the system's.
     const std::string head =
-        GetString(kTxtNotSavedFirst + static_cast<int32_t>(what)) + "\n" + folder;
+        GetString(txt::kNotSavedPlayer + static_cast<int32_t>(what)) + "\n" + folder;
     std::string note = head;
     if (error == ENOSPC || error == EDQUOT)
-        note += "\n" + GetString(kTxtNotSavedDiskFull);
+        note += "\n" + GetString(txt::kNotSavedDiskFull);
     else if (error != 0)
-        note += "\n" + FormatText(GetString(kTxtNotSavedReason), {reason});
+        note += "\n" + FormatText(GetString(txt::kNotSavedReason), {reason});
     if (MsgBoxPurpose != kPurposeNotSaved)
         NotSavedText.clear();
     // A note already there for the same file kind and folder stands, with
@@ -219,7 +208,7 @@ void CScreensManager::TellNotSaved(ENotSaved what, const std::string& gamePath, 
         (NotSavedText.size() < head.size() ||
          NotSavedText.compare(NotSavedText.size() - head.size(), head.size(), head) != 0))
         NotSavedText += (NotSavedText.empty() ? "" : "\n") + note;
-    ShowMessageBox(GetString(kTxtNotSavedTitle).c_str(), NotSavedText.c_str(), kSetOk,
+    ShowMessageBox(GetString(txt::kNotSavedTitle).c_str(), NotSavedText.c_str(), kSetOk,
                    kPurposeNotSaved);
     FadeIn(MsgBoxForm, kBoxFade);
 }
@@ -325,7 +314,7 @@ void CScreensManager::RefreshProfileList() {
         const CSharedPtr<CUxWindow>& row = ProfileRows[static_cast<size_t>(k)];
         const int32_t e = ProfileScroll + k;
         if (e < n && (e >= 0 || e == -1)) {
-            SetWindowText(row, e == -1 ? GetString(kTxtNewPlayerRow)
+            SetWindowText(row, e == -1 ? GetString(txt::kNewPlayerRow)
                                        : ProfileList->Profiles[static_cast<size_t>(e)]->Name);
             SetWindowChecked(row, e == ProfileSelected ? 1 : 0);
             row->Active = 1;

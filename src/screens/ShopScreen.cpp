@@ -18,6 +18,7 @@
 #include "engine/SpriteQuad.h"
 #include "engine/StringTable.h"
 #include "engine/TextFormat.h"
+#include "engine/TextIds.h"
 #include "engine/TextLayer.h"
 #include "engine/TextPass.h"
 #include "engine/TextSprite.h"
@@ -121,7 +122,7 @@ CShopScreen::~CShopScreen() {
 void CShopScreen::LoadLayout(const char* file, const char* section, int32_t value) {
     gameValue = value;
     CShopLayout& l = layout;
-    l.NoteFormat = GetString(kTxtSeconds);
+    l.NoteFormat = GetString(txt::kSeconds);
     auto f = [&](const char* key, const char* def) { return GetIniFloat(file, section, key, def); };
     auto rect = [&](float out[4], const char* key, const char* def) {
         GetIniFloat4(out, file, section, key, def);
@@ -394,7 +395,7 @@ void CShopScreen::OpenPage(float speed) {
     }
     lastHover = {-1, -1, -1};
     if (!screens.IsNull())
-        CScreensManager::SetWindowText(screens->ShopControl1, GetString(kTxtHint));
+        CScreensManager::SetWindowText(screens->ShopControl1, GetString(txt::kShopHelp));
     shownStars = -1;
     ShowStarCount();
 }
@@ -694,8 +695,9 @@ void CShopScreen::ShowHover(float x, float y) {
     if (hover == lastHover || screens.IsNull())
         return;
     lastHover = hover;
-    CScreensManager::SetWindowText(
-        screens->ShopControl1, item < 0 ? GetString(kTxtHint) : upgrades.Text(set, item, index));
+    CScreensManager::SetWindowText(screens->ShopControl1, item < 0
+                                                              ? GetString(txt::kShopHelp)
+                                                              : upgrades.Text(set, item, index));
 }
 
 void CShopScreen::ShowStarCount() {
@@ -703,7 +705,7 @@ void CShopScreen::ShowStarCount() {
         return;
     shownStars = upgrades.stars;
     CScreensManager::SetWindowText(screens->ShopStarCount,
-                                   FormatText(GetString(kTxtStars), {shownStars}));
+                                   FormatText(GetString(txt::kShopStars), {shownStars}));
 }
 
 void CShopScreen::TurnRaysAndBackground(float dt) {

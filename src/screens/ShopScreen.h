@@ -95,11 +95,6 @@ public:
     static constexpr int32_t kCodeBuy = 40;
     static constexpr int32_t kCodePicture = 200;
     static constexpr int32_t kCodePlate = 220;
-    // The description shown over nothing (string 14) and the note's format.
-    static constexpr int32_t kTxtHint = 14;
-    static constexpr int32_t kTxtSeconds = 11;
-    // The caption over the bank, "%d" the stars it holds.
-    static constexpr int32_t kTxtStars = 62;
     static constexpr float kSlowTime = 2.0f;
     // Controls of an item not yet on sale are tinted so.
     static constexpr uint32_t kDimmed = 0x80FFFFFFu;

@@ -29,6 +29,7 @@
 #include "engine/SpriteQuad.h"
 #include "engine/StringTable.h"
 #include "engine/TextFormat.h"
+#include "engine/TextIds.h"
 #include "engine/Texture.h"
 #include "platform/gpu/FrameProbe.h"
 #include "playerdata/ProfileSettings.h"
@@ -110,7 +111,7 @@ void ExpectShopShows(FlowHarness& h, const std::string& when) {
     const CScreensManager& s = *g.Screens;
     const CUpgradeState& u = g.Shop->upgrades;
     const std::vector<CSharedPtr<CUxWindow>>& page = s.ShopForm->Children;
-    const std::string count = FormatText(GetString(CShopScreen::kTxtStars), {u.stars});
+    const std::string count = FormatText(GetString(txt::kShopStars), {u.stars});
     const std::vector<CUxWindow*> counts = FlowHarness::ShownWithText(*s.ShopForm, count);
     ASSERT_EQ(counts.size(), 1u) << when << ": \"" << count << "\" shows " << counts.size()
                                  << " times";
@@ -226,7 +227,7 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
     // The caption over the bank: how many stars the player holds.
     const auto countShown = [&] {
         return CScreensManager::WindowText(s.ShopStarCount) ==
-               FormatText(GetString(CShopScreen::kTxtStars), {g.GameShop().GoldenStars()});
+               FormatText(GetString(txt::kShopStars), {g.GameShop().GoldenStars()});
     };
 
     // Level 3 won: its star pays for the red totem, on sale from level 4.
