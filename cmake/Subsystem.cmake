@@ -14,14 +14,19 @@ function(gv_add_library target folder)
     target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}/src")
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   endif()
-  # A game subsystem links only those below it (GV_SUBSYSTEMS, lowest first).
-  string(REGEX REPLACE "^gv_" "" own "${target}")
-  list(FIND GV_SUBSYSTEMS "${own}" own_rank)
+  # The platform libraries, then the game's subsystems, lowest first: one of
+  # them links only our libraries below it, besides outside ones (SDL2, PNG ...),
+  # so no platform library links a subsystem. The tools' libraries, in neither
+  # list, are not checked.
+  list(TRANSFORM GV_SUBSYSTEMS PREPEND "gv_" OUTPUT_VARIABLE subsystems)
+  set(ranked ${GV_PLATFORM_LIBS} ${subsystems})
+  list(FIND ranked "${target}" own_rank)
   foreach(dep ${ARG_DEPS})
-    string(REGEX REPLACE "^gv_" "" sub "${dep}")
-    list(FIND GV_SUBSYSTEMS "${sub}" rank)
-    if(own_rank GREATER_EQUAL 0 AND rank GREATER_EQUAL own_rank)
-      message(FATAL_ERROR "${target} links ${dep}, which is not below it in GV_SUBSYSTEMS")
+    list(FIND ranked "${dep}" rank)
+    if(own_rank GREATER_EQUAL 0 AND dep MATCHES "^gv_"
+       AND (rank LESS 0 OR rank GREATER_EQUAL own_rank))
+      message(FATAL_ERROR "${target} links ${dep}, which is not below it in "
+                          "GV_PLATFORM_LIBS and GV_SUBSYSTEMS")
     endif()
   endforeach()
   set(GV_ALL_LIBS ${GV_ALL_LIBS} ${target} CACHE INTERNAL "")
