@@ -427,3 +427,61 @@ void CGame::UpdateMenuHover() {
     }
     menu.FrontShown = wideForm ? 0 : 1;
 }
+
+// What the window, the tests and the benchmarks ask of the game, handed to the
+// part that does it.
+int32_t CGame::OnLButtonDown(int32_t px, int32_t py) {
+    return GameInput().OnLButtonDown(px, py);
+}
+
+int32_t CGame::OnLButtonUp(int32_t px, int32_t py) {
+    return GameInput().OnLButtonUp(px, py);
+}
+
+int32_t CGame::OnRButtonDown(int32_t px, int32_t py) {
+    return GameInput().OnRButtonDown(px, py);
+}
+
+int32_t CGame::OnKeyDown(uint32_t vk) {
+    return GameInput().OnKeyDown(vk);
+}
+
+int32_t CGame::OnChar(uint32_t ch) {
+    return GameInput().OnChar(ch);
+}
+
+void CGame::StartGameEnd() {
+    GameFlow().StartGameEnd();
+}
+
+void CGame::StartBonusLevel(int32_t textKey, int32_t group) {
+    GameChallenges().StartBonusLevel(textKey, group);
+}
+
+void CGame::SaveOnExit() {
+    GamePlayerData().SaveOnExit();
+}
+
+void CGame::SaveQuest() {
+    GamePlayerData().SaveQuest();
+}
+
+int32_t CGame::SubmitHighScore(int32_t score) {
+    return GamePlayerData().SubmitHighScore(score);
+}
+
+void CGame::RecordLevelResults() {
+    GamePlayerData().RecordLevelResults();
+}
+
+bool CGame::SaveVideoOptions() {
+    return GamePlayerData().SaveVideoOptions();
+}
+
+int32_t CGame::CheckQuestTrophies() {
+    return GameTrophies().CheckQuestTrophies();
+}
+
+int32_t CGame::CheckPlayTrophies(int32_t withChain) {
+    return GameTrophies().CheckPlayTrophies(withChain);
+}

@@ -175,7 +175,6 @@ public:
     int32_t SubmitHighScore(int32_t score);
     void RecordLevelResults();
     void SaveQuest();
-    void SaveQuestIfActive(int32_t flag);
     bool SaveVideoOptions();
     int32_t CheckQuestTrophies();
     int32_t CheckPlayTrophies(int32_t withChain);

@@ -81,10 +81,6 @@ void RefreshBonusRows(CGame& g, const CGameChallenges& c) {
 
 CGameChallenges::CGameChallenges(CGame& game) : Game(game) {}
 
-void CGame::StartBonusLevel(int32_t textKey, int32_t group) {
-    GameChallenges().StartBonusLevel(textKey, group);
-}
-
 void CGameChallenges::StartBonusLevel(int32_t textKey, int32_t group) {
     const int32_t key = std::max(textKey, 1);
     LaunchBonus(kSchedule[(key - 1) % 4], key, group);

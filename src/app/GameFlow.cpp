@@ -678,10 +678,6 @@ void CGameFlow::CloseGameEnd() {
     BackToMenus(Game);
 }
 
-void CGame::StartGameEnd() {
-    GameFlow().StartGameEnd();
-}
-
 void CGameFlow::EnterScreen(int32_t mode, int32_t subState) {
     State.Mode = mode;
     State.SubState = subState;

@@ -71,26 +71,6 @@ void SkipWait(CGame& g) {
 
 } // namespace
 
-int32_t CGame::OnLButtonDown(int32_t px, int32_t py) {
-    return GameInput().OnLButtonDown(px, py);
-}
-
-int32_t CGame::OnLButtonUp(int32_t px, int32_t py) {
-    return GameInput().OnLButtonUp(px, py);
-}
-
-int32_t CGame::OnRButtonDown(int32_t px, int32_t py) {
-    return GameInput().OnRButtonDown(px, py);
-}
-
-int32_t CGame::OnKeyDown(uint32_t vk) {
-    return GameInput().OnKeyDown(vk);
-}
-
-int32_t CGame::OnChar(uint32_t ch) {
-    return GameInput().OnChar(ch);
-}
-
 int32_t CGameInput::OnLButtonDown(int32_t px, int32_t py) {
     Game.PointerAt(px, py);
     LeftDown = 1;

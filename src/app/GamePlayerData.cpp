@@ -438,27 +438,3 @@ bool CGamePlayerData::SaveVideoOptions() {
                                         {"Settings", "FullScreen", fullScreen ? "1" : "0"}};
     return os::WriteProfileStrings(entries, Game.OptionsPath);
 }
-
-void CGame::SaveOnExit() {
-    GamePlayerData().SaveOnExit();
-}
-
-void CGame::SaveQuestIfActive(int32_t flag) {
-    GamePlayerData().SaveQuestIfActive(flag);
-}
-
-void CGame::SaveQuest() {
-    GamePlayerData().SaveQuest();
-}
-
-int32_t CGame::SubmitHighScore(int32_t score) {
-    return GamePlayerData().SubmitHighScore(score);
-}
-
-void CGame::RecordLevelResults() {
-    GamePlayerData().RecordLevelResults();
-}
-
-bool CGame::SaveVideoOptions() {
-    return GamePlayerData().SaveVideoOptions();
-}

@@ -165,11 +165,3 @@ void CGameTrophies::AwardQuestTrophy() {
     }
     Game.GamePlayerData().SaveProfileSettings();
 }
-
-int32_t CGame::CheckQuestTrophies() {
-    return GameTrophies().CheckQuestTrophies();
-}
-
-int32_t CGame::CheckPlayTrophies(int32_t withChain) {
-    return GameTrophies().CheckPlayTrophies(withChain);
-}
