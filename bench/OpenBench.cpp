@@ -168,7 +168,7 @@ std::vector<Step> Walk() {
         {"the level's awards", false, menu(ctl::kStatisticsContinue),
          form(&CScreensManager::TrophiesForm)},
         {"shop", true, menu(ctl::kTrophiesClose),
-         [](const CGame& g) { return Ready(g.Screens->ShopForm) && g.Shop->fadeLevel >= 1.0f; },
+         [](const CGame& g) { return Ready(g.Screens->ShopForm) && g.Shop->FadeLevel() >= 1.0f; },
          &CScreensManager::TrophiesForm, ctl::kTrophiesClose},
         // The star won is left unspent: the shop asks first.
         {"the shop's question", false, menu(ctl::kShopDone), form(&CScreensManager::MsgBoxForm)},

@@ -381,7 +381,7 @@ void CGamePlayerData::CaptureShopForSave() {
         Game.GameFlow().SubState() != kSubShop)
         return;
     // A shop still opening holds nothing new (its copies are not written yet).
-    if (!Game.Shop.IsNull() && Game.Shop->fadeLevel < 1.0f)
+    if (!Game.Shop.IsNull() && Game.Shop->FadeLevel() < 1.0f)
         return;
     CaptureQuestState(1);
     Record->State = CQuestState::kWorthSaving;

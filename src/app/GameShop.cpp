@@ -41,33 +41,31 @@ int32_t CGameShop::CreateShop() {
                                   Game.Device->GetTexture("ShopCtrls2"),
                                   Game.GameTexture("StarParticle"), Game.GameTexture("Halo1"),
                                   Game.Device->GetTexture("ShopPointer"));
-    Game.Shop->graphicsFolder = Game.Paths.GfxPath;
-    Game.Shop->upgrades.LoadTexts((Game.Paths.TxtPath + "Shop.txt").c_str());
+    Game.Shop->UseGameFiles(Game.Paths.GfxPath, Game.Paths.TxtPath + "Shop.txt");
     return 1;
 }
 
 int32_t CGameShop::GoldenStars() const {
-    return Game.Shop.IsNull() ? 0 : Game.Shop->upgrades.stars;
+    return Game.Shop.IsNull() ? 0 : Game.Shop->Upgrades().stars;
 }
 
 void CGameShop::SetGoldenStars(int32_t stars) {
     if (Game.Shop.IsNull())
         return;
-    Game.Shop->upgrades.stars = std::clamp(stars, 0, kMaxStars);
+    Game.Shop->SetGoldenStars(std::clamp(stars, 0, kMaxStars));
     // A level starts from the record: a star won in a level that is then
     // lost must not be lost with it.
     if (!Game.GamePlayerData().Quest().IsNull())
-        Game.GamePlayerData().Quest()->Stars = Game.Shop->upgrades.stars;
+        Game.GamePlayerData().Quest()->Stars = Game.Shop->Upgrades().stars;
 }
 
 void CGameShop::StartQuestUpgrades() {
     if (Game.Shop.IsNull())
         return;
-    CUpgradeState& u = Game.Shop->upgrades;
-    u.ResetForNewQuest();
-    u.stars = 0;
+    Game.Shop->StartNewQuest();
     if (Game.GamePlayerData().Quest().IsNull())
         return;
+    const CUpgradeState& u = Game.Shop->Upgrades();
     std::copy(u.tier.begin(), u.tier.end(), Game.GamePlayerData().Quest()->Upgrades.begin());
     Game.GamePlayerData().Quest()->Stars = 0;
 }
@@ -75,26 +73,22 @@ void CGameShop::StartQuestUpgrades() {
 void CGameShop::ApplyQuestUpgrades() {
     if (Game.Shop.IsNull())
         return;
-    CUpgradeState& u = Game.Shop->upgrades;
-    if (!Game.GamePlayerData().Quest().IsNull()) {
-        std::copy(Game.GamePlayerData().Quest()->Upgrades.begin(),
-                  Game.GamePlayerData().Quest()->Upgrades.end(), u.tier.begin());
-        u.stars = Game.GamePlayerData().Quest()->Stars;
-        // A save's tiers index texts, tables and shapes: keep them in range.
-        u.ClampTiers();
-    }
+    if (!Game.GamePlayerData().Quest().IsNull())
+        Game.Shop->RestoreUpgrades(Game.GamePlayerData().Quest()->Upgrades,
+                                   Game.GamePlayerData().Quest()->Stars);
     // A shop before this level shows the offers of this level first and
     // reveals those of the next one when it has opened.
-    u.SetOfferedTiers(Game.GameFlow().Level());
-    u.ApplyToLevel(Game.Params);
+    Game.Shop->OfferTiersAt(Game.GameFlow().Level());
+    Game.Shop->Upgrades().ApplyToLevel(Game.Params);
     Game.Shop->WriteTiers();
 }
 
 void CGameShop::CaptureUpgrades(CQuestState& q) const {
     if (Game.Shop.IsNull())
         return;
-    q.Stars = std::clamp(Game.Shop->upgrades.stars, 0, kMaxStars);
-    std::copy(Game.Shop->upgrades.tier.begin(), Game.Shop->upgrades.tier.end(), q.Upgrades.begin());
+    const CUpgradeState& u = Game.Shop->Upgrades();
+    q.Stars = std::clamp(u.stars, 0, kMaxStars);
+    std::copy(u.tier.begin(), u.tier.end(), q.Upgrades.begin());
 }
 
 void CGameShop::CommitShopStars() {
@@ -171,7 +165,7 @@ int32_t CGameShop::OnShopClick(int32_t id) {
         s.FadeIn(s.MsgBoxForm, kBoxFade);
     };
     if (id == ctl::kShopDone) {
-        if (Game.Shop->fadeLevel < 1.0f)
+        if (Game.Shop->FadeLevel() < 1.0f)
             return 1;
         if (Game.Shop->CountActiveItems() > 0 && Game.Shop->HasAffordableItem())
             ask(txt::kShopStarsLeft, CScreensManager::kSetYesNo,

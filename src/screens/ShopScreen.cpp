@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "bonuses/Bonus.h"
 #include "bonuses/BonusManager.h"
@@ -192,6 +193,34 @@ void CShopScreen::SetControlTextures(CSharedPtr<CTexture> frontColour, CSharedPt
                                      CSharedPtr<CTexture> starsB, CSharedPtr<CTexture> tail,
                                      CSharedPtr<CTexture> halo, CSharedPtr<CTexture> pointer) {
     textures = {frontColour, glassBW, dust, starsA, starsB, tail, halo, pointer};
+}
+
+void CShopScreen::UseGameFiles(std::string graphics, const std::string& itemTexts) {
+    graphicsFolder = std::move(graphics);
+    upgrades.LoadTexts(itemTexts.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// What the player owns
+
+void CShopScreen::SetGoldenStars(int32_t count) {
+    upgrades.stars = count;
+}
+
+void CShopScreen::StartNewQuest() {
+    upgrades.ResetForNewQuest();
+    upgrades.stars = 0;
+}
+
+void CShopScreen::RestoreUpgrades(std::span<const int32_t> tiers, int32_t count) {
+    std::copy(tiers.begin(), tiers.end(), upgrades.tier.begin());
+    upgrades.stars = count;
+    // A save's tiers index texts, tables and shapes: keep them in range.
+    upgrades.ClampTiers();
+}
+
+void CShopScreen::OfferTiersAt(int32_t lvl) {
+    upgrades.SetOfferedTiers(lvl);
 }
 
 // ---------------------------------------------------------------------------

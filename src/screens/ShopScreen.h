@@ -19,6 +19,7 @@
 // Coordinates: virtual screen (origin at the centre, y up).
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,21 @@ public:
                             CSharedPtr<CTexture> starsB, CSharedPtr<CTexture> tail,
                             CSharedPtr<CTexture> halo, CSharedPtr<CTexture> pointer);
 
+    // The page's pictures switch to their shop looks from this folder (none
+    // when empty); the items' descriptions come from this file.
+    void UseGameFiles(std::string graphics, const std::string& itemTexts);
+
+    // ---- What the player owns ----
+    const CUpgradeState& Upgrades() const { return upgrades; }
+    // The stars held; the caller keeps them within what a save can hold.
+    void SetGoldenStars(int32_t count);
+    // Nothing owned but the level properties at their base tier, no stars.
+    void StartNewQuest();
+    // Tiers and stars as a save keeps them, each brought within its range.
+    void RestoreUpgrades(std::span<const int32_t> tiers, int32_t count);
+    // What is on sale at quest `lvl`.
+    void OfferTiersAt(int32_t lvl);
+
     // ---- Tiers ----
     // Sets the item's tier and shows the change (the totem on display, the
     // bonus preview, the dial, the note, the gem count); slow picks the
@@ -138,6 +154,8 @@ public:
     // Every flight ends at once where it was going.
     void CommitPendingStars();
     bool IsOpen() const { return fadeDirection == 1 || fadeLevel > 0.0f; }
+    // 1 once the page has faded in fully.
+    float FadeLevel() const { return fadeLevel; }
 
     // ---- The bank, the slots and input (ShopScreenInput.cpp) ----
     int32_t OnItemClick(int32_t item, int32_t up);
@@ -159,6 +177,17 @@ public:
     // Tokens in `state` (and for `item`, unless -1).
     int32_t CountTokens(int32_t state, int32_t item = -1) const;
 
+    // ---- What the page shows ----
+    const CShopLayout& Layout() const { return layout; }
+    const std::vector<CSharedPtr<CShopStar>>& Tokens() const { return stars; }
+    const std::vector<CSharedPtr<CSpriteQuad>>& Covers() const { return covers; }
+    const std::vector<CSharedPtr<CSpriteQuad>>& Stubs() const { return stubs; }
+    const std::array<CSharedPtr<CBonus>, CUpgradeState::kBonusItems>& BonusPreviews() const {
+        return bonusPreviews;
+    }
+    const CSharedPtr<CTextSprite>& Note() const { return note; }
+
+private:
     // ==== Members ====
     CSharedPtr<CScreensManager> screens;
     CSharedPtr<CPlayField> playField;
@@ -198,7 +227,6 @@ public:
     int32_t shownStars = -1;
     float pointerTimer = 0.0f;
 
-private:
     // A token set up with the shop's textures, layer and tail.
     CSharedPtr<CShopStar> NewToken() const;
     // The first token in `state` (the end when none).

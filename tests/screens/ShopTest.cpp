@@ -81,9 +81,8 @@ protected:
     // Opened at once at `level` with these tiers and stars (offers of the
     // level before, as between two levels).
     void Open(int32_t level, std::vector<int32_t> tiers, int32_t stars) {
-        Shop->upgrades.tier = tiers;
-        Shop->upgrades.stars = stars;
-        Shop->upgrades.SetOfferedTiers(level - 1);
+        Shop->RestoreUpgrades(tiers, stars);
+        Shop->OfferTiersAt(level - 1);
         Shop->Enter(1, 0.0f, level);
     }
     // Frames until every flight has landed.
@@ -93,10 +92,10 @@ protected:
     }
     // Stars held + bought + moving: what the player owns.
     int32_t Owned() const {
-        int32_t n = Shop->upgrades.stars;
-        for (int32_t t : Shop->upgrades.tier)
+        int32_t n = Shop->Upgrades().stars;
+        for (int32_t t : Shop->Upgrades().tier)
             n += std::max(t, 0);
-        for (const auto& t : Shop->stars)
+        for (const auto& t : Shop->Tokens())
             n += t->state >= CShopStar::kDropReturn ? 1 : 0;
         return n;
     }
@@ -112,7 +111,7 @@ TEST_F(ShopTest, LayoutAndTextsAreReadAsTheGameUsesThem) {
     // Defaults (no such section) in page coordinates.
     CShopScreen bare(Screens, {}, {}, {}, {}, {}, {});
     bare.LoadLayout("missing.cfg", "Shop", 0);
-    const CShopLayout& l = bare.layout;
+    const CShopLayout& l = bare.Layout();
     EXPECT_FLOAT_EQ(l.SandboxFrontPos.X, 1.5f);
     EXPECT_FLOAT_EQ(l.SandboxFrontPos.Y, 50.5f);
     EXPECT_FLOAT_EQ(l.SandboxFrontPos.Z, -20.0f);
@@ -166,58 +165,59 @@ TEST_F(ShopTest, StarsFlyInWholeTurnsAndLandWhereTheyAreSent) {
     // no spacing (not a division by zero) for a single star in a narrow bank.
     EXPECT_FLOAT_EQ(Shop->BankSpacing(5), 48.0f);
     EXPECT_FLOAT_EQ(Shop->BankSpacing(7), (264.0f - 48.0f) / 6.0f);
-    Shop->layout.StarsSrcPanel.Z = 20.0f;
+    const std::string narrow = Scratch.Path("Narrow.cfg");
+    testsupport::WriteFile(narrow, "[Shop]\nStarsSrcPanel=381 743 20\n");
+    Shop->LoadLayout(narrow.c_str(), "Shop", 0);
     EXPECT_EQ(Shop->BankSpacing(1), 0.0f);
 }
 
 TEST_F(ShopTest, ClicksAndDragsMoveStarsBetweenTheBankAndTheItems) {
     // Level 5: red (item 5) offers tier 1, TNT (item 10) tier 1; blue (item 2)
-    // is absent but offered through a save taken at the opening.
+    // is absent.
     Open(5, {-1, -1, -1, -1, -1, 0, 0, 0, 0, -1, 0, -1, -1, -1, -1, -1}, 2);
-    Shop->upgrades.offered[2] = 1;
-    EXPECT_EQ(Shop->stars.size(), 2u);
+    EXPECT_EQ(Shop->Tokens().size(), 2u);
     EXPECT_EQ(Shop->OnItemClick(2, 1), 0) << "an absent item takes no star";
     EXPECT_EQ(Shop->OnItemClick(5, 0), 0) << "nothing to sell";
     EXPECT_EQ(Shop->OnItemClick(5, 1), 1);
     EXPECT_EQ(Shop->OnItemClick(5, 1), 0) << "the star in flight fills the offer";
-    EXPECT_EQ(Shop->upgrades.stars, 1);
+    EXPECT_EQ(Shop->Upgrades().stars, 1);
     EXPECT_EQ(Shop->CountActiveItems(), 1);
     Land();
-    EXPECT_EQ(Shop->upgrades.tier[5], 1);
+    EXPECT_EQ(Shop->Upgrades().tier[5], 1);
     EXPECT_FALSE(Screens->ShopItemList40[5]->Enabled);
     EXPECT_TRUE(Screens->ShopItemList20[5]->Enabled);
 
     // Sold: the tier drops at once and the star flies home; a buy with an
     // empty bank takes the star on its way back.
-    Shop->upgrades.stars = 0;
+    Shop->SetGoldenStars(0);
     Shop->RelayoutBank();
     EXPECT_EQ(Shop->OnItemClick(5, 0), 1);
-    EXPECT_EQ(Shop->upgrades.tier[5], 0);
+    EXPECT_EQ(Shop->Upgrades().tier[5], 0);
     EXPECT_EQ(Shop->CountActiveItems(), 1) << "a star flying home counts";
     EXPECT_EQ(Shop->OnItemClick(10, 1), 1);
     Land();
-    EXPECT_EQ(Shop->upgrades.tier[10], 1);
-    EXPECT_EQ(Shop->upgrades.stars, 0);
+    EXPECT_EQ(Shop->Upgrades().tier[10], 1);
+    EXPECT_EQ(Shop->Upgrades().stars, 0);
     EXPECT_TRUE(Shop->HasAffordableItem()) << "red again";
 
     // Dragged from TNT onto red: bought when it lands; dropped on nothing it
     // goes back to the bank.
     const CVector3 tnt = Centre(Screens->ShopItemList200, 10);
     Shop->OnButtonDown(tnt.X, tnt.Y);
-    EXPECT_EQ(Shop->upgrades.tier[10], 0) << "picked off: sold at once";
+    EXPECT_EQ(Shop->Upgrades().tier[10], 0) << "picked off: sold at once";
     const CVector3 red = Centre(Screens->ShopItemList220, 5);
     Shop->OnButtonUp(red.X, red.Y);
     Land();
-    EXPECT_EQ(Shop->upgrades.tier[5], 1);
+    EXPECT_EQ(Shop->Upgrades().tier[5], 1);
     Shop->OnButtonDown(Centre(Screens->ShopItemList200, 5).X,
                        Centre(Screens->ShopItemList200, 5).Y);
     Shop->OnButtonUp(Centre(Screens->ShopItemList200, 2).X, Centre(Screens->ShopItemList200, 2).Y);
     Land();
-    EXPECT_EQ(Shop->upgrades.tier[2], -1) << "an absent item takes no dropped star";
-    EXPECT_EQ(Shop->upgrades.stars, 1);
+    EXPECT_EQ(Shop->Upgrades().tier[2], -1) << "an absent item takes no dropped star";
+    EXPECT_EQ(Shop->Upgrades().stars, 1);
     // Dragged from the bank onto red, whose one tier on offer a star in flight
     // fills, then onto red holding it: the star goes back both times.
-    Shop->upgrades.stars = 2;
+    Shop->SetGoldenStars(2);
     Shop->RelayoutBank();
     ASSERT_EQ(Shop->OnItemClick(5, 1), 1);
     for (int drop = 0; drop < 2; ++drop) {
@@ -225,14 +225,15 @@ TEST_F(ShopTest, ClicksAndDragsMoveStarsBetweenTheBankAndTheItems) {
         Shop->OnButtonDown(bank.X, bank.Y);
         Shop->OnButtonUp(red.X, red.Y);
         Land();
-        EXPECT_EQ(Shop->upgrades.tier[5], 1) << "drop " << drop;
-        EXPECT_EQ(Shop->upgrades.stars, 1) << "drop " << drop;
+        EXPECT_EQ(Shop->Upgrades().tier[5], 1) << "drop " << drop;
+        EXPECT_EQ(Shop->Upgrades().stars, 1) << "drop " << drop;
     }
-    // The bank control holds no free token: nothing is picked up.
-    Shop->stars.clear();
+    // The bank control holds no free token (closed at once, the page dropped
+    // them): nothing is picked up.
+    Shop->Enter(0, 0.0f, 5);
     const CVector3 bank = Screens->ShopControl7->Position;
     Shop->OnButtonDown(bank.X, bank.Y);
-    EXPECT_EQ(Shop->upgrades.stars, 1);
+    EXPECT_EQ(Shop->Upgrades().stars, 1);
     EXPECT_EQ(Shop->OnItemClick(10, 1), 0) << "no token to send";
 }
 
@@ -240,30 +241,33 @@ TEST_F(ShopTest, CoversComeOffWhatTheNextLevelOffersAndGoWhenTheShopCloses) {
     // From level 5 to 6: orange (item 4) comes on sale (tier 1), flash (13)
     // had tier 1 from level 5 and gets nothing new.
     Open(6, {-1, -1, -1, -1, -1, 0, 0, 0, 0, -1, 0, -1, -1, -1, -1, -1}, 0);
-    const size_t before = Shop->covers.size();
+    const size_t before = Shop->Covers().size();
     EXPECT_EQ(before, 50u) << "every tier not on sale at level 5";
     Shop->RevealNewOffers(6);
-    EXPECT_EQ(Shop->upgrades.tier[4], 0) << "orange is present now";
-    EXPECT_EQ(Shop->covers.size(), before - 1);
-    EXPECT_EQ(Shop->stubs.size(), 1u);
+    EXPECT_EQ(Shop->Upgrades().tier[4], 0) << "orange is present now";
+    EXPECT_EQ(Shop->Covers().size(), before - 1);
+    EXPECT_EQ(Shop->Stubs().size(), 1u);
     for (int i = 0; i < 20; ++i)
         Shop->Update(0.1f, 1000.0f, 1000.0f);
-    EXPECT_TRUE(Shop->stubs.empty()) << "the stub burst";
+    EXPECT_TRUE(Shop->Stubs().empty()) << "the stub burst";
 
     Shop->Enter(0, 0.0f, 6);
-    EXPECT_TRUE(Shop->covers.empty());
-    EXPECT_TRUE(Shop->stars.empty()) << "an instant close drops the tokens";
-    EXPECT_TRUE(Shop->note.IsNull());
-    Open(7, Shop->upgrades.tier, 0);
-    EXPECT_EQ(Shop->covers.size(), before - 1) << "a second opening builds its own covers";
+    EXPECT_TRUE(Shop->Covers().empty());
+    EXPECT_TRUE(Shop->Tokens().empty()) << "an instant close drops the tokens";
+    EXPECT_TRUE(Shop->Note().IsNull());
+    Open(7, Shop->Upgrades().tier, 0);
+    EXPECT_EQ(Shop->Covers().size(), before - 1) << "a second opening builds its own covers";
 }
 
 TEST_F(ShopTest, NoStarIsLostWhateverThePlayerDoes) {
     std::mt19937 rng(7);
     for (int run = 0; run < 6; ++run) {
         Open(40, CUpgradeState().tier, 3 + run);
-        Shop->upgrades.ResetForNewQuest();
-        Shop->upgrades.tier[5] = 1;
+        std::vector<int32_t> tiers(CShopScreen::kItems, -1);
+        tiers[CUpgradeState::kItemLevelTime] = tiers[CUpgradeState::kItemSeconds] =
+            tiers[CUpgradeState::kItemCount] = 0;
+        tiers[5] = 1;
+        Shop->RestoreUpgrades(tiers, Shop->Upgrades().stars);
         Shop->Enter(1, 0.0f, 40);
         const int32_t owned = Owned();
         for (int step = 0; step < 200; ++step) {
@@ -294,8 +298,8 @@ TEST_F(ShopTest, NoStarIsLostWhateverThePlayerDoes) {
             }
             ASSERT_EQ(Owned(), owned) << "run " << run << " step " << step;
             for (int32_t i = 0; i < 16; ++i)
-                ASSERT_LE(Shop->upgrades.tier[static_cast<size_t>(i)],
-                          Shop->upgrades.offered[static_cast<size_t>(i)]);
+                ASSERT_LE(Shop->Upgrades().tier[static_cast<size_t>(i)],
+                          Shop->Upgrades().offered[static_cast<size_t>(i)]);
         }
         Shop->Enter(0, 2.0f, 40);
         EXPECT_EQ(Owned(), owned) << "closing lands every star";

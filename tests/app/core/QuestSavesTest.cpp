@@ -28,7 +28,7 @@ TEST(GameQuestSaves, ShopCopiesLostLivesAndTheContinueOrder) {
     g.GameFlow().EnterScreen(kModeLevel, kSubShop);
     // A shop without a page: it keeps the tiers and the stars.
     g.Shop = CSharedPtr<CShopScreen>(new CShopScreen({}, {}, {}, {}, {}, {}, {}));
-    g.Shop->upgrades.stars = 5000;
+    g.Shop->SetGoldenStars(5000);
     // Both copies are taken with two lives, fewer than levels 7 to 30 leave.
     g.GameFlow().SetLives(2);
     for (int32_t level : {7, 8}) {

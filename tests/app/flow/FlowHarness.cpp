@@ -230,7 +230,7 @@ bool FlowHarness::WinIntoShop(int32_t level) {
     g.Field->GemsToCollect = 0;
     return RunUntil([&] { return s.StatisticsForm->Visible && s.StatisticsForm->Active; }, 10.0f) &&
            ClickControl(s.StatisticsForm, 30) && WaitForForm(s.ShopForm, 6.0f) &&
-           RunUntil([&] { return g.Shop->fadeLevel >= 1.0f; }, 2.0f);
+           RunUntil([&] { return g.Shop->FadeLevel() >= 1.0f; }, 2.0f);
 }
 
 bool FlowHarness::PassStory(float seconds) {

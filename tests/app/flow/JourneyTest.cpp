@@ -82,7 +82,7 @@ TEST_P(Journey, OnePlayersQuestFromTheMainMenuToTheTrophies) {
     ASSERT_TRUE(h.ContinueQuest(&offered, &notice));
     EXPECT_EQ(offered + (notice ? ", damaged" : ""), "1-3\nNormal");
     EXPECT_EQ(score(), atQuit);
-    EXPECT_EQ(g->Shop->upgrades.tier[tnt], 1);
+    EXPECT_EQ(g->Shop->Upgrades().tier[tnt], 1);
     ASSERT_TRUE(h.SaveAndQuit());
     testsupport::WriteFile(folder + "Quest.sav", "damaged");
     ASSERT_TRUE(h.ContinueQuest(&offered, &notice));

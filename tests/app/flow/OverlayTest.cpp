@@ -219,7 +219,7 @@ TEST(Overlays, PlaquesHideWhatLiesUnderThemOnceFadedIn) {
     const CUxWindow& tip = *s.TipPlaques[s.TipPlaque];
     ASSERT_GE(tip.Alpha, 1.0f);
     std::vector<int32_t*> shop = FlowHarness::DrawFlagsOf(*s.ShopForm);
-    for (const CSharedPtr<CSpriteQuad>& c : g.Shop->covers)
+    for (const CSharedPtr<CSpriteQuad>& c : g.Shop->Covers())
         shop.push_back(&c->Shown);
     EXPECT_EQ(SeenThrough(h, tip, shop, 8.0f), 0) << "the shop shows through its tip";
 

@@ -221,7 +221,7 @@ TEST(ScreenShots, DISABLED_EveryScreen) {
         h.ClickControl(s.StatisticsForm, 30);
     }
     if (shot.Step(h.WaitForForm(s.ShopForm, 6.0f) &&
-                      h.RunUntil([&] { return g.Shop->fadeLevel >= 1.0f; }, 3.0f),
+                      h.RunUntil([&] { return g.Shop->FadeLevel() >= 1.0f; }, 3.0f),
                   "shop")) {
         // The pointer on the red totem's panel: its description.
         const CSharedPtr<CUxWindow>& picture = s.ShopItemList20[5];

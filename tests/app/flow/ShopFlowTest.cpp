@@ -109,7 +109,7 @@ bool Within(float x, float y, const CUxWindow& box) {
 void ExpectShopShows(FlowHarness& h, const std::string& when) {
     CGame& g = h.Game();
     const CScreensManager& s = *g.Screens;
-    const CUpgradeState& u = g.Shop->upgrades;
+    const CUpgradeState& u = g.Shop->Upgrades();
     const std::vector<CSharedPtr<CUxWindow>>& page = s.ShopForm->Children;
     const std::string count = FormatText(GetString(txt::kShopStars), {u.stars});
     const std::vector<CUxWindow*> counts = FlowHarness::ShownWithText(*s.ShopForm, count);
@@ -160,7 +160,7 @@ void ExpectShopShows(FlowHarness& h, const std::string& when) {
                 << ", offered " << u.offered[at] << ")";
 
         std::vector<const CShopStar*> resting;
-        for (const CSharedPtr<CShopStar>& t : g.Shop->stars)
+        for (const CSharedPtr<CShopStar>& t : g.Shop->Tokens())
             if (t->state == CShopStar::kOnItem && t->item == i)
                 resting.push_back(t.Get());
         EXPECT_EQ(static_cast<int32_t>(resting.size()), std::max(tier, 0)) << item;
@@ -180,7 +180,7 @@ void ExpectShopShows(FlowHarness& h, const std::string& when) {
                              ? 1
                              : 0;
             EXPECT_EQ(locks, tier < 0 ? 2 : 0) << item << " at tier " << tier << ": its lock";
-            auto* preview = dynamic_cast<CBonusDrawn*>(g.Shop->bonusPreviews[slot].Get());
+            auto* preview = dynamic_cast<CBonusDrawn*>(g.Shop->BonusPreviews()[slot].Get());
             EXPECT_EQ(preview != nullptr, tier >= 0) << item << ": its preview";
             if (preview != nullptr && !preview->Layers.Current.Sprites.IsNull()) {
                 // (The previews share their layer.)
@@ -240,8 +240,8 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
                          count.Position.Y, count.Width, count.Height))
         << "the count of stars is hidden";
     EXPECT_EQ(g.GameFlow().SubState(), kSubShop);
-    EXPECT_EQ(g.Shop->upgrades.offered[kRedItem], 1) << "the offers of level 4 are revealed";
-    EXPECT_EQ(g.Shop->upgrades.tier[kRedItem], 0);
+    EXPECT_EQ(g.Shop->Upgrades().offered[kRedItem], 1) << "the offers of level 4 are revealed";
+    EXPECT_EQ(g.Shop->Upgrades().tier[kRedItem], 0);
     // The shop's tip came with them: its pointer is on a "+" that sells.
     ASSERT_EQ(g.GameTutorial().TipState(), kTipShown);
     int32_t onSale = 0;
@@ -256,7 +256,7 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
     ASSERT_TRUE(h.ClickControl(s.ShopForm, ctl::kShopBuy0 + kRedItem));
     EXPECT_EQ(g.GameShop().GoldenStars(), 0) << "the star left the bank";
     EXPECT_TRUE(countShown()) << CScreensManager::WindowText(s.ShopStarCount);
-    ASSERT_TRUE(h.RunUntil([&] { return g.Shop->upgrades.tier[kRedItem] == 1; }, 3.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return g.Shop->Upgrades().tier[kRedItem] == 1; }, 3.0f));
     EXPECT_EQ(g.Field->Totems.Tiers[kRedColour], 1);
     ExpectShopShows(h, "the red totem bought");
     // With the pointer still on its "+", the text over the shop names the
@@ -264,33 +264,33 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
     h.Frames(1);
     const std::string told = CScreensManager::WindowText(s.ShopControl1);
     EXPECT_NE(told.find("I of IV"), std::string::npos) << told;
-    std::istringstream panel(g.Shop->upgrades.Text(0, kRedItem, 2));
+    std::istringstream panel(g.Shop->Upgrades().Text(0, kRedItem, 2));
     for (std::string line; std::getline(panel, line);)
         EXPECT_NE(told.find(line), std::string::npos) << "\"" << line << "\" is not told: " << told;
 
     // With the bank empty, Buy on another item on sale says so and moves nothing.
     int32_t other = -1;
     for (int32_t i = 0; i < CShopScreen::kItems && other < 0; ++i)
-        if (i != kRedItem && g.Shop->upgrades.tier[i] >= 0 &&
-            g.Shop->upgrades.tier[i] < g.Shop->upgrades.offered[i])
+        if (i != kRedItem && g.Shop->Upgrades().tier[i] >= 0 &&
+            g.Shop->Upgrades().tier[i] < g.Shop->Upgrades().offered[i])
             other = i;
     ASSERT_GE(other, 0);
-    const int32_t otherTier = g.Shop->upgrades.tier[other];
+    const int32_t otherTier = g.Shop->Upgrades().tier[other];
     ASSERT_TRUE(h.ClickControl(s.ShopForm, ctl::kShopBuy0 + other));
     ASSERT_TRUE(h.WaitForForm(s.MsgBoxForm));
     ASSERT_TRUE(h.ClickControl(s.MsgBoxForm, 200) && h.WaitForForm(s.ShopForm));
-    EXPECT_EQ(g.Shop->upgrades.tier[other], otherTier);
-    EXPECT_EQ(g.Shop->upgrades.tier[kRedItem], 1);
+    EXPECT_EQ(g.Shop->Upgrades().tier[other], otherTier);
+    EXPECT_EQ(g.Shop->Upgrades().tier[kRedItem], 1);
 
     // Sell takes the red totem back at once and its star home; Buy again.
     ASSERT_TRUE(h.ClickControl(s.ShopForm, ctl::kShopSell0 + kRedItem));
-    EXPECT_EQ(g.Shop->upgrades.tier[kRedItem], 0) << "sold";
+    EXPECT_EQ(g.Shop->Upgrades().tier[kRedItem], 0) << "sold";
     ASSERT_TRUE(h.RunUntil([&] { return g.GameShop().GoldenStars() == 1; }, 3.0f));
     EXPECT_TRUE(countShown()) << "back in the bank: "
                               << CScreensManager::WindowText(s.ShopStarCount);
     ExpectShopShows(h, "the red totem sold");
     ASSERT_TRUE(h.ClickControl(s.ShopForm, ctl::kShopBuy0 + kRedItem));
-    ASSERT_TRUE(h.RunUntil([&] { return g.Shop->upgrades.tier[kRedItem] == 1; }, 3.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return g.Shop->Upgrades().tier[kRedItem] == 1; }, 3.0f));
     EXPECT_TRUE(countShown()) << CScreensManager::WindowText(s.ShopStarCount);
     // Its star dragged off the red totem's plate (the strip over its buttons)
     // goes home too; then bought once more.
@@ -310,13 +310,13 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
     h.Frames(2);
     h.Release(bank.X, bank.Y);
     ASSERT_TRUE(h.RunUntil([&] { return g.GameShop().GoldenStars() == 1; }, 3.0f));
-    EXPECT_EQ(g.Shop->upgrades.tier[kRedItem], 0) << "dragged off";
+    EXPECT_EQ(g.Shop->Upgrades().tier[kRedItem], 0) << "dragged off";
     ASSERT_TRUE(h.ClickControl(s.ShopForm, ctl::kShopBuy0 + kRedItem));
-    ASSERT_TRUE(h.RunUntil([&] { return g.Shop->upgrades.tier[kRedItem] == 1; }, 3.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return g.Shop->Upgrades().tier[kRedItem] == 1; }, 3.0f));
 
     // No star left: "done" leaves at once, and the map leads to level 4.
     std::vector<CSharedPtr<CBonus>> previews;
-    for (const CSharedPtr<CBonus>& b : g.Shop->bonusPreviews)
+    for (const CSharedPtr<CBonus>& b : g.Shop->BonusPreviews())
         if (!b.IsNull())
             previews.push_back(b);
     EXPECT_EQ(previews.size(), 2u) << "the TNT and Solidarity bonuses are owned from level 3 on";
@@ -334,7 +334,7 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
     ASSERT_TRUE(h.PlayOnFromMap());
     EXPECT_EQ(g.GameFlow().Level(), 4);
     EXPECT_FALSE(g.Shop->IsOpen());
-    EXPECT_TRUE(g.Shop->stars.empty());
+    EXPECT_TRUE(g.Shop->Tokens().empty());
     EXPECT_EQ(g.Field->Totems.Tiers[kRedColour], 1);
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 6.0f));
     EXPECT_FALSE(g.Field->Totems.Places[kRedColour].IsNull()) << "the red totem stands ready";
@@ -359,7 +359,6 @@ TEST(ShopFlow, TheShopStaysUnderItsQuestion) {
     CScreensManager& s = *g.Screens;
     constexpr int32_t kRedItem = 5;
     ASSERT_TRUE(h.WinIntoShop(3));
-    g.Shop->upgrades.tier[kRedItem] = 1;
     g.Shop->SetItemTier(kRedItem, 1, 0);
     h.Frames(static_cast<int>(1.0f / FlowHarness::kDt));
     // Each picture's draw flags and where it stands, as they are now (a
@@ -371,8 +370,8 @@ TEST(ShopFlow, TheShopStaysUnderItsQuestion) {
     };
     const auto pictures = [&] {
         std::vector<Shown> all;
-        for (size_t slot = 0; slot < g.Shop->bonusPreviews.size(); ++slot)
-            if (auto* preview = dynamic_cast<CBonusDrawn*>(g.Shop->bonusPreviews[slot].Get())) {
+        for (size_t slot = 0; slot < g.Shop->BonusPreviews().size(); ++slot)
+            if (auto* preview = dynamic_cast<CBonusDrawn*>(g.Shop->BonusPreviews()[slot].Get())) {
                 const CUxWindow& bed =
                     *s.ShopItemList200[static_cast<size_t>(CUpgradeState::kFirstBonusItem) + slot];
                 Shown p{"a bonus", {}, bed.Position.X, bed.Position.Y, bed.Height - 12.0f};
@@ -389,7 +388,7 @@ TEST(ShopFlow, TheShopStaysUnderItsQuestion) {
             }
             all.push_back(p);
         }
-        for (const CSharedPtr<CShopStar>& star : g.Shop->stars)
+        for (const CSharedPtr<CShopStar>& star : g.Shop->Tokens())
             if (star->state == CShopStar::kInBank && !star->sprite.IsNull())
                 all.push_back({"the bank's star", {&star->sprite->Shown}, star->x, star->y, 8.0f});
         return all;
@@ -416,11 +415,11 @@ TEST(ShopFlow, WithNothingOnSaleTheTipPointsAtTheGoldenStars) {
     CGame& g = h.Game();
     CScreensManager& s = *g.Screens;
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 6.0f));
-    CUpgradeState owned = g.Shop->upgrades;
+    CUpgradeState owned = g.Shop->Upgrades();
     owned.SetOfferedTiers(4);
     for (int32_t i = 0; i < CShopScreen::kItems; ++i)
-        g.GamePlayerData().Quest()->Upgrades[size_t(i)] = g.Shop->upgrades.tier[size_t(i)] =
-            owned.offered[size_t(i)];
+        g.GamePlayerData().Quest()->Upgrades[size_t(i)] = owned.offered[size_t(i)];
+    g.Shop->RestoreUpgrades(g.GamePlayerData().Quest()->Upgrades, g.Shop->Upgrades().stars);
 
     ASSERT_TRUE(h.WinIntoShop(3));
     ASSERT_EQ(g.GameTutorial().TipState(), kTipShown);
@@ -453,7 +452,8 @@ TEST(ShopFlow, EveryBonusPreviewStandsInsideItsBed) {
     std::set<std::vector<std::tuple<const CTexture*, float, float>>> looks;
     int32_t locked = 0;
     for (int32_t slot = 0; slot < CUpgradeState::kBonusItems; ++slot) {
-        if (g.Shop->upgrades.tier[static_cast<size_t>(CUpgradeState::kFirstBonusItem + slot)] >= 0)
+        if (g.Shop->Upgrades().tier[static_cast<size_t>(CUpgradeState::kFirstBonusItem + slot)] >=
+            0)
             continue;
         ++locked;
         std::vector<std::tuple<const CTexture*, float, float>> look;
@@ -497,7 +497,7 @@ TEST(ShopFlow, EveryBonusPreviewStandsInsideItsBed) {
         h.Frames(static_cast<int>(1.0f / FlowHarness::kDt));
         for (int32_t slot = 0; slot < CUpgradeState::kBonusItems; ++slot) {
             const int32_t item = CUpgradeState::kFirstBonusItem + slot;
-            auto* preview = dynamic_cast<CBonusDrawn*>(g.Shop->bonusPreviews[slot].Get());
+            auto* preview = dynamic_cast<CBonusDrawn*>(g.Shop->BonusPreviews()[slot].Get());
             ASSERT_NE(preview, nullptr) << "bonus " << slot << " tier " << tier;
             ASSERT_FALSE(preview->Layers.Current.Sprites.IsNull());
             const CUxWindow& bed = *s.ShopItemList200[static_cast<size_t>(item)];
@@ -540,7 +540,7 @@ TEST(ShopFlow, LeavingAtOnceTakesTheFadingOffersAndTheDustAlong) {
         if (way == kBuyingFirst)
             g.GameShop().SetGoldenStars(1); // and the level's: one left after the purchase
         ASSERT_TRUE(h.WinIntoShop(3));
-        ASSERT_EQ(g.Shop->upgrades.tier[5], 0) << "the red totem, newly on sale, fades in";
+        ASSERT_EQ(g.Shop->Upgrades().tier[5], 0) << "the red totem, newly on sale, fades in";
         if (look)
             h.Frames(static_cast<int>((CShopScreen::kSlowTime + 0.5f) / FlowHarness::kDt));
         if (way == kBuyingFirst) {

@@ -52,9 +52,11 @@ TEST(StoryFlow, TheFlagTheSavesAndTheVeteransNextQuest) {
     g->GamePlayAids().FieldSandbox()->AddSand(0.4, 10.5);
     h.Field().GemsToCollect = 0;
     ASSERT_TRUE(h.ClickControl(s->StatisticsForm, 30, 10.0f));
-    ASSERT_TRUE(h.RunUntil([&] { return g->GameShop().InShop() && g->Shop->fadeLevel >= 1.0f; }, 6.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return g->GameShop().InShop() && g->Shop->FadeLevel() >= 1.0f; }, 6.0f));
     const double sand = h.Field().SandLevel;
-    g->Shop->upgrades.tier[9] = 1;
+    std::vector<int32_t> tiers = g->Shop->Upgrades().tier;
+    tiers[9] = 1;
+    g->Shop->RestoreUpgrades(tiers, g->Shop->Upgrades().stars);
     ASSERT_TRUE(restart(53));
 
     // Continued in the shop with the won level lit; the flag, still on level

@@ -403,7 +403,7 @@ TEST(TextFit, EveryTextTheGameShowsStaysInItsControl) {
         }
 
     // The shop's item texts, the story pages and the trophies' stories.
-    for (const auto& set : g.Shop->upgrades.texts)
+    for (const auto& set : g.Shop->Upgrades().texts)
         for (const auto& item : set)
             for (const std::string& text : item) {
                 CScreensManager::SetWindowText(s.ShopControl1, text);
