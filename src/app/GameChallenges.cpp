@@ -8,6 +8,7 @@
 #include "app/GameChallenges.h"
 #include "app/GameEvents.h"
 #include "app/GameScreens.h"
+#include "app/GameTrophies.h"
 #include "app/GameTutorial.h"
 #include "audio/MusicPlayer.h"
 #include "audio/SoundBank.h"
@@ -363,7 +364,7 @@ void CGameChallenges::EndBonusLevel(int32_t won) {
         return;
     Won = won ? 1 : 0;
     if (Won) {
-        ++Game.Field->Trophy7Progress;
+        Game.GameTrophies().NoteBonusLevelWon();
         Play(Game, ESound::Win);
         Game.GameScreens().PopMessage(GetString(txt::kBonusWon), 2.5f, CGameScreens::kMsgGreen,
                                       56.0f);

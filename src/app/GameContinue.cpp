@@ -15,9 +15,8 @@
 #include "app/GamePlayerData.h"
 #include "app/GameScreens.h"
 #include "app/GameShop.h"
+#include "app/GameTrophies.h"
 #include "backgrounds/BackgroundsManager.h"
-#include "effects/DuneEffect.h"
-#include "effects/Sandbox.h"
 #include "engine/StringTable.h"
 #include "engine/TextIds.h"
 #include "platform/Rand15.h"
@@ -36,9 +35,6 @@ namespace {
 
 constexpr float kMenuFade = 2.0f;
 constexpr float kBoxFade = 4.0f;
-
-// Restored sand stays just below a full box, so no frenzy starts by itself.
-constexpr double kMaxRestoredSand = 0.95;
 
 int32_t GemsOnSavedBoard(const CQuestState& q) {
     int32_t n = 0;
@@ -105,19 +101,15 @@ void CGameContinue::ApplyQuestRecord(const CQuestState& q) {
     Game.GameChallenges().ResumeQuest();
     // The stars and tiers go to the shop, which a shop save opens first.
     Game.GameShop().ApplyQuestUpgrades();
+    Game.GameTrophies().RestoreProgress(q);
+    // A record of the shop holds the sand its won level handed on.
+    if (q.SavedSubState == CQuestState::kTakenInShop)
+        Game.GamePlayAids().RestoreKeptSandbox(q);
     if (Game.Field.IsNull())
         return;
     CPlayField& f = *Game.Field;
     f.Counters.Assign(q.Counters);
-    f.Trophy1Progress = q.Trophy1Progress;
-    f.Trophy5Progress = q.Trophy5Progress;
-    f.Trophy7Progress = q.Trophy7Progress;
     f.ExtraLives = q.ExtraLives;
-    // A record of the shop holds the sand its won level handed on.
-    if (q.SavedSubState == CQuestState::kTakenInShop) {
-        f.SandLevel = q.SandLevel;
-        f.SandTime = q.SandTime;
-    }
 }
 
 void CGameContinue::ResumeQuest() {
@@ -175,15 +167,7 @@ void CGameContinue::RestoreSavedPlay(const CQuestState& q) {
     f.SavedState = Game.GamePlayerData().Quest().Get();
     f.Source = CPlayField::kSavedBoard;
 
-    f.TimerRateStep = std::max(q.SandRateStep, 0);
-    if (CSandbox* sandbox = Game.GamePlayAids().FieldSandbox()) {
-        const double level = std::clamp(static_cast<double>(q.SandLevel), 0.0, kMaxRestoredSand);
-        std::fill(sandbox->Profile.begin(), sandbox->Profile.end(), level);
-        std::fill(sandbox->DisplayProfile.begin(), sandbox->DisplayProfile.end(), level);
-        sandbox->MeanLevel = level;
-        sandbox->FrenzyProgress = std::max(q.SandTime, 0.0);
-        sandbox->FrenzyGain = CGamePlayAids::FrenzyGain(f);
-    }
+    Game.GamePlayAids().RestoreSavedSandbox(q);
 }
 
 void CGameContinue::EndResume() {

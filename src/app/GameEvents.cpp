@@ -12,8 +12,6 @@
 #include "app/GameScreens.h"
 #include "app/GameTutorial.h"
 #include "audio/SoundBank.h"
-#include "effects/DuneEffect.h"
-#include "effects/Sandbox.h"
 #include "engine/StringTable.h"
 #include "engine/TextIds.h"
 #include "playfield/BlinkerGame.h"
@@ -37,11 +35,8 @@ void Play(const CGame& g, ESound sound) {
 // is), and frenzy n + 1 of the level gains less from the sand than the one
 // before.
 void FinishFrenzy(CGame& g) {
-    CPlayField& field = *g.Field;
-    field.SetDuneActive(false);
-    ++field.TimerRateStep;
-    if (CSandbox* sandbox = g.GamePlayAids().FieldSandbox())
-        sandbox->FrenzyGain = CGamePlayAids::FrenzyGain(field);
+    g.Field->SetDuneActive(false);
+    g.GamePlayAids().NoteFrenzyFilled();
     g.GameFlow().AwardStar();
 }
 

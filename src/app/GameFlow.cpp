@@ -252,12 +252,10 @@ void CGameFlow::StartNewQuest() {
     State.LossFlag = 0;
     State.LevelCompleted = 0;
     Game.GameChallenges().StartQuest();
-    if (!Game.Field.IsNull()) {
+    Game.GameTrophies().StartQuestProgress();
+    Game.GamePlayAids().StartQuestSandbox();
+    if (!Game.Field.IsNull())
         Game.Field->Counters.Clear();
-        Game.Field->Trophy1Progress = Game.Field->Trophy5Progress = Game.Field->Trophy7Progress = 0;
-        // A new quest starts with an empty sand box.
-        Game.Field->SandLevel = Game.Field->SandTime = 0.0;
-    }
     if (!Game.Backgrounds.IsNull())
         Game.Backgrounds->SetBackground(CBackgroundsManager::kMuseum);
 }
@@ -486,8 +484,7 @@ void CGameFlow::WinLevel() {
     Game.GamePlayAids().KeepLevelSandbox();
     Play(Game, ESound::EndLevel);
     State.LevelCompleted = 1;
-    ++field.Trophy1Progress;
-    ++field.Trophy5Progress;
+    Game.GameTrophies().NoteLevelWon();
     Game.GameTutorial().DropTip();
 
     // The time bonus: a fixed number of points for every whole second left.
@@ -592,7 +589,7 @@ void CGameFlow::LoseLevel() {
     field.StopPlay();
     Play(Game, ESound::LifeLost);
     State.LossFlag = 1;
-    field.Trophy1Progress = 0;
+    Game.GameTrophies().NoteLevelLost();
     // The board empties before the life is counted.
     State.IntroStep = kLossCounting;
     EnterScreen(kModeLevel, kSubLostLevel, Game.Paths.LevelEndDelay);

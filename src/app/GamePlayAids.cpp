@@ -18,12 +18,16 @@
 #include "engine/StringTable.h"
 #include "engine/TextFormat.h"
 #include "engine/TextIds.h"
+#include "playerdata/QuestState.h"
 #include "screens/ScreensManager.h"
 #include "totems/LevelRules.h"
 
 CGamePlayAids::CGamePlayAids(CGame& game) : Game(game) {}
 
 namespace {
+
+// Restored sand stays just below a full box, so no frenzy starts by itself.
+constexpr double kMaxRestoredSand = 0.95;
 
 // A kept share of the box, as a saved game may hand it over.
 double BoxShare(double v) {
@@ -38,39 +42,65 @@ CSandbox* CGamePlayAids::FieldSandbox() const {
     return Game.Field->Dune->Sandbox.Get();
 }
 
-float CGamePlayAids::FrenzyGain(const CPlayField& field) {
-    return CLevelRules::DecayFactor(field.TimerRateStep) * (field.HardMode ? 0.5f : 1.0f);
+float CGamePlayAids::FrenzyGain() const {
+    const bool hard = !Game.Field.IsNull() && Game.Field->HardMode;
+    return CLevelRules::DecayFactor(TimerRateStep) * (hard ? 0.5f : 1.0f);
+}
+
+void CGamePlayAids::StartQuestSandbox() {
+    SandLevel = SandTime = 0.0;
 }
 
 void CGamePlayAids::StartLevelSandbox() {
     if (Game.Field.IsNull())
         return;
-    CPlayField& field = *Game.Field;
     // Each level's frenzies start again at full gain.
-    field.TimerRateStep = 0;
+    TimerRateStep = 0;
     CSandbox* sandbox = FieldSandbox();
     if (!sandbox)
         return;
     sandbox->Running = 0;
     sandbox->Reset();
-    sandbox->FrenzyProgress = BoxShare(field.SandTime);
-    sandbox->AddSand(BoxShare(field.SandLevel), 0.0);
-    sandbox->FrenzyGain = FrenzyGain(field);
+    sandbox->FrenzyProgress = BoxShare(SandTime);
+    sandbox->AddSand(BoxShare(SandLevel), 0.0);
+    sandbox->FrenzyGain = FrenzyGain();
 }
 
 void CGamePlayAids::KeepLevelSandbox() {
     if (Game.Field.IsNull())
         return;
-    CPlayField& field = *Game.Field;
     const CSandbox* sandbox = FieldSandbox();
     if (!sandbox) {
-        field.SandLevel = field.SandTime = 0.0;
+        SandLevel = SandTime = 0.0;
         return;
     }
     // A running frenzy's box is full by decree, not by the player's sand: only
     // sand of the normal box goes on. A bar that filled has paid its star.
-    field.SandLevel = sandbox->Mode == CSandbox::kNormal ? BoxShare(sandbox->MeanLevel) : 0.0;
-    field.SandTime = sandbox->FrenzyProgress < 1.0 ? BoxShare(sandbox->FrenzyProgress) : 0.0;
+    SandLevel = sandbox->Mode == CSandbox::kNormal ? BoxShare(sandbox->MeanLevel) : 0.0;
+    SandTime = sandbox->FrenzyProgress < 1.0 ? BoxShare(sandbox->FrenzyProgress) : 0.0;
+}
+
+void CGamePlayAids::NoteFrenzyFilled() {
+    ++TimerRateStep;
+    if (CSandbox* sandbox = FieldSandbox())
+        sandbox->FrenzyGain = FrenzyGain();
+}
+
+void CGamePlayAids::RestoreKeptSandbox(const CQuestState& q) {
+    SandLevel = q.SandLevel;
+    SandTime = q.SandTime;
+}
+
+void CGamePlayAids::RestoreSavedSandbox(const CQuestState& q) {
+    TimerRateStep = std::max(q.SandRateStep, 0);
+    if (CSandbox* sandbox = FieldSandbox()) {
+        const double level = std::clamp(static_cast<double>(q.SandLevel), 0.0, kMaxRestoredSand);
+        std::fill(sandbox->Profile.begin(), sandbox->Profile.end(), level);
+        std::fill(sandbox->DisplayProfile.begin(), sandbox->DisplayProfile.end(), level);
+        sandbox->MeanLevel = level;
+        sandbox->FrenzyProgress = std::max(q.SandTime, 0.0);
+        sandbox->FrenzyGain = FrenzyGain();
+    }
 }
 
 void CGamePlayAids::UpdateIdleHint(float dt) {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 class CGame;
-class CPlayField;
+class CQuestState;
 class CSandbox;
 
 class CGamePlayAids {
@@ -16,15 +16,28 @@ public:
     CGamePlayAids(const CGamePlayAids&) = delete;
     CGamePlayAids& operator=(const CGamePlayAids&) = delete;
 
-    // The frenzy gain for the field's count of frenzies filled this level.
-    static float FrenzyGain(const CPlayField& field);
+    // The frenzy gain for the count of frenzies filled this level.
+    float FrenzyGain() const;
     // The field's sand box; null without a field, dune effect or box.
     CSandbox* FieldSandbox() const;
+    // A new quest: no sand and no frenzy progress to hand on.
+    void StartQuestSandbox();
     // Level start: a fresh sand box with the sand and the frenzy progress the
-    // last won level left (the field's SandLevel and SandTime).
+    // last won level left.
     void StartLevelSandbox();
     // Level won: the sand and the frenzy progress kept for the next level.
     void KeepLevelSandbox();
+    // A frenzy's bar is full: the next frenzy of the level gains less.
+    void NoteFrenzyFilled();
+    // A quest record taken in the shop: the sand its won level handed on.
+    void RestoreKeptSandbox(const CQuestState& q);
+    // A saved board resumed: the box as saved and the level's frenzy count.
+    void RestoreSavedSandbox(const CQuestState& q);
+    // For the quest record: the sand and frenzy progress a won level kept,
+    // and the frenzies filled this level.
+    double KeptSandLevel() const { return SandLevel; }
+    double KeptFrenzyProgress() const { return SandTime; }
+    int32_t FrenzyStep() const { return TimerRateStep; }
     // In play: after HintDelay seconds without a swap, arrows on a possible
     // move.
     void UpdateIdleHint(float dt);
@@ -43,4 +56,7 @@ private:
     float PanelTimer = 0.0f;     // seconds the level panel has still to stay
     float PanelMoveTimer = 0.0f; // the field's move timer as the clock last ran
     float HintTimer = 0.0f;      // seconds the idle hint has still to stay
+    int32_t TimerRateStep = 0;   // frenzies filled this level
+    double SandLevel = 0.0;      // sand a won level hands on
+    double SandTime = 0.0;       // frenzy progress a won level hands on
 };

@@ -250,21 +250,20 @@ void CGamePlayerData::CaptureQuestState(int32_t takeShop) {
     const CPlayField& f = *Game.Field;
     q.Counters.Assign(f.Counters);
     q.ExtraLives = f.ExtraLives;
-    q.Trophy1Progress = f.Trophy1Progress;
-    q.Trophy5Progress = f.Trophy5Progress;
-    q.Trophy7Progress = f.Trophy7Progress;
+    Game.GameTrophies().CaptureProgress(q);
     // The sand in the box, the frenzy progress and how many frenzies the
     // level has had (the frenzy gain shrinks with them).
     // Once a level is won (and in its shop) that is the sand handed on to the
     // next level, as the won level kept it.
-    const CSandbox* sandbox = Game.GamePlayAids().FieldSandbox();
+    const CGamePlayAids& aids = Game.GamePlayAids();
+    const CSandbox* sandbox = aids.FieldSandbox();
     const bool handedOn = inShop || Game.GameFlow().LevelCompleted() != 0;
-    q.SandLevel = handedOn  ? static_cast<float>(f.SandLevel)
+    q.SandLevel = handedOn  ? static_cast<float>(aids.KeptSandLevel())
                   : sandbox ? static_cast<float>(sandbox->MeanLevel)
                             : 0.0f;
-    q.SandRateStep = std::max(f.TimerRateStep, 0);
+    q.SandRateStep = std::max(aids.FrenzyStep(), 0);
     if (quest) {
-        q.SandTime = handedOn ? f.SandTime : sandbox ? sandbox->FrenzyProgress : 0.0;
+        q.SandTime = handedOn ? aids.KeptFrenzyProgress() : sandbox ? sandbox->FrenzyProgress : 0.0;
         q.GemsRemaining = std::clamp(f.GemsToCollect, 0, CQuestState::kMaxGems);
     }
     q.AdviserTime = f.Adviser.TimeLeft > 0.0f ? f.Adviser.TimeLeft : 0.0f;
@@ -317,13 +316,11 @@ int32_t CGamePlayerData::LoadQuestAutoSave(int32_t second) {
         if (!Game.Field.IsNull())
             q.ExtraLives = Game.Field->ExtraLives;
     }
-    if (!Game.Field.IsNull()) {
-        if (Game.GameFlow().LossFlag()) {
-            Game.Field->Trophy1Progress = 0;
-            q.Trophy1Progress = 0;
-        }
-        q.Trophy5Progress = Game.Field->Trophy5Progress;
+    if (Game.GameFlow().LossFlag()) {
+        Game.GameTrophies().NoteLevelLost();
+        q.Trophy1Progress = 0;
     }
+    q.Trophy5Progress = Game.GameTrophies().LevelsDone();
     if (second)
         RestoreQuestAutoSave(NonQuestFlag);
     Game.GameFlow().ClearLevelCompleted();

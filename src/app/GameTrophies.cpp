@@ -8,6 +8,7 @@
 #include "app/GamePlayerData.h"
 #include "engine/RenderDevice.h"
 #include "engine/Texture.h"
+#include "playerdata/QuestState.h"
 #include "screens/ScreensManager.h"
 #include "screens/Trophies.h"
 #include "ui/UxForm.h"
@@ -85,13 +86,13 @@ int32_t CGameTrophies::CheckQuestTrophies() {
     const CPlayField& f = *Game.Field;
     const CCounterSet& quest = f.Counters.Sets[CProfileCounters::kQuestTotals];
     const int32_t score = quest.Get(CCounterSet::kScore);
-    bool queued = Check(t, CTrophies::kUnbroken, f.Trophy1Progress);
+    bool queued = Check(t, CTrophies::kUnbroken, Trophy1Progress);
     queued |= Check(t, CTrophies::kChain, quest.Get(CCounterSet::kLongestChain));
     queued |= Check(t, CTrophies::kScore, score);
     queued |= Check(t, CTrophies::kRank, Game.Scores.FindRank(score) + 1);
-    queued |= Check(t, CTrophies::kLevelsDone, f.Trophy5Progress);
+    queued |= Check(t, CTrophies::kLevelsDone, Trophy5Progress);
     queued |= Check(t, CTrophies::kFrenzies, quest.Get(CCounterSet::kFrenzies));
-    queued |= Check(t, CTrophies::kBonusLevels, f.Trophy7Progress);
+    queued |= Check(t, CTrophies::kBonusLevels, Trophy7Progress);
     queued |= Check(t, CTrophies::kCloseShave, Game.GamePlayerData().LevelSecondsLeft());
     return queued ? 1 : 0;
 }
@@ -164,4 +165,33 @@ void CGameTrophies::AwardQuestTrophy() {
         SaveTrophies();
     }
     Game.GamePlayerData().SaveProfileSettings();
+}
+
+void CGameTrophies::StartQuestProgress() {
+    Trophy1Progress = Trophy5Progress = Trophy7Progress = 0;
+}
+
+void CGameTrophies::NoteLevelWon() {
+    ++Trophy1Progress;
+    ++Trophy5Progress;
+}
+
+void CGameTrophies::NoteLevelLost() {
+    Trophy1Progress = 0;
+}
+
+void CGameTrophies::NoteBonusLevelWon() {
+    ++Trophy7Progress;
+}
+
+void CGameTrophies::CaptureProgress(CQuestState& q) const {
+    q.Trophy1Progress = Trophy1Progress;
+    q.Trophy5Progress = Trophy5Progress;
+    q.Trophy7Progress = Trophy7Progress;
+}
+
+void CGameTrophies::RestoreProgress(const CQuestState& q) {
+    Trophy1Progress = q.Trophy1Progress;
+    Trophy5Progress = q.Trophy5Progress;
+    Trophy7Progress = q.Trophy7Progress;
 }

@@ -1,12 +1,14 @@
 #pragma once
 // The trophies in the game: their set-up, their checks at a level's results,
 // in play and at the end of the quest, their screen and the current player's
-// file. The part owns where the trophy screen was opened from; the trophies
-// themselves are the game's, made at Init.
+// file. The part owns where the trophy screen was opened from and the quest's
+// progress towards the trophies of unbroken levels, levels done and bonus
+// levels won; the trophies themselves are the game's, made at Init.
 #include <cstdint>
 #include <string>
 
 class CGame;
+class CQuestState;
 
 // Where the trophy screen was opened from (TrophiesFrom).
 enum ETrophiesFrom : int32_t {
@@ -58,7 +60,26 @@ public:
     // ETrophiesFrom: where the open trophy screen came from.
     int32_t TrophiesFrom() const { return From; }
 
+    // A new quest: no progress towards any trophy yet.
+    void StartQuestProgress();
+    // A level won: one more level in the unbroken run and one more done.
+    void NoteLevelWon();
+    // A level lost: the unbroken run starts again.
+    void NoteLevelLost();
+    // A bonus level won.
+    void NoteBonusLevelWon();
+    // The quest record keeps the progress and gives it back on resume.
+    void CaptureProgress(CQuestState& q) const;
+    void RestoreProgress(const CQuestState& q);
+    // Levels won in a row, levels done and bonus levels won in this quest.
+    int32_t UnbrokenLevels() const { return Trophy1Progress; }
+    int32_t LevelsDone() const { return Trophy5Progress; }
+    int32_t BonusLevelsWon() const { return Trophy7Progress; }
+
 private:
     CGame& Game;
     int32_t From = kTrophiesClosed;
+    int32_t Trophy1Progress = 0;
+    int32_t Trophy5Progress = 0;
+    int32_t Trophy7Progress = 0;
 };

@@ -381,13 +381,7 @@ public:
     int32_t HardMode = 0;
     int32_t TutorialColour = -1;
     float TokenSize = 39.0f;  // half size of a new cap
-    int32_t Trophy1Progress = 0;
-    int32_t Trophy5Progress = 0;
-    int32_t Trophy7Progress = 0;
     int32_t ExtraLives = 0;
-    int32_t TimerRateStep = 0;
-    double SandLevel = 0.0;
-    double SandTime = 0.0;
     // The saved board that board source 3 restores (not owned).
     const CQuestState* SavedState = nullptr;
 

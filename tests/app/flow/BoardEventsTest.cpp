@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/GamePlayAids.h"
 #include "app/GameScreens.h"
 #include "app/GameShop.h"
 #include "app/GameTutorial.h"
@@ -330,7 +331,7 @@ TEST(FieldEvents, TimeMessagesRebuildTipsAndFrenzy) {
     sandbox.FrenzyProgress = 1.0;
     h.Frames(2);
     EXPECT_EQ(g.GameShop().GoldenStars(), stars + 1);
-    EXPECT_EQ(f.TimerRateStep, 1);
+    EXPECT_EQ(g.GamePlayAids().FrenzyStep(), 1);
     EXPECT_EQ(sandbox.Mode, CSandbox::kNormal);
     EXPECT_DOUBLE_EQ(sandbox.FrenzyProgress, 1.0) << "the full bar fades out as it is";
     EXPECT_NEAR(sandbox.FrenzyGain, CLevelRules::DecayFactor(1), 1e-6);
@@ -350,8 +351,8 @@ TEST(FieldEvents, TimeMessagesRebuildTipsAndFrenzy) {
     f.QueueEvent(CFieldEvent::kCombo, 3);
     f.QueueEvent(CFieldEvent::kLevelComplete);
     h.Frames(1);
-    EXPECT_NEAR(f.SandLevel, 0.3, 0.01);
-    EXPECT_DOUBLE_EQ(f.SandTime, 0.25);
+    EXPECT_NEAR(g.GamePlayAids().KeptSandLevel(), 0.3, 0.01);
+    EXPECT_DOUBLE_EQ(g.GamePlayAids().KeptFrenzyProgress(), 0.25);
     std::vector<std::string> seen;
     ASSERT_TRUE(h.RunUntil(
         [&] {

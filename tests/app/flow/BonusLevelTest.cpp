@@ -12,6 +12,7 @@
 #include "app/GamePlayerData.h"
 #include "app/GameScreens.h"
 #include "app/GameShop.h"
+#include "app/GameTrophies.h"
 #include "app/flow/FlowHarness.h"
 #include "app/flow/ScriptedPlayer.h"
 #include "effects/DuneEffect.h"
@@ -126,7 +127,7 @@ TEST(BonusLevels, EachChallengeFollowsItsLevelAndIsWon) {
         SCOPED_TRACE(s.name);
         ASSERT_TRUE(WinLevelQuickly(h, s.level));
         const int32_t stars = g.GameShop().GoldenStars();
-        const int32_t trophy = f.Trophy7Progress;
+        const int32_t trophy = g.GameTrophies().BonusLevelsWon();
         ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubBonus; }, 5.0f));
 
         // The launcher's set-up.
@@ -178,7 +179,7 @@ TEST(BonusLevels, EachChallengeFollowsItsLevelAndIsWon) {
         ASSERT_TRUE(player.PlayBonus(200.0f)) << "the bonus level does not end";
         EXPECT_EQ(g.GameChallenges().BonusWon(), 1);
         EXPECT_EQ(g.GameShop().GoldenStars(), stars + 1);
-        EXPECT_EQ(f.Trophy7Progress, trophy + 1);
+        EXPECT_EQ(g.GameTrophies().BonusLevelsWon(), trophy + 1);
         // After the last round's own message.
         EXPECT_TRUE(h.RunUntil([&] { return HasMessage(h, GetString(70)); }, 2.0f));
         if (s.kind == kBonusAttention) {

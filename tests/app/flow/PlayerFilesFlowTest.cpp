@@ -15,6 +15,7 @@
 
 #include "app/GamePlayerData.h"
 #include "app/GameShop.h"
+#include "app/GameTrophies.h"
 #include "app/flow/FlowHarness.h"
 #include "audio/SoundBank.h"
 #include "engine/StringTable.h"
@@ -243,7 +244,10 @@ TEST(PlayerFilesFlow, AFirstRunThatCannotSavePlaysOnAndTellsEachFile) {
     ASSERT_TRUE(closeNotice());
     told.clear();
     h.Field().Counters.Sets[1].Counters[0] = 600000;
-    h.Field().Trophy5Progress = 9;
+    CQuestState progress;
+    g.GameTrophies().CaptureProgress(progress);
+    progress.Trophy5Progress = 9;
+    g.GameTrophies().RestoreProgress(progress);
     h.Field().GemsToCollect = 0;
     ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(s); }, 10.0f));
     ASSERT_TRUE(closeNotice());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/GameMenus.h"
+#include "app/GamePlayAids.h"
 #include "app/GamePlayerData.h"
 #include "app/GameScreens.h"
 #include "app/GameShop.h"
@@ -203,7 +204,7 @@ TEST(QuestFlow, FirstLevelFromItsIntroToTheNextLevel) {
     EXPECT_EQ(g.GameShop().GoldenStars(), 1);
     EXPECT_FLOAT_EQ(g.Screens->EasedCurrent, 0.0f) << "the time went into the bonus";
     EXPECT_EQ(f.Counters.Sets[2].Get(0), f.Counters.Sets[1].Get(0)) << "first level: both totals";
-    const double keptProgress = f.SandTime;
+    const double keptProgress = g.GamePlayAids().KeptFrenzyProgress();
     EXPECT_GE(keptProgress, 0.4) << "the frenzy bar is kept for the next level";
     // The score counts up to its new value.
     const int32_t target = QuestScore(h);

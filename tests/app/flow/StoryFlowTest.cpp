@@ -53,7 +53,7 @@ TEST(StoryFlow, TheFlagTheSavesAndTheVeteransNextQuest) {
     h.Field().GemsToCollect = 0;
     ASSERT_TRUE(h.ClickControl(s->StatisticsForm, 30, 10.0f));
     ASSERT_TRUE(h.RunUntil([&] { return g->GameShop().InShop() && g->Shop->FadeLevel() >= 1.0f; }, 6.0f));
-    const double sand = h.Field().SandLevel;
+    const double sand = g->GamePlayAids().KeptSandLevel();
     std::vector<int32_t> tiers = g->Shop->Upgrades().tier;
     tiers[9] = 1;
     g->Shop->RestoreUpgrades(tiers, g->Shop->Upgrades().stars);

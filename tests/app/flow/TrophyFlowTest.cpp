@@ -18,6 +18,7 @@
 #include "engine/TextSprite.h"
 #include "playerdata/LevelBestTable.h"
 #include "playerdata/ProfileSettings.h"
+#include "playerdata/QuestState.h"
 #include "screens/ScreensManager.h"
 #include "screens/Trophies.h"
 #include "support/TempDir.h"
@@ -75,7 +76,10 @@ TEST_P(TrophyFlowLeaving, AwardsWaitingAtALevelsEndAreKept) {
     ASSERT_TRUE(h.RunUntil([&] { return g->GameFlow().SubState() == kSubPlay; }, 6.0f));
     // Won with a top score, the tenth level done, seconds before the end.
     h.Field().Counters.Sets[1].Counters[0] = 600000;
-    h.Field().Trophy5Progress = 9;
+    CQuestState progress;
+    g->GameTrophies().CaptureProgress(progress);
+    progress.Trophy5Progress = 9;
+    g->GameTrophies().RestoreProgress(progress);
     g->GameFlow().SetTimeLeft(3.5f);
     h.Field().GemsToCollect = 0;
     ASSERT_TRUE(h.WaitForForm(g->Screens->StatisticsForm, 8.0f));
