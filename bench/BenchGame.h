@@ -264,10 +264,10 @@ public:
         g.GameFlow().SetTimeLeft(g.GameFlow().TimeLimit());
         g.GameChallenges().SetBonusTime(g.GameChallenges().BonusTimeLimit());
         CPlayField& f = *g.Field;
-        if (scene_ == kCascade && f.IsIdle(true) && f.InputOpen && !f.LevelOver) {
+        if (scene_ == kCascade && f.IsIdle(true) && f.GetInputOpen() && !f.GetLevelOver()) {
             f.BuildMatchMatrix();
             moves_.clear();
-            if (f.MatchFinder.ListMoves(moves_, 3, 0) > 0) {
+            if (f.GetMatchFinder().ListMoves(moves_, 3, 0) > 0) {
                 const CMatchMove& m =
                     moves_[static_cast<size_t>(Rand15::Global().Next()) % moves_.size()];
                 f.SwapCaps(m.Column1, m.Row1, m.Column2, m.Row2, 0);

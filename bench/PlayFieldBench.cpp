@@ -48,12 +48,12 @@ public:
             new CCapsManager(device_, CSharedPtr<CVertexBuffer>(), CSharedPtr<CIndexBuffer>()));
         params_.Speed = 0.0f;
         field_.reset(new CPlayField(caps_, &layout_, &motion_, &params_, &aux_));
-        field_->Terminators = CSharedPtr<CTerminatorManager>(new CTerminatorManager(
-            1.0f, &field_->CapList, CSharedPtr<CParticleSystemsManager>(),
-            CSharedPtr<CQuadLayer>(), CSharedPtr<CQuadLayer>(), CSharedPtr<CSpriteLayer>()));
-        field_->Bonuses = CSharedPtr<CBonusManager>(new CBonusManager());
-        field_->GemsBar = CSharedPtr<CGemsBar>(new CGemsBar());
-        field_->CapSlot = CSharedPtr<CCapSlot>(new CCapSlot());
+        field_->AttachTerminators(CSharedPtr<CTerminatorManager>(new CTerminatorManager(
+            1.0f, field_->CapListForTerminators(), CSharedPtr<CParticleSystemsManager>(),
+            CSharedPtr<CQuadLayer>(), CSharedPtr<CQuadLayer>(), CSharedPtr<CSpriteLayer>())));
+        field_->AttachBonuses(CSharedPtr<CBonusManager>(new CBonusManager()));
+        field_->AttachGemsBar(CSharedPtr<CGemsBar>(new CGemsBar()));
+        field_->AttachCapSlot(CSharedPtr<CCapSlot>(new CCapSlot()));
     }
 
     // A new level with the fixed board, every cap at rest.
@@ -67,7 +67,7 @@ public:
                 const CVector3 p = f.CellToWorld(c, r, false);
                 CSharedPtr<CCap> cap;
                 f.CapList.CreateCap(cap, kBoard[static_cast<size_t>(r)][c] - '0', 0, p.X, p.Y,
-                                    0.0f, f.TokenSize, 1, f.Origin[0], f.Origin[1], f.Origin[2]);
+                                    0.0f, f.GetTokenSize(), 1, f.GetOrigin()[0], f.GetOrigin()[1], f.GetOrigin()[2]);
                 cap->Kind = CBoardElement::kBoardCap;
                 cap->Landed = 1;
                 cap->Column = c;
@@ -81,11 +81,11 @@ public:
         CPlayField& f = *field_;
         if (!f.IsIdle(true))
             return false;
-        for (const auto& cap : f.CapList.GetCaps())
+        for (const auto& cap : f.GetCapList().GetCaps())
             if (cap->Kind == CBoardElement::kBoardCap && cap->Landed == 0)
                 return false;
         f.BuildMatchMatrix();
-        return f.MatchFinder.HasRun(3, 0) == 0;
+        return f.GetMatchFinder().HasRun(3, 0) == 0;
     }
 
     // The swap and the frames until the board is quiet again; the frame count.
@@ -96,7 +96,7 @@ public:
         do {
             f.Update(1.0f / 60.0f, 10000.0f, 10000.0f);
             f.ReorderEvents();
-            f.Events.clear();
+            f.DropEvents();
             ++frames;
         } while (!Settled() && frames < 10000);
         return frames;

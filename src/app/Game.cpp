@@ -102,8 +102,8 @@ CGame::~CGame() {
     Screens = CSharedPtr<CScreensManager>();
     FpsText = CSharedPtr<CTextSprite>();
     if (!Field.IsNull()) {
-        Field->Tutorial = nullptr;
-        Field->Popups.Clear();
+        Field->ReadTipsFrom(nullptr);
+        Field->GetPopups().Clear();
         Field->ClearBonusGames();
     }
     Field = CSharedPtr<CPlayField>();
@@ -300,7 +300,7 @@ void CGame::Update(float dt) {
 
     // Music and the floating popups.
     Music->Update(dt);
-    Field->Popups.Update(dt);
+    Field->GetPopups().Update(dt);
     // The backdrop, the particles, the sprites and the texts.
     Backgrounds->Update(dt);
     for (auto& pm : Particles)

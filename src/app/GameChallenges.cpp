@@ -50,8 +50,8 @@ template <class Challenge> void PlaceOnField(CGame& g, Challenge& c) {
     const CPlayField& f = *g.Field;
     c.SoundBank = g.SoundBank;
     c.CreateGrid(g.Caps);
-    c.SetPlacement(f.Origin[0], f.Origin[1], f.Origin[2], f.CellWidth, f.CellHeight, f.CellWidth,
-                   f.CellHeight);
+    c.SetPlacement(f.GetOrigin()[0], f.GetOrigin()[1], f.GetOrigin()[2], f.GetCellWidth(), f.GetCellHeight(), f.GetCellWidth(),
+                   f.GetCellHeight());
 }
 
 // The captions of a bonus level's form: its number and, where it has
@@ -108,14 +108,14 @@ void CGameChallenges::LaunchBonus(int32_t kind, int32_t textKey, int32_t group) 
     // What is left of the won level goes; the sand box starts empty.
     field.ClearBonusGames();
     Game.GameScreens().ClearPopups();
-    if (!field.Dune.IsNull()) {
-        field.Dune->SetActive(0, 0.0);
-        if (!field.Dune->Sandbox.IsNull()) {
-            field.Dune->Sandbox->Reset();
-            field.Dune->Sandbox->Running = 0;
+    if (!field.GetDune().IsNull()) {
+        field.GetDune()->SetActive(0, 0.0);
+        if (!field.GetDune()->Sandbox.IsNull()) {
+            field.GetDune()->Sandbox->Reset();
+            field.GetDune()->Sandbox->Running = 0;
         }
     }
-    field.FieldState = CPlayField::kMainBoard + kind;
+    field.EnterChallenge(kind);
     field.SetActive(false);
 
     switch (kind) {
@@ -126,7 +126,7 @@ void CGameChallenges::LaunchBonus(int32_t kind, int32_t textKey, int32_t group) 
         CSharedPtr<CMemoryGame> game(new CMemoryGame());
         PlaceOnField(Game, *game);
         game->Round = 1;
-        field.Memory = game;
+        field.HostChallenge(game);
         break;
     }
     case kBonusAccuracy: {
@@ -138,12 +138,12 @@ void CGameChallenges::LaunchBonus(int32_t kind, int32_t textKey, int32_t group) 
                           Game.GameTexture("AccuracyToken"), Game.GameTexture("Spark"));
         game->SoundBank = Game.SoundBank;
         // The gems fly into a row along the sand box's frenzy bar.
-        const float z = field.Origin[2] - 1.0f;
+        const float z = field.GetOrigin()[2] - 1.0f;
         float rowX = game->RowX, rowY = game->RowY, rowZ = z;
         float slotW = game->SlotWidth, slotH = game->SlotHeight;
         int32_t slots = game->Slots;
-        if (!field.Dune.IsNull()) {
-            const CDuneEffect& dune = *field.Dune;
+        if (!field.GetDune().IsNull()) {
+            const CDuneEffect& dune = *field.GetDune();
             rowX = dune.Box().X + dune.BarShift[0];
             rowY = dune.Box().Y + dune.BarShift[1];
             slotW = dune.BarElementWidth;
@@ -152,11 +152,11 @@ void CGameChallenges::LaunchBonus(int32_t kind, int32_t textKey, int32_t group) 
             // In front of the sand box's glass, or the glass would hide them.
             rowZ = std::min(z, dune.Box().Z - 1.0f);
             // The empty row shows from the start: the rules ask to fill it.
-            field.Dune->SlotsShown = 1;
+            field.GetDune()->SlotsShown = 1;
         }
         game->SetResources(512.0f, 200.0f, z, 640.0f, 500.0f, rowX, rowY, rowZ, slotW, slotH,
                            slots);
-        field.Arcade = game;
+        field.HostChallenge(game);
         break;
     }
     case kBonusAttention: {
@@ -167,7 +167,7 @@ void CGameChallenges::LaunchBonus(int32_t kind, int32_t textKey, int32_t group) 
         PlaceOnField(Game, *game);
         game->Round = 1;
         game->Wins = 0;
-        field.Thimbles = game;
+        field.HostChallenge(game);
         break;
     }
     case kBonusReaction: {
@@ -176,7 +176,7 @@ void CGameChallenges::LaunchBonus(int32_t kind, int32_t textKey, int32_t group) 
         TimeLeft = TimeLimit = kReactionTime;
         CSharedPtr<CBlinkerGame> game(new CBlinkerGame());
         PlaceOnField(Game, *game);
-        field.Blinker = game;
+        field.HostChallenge(game);
         break;
     }
     default:
@@ -209,21 +209,21 @@ void CGameChallenges::BeginBonusRounds() {
     Game.GameScreens().HideCard();
     switch (Kind) {
     case kBonusMemory:
-        if (!field.Memory.IsNull())
-            field.Memory->SetUp(3 * Group - 2);
+        if (!field.GetMemory().IsNull())
+            field.GetMemory()->SetUp(3 * Group - 2);
         break;
     case kBonusAccuracy:
-        if (!field.Arcade.IsNull())
-            field.Arcade->Start(Group);
+        if (!field.GetArcade().IsNull())
+            field.GetArcade()->Start(Group);
         Game.GameEvents().ShowMessageId(txt::kClickThemAll, 2.0f);
         break;
     case kBonusAttention:
-        if (!field.Thimbles.IsNull())
-            field.Thimbles->SetUp(1, Group);
+        if (!field.GetThimbles().IsNull())
+            field.GetThimbles()->SetUp(1, Group);
         break;
     case kBonusReaction:
-        if (!field.Blinker.IsNull())
-            field.Blinker->SetUp(Group);
+        if (!field.GetBlinker().IsNull())
+            field.GetBlinker()->SetUp(Group);
         break;
     default:
         break;
@@ -257,25 +257,25 @@ void CGameChallenges::OnBonusTimeout() {
     case kBonusMemory:
         // The level ends with the round-over event of the emptied board.
         field.SpawnMemoryEffects(CLevelRules::MemoryStep());
-        if (!field.Memory.IsNull())
-            field.Memory->FlyOut();
+        if (!field.GetMemory().IsNull())
+            field.GetMemory()->FlyOut();
         break;
     case kBonusAccuracy:
-        if (!field.Arcade.IsNull() && field.Arcade->State == CArcadeGame::kLaunching) {
-            field.Arcade->State = CArcadeGame::kFinishing;
-            field.Arcade->ResetTargets();
-            field.Arcade->Launched = 1;
+        if (!field.GetArcade().IsNull() && field.GetArcade()->State == CArcadeGame::kLaunching) {
+            field.GetArcade()->State = CArcadeGame::kFinishing;
+            field.GetArcade()->ResetTargets();
+            field.GetArcade()->Launched = 1;
         }
         break;
     case kBonusReaction:
-        if (field.Blinker.IsNull())
+        if (field.GetBlinker().IsNull())
             break;
-        if (field.Blinker->State == CBlinkerGame::kFlashing) {
-            field.Blinker->State = CBlinkerGame::kClearingAway;
-            field.Blinker->Phase = 0;
-            field.Blinker->FlyOut();
-        } else if (field.Blinker->State == CBlinkerGame::kDealing ||
-                   field.Blinker->State == CBlinkerGame::kJudging) {
+        if (field.GetBlinker()->State == CBlinkerGame::kFlashing) {
+            field.GetBlinker()->State = CBlinkerGame::kClearingAway;
+            field.GetBlinker()->Phase = 0;
+            field.GetBlinker()->FlyOut();
+        } else if (field.GetBlinker()->State == CBlinkerGame::kDealing ||
+                   field.GetBlinker()->State == CBlinkerGame::kJudging) {
             TimedOut = 2; // try again once it flashes
         }
         break;
@@ -294,16 +294,16 @@ void CGameChallenges::OnBonusGameFinished(const CFieldEvent& /*event*/) {
         // A board solved: its cards break and the rest fly away.
         ++Wins;
         field.SpawnMemoryEffects(CLevelRules::MemoryStep());
-        if (!field.Memory.IsNull())
-            field.Memory->FlyOut();
+        if (!field.GetMemory().IsNull())
+            field.GetMemory()->FlyOut();
         break;
     case kBonusAttention:
-        if (!field.Thimbles.IsNull() && field.Thimbles->ClickedCup == CThimblesGame::kTokenCup) {
+        if (!field.GetThimbles().IsNull() && field.GetThimbles()->ClickedCup == CThimblesGame::kTokenCup) {
             ++Wins;
-            ++field.Thimbles->Wins;
+            ++field.GetThimbles()->Wins;
             field.SpawnThimblesEffects(CLevelRules::ThimblesStep());
             Game.GameEvents().ShowMessageId(txt::kRight);
-            field.Thimbles->FlyOut();
+            field.GetThimbles()->FlyOut();
         } else {
             Game.GameEvents().ShowMessageId(txt::kMiss);
             Play(Game, ESound::Wrong);
@@ -325,25 +325,25 @@ void CGameChallenges::OnBonusRoundOver(const CFieldEvent& /*event*/) {
     CPlayField& field = *Game.Field;
     switch (Kind) {
     case kBonusMemory:
-        if (Round < kMemoryRounds && TimeLeft > 0.0f && !field.Memory.IsNull()) {
-            field.Memory->SetUp(3 * Group + Round - 2);
+        if (Round < kMemoryRounds && TimeLeft > 0.0f && !field.GetMemory().IsNull()) {
+            field.GetMemory()->SetUp(3 * Group + Round - 2);
             ++Round;
-            field.Memory->Round = Round;
+            field.GetMemory()->Round = Round;
         } else {
             EndBonusLevel(Wins >= kMemoryRounds && TimeLeft > 0.0f ? 1 : 0);
         }
         break;
     case kBonusAttention:
-        if (Round < kAttentionRounds && !field.Thimbles.IsNull()) {
-            field.Thimbles->SetUp(Round + 1, Group);
+        if (Round < kAttentionRounds && !field.GetThimbles().IsNull()) {
+            field.GetThimbles()->SetUp(Round + 1, Group);
             ++Round;
-            field.Thimbles->Round = Round;
+            field.GetThimbles()->Round = Round;
         } else {
             EndBonusLevel(Wins >= kAttentionWinsNeeded ? 1 : 0);
         }
         break;
     case kBonusAccuracy: {
-        const bool won = !field.Arcade.IsNull() && field.Arcade->Hits >= field.Arcade->Slots;
+        const bool won = !field.GetArcade().IsNull() && field.GetArcade()->Hits >= field.GetArcade()->Slots;
         if (!won)
             Game.GameEvents().ShowMessageId(txt::kAccuracyFailed, 2.0f);
         EndBonusLevel(won ? 1 : 0);
@@ -351,7 +351,7 @@ void CGameChallenges::OnBonusRoundOver(const CFieldEvent& /*event*/) {
     }
     case kBonusReaction:
         EndBonusLevel(
-            !field.Blinker.IsNull() && field.Blinker->Catches >= field.Blinker->CatchesNeeded ? 1
+            !field.GetBlinker().IsNull() && field.GetBlinker()->Catches >= field.GetBlinker()->CatchesNeeded ? 1
                                                                                               : 0);
         break;
     default:

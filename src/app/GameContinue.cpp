@@ -108,8 +108,7 @@ void CGameContinue::ApplyQuestRecord(const CQuestState& q) {
     if (Game.Field.IsNull())
         return;
     CPlayField& f = *Game.Field;
-    f.Counters.Assign(q.Counters);
-    f.ExtraLives = q.ExtraLives;
+    f.RestoreQuestRecord(q);
 }
 
 void CGameContinue::ResumeQuest() {
@@ -151,7 +150,7 @@ void CGameContinue::RestoreSavedPlay(const CQuestState& q) {
     // StartLevel began the level totals again; the save has them. A restart of
     // the level (no copy to go back to) starts from the quest totals without
     // what the level had added; maxima cannot be taken back and stay.
-    f.Counters.Assign(q.Counters);
+    f.RestoreCounters(q.Counters);
     // The level-start totals, the clock and its warning as saved; until the
     // intro ends, an exit keeps the save as it is on disk.
     Game.GameFlow().ResumeSavedLevel(q);
@@ -159,13 +158,11 @@ void CGameContinue::RestoreSavedPlay(const CQuestState& q) {
     // The board comes from the save on the first fill; its gems are already
     // on it, the rest are still to come, and the bar shows those collected.
     const int32_t remaining = std::clamp(q.GemsRemaining, 0, Game.GameFlow().LevelGems());
-    f.GemsToCollect = remaining;
-    f.GemPool = std::max(remaining - GemsOnSavedBoard(q), 0);
+    f.RestoreSavedBoard(*Game.GamePlayerData().Quest(), remaining,
+                        std::max(remaining - GemsOnSavedBoard(q), 0));
     if (!Game.GemsBar.IsNull())
         for (int32_t i = remaining; i < Game.GameFlow().LevelGems(); ++i)
             Game.GemsBar->AddGem(Rand15::Global().Next() % CGemsBar::kColours);
-    f.SavedState = Game.GamePlayerData().Quest().Get();
-    f.Source = CPlayField::kSavedBoard;
 
     Game.GamePlayAids().RestoreSavedSandbox(q);
 }

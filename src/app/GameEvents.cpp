@@ -51,7 +51,7 @@ void CGameEvents::DispatchFieldEvents() {
     // The handlers may call into the field, which may queue new events: those
     // wait for the next frame.
     std::vector<CFieldEvent> events;
-    events.swap(Game.Field->Events);
+    Game.Field->TakeEvents(events);
     for (const CFieldEvent& e : events)
         HandleFieldEvent(e);
     if (!events.empty() && Game.GameFlow().Mode() == kModeLevel &&
@@ -149,9 +149,9 @@ void CGameEvents::HandleFieldEvent(const CFieldEvent& e) {
     case CFieldEvent::kScorePopup: {
         if (e.Value == 0)
             break;
-        field.Counters.AddToSets(e.Value, 0);
+        field.CountPoints(e.Value);
         CSharedPtr<CPopup> popup;
-        field.Popups.SpawnNumberPopup(popup, e.Value, 0, e.X, e.Y, g_comboStyles.Depth);
+        field.GetPopups().SpawnNumberPopup(popup, e.Value, 0, e.X, e.Y, g_comboStyles.Depth);
         Game.GameScreens().RefreshHud();
         break;
     }
@@ -163,7 +163,7 @@ void CGameEvents::HandleFieldEvent(const CFieldEvent& e) {
             ShowMessageId(txt::kMiss);
             Game.GameScreens().PopMessage(GetString(txt::kReactionPenalty), kMessageTime,
                                           CGameScreens::kMsgRed, 40.0f);
-            const float penalty = field.Blinker.IsNull() ? 0.0f : field.Blinker->Penalty;
+            const float penalty = field.GetBlinker().IsNull() ? 0.0f : field.GetBlinker()->Penalty;
             Game.GameChallenges().LoseBonusTime(penalty);
         }
         break;

@@ -105,7 +105,7 @@ std::string StageName(int32_t stage) {
 // last chain's combos and points) gives way to it.
 void EndBoardTalk(CGame& g) {
     if (!g.Field.IsNull())
-        g.Field->Popups.GiveWay();
+        g.Field->GetPopups().GiveWay();
 }
 
 // The totem panel leaves with the level screen: its own sprites fade out and
@@ -113,8 +113,8 @@ void EndBoardTalk(CGame& g) {
 void HideTotems(CGame& g) {
     if (g.Field.IsNull())
         return;
-    g.Field->Totems.Show(0, kTotemFade);
-    g.Field->Totems.FadeOutAll(kTotemFade);
+    g.Field->GetTotems().Show(0, kTotemFade);
+    g.Field->GetTotems().FadeOutAll(kTotemFade);
 }
 
 // Begins the play of a level whose intro has ended.
@@ -128,7 +128,7 @@ void BeginPlay(CGame& g) {
     }
     // The wait for the level panel starts with the clock.
     if (!g.Field.IsNull())
-        g.Field->MoveTimer = 0.0f;
+        g.Field->RestartMoveWait();
     g.GamePlayAids().StartPanelWait();
     // A tip the board asked for during the intro shows now.
     g.GameTutorial().ShowHeldTip();
@@ -138,7 +138,7 @@ void BeginPlay(CGame& g) {
 // level screen gone, and the screen that tells of it.
 void EndQuest(CGame& g, ESound sound, int32_t music, int32_t mode, int32_t subState, float wait) {
     if (!g.Field.IsNull())
-        g.SubmitHighScore(g.Field->Counters.Sets[1].Get(0));
+        g.SubmitHighScore(g.Field->GetCounters().Sets[1].Get(0));
     g.GameMenus().LeaveLevelScreen();
     Play(g, sound);
     g.GameFlow().RequestMusic(music);
@@ -255,7 +255,7 @@ void CGameFlow::StartNewQuest() {
     Game.GameTrophies().StartQuestProgress();
     Game.GamePlayAids().StartQuestSandbox();
     if (!Game.Field.IsNull())
-        Game.Field->Counters.Clear();
+        Game.Field->ClearCounters();
     if (!Game.Backgrounds.IsNull())
         Game.Backgrounds->SetBackground(CBackgroundsManager::kMuseum);
 }
@@ -288,35 +288,31 @@ void CGameFlow::StartLevel(int32_t level) {
 
     // The level totals start from zero; the quest totals are kept so that a
     // lost level can start again from where it began.
-    field.Counters.Sets[2].Reset();
-    State.LevelStartCounters.Assign(field.Counters);
+    field.RestartLevelCounters();
+    State.LevelStartCounters.Assign(field.GetCounters());
 
     // The board: caps mode, colours, the level file, a fresh field. A level
     // without a gem count must not keep the last level's goal, and the end of
     // the last level (level over, closed input) must not carry over.
     if (!Game.Caps.IsNull())
         Game.Caps->SetTextureMode(0);
-    field.HardMode = State.Difficulty;
-    field.LevelNumber = State.Level;
-    field.SetColours(State.Level);
-    field.GemPool = field.GemsToCollect = 5;
+    field.StartLevel({.Level = State.Level, .HardMode = State.Difficulty, .Gems = 5});
     if (!Game.GemsBar.IsNull())
         Game.GemsBar->Reset();
     const std::string path = Game.Paths.LevelsPath + "l" + std::to_string(State.Level) + ".lvl";
     if (!field.LoadLevel(path))
         LogObject("Unable to load level " + path + "\n");
     field.Reset(0);
-    field.Totems.Reset();
-    field.Totems.BuildPanelSprites(0);
-    field.Totems.Show(1, kTotemFade);
-    field.LevelOver = 0;
+    field.GetTotems().Reset();
+    field.GetTotems().BuildPanelSprites(0);
+    field.GetTotems().Show(1, kTotemFade);
     field.SetActive(false);
     if (!Game.CapSlot.IsNull())
         Game.CapSlot->Clear();
     // The gem bar hangs from the board's frame.
-    if (!Game.GemsBar.IsNull() && !field.Store.IsNull())
-        Game.GemsBar->Place(field.Store->Offset[0], field.Store->Offset[1], field.Store->Offset[2]);
-    State.LevelGems = field.GemsToCollect;
+    if (!Game.GemsBar.IsNull() && !field.GetStore().IsNull())
+        Game.GemsBar->Place(field.GetStore()->Offset[0], field.GetStore()->Offset[1], field.GetStore()->Offset[2]);
+    State.LevelGems = field.GetGemsToCollect();
     Game.GameTutorial().OfferTotemTip();
 
     // The sand box waits for the play.
@@ -383,12 +379,12 @@ void CGameFlow::RunScreen(float dt) {
     if (onBoard && !Game.Field.IsNull()) {
         Game.Field->Update(dt, Game.CursorX, Game.CursorY);
         Game.GameEvents().DispatchFieldEvents();
-    } else if (!Game.Field.IsNull() && !Game.Field->Store.IsNull() &&
-               Game.Field->Store->Fade.Shown) {
+    } else if (!Game.Field.IsNull() && !Game.Field->GetStore().IsNull() &&
+               Game.Field->GetStore()->Fade.Shown) {
         // The board left with the level screen still fades out under the
         // menus (its frame, gem bar and totems); nothing on it is played.
         Game.Field->Update(dt, Game.CursorX, Game.CursorY);
-        Game.Field->Events.clear();
+        Game.Field->DropEvents();
     } else if (!Game.Field.IsNull()) {
         Game.Field->UpdateOffBoard(dt);
     }
@@ -465,7 +461,7 @@ void CGameFlow::UpdatePlay(float dt) {
         return;
     }
     State.TimeLeft = std::max(0.0f, State.TimeLeft - dt);
-    field.Counters.AddFloatToTotals(dt, 1);
+    field.CountPlayTime(dt);
     SoundTimeWarning();
     if (State.TimeLeft <= 0.0f) {
         LoseLevel();
@@ -491,7 +487,7 @@ void CGameFlow::WinLevel() {
     const int32_t seconds = static_cast<int32_t>(std::floor(std::max(State.TimeLeft, 0.0f)));
     const int32_t bonus = seconds * kTimeBonusPerSecond;
     Game.GameMenus().LevelWon(bonus);
-    field.Counters.AddToSets(bonus, 0);
+    field.CountPoints(bonus);
     Game.RecordLevelResults();
     Game.CheckQuestTrophies();
     Game.GamePlayerData().SaveProfileSettings();
@@ -623,7 +619,7 @@ void CGameFlow::UpdateLostLevel(float /*dt*/) {
     }
     // Without saved copies the level starts again with the totals it began with.
     if (!Game.Field.IsNull())
-        Game.Field->Counters.Assign(State.LevelStartCounters);
+        Game.Field->RestoreCounters(State.LevelStartCounters);
     StartLevel(State.Level);
 }
 

@@ -42,7 +42,7 @@ bool BoardOpen(const CGame& g) {
            g.GameFlow().Mode() == kModeLevel && g.GameFlow().SubState() == kSubPlay &&
            (g.GameTutorial().TipState() == kTipNone ||
             g.GameTutorial().TipState() == kTipPointing) &&
-           g.Field->InputOpen != 0 && g.Field->Busy == 0 && g.Field->LevelOver == 0 &&
+           g.Field->GetInputOpen() != 0 && g.Field->GetBusy() == 0 && g.Field->GetLevelOver() == 0 &&
            !g.GameEvents().BoardLocked();
 }
 
@@ -120,14 +120,14 @@ int32_t CGameInput::OnLButtonDown(int32_t px, int32_t py) {
             } else if (!Game.Field.IsNull() && !Game.GameEvents().BoardLocked()) {
                 CPlayField& f = *Game.Field;
                 const int32_t kind = Game.GameChallenges().BonusKind();
-                if (kind == kBonusMemory && !f.Memory.IsNull())
-                    f.Memory->OnClick(Game.CursorX, Game.CursorY);
-                else if (kind == kBonusAccuracy && !f.Arcade.IsNull())
-                    f.Arcade->OnClick(Game.CursorX, Game.CursorY);
-                else if (kind == kBonusAttention && !f.Thimbles.IsNull())
-                    f.Thimbles->OnClick(Game.CursorX, Game.CursorY);
-                else if (kind == kBonusReaction && !f.Blinker.IsNull())
-                    f.Blinker->OnClick();
+                if (kind == kBonusMemory && !f.GetMemory().IsNull())
+                    f.GetMemory()->OnClick(Game.CursorX, Game.CursorY);
+                else if (kind == kBonusAccuracy && !f.GetArcade().IsNull())
+                    f.GetArcade()->OnClick(Game.CursorX, Game.CursorY);
+                else if (kind == kBonusAttention && !f.GetThimbles().IsNull())
+                    f.GetThimbles()->OnClick(Game.CursorX, Game.CursorY);
+                else if (kind == kBonusReaction && !f.GetBlinker().IsNull())
+                    f.GetBlinker()->OnClick();
             }
             break;
         case kSubResult:
@@ -198,8 +198,8 @@ int32_t CGameInput::OnKeyDown(uint32_t vk) {
     if (!Game.GameMenus().GameMenuOpen() && Game.GameFlow().Mode() == kModeLevel &&
         Game.GameFlow().SubState() == kSubBonus && !Game.GameChallenges().BonusIntro() &&
         Game.GameChallenges().BonusKind() == kBonusReaction && !Game.Field.IsNull() &&
-        !Game.Field->Blinker.IsNull() && !Game.GameEvents().BoardLocked())
-        Game.Field->Blinker->OnClick();
+        !Game.Field->GetBlinker().IsNull() && !Game.GameEvents().BoardLocked())
+        Game.Field->GetBlinker()->OnClick();
     return 0;
 }
 

@@ -414,33 +414,32 @@ void CGameLoader::CreatePlayField() {
     Game.GemsBar->SetDisplay(Game.SpriteLayers[0], Game.GameTexture("StarParticle"));
     Game.CapSlot = CSharedPtr<CCapSlot>(new CCapSlot());
     Game.CapSlot->SetDisplay(Game.SpriteLayers[0], Game.GameTexture("Halo1"));
-    Game.Field->GemsBar = Game.GemsBar;
-    Game.Field->CapSlot = Game.CapSlot;
-    Game.Field->ParticlesA = Game.Particles[2];
-    Game.Field->ParticlesB = Game.Particles[3];
-    Game.Field->Textures = {Game.GameTexture("SmallSand"), Game.GameTexture("Cloud"),
-                            Game.GameTexture("StarParticle")};
-    Game.Field->SoundBank = Game.SoundBank;
-    Game.Field->Tutorial = Game.GamePlayerData().Profile().Get();
-    Game.Field->Popups.SetDisplay(Game.TextLayer, Game.Fonts.front(), TextPass::kNormal,
+    Game.Field->AttachGemsBar(Game.GemsBar);
+    Game.Field->AttachCapSlot(Game.CapSlot);
+    Game.Field->AttachParticles(Game.Particles[2], Game.Particles[3]);
+    Game.Field->AttachEffectTextures({Game.GameTexture("SmallSand"), Game.GameTexture("Cloud"),
+                                      Game.GameTexture("StarParticle")});
+    Game.Field->AttachSoundBank(Game.SoundBank);
+    Game.Field->ReadTipsFrom(Game.GamePlayerData().Profile().Get());
+    Game.Field->GetPopups().SetDisplay(Game.TextLayer, Game.Fonts.front(), TextPass::kNormal,
                                   Game.Fonts.size() > CGame::kTitleFontIndex
                                       ? Game.Fonts[CGame::kTitleFontIndex]
                                       : Game.Fonts.front());
-    Game.Field->Store->Textures.clear();
-    Game.Field->Store->Textures.push_back(Game.GameTexture("FieldFrame"));
-    Game.Field->Store->Textures.push_back(Game.GameTexture("FieldBack"));
-    Game.Renderer->SetBoardFrame(Game.Field->Store);
-    Game.Renderer->SetDune(Game.Field->Dune);
+    Game.Field->GetStore()->Textures.clear();
+    Game.Field->GetStore()->Textures.push_back(Game.GameTexture("FieldFrame"));
+    Game.Field->GetStore()->Textures.push_back(Game.GameTexture("FieldBack"));
+    Game.Renderer->SetBoardFrame(Game.Field->GetStore());
+    Game.Renderer->SetDune(Game.Field->GetDune());
 }
 
 void CGameLoader::CreateTerminators() {
     Game.Terminators = CSharedPtr<CTerminatorManager>(
-        new CTerminatorManager(Game.Graphics.Effects, &Game.Field->CapList, Game.Particles[2],
+        new CTerminatorManager(Game.Graphics.Effects, Game.Field->CapListForTerminators(), Game.Particles[2],
                                Game.QuadLayers[1], Game.QuadLayers[2], Game.SpriteLayers[0]));
     Game.Terminators->SetTextures(Game.GameTexture("Spark"), Game.Caps->GetChainTexture(),
                                   Game.Caps->GetChainAlphaTexture(), Game.GameTexture("Lightning"));
     Game.Terminators->SetSoundBank(Game.SoundBank);
-    Game.Field->Terminators = Game.Terminators;
+    Game.Field->AttachTerminators(Game.Terminators);
 }
 
 int32_t CGameLoader::CreateBonuses() {
@@ -458,7 +457,7 @@ int32_t CGameLoader::CreateBonuses() {
                               Game.GameTexture("Lightning"), Game.GameTexture("Twirl"),
                               Game.GameTexture("Twirl"), Game.GameTexture("PanelGlass"));
     Game.Bonuses->EffectFactor = Game.Graphics.Effects;
-    Game.Field->Bonuses = Game.Bonuses;
+    Game.Field->AttachBonuses(Game.Bonuses);
     return 1;
 }
 
@@ -476,16 +475,16 @@ int32_t CGameLoader::SetUpDune() {
             Game.Textures.push_back(dune[i]);
         }
     }
-    Game.Field->Dune->SetTextures(dune[0], dune[1], dune[2], dune[3], dune[4], dune[5]);
-    Game.Field->Dune->SetManager(Game.Particles[1]);
-    Game.Field->Dune->SetParameters(Game.Layout);
+    Game.Field->GetDune()->SetTextures(dune[0], dune[1], dune[2], dune[3], dune[4], dune[5]);
+    Game.Field->GetDune()->SetManager(Game.Particles[1]);
+    Game.Field->GetDune()->SetParameters(Game.Layout);
     return 1;
 }
 
 int32_t CGameLoader::CreateTotemPanel() {
     CRenderDevice& device = *Game.Device;
     const std::string& gfx = Game.Paths.GfxPath;
-    CTotemPanel& totems = Game.Field->Totems;
+    CTotemPanel& totems = Game.Field->GetTotems();
     totems.LoadConfig(Game.Paths.ConfigPath + "Totems.cfg");
     totems.AttachShared(Game.Device, Game.SpriteLayers[0], Game.Particles[2], Game.QuadLayers[1],
                         &Game.Params);

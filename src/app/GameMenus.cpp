@@ -203,12 +203,12 @@ void CGameMenus::LeaveLevelScreen() {
         Game.Field->StopPlay();
         Game.Field->Show(false, 0, kMenuFade);
         // The sand box and the gem bar fade with the board.
-        if (!Game.Field->Dune.IsNull())
-            Game.Field->Dune->Create(0, kMenuFade);
+        if (!Game.Field->GetDune().IsNull())
+            Game.Field->GetDune()->Create(0, kMenuFade);
         if (!Game.GemsBar.IsNull())
             Game.GemsBar->Start(0, kMenuFade);
-        Game.Field->Totems.Show(0, kMenuFade);
-        Game.Field->Totems.FadeOutAll(kMenuFade);
+        Game.Field->GetTotems().Show(0, kMenuFade);
+        Game.Field->GetTotems().FadeOutAll(kMenuFade);
     }
     if (!Game.CapSlot.IsNull())
         Game.CapSlot->Clear();
@@ -260,14 +260,14 @@ void CGameMenus::ShowLevelResults() {
         return;
     }
     CScreensManager& s = *Game.Screens;
-    const CCounterSet& level = Game.Field->Counters.Sets[kLevelTotals];
+    const CCounterSet& level = Game.Field->GetCounters().Sets[kLevelTotals];
     const size_t index = static_cast<size_t>(Game.GameFlow().Level() - 1);
     const auto best = [&](const CSharedPtr<CLevelBestTable>& t) {
         return !t.IsNull() && index < t->Values.size() ? t->Values[index] : 0;
     };
     const std::string values[] = {
         std::to_string(level.Get(kScoreCounter) - TimeBonus), std::to_string(TimeBonus),
-        std::to_string(Game.Field->Counters.Sets[kQuestTotals].Get(kScoreCounter)),
+        std::to_string(Game.Field->GetCounters().Sets[kQuestTotals].Get(kScoreCounter)),
         FormatWholeSeconds(Game.GamePlayerData().PlayedSeconds()),
         std::to_string(best(Game.GamePlayerData().BestScores()))};
     for (size_t r = 0; r < s.StatisticsList200.size() && r < std::size(values); ++r)

@@ -37,13 +37,13 @@ double BoxShare(double v) {
 } // namespace
 
 CSandbox* CGamePlayAids::FieldSandbox() const {
-    if (Game.Field.IsNull() || Game.Field->Dune.IsNull() || Game.Field->Dune->Sandbox.IsNull())
+    if (Game.Field.IsNull() || Game.Field->GetDune().IsNull() || Game.Field->GetDune()->Sandbox.IsNull())
         return nullptr;
-    return Game.Field->Dune->Sandbox.Get();
+    return Game.Field->GetDune()->Sandbox.Get();
 }
 
 float CGamePlayAids::FrenzyGain() const {
-    const bool hard = !Game.Field.IsNull() && Game.Field->HardMode;
+    const bool hard = !Game.Field.IsNull() && Game.Field->GetHardMode();
     return CLevelRules::DecayFactor(TimerRateStep) * (hard ? 0.5f : 1.0f);
 }
 
@@ -110,27 +110,27 @@ void CGamePlayAids::UpdateIdleHint(float dt) {
     if (HintTimer > 0.0f) {
         // The wait for the next hint starts once this one is over.
         HintTimer -= dt;
-        field.IdleTimer = 0.0f;
+        field.RestartIdleWait();
         return;
     }
-    if (field.IdleTimer < Game.Paths.HintDelay)
+    if (field.GetIdleTimer() < Game.Paths.HintDelay)
         return;
     field.BuildMatchMatrix();
     std::vector<CMatchMove> moves;
-    field.MatchFinder.ListMoves(moves, 3, 0);
+    field.GetMatchFinder().ListMoves(moves, 3, 0);
     if (moves.empty()) {
         // The board's own test deals with a board without moves.
-        field.IdleTimer = 0.0f;
+        field.RestartIdleWait();
         return;
     }
     // Arrows over both caps of one swap, raised as the adviser's markers are.
     const CMatchMove& m = moves.front();
     for (const auto& [column, row] : {std::pair{m.Column1, m.Row1}, std::pair{m.Column2, m.Row2}}) {
         const CVector3 p = field.CellToWorld(column, row, true);
-        field.Adviser.AddArrow(p.X, p.Y + 0.3f * field.CellHeight, Game.Paths.HintArrowTime);
+        field.GetAdviser().AddArrow(p.X, p.Y + 0.3f * field.GetCellHeight(), Game.Paths.HintArrowTime);
     }
     HintTimer = Game.Paths.PanelShowTime;
-    field.IdleTimer = 0.0f;
+    field.RestartIdleWait();
 }
 
 void CGamePlayAids::UpdateLevelPanel(float dt, bool clockRuns) {
@@ -140,33 +140,33 @@ void CGamePlayAids::UpdateLevelPanel(float dt, bool clockRuns) {
     const auto hidePanel = [&] {
         PanelTimer = 0.0f;
         Game.GameScreens().HideCard();
-        field.MoveTimer = 0.0f;
+        field.RestartMoveWait();
     };
     // The panel gives way to a tip's box and goes once the player swaps.
     if (PanelTimer > 0.0f &&
-        (Game.GameTutorial().TipState() != kTipNone || !field.SwapList.empty()))
+        (Game.GameTutorial().TipState() != kTipNone || !field.GetSwapList().empty()))
         hidePanel();
     if (!clockRuns) {
         // The field counts while its input is open; the wait counts only
         // while the clock runs. A swap or a gem still clears it.
-        field.MoveTimer = std::min(field.MoveTimer, PanelMoveTimer);
-        PanelMoveTimer = field.MoveTimer;
+        field.RestartMoveWait(std::min(field.GetMoveTimer(), PanelMoveTimer));
+        PanelMoveTimer = field.GetMoveTimer();
         return;
     }
     if (PanelTimer > 0.0f) {
         PanelTimer -= dt;
         if (PanelTimer <= 0.0f)
             hidePanel();
-    } else if (field.MoveTimer >= Game.Paths.PanelDelay) {
+    } else if (field.GetMoveTimer() >= Game.Paths.PanelDelay) {
         const std::string caption =
             Game.Screens.IsNull() ? std::string()
                                   : CScreensManager::WindowText(Game.Screens->NewLevelCaption);
         Game.GameScreens().ShowCard(caption, FormatText(GetString(txt::kLevelStill),
-                                                        {std::max(field.GemsToCollect, 0),
+                                                        {std::max(field.GetGemsToCollect(), 0),
                                                          FormatClock(Game.GameFlow().TimeLeft())}));
         PanelTimer = Game.Paths.PanelShowTime;
     }
-    PanelMoveTimer = field.MoveTimer;
+    PanelMoveTimer = field.GetMoveTimer();
 }
 
 void CGamePlayAids::StartLevel() {

@@ -111,7 +111,7 @@ void CGamePlayerData::MakeProfileCurrent(int32_t index) {
         Game.Motion.ProfilePath = ProfilesOnDisk->FolderOf(Current->Name);
     }
     if (!Game.Field.IsNull())
-        Game.Field->Tutorial = Current.Get();
+        Game.Field->ReadTipsFrom(Current.Get());
     Game.GameTrophies().SwitchProfileTrophies(previousFolder);
 }
 
@@ -155,7 +155,7 @@ int32_t CGamePlayerData::TakeHighScoreRow() {
 int32_t CGamePlayerData::PlayedSeconds() const {
     if (Game.Field.IsNull())
         return 0;
-    const float played = Game.Field->Counters.Sets[2].GetFloat(1);
+    const float played = Game.Field->GetCounters().Sets[2].GetFloat(1);
     return static_cast<int32_t>(std::floor(std::min(std::max(played, 0.0f), kMaxPlayedSeconds)));
 }
 
@@ -171,7 +171,7 @@ void CGamePlayerData::RecordLevelResults() {
                   ENotSaved::BestTimes, Game.Paths.GameDataPath + kBestTimesFile);
         TimeRecord = 1;
     }
-    const int32_t score = Game.Field->Counters.Sets[2].Get(0);
+    const int32_t score = Game.Field->GetCounters().Sets[2].Get(0);
     if (BestScoreTable->IsHigher(score, Game.GameFlow().Level())) {
         BestScoreTable->SetRecord(score, Game.GameFlow().Level(), name);
         NoteSaved(BestScoreTable->Save(Game.Paths.GameDataPath + kBestScoresFile) != 0,
@@ -248,8 +248,8 @@ void CGamePlayerData::CaptureQuestState(int32_t takeShop) {
         return;
 
     const CPlayField& f = *Game.Field;
-    q.Counters.Assign(f.Counters);
-    q.ExtraLives = f.ExtraLives;
+    q.Counters.Assign(f.GetCounters());
+    q.ExtraLives = f.GetExtraLives();
     Game.GameTrophies().CaptureProgress(q);
     // The sand in the box, the frenzy progress and how many frenzies the
     // level has had (the frenzy gain shrinks with them).
@@ -264,14 +264,14 @@ void CGamePlayerData::CaptureQuestState(int32_t takeShop) {
     q.SandRateStep = std::max(aids.FrenzyStep(), 0);
     if (quest) {
         q.SandTime = handedOn ? aids.KeptFrenzyProgress() : sandbox ? sandbox->FrenzyProgress : 0.0;
-        q.GemsRemaining = std::clamp(f.GemsToCollect, 0, CQuestState::kMaxGems);
+        q.GemsRemaining = std::clamp(f.GetGemsToCollect(), 0, CQuestState::kMaxGems);
     }
-    q.AdviserTime = f.Adviser.TimeLeft > 0.0f ? f.Adviser.TimeLeft : 0.0f;
+    q.AdviserTime = f.GetAdviser().TimeLeft > 0.0f ? f.GetAdviser().TimeLeft : 0.0f;
     // The totem the player has called to the board; a saved board asks for it
     // again when it is resumed. (Requests wait only while the board is busy,
     // when nothing is captured.)
-    q.PendingTotem = quest && !inShop && f.Totems.HasSelection() ? f.Totems.Selected : -1;
-    q.BlueTotemFlag = quest && !inShop && f.Totems.BlueFlag != 0 ? 1 : 0;
+    q.PendingTotem = quest && !inShop && f.GetTotems().HasSelection() ? f.GetTotems().Selected : -1;
+    q.BlueTotemFlag = quest && !inShop && f.GetTotems().BlueFlag != 0 ? 1 : 0;
     if (!inShop)
         f.CaptureBoard(q);
 }
@@ -314,7 +314,7 @@ int32_t CGamePlayerData::LoadQuestAutoSave(int32_t second) {
     } else {
         q.Lives = Game.GameFlow().Lives();
         if (!Game.Field.IsNull())
-            q.ExtraLives = Game.Field->ExtraLives;
+            q.ExtraLives = Game.Field->GetExtraLives();
     }
     if (Game.GameFlow().LossFlag()) {
         Game.GameTrophies().NoteLevelLost();
@@ -397,7 +397,7 @@ void CGamePlayerData::SaveQuestIfActive(int32_t flag) {
         CaptureShopForSave();
     WriteMainSave();
     if (!Game.Field.IsNull())
-        SubmitHighScore(Game.Field->Counters.Sets[1].Get(0));
+        SubmitHighScore(Game.Field->GetCounters().Sets[1].Get(0));
     Game.GameContinue().StartQuitSequence();
 }
 

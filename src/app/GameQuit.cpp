@@ -78,7 +78,7 @@ void CGameQuit::SettleQuestForQuit() {
         // The last life went: the quest is over and its score goes to the
         // table now, as the game-over screen would have sent it.
         if (flow.IntroStep() == kLossQuestOver && !Game.Field.IsNull())
-            Game.SubmitHighScore(Game.Field->Counters.Sets[1].Get(0));
+            Game.SubmitHighScore(Game.Field->GetCounters().Sets[1].Get(0));
     } else if (flow.Mode() == kModeLevelIntro && !flow.Resumed() &&
                (Game.GamePlayerData().Quest().IsNull() ||
                 Game.GamePlayerData().Quest()->State != CQuestState::kWorthSaving)) {

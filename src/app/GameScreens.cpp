@@ -42,13 +42,13 @@ int32_t CGameScreens::CreateScreens() {
 
 void CGameScreens::AttachScreens() {
     CScreensManager& s = *Game.Screens;
-    Game.Field->Adviser.Attach(s.QuestControl1, s.QuestCheckControl,
+    Game.Field->GetAdviser().Attach(s.QuestControl1, s.QuestCheckControl,
                                Game.Bonuses->Textures[CBonusManager::kBonus4],
                                Game.SpriteLayers[1]);
     s.SoundBank = Game.SoundBank;
     // The board's announcements stand on the card's shortest plaque.
     if (!s.LevelPanelFrames.empty() && !s.LevelPanelFrames.back()->Pictures.empty())
-        Game.Field->Popups.SetPlaque(Game.SpriteLayers[0],
+        Game.Field->GetPopups().SetPlaque(Game.SpriteLayers[0],
                                      *s.LevelPanelFrames.back()->Pictures.front());
     s.AssignScreenTextures(Game.Device->GetTexture("MapBack"), Game.Device->GetTexture("Trophies"));
 }
@@ -57,7 +57,7 @@ void CGameScreens::RefreshHud() {
     if (Game.Screens.IsNull() || Game.Field.IsNull())
         return;
     CScreensManager& s = *Game.Screens;
-    s.SetCounter(Game.Field->Counters.Sets[1].Get(0), 1);
+    s.SetCounter(Game.Field->GetCounters().Sets[1].Get(0), 1);
     // The dial follows the clock while it runs; a level's result empties it
     // at once (WinLevel).
     if (Game.GameFlow().Mode() == kModeLevel && Game.GameFlow().SubState() == kSubBonus) {
@@ -90,7 +90,7 @@ void CGameScreens::ShowLevelHud(bool shown) {
                 Game.GameChallenges().BonusTimeLimit() > 0.0f
                     ? Game.GameChallenges().BonusTime() / Game.GameChallenges().BonusTimeLimit()
                     : 1.0f;
-        s.InitHudCounters(Game.Field.IsNull() ? 0 : Game.Field->Counters.Sets[1].Get(0),
+        s.InitHudCounters(Game.Field.IsNull() ? 0 : Game.Field->GetCounters().Sets[1].Get(0),
                           Game.GameFlow().Lives(), fraction);
         s.ShowCountIcons(Game.GameFlow().Lives());
         if (!s.QuestForm->Visible)
@@ -118,14 +118,14 @@ void CGameScreens::ShowCard(const std::string& title, const std::string& text) {
     // The board's messages rise clear of it.
     CScreenBox card;
     if (!Game.Field.IsNull() && s.LevelPanelBox(card))
-        Game.Field->Popups.Messages.KeepClearOf(CLaneBox{card.L, card.B, card.R, card.T});
+        Game.Field->GetPopups().Messages.KeepClearOf(CLaneBox{card.L, card.B, card.R, card.T});
 }
 
 void CGameScreens::HideCard() {
     CardOnScreen = 0;
     CardTitleText.clear();
     if (!Game.Field.IsNull())
-        Game.Field->Popups.Messages.KeepClearOfNothing();
+        Game.Field->GetPopups().Messages.KeepClearOfNothing();
     if (!Game.Screens.IsNull())
         Game.Screens->ShowLevelPanel(0, 0);
 }
@@ -134,22 +134,22 @@ float CGameScreens::PopMessage(const std::string& text, float duration, uint32_t
                                float scale, bool plaque) {
     if (Game.Field.IsNull())
         return Game.GameClock;
-    return Game.GameClock + Game.Field->Popups.Messages.Post(text, duration, colour, scale, plaque);
+    return Game.GameClock + Game.Field->GetPopups().Messages.Post(text, duration, colour, scale, plaque);
 }
 
 bool CGameScreens::MessagesPending() const {
-    return !Game.Field.IsNull() && Game.Field->Popups.Messages.Pending();
+    return !Game.Field.IsNull() && Game.Field->GetPopups().Messages.Pending();
 }
 
 void CGameScreens::ClearPopups() {
     if (!Game.Field.IsNull())
-        Game.Field->Popups.Clear();
+        Game.Field->GetPopups().Clear();
 }
 
 std::vector<std::string> CGameScreens::MessageTexts() const {
     std::vector<std::string> texts;
-    if (!Game.Field.IsNull() && !Game.Field->Popups.Messages.OnScreen().IsNull())
-        texts.push_back(Game.Field->Popups.Messages.OnScreen()->Text);
+    if (!Game.Field.IsNull() && !Game.Field->GetPopups().Messages.OnScreen().IsNull())
+        texts.push_back(Game.Field->GetPopups().Messages.OnScreen()->Text);
     return texts;
 }
 

@@ -35,7 +35,7 @@ int32_t CGameShop::CreateShop() {
                                                         Game.SpriteLayers[2], Game.Particles[5],
                                                         Game.TextLayer, Game.Fonts.front()));
     Game.Shop->LoadLayout((Game.Paths.ConfigPath + "Skin.cfg").c_str(), "Shop", 0);
-    const CTotemPanel& panel = Game.Field->Totems;
+    const CTotemPanel& panel = Game.Field->GetTotems();
     Game.Shop->SetControlTextures(panel.TexShopColor, panel.TexShopBW, Game.GameTexture("Cloud"),
                                   Game.Device->GetTexture("ShopCtrls1"),
                                   Game.Device->GetTexture("ShopCtrls2"),

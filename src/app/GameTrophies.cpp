@@ -84,7 +84,7 @@ int32_t CGameTrophies::CheckQuestTrophies() {
         return 0;
     CTrophies& t = *Game.Trophies;
     const CPlayField& f = *Game.Field;
-    const CCounterSet& quest = f.Counters.Sets[CProfileCounters::kQuestTotals];
+    const CCounterSet& quest = f.GetCounters().Sets[CProfileCounters::kQuestTotals];
     const int32_t score = quest.Get(CCounterSet::kScore);
     bool queued = Check(t, CTrophies::kUnbroken, Trophy1Progress);
     queued |= Check(t, CTrophies::kChain, quest.Get(CCounterSet::kLongestChain));
@@ -100,7 +100,7 @@ int32_t CGameTrophies::CheckQuestTrophies() {
 int32_t CGameTrophies::CheckPlayTrophies(int32_t withChain) {
     if (Game.Trophies.IsNull() || Game.Field.IsNull())
         return 0;
-    const CCounterSet& quest = Game.Field->Counters.Sets[CProfileCounters::kQuestTotals];
+    const CCounterSet& quest = Game.Field->GetCounters().Sets[CProfileCounters::kQuestTotals];
     bool queued = withChain &&
                   Check(*Game.Trophies, CTrophies::kChain, quest.Get(CCounterSet::kLongestChain));
     queued |= Check(*Game.Trophies, CTrophies::kScore, quest.Get(CCounterSet::kScore));
@@ -130,7 +130,7 @@ void CGameTrophies::OpenTrophies(int32_t from) {
         Game.Screens->FadeOut(Game.Screens->MainMenuForm, kTrophiesFade);
     // The level's totem panel lies over the forms.
     if (from == kTrophiesFromLevelEnd && !Game.Field.IsNull())
-        Game.Field->Totems.Show(0, kTrophiesFade);
+        Game.Field->GetTotems().Show(0, kTrophiesFade);
     Game.Screens->FadeIn(Game.Screens->TrophiesForm, kTrophiesFade);
 }
 

@@ -78,12 +78,12 @@ float ArrowEnd(const CPoint& at) {
 
 // The centre of the first cap on the board that passes `test`.
 bool FindCap(const CPlayField& f, const std::function<bool(const CCap&)>& test, CPoint& at) {
-    for (int32_t r = 0; r < f.Rows; ++r)
-        for (int32_t c = 0; c < f.Columns; ++c) {
+    for (int32_t r = 0; r < f.GetRows(); ++r)
+        for (int32_t c = 0; c < f.GetColumns(); ++c) {
             const CSharedPtr<CCap>& cap = f.CapAt(c, r);
             if (!cap.IsNull() && test(*cap)) {
                 const CVector3 p = f.CellToWorld(c, r, true);
-                at = {p.X, p.Y, f.CellHeight / 2.0f};
+                at = {p.X, p.Y, f.GetCellHeight() / 2.0f};
                 return true;
             }
         }
@@ -96,10 +96,10 @@ bool HoldsBonus(const CCap& cap) {
 
 // The colour of the first totem the player owns; -1 for none.
 int32_t OwnedTotem(const CPlayField& f) {
-    const CTotemPanel& t = f.Totems;
-    if (f.TutorialColour >= 0 && f.TutorialColour < CTotemPanel::kColours &&
-        t.Tiers[static_cast<size_t>(f.TutorialColour)] > 0)
-        return f.TutorialColour;
+    const CTotemPanel& t = f.GetTotems();
+    if (f.GetTutorialColour() >= 0 && f.GetTutorialColour() < CTotemPanel::kColours &&
+        t.Tiers[static_cast<size_t>(f.GetTutorialColour())] > 0)
+        return f.GetTutorialColour();
     for (int32_t c = 0; c < CTotemPanel::kColours; ++c)
         if (t.Tiers[static_cast<size_t>(c)] > 0)
             return c;
@@ -137,9 +137,9 @@ bool TipTarget(const CGame& g, int32_t tip, int32_t step, CPoint& at) {
         return true;
     }
     case kTipSandbox: {
-        if (f.Dune.IsNull())
+        if (f.GetDune().IsNull())
             return false;
-        const CDuneBox& box = f.Dune->Box();
+        const CDuneBox& box = f.GetDune()->Box();
         at = {box.X + box.Width / 2.0f, box.Y - box.Height / 2.0f, box.Height / 2.0f};
         return true;
     }
@@ -153,8 +153,8 @@ bool TipTarget(const CGame& g, int32_t tip, int32_t step, CPoint& at) {
         // flight to the panel's centre). The slot is hardly taller than the
         // arrow's blunt tip is short of its picture's edge: the tip is aimed
         // half-way into the figure's upper half.
-        const CVector3& p = f.Totems.SmallPos[static_cast<size_t>(colour)];
-        at = {p.X, p.Y, f.Totems.SmallSize[1] / 4.0f};
+        const CVector3& p = f.GetTotems().SmallPos[static_cast<size_t>(colour)];
+        at = {p.X, p.Y, f.GetTotems().SmallSize[1] / 4.0f};
         return true;
     }
     case kTipLock:
@@ -196,7 +196,7 @@ int32_t NextPage(const CPlayField& f, int32_t tip, int32_t step) {
 bool PickSwap(CPlayField& f, CMatchMove& move) {
     f.BuildMatchMatrix();
     std::vector<CMatchMove> moves;
-    f.MatchFinder.ListMoves(moves, 3, 0);
+    f.GetMatchFinder().ListMoves(moves, 3, 0);
     if (moves.empty())
         return false;
     move = moves.front();
@@ -214,7 +214,7 @@ CBox Union(const CBox& a, const CBox& b) {
 
 CBox CellBox(const CPlayField& f, int32_t c, int32_t r) {
     const CVector3 p = f.CellToWorld(c, r, true);
-    const float hw = f.CellWidth / 2.0f, hh = f.CellHeight / 2.0f;
+    const float hw = f.GetCellWidth() / 2.0f, hh = f.GetCellHeight() / 2.0f;
     return {p.X - hw, p.Y - hh, p.X + hw, p.Y + hh};
 }
 
@@ -248,7 +248,7 @@ bool Clear(const CBox& a, const std::vector<CBox>& keep) {
 // others of the rows it makes (the board stays as it is).
 std::vector<CBox> SwapCells(CPlayField& f, const CMatchMove& move) {
     f.BuildMatchMatrix();
-    CMatchFinder after = f.MatchFinder;
+    CMatchFinder after = f.GetMatchFinder();
     const int32_t first = after.Get(move.Column1, move.Row1);
     after.Set(move.Column1, move.Row1, after.Get(move.Column2, move.Row2));
     after.Set(move.Column2, move.Row2, first);
@@ -374,7 +374,7 @@ void CGameTutorial::ShowTip(int32_t tip, int32_t step) {
     if (!TipsOn()) {
         // Switched off since the field asked: the field lets the tip go.
         Open = kTipNone;
-        if (!Game.Field.IsNull() && Game.Field->TutorialNumber == tip) {
+        if (!Game.Field.IsNull() && Game.Field->GetTutorialNumber() == tip) {
             Game.Field->CloseTutorialTip(0);
             Reopen = tip == kTipTotem ? 1 : Reopen;
         }
@@ -413,7 +413,7 @@ void CGameTutorial::ShowTip(int32_t tip, int32_t step) {
             // Standing alone, the box is centred on the board, clear of the
             // tablet beside it.
             const CPlayField& f = *Game.Field;
-            const CBox board = Union(CellBox(f, 0, 0), CellBox(f, f.Columns - 1, f.Rows - 1));
+            const CBox board = Union(CellBox(f, 0, 0), CellBox(f, f.GetColumns() - 1, f.GetRows() - 1));
             s.CentreTipBox((board.L + board.R) / 2.0f, (board.B + board.T) / 2.0f);
         }
         if (tip == kTipShop)
@@ -440,7 +440,7 @@ void CGameTutorial::PointAtSwap(const CMatchMove& move) {
     const std::vector<CBox> seen = SwapCells(*Game.Field, move);
     const CBox a = seen[0], b = seen[1];
     const CBox pair = Union(a, b);
-    const CBox board = Union(CellBox(f, 0, 0), CellBox(f, f.Columns - 1, f.Rows - 1));
+    const CBox board = Union(CellBox(f, 0, 0), CellBox(f, f.GetColumns() - 1, f.GetRows() - 1));
     const CBox screen = BoxOf(*s.TutorialForm);
     const CUxWindow& pointer = *s.TutorialControl200;
     const CUxWindow& label = *s.TutorialGroups[kGroupSwapThese].Windows.front();
@@ -552,23 +552,26 @@ void CGameTutorial::CloseTip() {
     }
     if (Number == kTipShop) {
         // The shop's tip is the game's own: the board has left.
-        if (!Game.GamePlayerData().Profile().IsNull()) {
-            Game.GamePlayerData().Profile()->SetSwitch(
-                CProfileSettings::kFirstTipSwitch + kTipShop - 1, 1);
-            Game.GamePlayerData().SaveProfileSettings();
-        }
+        RememberTip(kTipShop);
         return;
     }
     CPlayField& f = *Game.Field;
     const int32_t next = NextPage(f, Number, Step);
-    if (next >= 0 && TipsOn() && f.TutorialNumber == Number) {
+    if (next >= 0 && TipsOn() && f.GetTutorialNumber() == Number) {
         // The field asks for the next page once the board has settled.
-        f.TutorialStep = next;
+        f.TurnTipPage(next);
         return;
     }
-    f.CloseTutorialTip(1);
+    RememberTip(f.CloseTutorialTip(1));
     if (Number == kTipTotem)
         Reopen = 1;
+}
+
+void CGameTutorial::RememberTip(int32_t tip) {
+    if (tip < 1 || Game.GamePlayerData().Profile().IsNull())
+        return;
+    Game.GamePlayerData().Profile()->SetSwitch(CProfileSettings::kFirstTipSwitch + tip - 1, 1);
+    Game.GamePlayerData().SaveProfileSettings();
 }
 
 void CGameTutorial::DropTip() {
@@ -578,7 +581,7 @@ void CGameTutorial::DropTip() {
 }
 
 void CGameTutorial::UpdateTutorial() {
-    if (Open == kTipPointing && !Game.Field.IsNull() && !Game.Field->SwapList.empty())
+    if (Open == kTipPointing && !Game.Field.IsNull() && !Game.Field->GetSwapList().empty())
         CloseTip();
 }
 

@@ -12,6 +12,7 @@
 #include "playfield/CapsManager.h"
 #include "playfield/LevelDesc.h"
 #include "playfield/TerminatorManager.h"
+#include "playerdata/QuestState.h"
 #include "totems/BoardGrid.h"
 #include "totems/LevelParams.h"
 
@@ -67,6 +68,25 @@ void CPlayField::RoundOrigin() {
         Origin[0] += 0.5f;
     if (std::floor(CellHeight * 0.5f) != CellHeight * 0.5f)
         Origin[1] += 0.5f;
+}
+
+void CPlayField::StartLevel(const CLevelStart& start) {
+    HardMode = start.HardMode;
+    LevelNumber = start.Level;
+    SetColours(start.Level);
+    GemPool = GemsToCollect = start.Gems;
+}
+
+void CPlayField::RestoreQuestRecord(const CQuestState& saved) {
+    Counters.Assign(saved.Counters);
+    ExtraLives = saved.ExtraLives;
+}
+
+void CPlayField::RestoreSavedBoard(const CQuestState& saved, int32_t gemsLeft, int32_t gemPool) {
+    GemsToCollect = gemsLeft;
+    GemPool = gemPool;
+    SavedState = &saved;
+    Source = kSavedBoard;
 }
 
 void CPlayField::Reset(int32_t gameMode) {

@@ -47,6 +47,7 @@ class CCapSlot;
 class CCapsManager;
 class CDuneEffect;
 class CGemsBar;
+class CGreenTotem;
 class CLevelDesc;
 class CLevelParams;
 class CMemoryGame;
@@ -106,6 +107,14 @@ struct CFieldEvent {
     float X = 0.0f;
     float Y = 0.0f;
     int32_t Extra = 0;
+};
+
+// The values a level starts with, set in one call before its level file is
+// read (which may replace the colours and the gems).
+struct CLevelStart {
+    int32_t Level = 1;
+    int32_t HardMode = 0;
+    int32_t Gems = 5;  // gems to collect
 };
 
 // What a no-move rebuild remembers of a fixed cap, one record per cell.
@@ -213,7 +222,9 @@ public:
 
     // ---- Rebuild, tutorial, level end (rule passes) ----
     void RebuildBoard(float delay, int32_t pathKeys);
-    void CloseTutorialTip(int32_t remember);
+    // Ends the current tip; the tip the profile should now remember as seen
+    // (0: none). The field only reads the profile: the caller records it.
+    int32_t CloseTutorialTip(int32_t remember);
     void DropAllCaps();
     void FinishLevel();
     // Every cap of the board (but those a terminator holds) falls straight down
@@ -299,9 +310,146 @@ public:
 
     // Appends an event; the words not given stay 0.
     CFieldEvent& QueueEvent(int32_t kind, int32_t value = 0);
+    // Hands the queued events over and leaves the queue empty.
+    void TakeEvents(std::vector<CFieldEvent>& out) { out.swap(Events); }
+    void DropEvents() { Events.clear(); }
 
-    // ---- Members (the game object reads and writes many directly) ----
-    int32_t GameMode = 0;
+    // ---- What the game object sets (PlayField.cpp) ----
+    // The shared parts the game object makes once (not owned by the field).
+    void AttachGemsBar(CSharedPtr<CGemsBar> gemsBar) { GemsBar = gemsBar; }
+    void AttachCapSlot(CSharedPtr<CCapSlot> capSlot) { CapSlot = capSlot; }
+    void AttachParticles(CSharedPtr<CParticleSystemsManager> first,
+                         CSharedPtr<CParticleSystemsManager> second) {
+        ParticlesA = first;
+        ParticlesB = second;
+    }
+    // Sand grain, dust cloud and star.
+    void AttachEffectTextures(const std::array<CSharedPtr<CTexture>, 3>& textures) {
+        Textures = textures;
+    }
+    void AttachSoundBank(CSharedPtr<CSoundBank> soundBank) { SoundBank = soundBank; }
+    void AttachTerminators(CSharedPtr<CTerminatorManager> terminators) {
+        Terminators = terminators;
+    }
+    void AttachBonuses(CSharedPtr<CBonusManager> bonuses) { Bonuses = bonuses; }
+    // The cap list the terminator manager removes this board's caps from.
+    CCapList* CapListForTerminators() { return &CapList; }
+    // The current profile's tutorial switches (null: tips are off).
+    void ReadTipsFrom(const CProfileSettings* tips) { Tutorial = tips; }
+    // A new level: its number, Hard mode, the colours of that number and the
+    // gems to collect.
+    void StartLevel(const CLevelStart& start);
+    // A saved quest taken up again: its statistics and extra lives.
+    void RestoreQuestRecord(const CQuestState& saved);
+    // The saved board fills the next refill (the record must outlive it):
+    // gemsLeft still to collect, of which gemPool not yet on the board.
+    void RestoreSavedBoard(const CQuestState& saved, int32_t gemsLeft, int32_t gemPool);
+    // A bonus level's challenge takes the board (kind 1 to 4: Memory,
+    // Accuracy, Attention, Reaction); each challenge is handed over as made.
+    void EnterChallenge(int32_t kind) { FieldState = kMainBoard + kind; }
+    void HostChallenge(CSharedPtr<CMemoryGame> game) { Memory = game; }
+    void HostChallenge(CSharedPtr<CArcadeGame> game) { Arcade = game; }
+    void HostChallenge(CSharedPtr<CThimblesGame> game) { Thimbles = game; }
+    void HostChallenge(CSharedPtr<CBlinkerGame> game) { Blinker = game; }
+    // The tip asks for its next page once the board has settled.
+    void TurnTipPage(int32_t step) { TutorialStep = step; }
+    // The idle hint and the level panel restart their waits.
+    void RestartIdleWait() { IdleTimer = 0.0f; }
+    void RestartMoveWait(float moveTimer = 0.0f) { MoveTimer = moveTimer; }
+    // The statistics: a new quest, a new level, a restore, the clock, points.
+    void ClearCounters() { Counters.Clear(); }
+    // Set 2 holds the level's totals.
+    void RestartLevelCounters() { Counters.Sets[2].Reset(); }
+    void RestoreCounters(const CProfileCounters& counters) { Counters.Assign(counters); }
+    void CountPlayTime(float dt) { Counters.AddFloatToTotals(dt, 1); }
+    void CountPoints(int32_t points) { Counters.AddToSets(points, 0); }
+
+    // ---- What the game object, the pages and the tests read ----
+    int32_t GetGameMode() const { return GameMode; }
+    int32_t GetFieldState() const { return FieldState; }
+    // x, y, z.
+    const float* GetOrigin() const { return Origin; }
+    const float* GetBaseOrigin() const { return BaseOrigin; }
+    int32_t GetColumns() const { return Columns; }
+    int32_t GetRows() const { return Rows; }
+    float GetCellWidth() const { return CellWidth; }
+    float GetCellHeight() const { return CellHeight; }
+    float GetDepth() const { return Depth; }
+    const std::vector<std::vector<CSharedPtr<CCap>>>& GetBoard() const { return Board; }
+    const CMatchFinder& GetMatchFinder() const { return MatchFinder; }
+    const CCapList& GetCapList() const { return CapList; }
+    const CSharedPtr<CCapsManager>& GetCapsManager() const { return CapsManager; }
+    const CSharedPtr<CPlayFieldStore>& GetStore() const { return Store; }
+    const CSharedPtr<CDuneEffect>& GetDune() const { return Dune; }
+    const CSharedPtr<CGemsBar>& GetGemsBar() const { return GemsBar; }
+    const CSharedPtr<CTerminatorManager>& GetTerminators() const { return Terminators; }
+    const CSharedPtr<CBonusManager>& GetBonuses() const { return Bonuses; }
+    const CSharedPtr<CParticleSystemsManager>& GetParticlesA() const { return ParticlesA; }
+    const CSharedPtr<CParticleSystemsManager>& GetParticlesB() const { return ParticlesB; }
+    const CSharedPtr<CSoundBank>& GetSoundBank() const { return SoundBank; }
+    const std::array<CSharedPtr<CTexture>, 3>& GetTextures() const { return Textures; }
+    const CFieldMotion* GetMotion() const { return Motion; }
+    int32_t GetInputOpen() const { return InputOpen; }
+    int32_t GetBusy() const { return Busy; }
+    int32_t GetLevelOver() const { return LevelOver; }
+    const std::vector<int32_t>& GetColours() const { return Colours; }
+    float GetSteelProbability() const { return SteelProbability; }
+    int32_t GetSteelLimit() const { return SteelLimit; }
+    float GetLockProbability() const { return LockProbability; }
+    int32_t GetLockLimit() const { return LockLimit; }
+    const CSharedPtr<CCapSlot>& GetCapSlot() const { return CapSlot; }
+    const std::vector<CCapPair>& GetSwapList() const { return SwapList; }
+    const std::vector<CCapPair>& GetRecheckList() const { return RecheckList; }
+    int32_t GetSource() const { return Source; }
+    const CLevelParams* GetLevelParams() const { return LevelParams; }
+    int32_t GetGemPool() const { return GemPool; }
+    int32_t GetGemsToCollect() const { return GemsToCollect; }
+    int32_t GetSandDrop() const { return SandDrop; }
+    int32_t GetRecheckBoardFlag() const { return RecheckBoardFlag; }
+    const CBoardShake& GetShake() const { return Shake; }
+    // The shake keeps its state behind its own operations; a test stills it
+    // between two blows it measures.
+    CBoardShake& GetShake() { return Shake; }
+    const CTotemPanel& GetTotems() const { return Totems; }
+    // The game object drives the panel between levels (shop, fades, set-up),
+    // which keeps its state behind its own operations.
+    CTotemPanel& GetTotems() { return Totems; }
+    const CPopupList& GetPopups() const { return Popups; }
+    // The game object posts its messages and popups into the board's list,
+    // which keeps its state behind its own operations.
+    CPopupList& GetPopups() { return Popups; }
+    const CProfileCounters& GetCounters() const { return Counters; }
+    const std::vector<CFieldEvent>& GetEvents() const { return Events; }
+    int32_t GetChainCounter() const { return ChainCounter; }
+    const CAdviserInterface& GetAdviser() const { return Adviser; }
+    // The game object hangs the adviser on its controls and adds the idle
+    // hint's arrows; the adviser keeps its state behind its own operations.
+    CAdviserInterface& GetAdviser() { return Adviser; }
+    const CSharedPtr<CLevelDesc>& GetLevelDesc() const { return LevelDesc; }
+    const std::vector<std::vector<CRebuildRecord>>& GetRebuildRecords() const {
+        return RebuildRecords;
+    }
+    const CSharedPtr<CMemoryGame>& GetMemory() const { return Memory; }
+    const CSharedPtr<CArcadeGame>& GetArcade() const { return Arcade; }
+    const CSharedPtr<CThimblesGame>& GetThimbles() const { return Thimbles; }
+    const CSharedPtr<CBlinkerGame>& GetBlinker() const { return Blinker; }
+    int32_t GetLevelNumber() const { return LevelNumber; }
+    int32_t GetTutorialNumber() const { return TutorialNumber; }
+    int32_t GetTutorialStep() const { return TutorialStep; }
+    int32_t GetInvalidMove() const { return InvalidMove; }
+    int32_t GetInvalidMoveTips() const { return InvalidMoveTips; }
+    float GetIdleTimer() const { return IdleTimer; }
+    int32_t GetRefillWord() const { return RefillWord; }
+    float GetMoveTimer() const { return MoveTimer; }
+    int32_t GetHardMode() const { return HardMode; }
+    int32_t GetTutorialColour() const { return TutorialColour; }
+    float GetTokenSize() const { return TokenSize; }
+    int32_t GetExtraLives() const { return ExtraLives; }
+    const CQuestState* GetSavedState() const { return SavedState; }
+
+private:
+
+    // ---- Members ----
     int32_t FieldState = kMainBoard;
     float Origin[3] = {0.0f, 0.0f, 0.0f};
     float BaseOrigin[3] = {0.0f, 0.0f, 0.0f};
@@ -310,9 +458,7 @@ public:
     float CellWidth = 83.0f;
     float CellHeight = 83.0f;
     float Depth = 50.0f;
-    std::vector<std::vector<CSharedPtr<CCap>>> Board;  // [row][column]
     CMatchFinder MatchFinder;
-    CCapList CapList;
     CSharedPtr<CCapsManager> CapsManager;
     CSharedPtr<CPlayFieldStore> Store;
     CSharedPtr<CDuneEffect> Dune;
@@ -326,26 +472,15 @@ public:
     const CQuestFieldLayout* Layout = nullptr;
     const CFieldMotion* Motion = nullptr;
     CGameAux* GameAux = nullptr;
-    int32_t InputOpen = 1;
     int32_t Busy = 0;
-    int32_t LevelOver = 0;
-    std::vector<int32_t> Colours;
-    float SteelProbability = 0.0f;
-    int32_t SteelLimit = 0;
-    float LockProbability = 0.0f;
-    int32_t LockLimit = 0;
     CSharedPtr<CCapSlot> CapSlot;
     std::vector<CCapPair> SwapList;
     std::vector<CCapPair> RecheckList;
-    int32_t Source = kLevelBoard;  // board source of the next refill
     int32_t SourceAux = 0;
     CLevelParams* LevelParams = nullptr;
-    int32_t GemPool = 5;
-    int32_t GemsToCollect = 5;
     int32_t GemOverride = 0;
     int32_t GemOverrideCount = 8;
     int32_t SandOn = 0;
-    int32_t SandDrop = 0;
     CBoardShake Shake;
     CTotemPanel Totems;
     int32_t RecheckBoardFlag = 0;
@@ -353,7 +488,6 @@ public:
     CProfileCounters Counters;
     int32_t GameWordA = 0;
     std::vector<CFieldEvent> Events;
-    int32_t ChainCounter = 0;
     CAdviserInterface Adviser;
     float NoMoveTimer = 0.0f;
     CSharedPtr<CLevelDesc> LevelDesc;
@@ -364,26 +498,44 @@ public:
     CSharedPtr<CBlinkerGame> Blinker;
     int32_t LevelNumber = 1;
     // The current profile's tutorial switches (null: tips are off).
-    CProfileSettings* Tutorial = nullptr;
-    int32_t TutorialNumber = 0;
+    const CProfileSettings* Tutorial = nullptr;
     int32_t TutorialStep = 0;
     float TutorialTimer = 0.0f;
     int32_t InvalidMove = 0;
-    int32_t InvalidMoveTips = 0;
-    float IdleTimer = 0.0f;
     int32_t RefillWord = 0;  // cells filled by the last refill (read by the tip display)
-    float MoveTimer = 0.0f;
     // The idle, move and tutorial timers advance with every frame while input
     // is open; the passes that reset them say when.
     std::array<int32_t, 5> GameWordsB{};
 
-    // Values the game object, the shop and the quest save keep on the field.
+    // Values a level start and a saved quest give the field.
     int32_t HardMode = 0;
     int32_t TutorialColour = -1;
     float TokenSize = 39.0f;  // half size of a new cap
     int32_t ExtraLives = 0;
     // The saved board that board source 3 restores (not owned).
     const CQuestState* SavedState = nullptr;
+
+public:
+    // ---- Members the board's tests still set to arrange their cases ----
+    int32_t GameMode = 0;
+    std::vector<std::vector<CSharedPtr<CCap>>> Board;  // [row][column]
+    CCapList CapList;
+    int32_t InputOpen = 1;
+    int32_t LevelOver = 0;
+    std::vector<int32_t> Colours;
+    float SteelProbability = 0.0f;
+    int32_t SteelLimit = 0;
+    float LockProbability = 0.0f;
+    int32_t LockLimit = 0;
+    int32_t Source = kLevelBoard;  // board source of the next refill
+    int32_t GemPool = 5;
+    int32_t GemsToCollect = 5;
+    int32_t SandDrop = 0;
+    int32_t ChainCounter = 0;
+    int32_t TutorialNumber = 0;
+    int32_t InvalidMoveTips = 0;
+    float IdleTimer = 0.0f;
+    float MoveTimer = 0.0f;
 
 private:
     // ---- Refill helpers (PlayFieldRefill.cpp) ----
@@ -427,4 +579,15 @@ private:
     void RunRefillStep();
     void RunChallenges(float dt);
     void RunNoMoveTest(float dt);
+
+    // ---- Rule steps on the board (PlayFieldTotems.cpp, PlayFieldBonus.cpp,
+    // PlayFieldResults.cpp, PlayFieldRebuild.cpp) ----
+    struct HitSums;
+    static void ApplyGreenStart(CPlayField& f, const CGreenTotem* green);
+    static void ApplyGreenArrivals(CPlayField& f, CGreenTotem* green);
+    static void ApplyRed(CPlayField& f, const CTotemAction& a);
+    static void ApplyBlue(CPlayField& f, const CTotemAction& a, HitSums& hits);
+    static void ApplyWhite(CPlayField& f, const CTotemAction& a, HitSums& hits);
+    static void ApplyViolet(CPlayField& f, const CTotemAction& a);
+    static void FireSolidarity(CPlayField& f, CBonus& b);
 };

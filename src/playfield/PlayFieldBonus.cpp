@@ -25,8 +25,10 @@ constexpr float kRehomeTime = 0.5f;
 // Counter of fired bonuses in the profile statistics.
 constexpr int32_t kFiredBonusCounter = 5;
 
+} // namespace
+
 // The board's share of a Solidarity bonus: the caps its rays hit go.
-void FireSolidarity(CPlayField& f, CBonus& b) {
+void CPlayField::FireSolidarity(CPlayField& f, CBonus& b) {
     const int32_t level = b.Param;
     const int32_t fast = f.FastRemovals();
 
@@ -88,8 +90,6 @@ void FireSolidarity(CPlayField& f, CBonus& b) {
         f.Shake.Add(kSolidarityShake);
     f.PlaySoundAt(ESound::Solidarity, b.Pos[0]);
 }
-
-} // namespace
 
 void CPlayField::ActivateBonus(CSharedPtr<CBonus> bonus) {
     if (bonus.IsNull())

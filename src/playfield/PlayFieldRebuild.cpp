@@ -32,9 +32,9 @@ float FallTime(float height, float g) {
 }
 
 CSandbox* SandboxOf(const CPlayField& field) {
-    if (field.Dune.IsNull() || field.Dune->Sandbox.IsNull())
+    if (field.GetDune().IsNull() || field.GetDune()->Sandbox.IsNull())
         return nullptr;
-    return field.Dune->Sandbox.Get();
+    return field.GetDune()->Sandbox.Get();
 }
 
 } // namespace
@@ -127,13 +127,13 @@ void CPlayField::RebuildBoard(float delay, int32_t pathKeys) {
     RecheckList.clear();
 }
 
-void CPlayField::CloseTutorialTip(int32_t remember) {
+int32_t CPlayField::CloseTutorialTip(int32_t remember) {
     const int32_t tip = TutorialNumber;
+    int32_t seen = 0;
     auto markSeen = [&]() {
         if (!Tutorial)
             return;
-        Tutorial->SetSwitch(CProfileSettings::kFirstTipSwitch + tip - 1, 1);
-        Tutorial->Save(Motion ? Motion->ProfilePath : std::string());
+        seen = tip;
     };
 
     if (tip >= 1 && tip <= CProfileSettings::kTips) {
@@ -162,6 +162,7 @@ void CPlayField::CloseTutorialTip(int32_t remember) {
         if (CSandbox* sandbox = SandboxOf(*this))
             sandbox->Running = 1;
     }
+    return seen;
 }
 
 void CPlayField::DropAllCaps() {

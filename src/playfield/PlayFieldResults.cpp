@@ -53,11 +53,11 @@ void CardTile(const CPlayField& f, const CGridCell& card, float out[4]) {
     out[1] = 0.0f;
     out[2] = 1.0f;
     out[3] = 1.0f;
-    if (f.CapsManager.IsNull())
+    if (f.GetCapsManager().IsNull())
         return;
     const int kind =
         card.HighSprite.IsNull() ? CCellGrid::kFirstFaceKind + card.Kind : card.HighSprite->Kind;
-    const CCapAnimation* anim = f.CapsManager->GetAnimation(CCapsManager::AnimationIndexOf(kind));
+    const CCapAnimation* anim = f.GetCapsManager()->GetAnimation(CCapsManager::AnimationIndexOf(kind));
     if (!anim || anim->Frames.empty())
         return;
     const CCapFrame& frame = anim->Frames[0];
@@ -75,7 +75,7 @@ void BreakPiece(CPlayField& f, const CGridCell& card, float sandAmount, const Br
     const CSharedPtr<CTexture> picture =
         card.HighSprite.IsNull() ? CSharedPtr<CTexture>() : card.HighSprite->SpriteTexture;
 
-    if (!f.ParticlesA.IsNull()) {
+    if (!f.GetParticlesA().IsNull()) {
         float tile[4];
         CardTile(f, card, tile);
         CSharedPtr<CSpriteCrackKeeper> crack(new CSpriteCrackKeeper());
@@ -88,26 +88,26 @@ void BreakPiece(CPlayField& f, const CGridCell& card, float sandAmount, const Br
         crack->BuildPieces();
         CCollection2Parametres shatter(x, y, z, nullptr, crack, kAlphaBlend);
         shatter.KeeperEmission = 1;
-        f.ParticlesA->AddCollection(shatter, style.CrackParticles, picture);
+        f.GetParticlesA()->AddCollection(shatter, style.CrackParticles, picture);
     }
 
-    const CSandbox* sandbox = f.Dune.IsNull() ? nullptr : f.Dune->Sandbox.Get();
+    const CSandbox* sandbox = f.GetDune().IsNull() ? nullptr : f.GetDune()->Sandbox.Get();
     CSharedPtr<CSandKeeper> sand(new CSandKeeper());
     sand->Rate = 0.0f;
     sand->Colour = kSandColour;
     sand->Floor = kFloorWithoutBox;
-    if (!f.Dune.IsNull())
-        sand->Floor = f.Dune->Box().Y - f.Dune->Box().Height;
+    if (!f.GetDune().IsNull())
+        sand->Floor = f.GetDune()->Box().Y - f.GetDune()->Box().Height;
 
     const CSharedPtr<CParticleSystemsManager>& sandManager =
-        style.SandOnFirstManager ? f.ParticlesA : f.ParticlesB;
+        style.SandOnFirstManager ? f.GetParticlesA() : f.GetParticlesB();
     if (!sandManager.IsNull()) {
-        const float depth = (f.Store.IsNull() ? z : f.Store->Offset[2]) + 1.0f;
+        const float depth = (f.GetStore().IsNull() ? z : f.GetStore()->Offset[2]) + 1.0f;
         CCollection2Parametres burst(x, y, depth, nullptr, sand, kAlphaBlend);
         burst.KeeperEmission = 1;
         CSharedPtr<CParticleSystem> system =
-            sandManager->AddCollection(burst, kSandParticles, f.Textures[0]);
-        if (!system.IsNull() && !f.ParticlesB.IsNull()) {
+            sandManager->AddCollection(burst, kSandParticles, f.GetTextures()[0]);
+        if (!system.IsNull() && !f.GetParticlesB().IsNull()) {
             CSharedPtr<CDustTrackKeeper> dust(new CDustTrackKeeper(*sand, system));
             dust->Speed = kDustSpeed;
             CCollection2Parametres trail(kDustOrigin[0], kDustOrigin[1], kDustOrigin[2], nullptr,
@@ -115,12 +115,12 @@ void BreakPiece(CPlayField& f, const CGridCell& card, float sandAmount, const Br
             trail.KeeperEmission = 1;
             trail.EmissionDuration = kDustEmissionTime;
             trail.AlphaScale = kDustAlpha;
-            f.ParticlesB->AddCollection(trail, kDustParticles, f.Textures[1]);
+            f.GetParticlesB()->AddCollection(trail, kDustParticles, f.GetTextures()[1]);
         }
     }
 
-    if (sandbox && !f.Dune.IsNull())
-        f.Dune->DropSand(sandAmount, x, y, z, 0.5f * size, 0.0f, 0.0f, sand->FallSpeedLimit,
+    if (sandbox && !f.GetDune().IsNull())
+        f.GetDune()->DropSand(sandAmount, x, y, z, 0.5f * size, 0.0f, 0.0f, sand->FallSpeedLimit,
                          sand->Gravity);
 }
 

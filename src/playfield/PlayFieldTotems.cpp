@@ -70,7 +70,9 @@ int32_t ClampIndex(float v, int32_t last) {
     return static_cast<int32_t>(v);
 }
 
-struct HitSums {
+} // namespace
+
+struct CPlayField::HitSums {
     int32_t Hits = 0;
     float XSum = 0.0f;
     void Add(float x) {
@@ -79,7 +81,7 @@ struct HitSums {
     }
 };
 
-void ApplyGreenStart(CPlayField& f, const CGreenTotem* green) {
+void CPlayField::ApplyGreenStart(CPlayField& f, const CGreenTotem* green) {
     const int32_t count = green ? green->Tier : 0;
     const int32_t level = green ? green->Level : 0;
 
@@ -146,7 +148,7 @@ void ApplyGreenStart(CPlayField& f, const CGreenTotem* green) {
     }
 }
 
-void ApplyGreenArrivals(CPlayField& f, CGreenTotem* green) {
+void CPlayField::ApplyGreenArrivals(CPlayField& f, CGreenTotem* green) {
     if (!green)
         return;
     const bool any = !green->Unigems.empty();
@@ -172,7 +174,7 @@ void ApplyGreenArrivals(CPlayField& f, CGreenTotem* green) {
         f.PlaySound(ESound::GemIn);
 }
 
-void ApplyRed(CPlayField& f, const CTotemAction& a) {
+void CPlayField::ApplyRed(CPlayField& f, const CTotemAction& a) {
     const bool block = a.value == 1;
     const float cx = static_cast<float>(a.column) + (block ? 0.5f : 0.0f);
     const float cy = static_cast<float>(a.row) + (block ? 0.5f : 0.0f);
@@ -201,7 +203,7 @@ void ApplyRed(CPlayField& f, const CTotemAction& a) {
     f.PlaySoundAt(ESound::TotemRed2, f.CellToWorld(a.column, a.row, true).X);
 }
 
-void ApplyBlue(CPlayField& f, const CTotemAction& a, HitSums& hits) {
+void CPlayField::ApplyBlue(CPlayField& f, const CTotemAction& a, HitSums& hits) {
     if (a.value != 0) {
         // The start of the power: it aims at every steel cap.
         std::vector<CTotemPoint> points;
@@ -230,7 +232,7 @@ void ApplyBlue(CPlayField& f, const CTotemAction& a, HitSums& hits) {
     hits.Add(x);
 }
 
-void ApplyWhite(CPlayField& f, const CTotemAction& a, HitSums& hits) {
+void CPlayField::ApplyWhite(CPlayField& f, const CTotemAction& a, HitSums& hits) {
     if (a.value > 0) {
         // The start: up to that many landed caps to repaint.
         const std::vector<CMatchCell> landed = f.RestingCells([](const CCap&) { return true; });
@@ -285,7 +287,7 @@ void ApplyWhite(CPlayField& f, const CTotemAction& a, HitSums& hits) {
     hits.Add(DrawnX(*cap));
 }
 
-void ApplyViolet(CPlayField& f, const CTotemAction& a) {
+void CPlayField::ApplyViolet(CPlayField& f, const CTotemAction& a) {
     if (f.Bonuses.IsNull())
         return;
     CSharedPtr<CBonus> bonus;
@@ -305,8 +307,6 @@ void ApplyViolet(CPlayField& f, const CTotemAction& a) {
     const float time = a.flightTime > 0.0f && std::isfinite(a.flightTime) ? a.flightTime : 0.001f;
     bonus->Pop(time);
 }
-
-} // namespace
 
 void CPlayField::ApplyTotemActions() {
     HitSums blue, white;

@@ -228,7 +228,7 @@ void CShopScreen::OfferTiersAt(int32_t lvl) {
 
 void CShopScreen::WriteTiers() {
     if (!playField.IsNull())
-        upgrades.WriteTiers(playField->Totems.Tiers);
+        upgrades.WriteTiers(playField->GetTotems().Tiers);
 }
 
 void CShopScreen::SetItemTier(int32_t item, int32_t newTier, int32_t slow) {
@@ -241,8 +241,8 @@ void CShopScreen::SetItemTier(int32_t item, int32_t newTier, int32_t slow) {
         const int32_t colour = upgrades.object[i];
         if (playField.IsNull() || colour < 0 || colour >= kColours)
             return;
-        playField->Totems.SetTier(colour, newTier, slow ? kSlowFade : kQuickFade);
-        totemCopies[At(colour)] = playField->Totems.ShopTotems[At(colour)];
+        playField->GetTotems().SetTier(colour, newTier, slow ? kSlowFade : kQuickFade);
+        totemCopies[At(colour)] = playField->GetTotems().ShopTotems[At(colour)];
         return;
     }
     case CUpgradeState::kBonus: {
@@ -266,9 +266,9 @@ void CShopScreen::SetItemTier(int32_t item, int32_t newTier, int32_t slow) {
     if (screens.IsNull())
         return;
     if (item == CUpgradeState::kItemLevelTime) {
-        const float longest = playField.IsNull() || playField->LevelParams == nullptr
+        const float longest = playField.IsNull() || playField->GetLevelParams() == nullptr
                                   ? kMaxLevelTime
-                                  : playField->LevelParams->MaxLevelTime;
+                                  : playField->GetLevelParams()->MaxLevelTime;
         screens->SetTimeUpgradeDial(CLevelRules::UpgradeTierValue(newTier) / longest);
     } else if (item == CUpgradeState::kItemSeconds) {
         SetNoteText();
@@ -359,7 +359,7 @@ void CShopScreen::StagePage() {
         return;
     screens->Device->StageRemake(screens->Device->GetTexture("ShopFrame"));
     if (!playField.IsNull() && !graphicsFolder.empty())
-        playField->Totems.StageTextures(1, graphicsFolder);
+        playField->GetTotems().StageTextures(1, graphicsFolder);
     if (!screens->ShopForm.IsNull())
         screens->StageTexturesOf(*screens->ShopForm);
 }
@@ -376,7 +376,7 @@ void CShopScreen::OpenPage(float speed) {
     const float fade = SafeSpeed(speed);
     ReleasePageTexture(true);
     if (!playField.IsNull()) {
-        CTotemPanel& panel = playField->Totems;
+        CTotemPanel& panel = playField->GetTotems();
         if (!graphicsFolder.empty()) {
             panel.RecreateTextures(1, graphicsFolder);
             // The way back to play is made ready while the shop shows.
@@ -526,10 +526,10 @@ void CShopScreen::SetNoteText() {
 void CShopScreen::ShowBonusPreview(int32_t slot, float x, float y, float z, float time) {
     DropBonusPreview(slot, kQuickTime);
     const int32_t item = CUpgradeState::kFirstBonusItem + slot;
-    if (playField.IsNull() || playField->Bonuses.IsNull() || upgrades.tier[At(item)] < 0)
+    if (playField.IsNull() || playField->GetBonuses().IsNull() || upgrades.tier[At(item)] < 0)
         return;
     CSharedPtr<CBonus> bonus;
-    playField->Bonuses->CreateBonus(bonus, upgrades.object[At(item)], upgrades.tier[At(item)], 0,
+    playField->GetBonuses()->CreateBonus(bonus, upgrades.object[At(item)], upgrades.tier[At(item)], 0,
                                     1);
     if (bonus.IsNull())
         return;
@@ -538,7 +538,7 @@ void CShopScreen::ShowBonusPreview(int32_t slot, float x, float y, float z, floa
     bonus->Pos[2] = z;
     bonus->SetLayerFlag(0);
     bonus->FarScale = 1.0f;
-    bonus->FlyIn(x, y, z, playField->TokenSize, 0, 0, 1, time);
+    bonus->FlyIn(x, y, z, playField->GetTokenSize(), 0, 0, 1, time);
     bonusPreviews[At(slot)] = bonus;
 }
 
@@ -580,7 +580,7 @@ void CShopScreen::ClosePage(float speed) {
     const float fade = SafeSpeed(speed);
     totemCopies = {};
     if (!playField.IsNull())
-        playField->Totems.FadeOutAll(fade);
+        playField->GetTotems().FadeOutAll(fade);
     for (const CSharedPtr<CSpriteQuad>& s : sandboxSprites)
         Retire(s, fade);
     sandboxSprites.clear();
@@ -624,10 +624,10 @@ void CShopScreen::DropPage() {
     stars.clear();
     StopEffects();
     if (!playField.IsNull())
-        playField->Totems.DropShopSprites();
+        playField->GetTotems().DropShopSprites();
     ReleasePageTexture(false);
-    if (!playField.IsNull() && !graphicsFolder.empty() && playField->Totems.ShopTextures)
-        playField->Totems.RecreateTextures(0, graphicsFolder);
+    if (!playField.IsNull() && !graphicsFolder.empty() && playField->GetTotems().ShopTextures)
+        playField->GetTotems().RecreateTextures(0, graphicsFolder);
 }
 
 // ---------------------------------------------------------------------------

@@ -54,7 +54,7 @@ void GatherTextures(const CUxWindow& w, std::set<const CTexture*>& out) {
 
 int CountBoardCaps(const CPlayField& field) {
     int n = 0;
-    for (const auto& row : field.Board)
+    for (const auto& row : field.GetBoard())
         for (const auto& cap : row)
             if (!cap.IsNull())
                 ++n;
@@ -91,13 +91,13 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
     EXPECT_FALSE(r.GetTextLayer().IsNull());
     EXPECT_FALSE(game->Fonts.empty());
     ASSERT_FALSE(game->Field.IsNull());
-    EXPECT_FALSE(game->Field->Terminators.IsNull());
-    EXPECT_FALSE(game->Field->Bonuses.IsNull());
-    EXPECT_FALSE(game->Field->GemsBar.IsNull());
-    EXPECT_FALSE(game->Field->CapSlot.IsNull());
-    ASSERT_EQ(game->Field->Store->Textures.size(), 2u);
-    EXPECT_EQ(game->Field->Store->Textures[0], game->GameTexture("FieldFrame"));
-    EXPECT_EQ(game->Field->Store->Textures[1], game->GameTexture("FieldBack"));
+    EXPECT_FALSE(game->Field->GetTerminators().IsNull());
+    EXPECT_FALSE(game->Field->GetBonuses().IsNull());
+    EXPECT_FALSE(game->Field->GetGemsBar().IsNull());
+    EXPECT_FALSE(game->Field->GetCapSlot().IsNull());
+    ASSERT_EQ(game->Field->GetStore()->Textures.size(), 2u);
+    EXPECT_EQ(game->Field->GetStore()->Textures[0], game->GameTexture("FieldFrame"));
+    EXPECT_EQ(game->Field->GetStore()->Textures[1], game->GameTexture("FieldBack"));
     EXPECT_EQ(game->GameLoader().Steps(), 17);
     EXPECT_EQ(game->ProfileOptions.Profile.find(".."), std::string::npos);
     EXPECT_EQ(game->Motion.ProfilePath.find(".."), std::string::npos);

@@ -26,7 +26,7 @@ namespace {
 
 int CountCaps(const CPlayField& f) {
     int n = 0;
-    for (const auto& row : f.Board)
+    for (const auto& row : f.GetBoard())
         for (const auto& cap : row)
             n += cap.IsNull() ? 0 : 1;
     return n;
@@ -65,7 +65,7 @@ void Buy(CGame& game, int colour, int tier) {
 } // namespace
 
 TEST_F(TotemGame, ARedTotemBoughtByTheTestFiresOnTheRealBoard) {
-    CTotemPanel& totems = game->Field->Totems;
+    CTotemPanel& totems = game->Field->GetTotems();
     // Every colour's shapes came from the generated file, and the time bonus
     // counts with the panel's digits.
     for (const auto& shapes : totems.Shapes) {
@@ -107,7 +107,7 @@ TEST_F(TotemGame, ARedTotemBoughtByTheTestFiresOnTheRealBoard) {
     // Tier 3 at level 2: four orbs, four shots; then it stays armed.
     EXPECT_EQ(blasts, 4);
     EXPECT_TRUE(emptied) << "the shots blew up no cap";
-    EXPECT_EQ(game->Field->Counters.Sets[2].Get(6), 1);
+    EXPECT_EQ(game->Field->GetCounters().Sets[2].Get(6), 1);
     EXPECT_EQ(totems.Selected, 2);
     ASSERT_FALSE(totems.Places[2].IsNull());
     EXPECT_EQ(totems.Places[2]->State, CTotem::kRearmed);
@@ -125,7 +125,7 @@ TEST_F(TotemGame, ARedTotemBoughtByTheTestFiresOnTheRealBoard) {
     }
     EXPECT_EQ(blasts, 4);
     EXPECT_EQ(totems.Places[2]->Mode, CTotem::kStanding);
-    EXPECT_EQ(game->Field->Counters.Sets[2].Get(6), 2);
+    EXPECT_EQ(game->Field->GetCounters().Sets[2].Get(6), 2);
 }
 
 // Starts level 1 with the given tiers and runs it until the board is full
@@ -146,7 +146,7 @@ static void PlayWithTiers(CGame& game, std::initializer_list<std::pair<int, int>
 // Two requests of `colour`; frames until the figure is home again. Returns
 // the number of records of `kind` and the frames it took.
 static std::pair<int, int> LaunchAndCount(CGame& game, int32_t colour, int32_t kind) {
-    CTotemPanel& totems = game.Field->Totems;
+    CTotemPanel& totems = game.Field->GetTotems();
     totems.PushRequest(colour);
     totems.PushRequest(colour);
     int records = 0, frames = 0;
@@ -176,9 +176,9 @@ TEST_F(TotemGame, OrangeYellowAndVioletTotemsActOnTheRunningGame) {
     EXPECT_LE(game->GameFlow().TimeLeft(), before + 45.0f);
 
     // Yellow: tier 2 at level 2 scores 1500 points.
-    const auto points = game->Field->Counters.Sets[1].Get(0);
+    const auto points = game->Field->GetCounters().Sets[1].Get(0);
     EXPECT_EQ(LaunchAndCount(*game, 1, CTotemAction::kYellow).first, 1);
-    EXPECT_EQ(game->Field->Counters.Sets[1].Get(0), points + 1500);
+    EXPECT_EQ(game->Field->GetCounters().Sets[1].Get(0), points + 1500);
 
     // Violet: tier 2 brings two bonuses the level allows onto the board.
     game->Params.BonusTiers.assign(CLevelParams::kBonusTypes, 0);
@@ -207,7 +207,7 @@ TEST(TotemLaunch, AMissingTotemPictureFailsInitNamingIt) {
 
 static int CountCapsWhere(const CPlayField& f, bool (*keep)(const CCap&)) {
     int n = 0;
-    for (const auto& row : f.Board)
+    for (const auto& row : f.GetBoard())
         for (const auto& cap : row)
             n += !cap.IsNull() && keep(*cap) ? 1 : 0;
     return n;
@@ -218,7 +218,7 @@ TEST_F(TotemGame, GreenBlueAndWhiteTotemsChangeTheRealBoard) {
     if (HasFatalFailure())
         return;
     CPlayField& f = *game->Field;
-    CTotemPanel& totems = f.Totems;
+    CTotemPanel& totems = f.GetTotems();
 
     // Green: tier 2 collects the gems on the board with its rays and sends
     // five new ones onto plain caps.
@@ -227,7 +227,7 @@ TEST_F(TotemGame, GreenBlueAndWhiteTotemsChangeTheRealBoard) {
     f.GemPool = 5;
     EXPECT_GT(LaunchAndCount(*game, 0, CTotemAction::kGreen).first, 0);
     EXPECT_EQ(CountCapsWhere(f, gems), 5);
-    EXPECT_EQ(f.GemPool, 0);
+    EXPECT_EQ(f.GetGemPool(), 0);
 
     // Blue: three caps turn to steel; tier 3 strikes each with its neighbours
     // (row 0 has no upper one) after one request, and stays armed.
@@ -250,7 +250,7 @@ TEST_F(TotemGame, GreenBlueAndWhiteTotemsChangeTheRealBoard) {
     totems.PushRequest(3);
     for (int frames = 0; frames < 600 && !(totems.Selected < 0 && totems.IsIdle()); ++frames)
         ASSERT_GE(game->Frame(16), 0);
-    EXPECT_EQ(f.SteelLimit, 0);
+    EXPECT_EQ(f.GetSteelLimit(), 0);
     EXPECT_EQ(totems.BlueFlag, 1);
 
     // White: tier 2 throws nine drops of one colour; each painted cap shows

@@ -177,7 +177,7 @@ bool Cascade(FlowHarness& h) {
     CPlayField& f = h.Field();
     f.BuildMatchMatrix();
     std::vector<CMatchMove> moves;
-    if (f.MatchFinder.ListMoves(moves, 3, 0) == 0)
+    if (f.GetMatchFinder().ListMoves(moves, 3, 0) == 0)
         return false;
     f.SwapCaps(moves[0].Column1, moves[0].Row1, moves[0].Column2, moves[0].Row2, 0);
     h.Frames(12);

@@ -41,13 +41,13 @@ bool HasMessage(FlowHarness& h, const std::string& text) {
 // The message on screen stands on the level card's plaque, its letters
 // inside it.
 ::testing::AssertionResult OnThePlaque(FlowHarness& h) {
-    const CSharedPtr<CPopup>& p = h.Field().Popups.Messages.OnScreen();
+    const CSharedPtr<CPopup>& p = h.Field().GetPopups().Messages.OnScreen();
     if (p.IsNull() || p->Plaque.IsNull())
         return ::testing::AssertionFailure() << "no plaque";
     const CScreensManager& s = *h.Game().Screens;
     if (p->Plaque->Texture != s.LevelPanelFrames.back()->Pictures.front()->Texture)
         return ::testing::AssertionFailure() << "not the card's plaque";
-    const CLaneBox plaque = h.Field().Popups.InkOf(*p), ink = CPopupList::TextBoxOf(*p);
+    const CLaneBox plaque = h.Field().GetPopups().InkOf(*p), ink = CPopupList::TextBoxOf(*p);
     if (ink.Left < plaque.Left || ink.Right > plaque.Right || ink.Bottom < plaque.Bottom ||
         ink.Top > plaque.Top)
         return ::testing::AssertionFailure() << p->Text << " reaches over its plaque";
@@ -173,7 +173,7 @@ TEST(BoardInput, ClicksAndDragsSelectAndSwap) {
     h.MoveTo(b.X, b.Y);
     h.Frames(1);
     EXPECT_EQ(slot.State, CCapSlot::kEmpty);
-    EXPECT_FALSE(f.SwapList.empty()) << "the swap has started";
+    EXPECT_FALSE(f.GetSwapList().empty()) << "the swap has started";
     h.Release(b.X, b.Y);
 
     // While the two tokens move, they cannot be picked.
@@ -185,12 +185,12 @@ TEST(BoardInput, ClicksAndDragsSelectAndSwap) {
     // A swap by two clicks once the board has settled.
     ASSERT_TRUE(h.RunUntil([&] { return player.BoardReady(); }, 8.0f));
     ASSERT_TRUE(player.BestMove(m));
-    const int32_t score = f.Counters.Sets[1].Get(0);
+    const int32_t score = f.GetCounters().Sets[1].Get(0);
     const CVector3 c1 = Cell(h, m.Column1, m.Row1), c2 = Cell(h, m.Column2, m.Row2);
     h.Click(c1.X, c1.Y);
     h.Click(c2.X, c2.Y);
     EXPECT_EQ(slot.State, CCapSlot::kEmpty);
-    ASSERT_TRUE(h.RunUntil([&] { return f.Counters.Sets[1].Get(0) > score; }, 3.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return f.GetCounters().Sets[1].Get(0) > score; }, 3.0f));
 
     // A cap on its way down into a hole is taken by a click on it, once it
     // shows on the board (above the top row it is still behind the rail).
@@ -200,7 +200,7 @@ TEST(BoardInput, ClicksAndDragsSelectAndSwap) {
         return y >= std::min(top, bottom) && y <= std::max(top, bottom);
     };
     const auto find = [&] {
-        for (const CSharedPtr<CCap>& c : f.CapList.GetCaps())
+        for (const CSharedPtr<CCap>& c : f.GetCapList().GetCaps())
             if (c->Kind == CBoardElement::kBoardCap && c->State == CBoardElement::kMoving &&
                 c->Landed == 0 && onBoard(c->DrawnPosition().Y))
                 falling = c;
@@ -214,17 +214,17 @@ TEST(BoardInput, ClicksAndDragsSelectAndSwap) {
     // HintDelay seconds without a swap: arrows on a move, then a new wait.
     f.IdleTimer = g.Paths.HintDelay - 0.5f;
     h.Frames(12);
-    EXPECT_EQ(f.Adviser.ExtraArrows.size(), 0u);
+    EXPECT_EQ(f.GetAdviser().ExtraArrows.size(), 0u);
     h.Frames(6);
-    EXPECT_EQ(f.Adviser.ExtraArrows.size(), 2u);
+    EXPECT_EQ(f.GetAdviser().ExtraArrows.size(), 2u);
     h.Frames(static_cast<int>(g.Paths.PanelShowTime / FlowHarness::kDt) + 1);
-    EXPECT_TRUE(f.Adviser.ExtraArrows.empty() && f.IdleTimer < 0.1f);
+    EXPECT_TRUE(f.GetAdviser().ExtraArrows.empty() && f.GetIdleTimer() < 0.1f);
 
     // Time won (like a combo or a full sand box) holds the board for
     // ActionInputLock seconds; a click then selects again.
     slot.Clear();
     const CVector3 corner = Cell(h, 0, 0);
-    f.Events.push_back(CFieldEvent{CFieldEvent::kTimeWon});
+    f.QueueEvent(CFieldEvent::kTimeWon);
     h.Frames(1);
     h.Click(corner.X, corner.Y);
     EXPECT_EQ(slot.State, CCapSlot::kEmpty);
@@ -269,23 +269,23 @@ TEST(FieldEvents, TimeMessagesRebuildTipsAndFrenzy) {
     EXPECT_EQ(g.GameScreens().MessageTexts().size(), 1u);
 
     // A score popup of a challenge counts and floats.
-    const int32_t score = f.Counters.Sets[1].Get(0);
-    const size_t popups = f.Popups.Count();
+    const int32_t score = f.GetCounters().Sets[1].Get(0);
+    const size_t popups = f.GetPopups().Count();
     CFieldEvent& popup = f.QueueEvent(CFieldEvent::kScorePopup, 500);
     popup.X = 100.0f;
     popup.Y = 50.0f;
     h.Frames(1);
-    EXPECT_EQ(f.Counters.Sets[1].Get(0), score + 500);
-    EXPECT_EQ(f.Popups.Count(), popups + 1);
+    EXPECT_EQ(f.GetCounters().Sets[1].Get(0), score + 500);
+    EXPECT_EQ(f.GetPopups().Count(), popups + 1);
 
     // No moves: the message, the board falls and is built again, the clock
     // waits for it, and the field opens again by itself.
-    f.Popups.Clear();
-    const int32_t gems = f.GemsToCollect;
+    f.GetPopups().Clear();
+    const int32_t gems = f.GetGemsToCollect();
     f.QueueEvent(CFieldEvent::kNoMoves);
     h.Frames(1);
     EXPECT_TRUE(HasMessage(h, "NO MOVES!"));
-    EXPECT_EQ(f.Busy, 1);
+    EXPECT_EQ(f.GetBusy(), 1);
     EXPECT_EQ(g.GameTutorial().ReopenWhenIdle(), 1);
     const float clock = g.GameFlow().TimeLeft();
     h.Frames(30);
@@ -293,8 +293,8 @@ TEST(FieldEvents, TimeMessagesRebuildTipsAndFrenzy) {
     ASSERT_TRUE(h.RunUntil([&] { return HasMessage(h, "SHUFFLING..."); }, 2.0f));
     ASSERT_TRUE(h.RunUntil([&] { return player.BoardReady(); }, 10.0f));
     EXPECT_EQ(g.GameTutorial().ReopenWhenIdle(), 0);
-    EXPECT_EQ(f.Busy, 0);
-    EXPECT_EQ(f.GemsToCollect, gems);
+    EXPECT_EQ(f.GetBusy(), 0);
+    EXPECT_EQ(f.GetGemsToCollect(), gems);
     h.Frames(3);
     EXPECT_LT(g.GameFlow().TimeLeft(), clock);
 
@@ -315,18 +315,18 @@ TEST(FieldEvents, TimeMessagesRebuildTipsAndFrenzy) {
     EXPECT_FLOAT_EQ(g.GameFlow().TimeLeft(), tipClock);
     ASSERT_TRUE(h.ClickControl(s.TutorialForm, ctl::kTutorialTipOk));
     EXPECT_EQ(g.GameTutorial().TipState(), kTipNone);
-    EXPECT_EQ(f.Dune->Sandbox->Running, 1);
+    EXPECT_EQ(f.GetDune()->Sandbox->Running, 1);
     EXPECT_EQ(g.CapSlot->State, CCapSlot::kEmpty) << "the click was the tip's";
     h.CloseTips = true;
 
     // The frenzy: its start, its end with a Golden Star and a smaller gain.
-    f.Popups.Clear();
+    f.GetPopups().Clear();
     const int32_t stars = g.GameShop().GoldenStars();
     f.SetDuneActive(true);
     h.Frames(1);
     EXPECT_TRUE(HasMessage(h, GetString(40)));
     EXPECT_TRUE(OnThePlaque(h));
-    CSandbox& sandbox = *f.Dune->Sandbox;
+    CSandbox& sandbox = *f.GetDune()->Sandbox;
     EXPECT_EQ(sandbox.Mode, CSandbox::kFrenzy);
     sandbox.FrenzyProgress = 1.0;
     h.Frames(2);
@@ -382,7 +382,7 @@ TEST(FieldEvents, AFrenzysDustSparklesWithoutFlatSquares) {
     h.Click(Cell(h, m.Column1, m.Row1).X, Cell(h, m.Column1, m.Row1).Y);
     h.Click(Cell(h, m.Column2, m.Row2).X, Cell(h, m.Column2, m.Row2).Y);
     const CVector3 c = Cell(h, 3, 3);
-    const FlowHarness::PixelBox cell = h.PixelsOf(c.X, c.Y, f.CellWidth, f.CellHeight);
+    const FlowHarness::PixelBox cell = h.PixelsOf(c.X, c.Y, f.GetCellWidth(), f.GetCellHeight());
     const int half = std::max(2, (cell.col1 - cell.col0 + 1) / 2);
     int largest = 0, frames = 0;
     for (int i = 0; i < 90; ++i) {
@@ -496,7 +496,7 @@ TEST(FieldEvents, TheSeersSocketHoldsItsMedallionIdleOrCounting) {
     EXPECT_TRUE(
         h.SeenAt(FlowHarness::DrawFlagsOf(*idle), idle->Position.X, idle->Position.Y, 8.0f, 8.0f));
 
-    h.Field().Adviser.AddTime(1, 10.0f);
+    h.Field().GetAdviser().AddTime(1, 10.0f);
     h.Frames(30);
     EXPECT_TRUE(counter.Visible);
     EXPECT_TRUE(h.SeenAt(FlowHarness::DrawFlagsOf(counter), counter.Position.X, counter.Position.Y,

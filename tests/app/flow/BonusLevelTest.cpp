@@ -135,7 +135,7 @@ TEST(BonusLevels, EachChallengeFollowsItsLevelAndIsWon) {
         EXPECT_EQ(g.GameChallenges().BonusTextKey(), s.level / 5);
         EXPECT_EQ(g.GameChallenges().BonusGroup(), 1);
         EXPECT_EQ(g.GameChallenges().BonusIntro(), 1);
-        EXPECT_EQ(f.FieldState, CPlayField::kMainBoard + s.kind);
+        EXPECT_EQ(f.GetFieldState(), CPlayField::kMainBoard + s.kind);
         EXPECT_EQ(g.GameFlow().MusicState(), 3);
         EXPECT_EQ(g.Caps->GetTextureMode(), s.kind == kBonusAccuracy ? 0 : 1);
         EXPECT_EQ(g.GameScreens().CardTitle(), "Bonus Level " + std::to_string(s.level / 5));
@@ -145,26 +145,26 @@ TEST(BonusLevels, EachChallengeFollowsItsLevelAndIsWon) {
         EXPECT_EQ(CScreensManager::WindowText(caption[s.kind - 1]),
                   "Bonus Level " + std::to_string(s.level / 5));
         EXPECT_TRUE(g.GameScreens().BonusForm(s.kind)->Visible);
-        ASSERT_FALSE(f.Dune->Sandbox.IsNull());
-        EXPECT_EQ(f.Dune->Sandbox->MeanLevel, 0.0);
+        ASSERT_FALSE(f.GetDune()->Sandbox.IsNull());
+        EXPECT_EQ(f.GetDune()->Sandbox->MeanLevel, 0.0);
         switch (s.kind) {
         case kBonusMemory:
-            ASSERT_FALSE(f.Memory.IsNull());
+            ASSERT_FALSE(f.GetMemory().IsNull());
             EXPECT_FLOAT_EQ(g.GameChallenges().BonusTimeLimit(), 150.0f);
-            EXPECT_EQ(f.Memory->OriginX, f.Origin[0]);
+            EXPECT_EQ(f.GetMemory()->OriginX, f.GetOrigin()[0]);
             break;
         case kBonusAccuracy:
-            ASSERT_FALSE(f.Arcade.IsNull());
+            ASSERT_FALSE(f.GetArcade().IsNull());
             EXPECT_FLOAT_EQ(g.GameChallenges().BonusTimeLimit(), 40.0f);
-            EXPECT_EQ(f.Arcade->Slots, f.Dune->BarElementCount);
+            EXPECT_EQ(f.GetArcade()->Slots, f.GetDune()->BarElementCount);
             break;
         case kBonusAttention:
-            ASSERT_FALSE(f.Thimbles.IsNull());
+            ASSERT_FALSE(f.GetThimbles().IsNull());
             EXPECT_FLOAT_EQ(g.GameChallenges().BonusTimeLimit(), 0.0f) << "ten rounds, no clock";
             EXPECT_FLOAT_EQ(g.Screens->EasedTarget, 1.0f) << "a full dial";
             break;
         case kBonusReaction:
-            ASSERT_FALSE(f.Blinker.IsNull());
+            ASSERT_FALSE(f.GetBlinker().IsNull());
             EXPECT_FLOAT_EQ(g.GameChallenges().BonusTimeLimit(), 60.0f);
             break;
         }
@@ -196,7 +196,7 @@ TEST(BonusLevels, EachChallengeFollowsItsLevelAndIsWon) {
         ASSERT_TRUE(h.ContinueQuest(&offered, &notice));
         EXPECT_EQ(g.GameFlow().Level(), s.level + 1);
         EXPECT_EQ(g.GameChallenges().BonusKind(), kBonusNone);
-        EXPECT_EQ(f.FieldState, CPlayField::kMainBoard);
+        EXPECT_EQ(f.GetFieldState(), CPlayField::kMainBoard);
         EXPECT_EQ(g.Caps->GetTextureMode(), 0);
         EXPECT_EQ(g.GameFlow().MusicState(), 0);
     }
@@ -249,8 +249,8 @@ TEST(BonusLevels, ChallengesAreLostOnTimeOrWrongAnswers) {
         [&] {
             if (g.GameFlow().SubState() != kSubBonus)
                 return true;
-            if (!f.Thimbles.IsNull() && f.Thimbles->State == CThimblesGame::kWaitingForClick) {
-                const CSharedPtr<CGridCell> cup = f.Thimbles->Cup(0);
+            if (!f.GetThimbles().IsNull() && f.GetThimbles()->State == CThimblesGame::kWaitingForClick) {
+                const CSharedPtr<CGridCell> cup = f.GetThimbles()->Cup(0);
                 if (!cup.IsNull()) {
                     h.Click(cup->X, cup->Y);
                     ++misses;
@@ -277,8 +277,8 @@ TEST(BonusLevels, ReactionMissesCostTime) {
     // A click while nothing is open is a miss: "MISS", the penalty, 3 s less.
     ASSERT_TRUE(h.RunUntil(
         [&] {
-            return f.Blinker->State == CBlinkerGame::kFlashing &&
-                   f.Blinker->Phase == CBlinkerGame::kDark;
+            return f.GetBlinker()->State == CBlinkerGame::kFlashing &&
+                   f.GetBlinker()->Phase == CBlinkerGame::kDark;
         },
         5.0f));
     const float before = g.GameChallenges().BonusTime();
@@ -299,10 +299,10 @@ TEST(BonusLevels, AccuracyTokensAreGemsThatLandInSight) {
     h.Game().StartBonusLevel(1, 1);
     h.Frames(12);
     h.Click(0.0f, 0.0f);
-    const CSharedPtr<CArcadeGame>& game = h.Field().Arcade;
+    const CSharedPtr<CArcadeGame>& game = h.Field().GetArcade();
     // The row the rules ask to fill shows, empty, before a gem is caught.
-    ASSERT_FALSE(h.Field().Dune.IsNull());
-    EXPECT_TRUE(h.SeenAt({&h.Field().Dune->SlotsShown},
+    ASSERT_FALSE(h.Field().GetDune().IsNull());
+    EXPECT_TRUE(h.SeenAt({&h.Field().GetDune()->SlotsShown},
                          game->RowX + (static_cast<float>(game->Slots) - 0.5f) * game->SlotWidth,
                          game->RowY - 0.5f * game->SlotHeight, game->SlotWidth / 2,
                          game->SlotHeight / 2))

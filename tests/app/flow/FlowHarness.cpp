@@ -532,7 +532,7 @@ void FlowHarness::Frames(int n) {
 
 std::vector<FlowHarness::BoardMessage> FlowHarness::BoardMessagesShown() {
     std::vector<BoardMessage> seen;
-    const CSharedPtr<CPopup>& p = game_->Field->Popups.Messages.OnScreen();
+    const CSharedPtr<CPopup>& p = game_->Field->GetPopups().Messages.OnScreen();
     if (!p.IsNull() && !p->Sprite.IsNull() && p->Sprite->Visible && p->Alpha > 0.0f) {
         const CTextSprite::Box ink = p->Sprite->LayoutBox();
         seen.push_back({p->Text, ink.Left, ink.Bottom, ink.Right, ink.Top});

@@ -79,6 +79,12 @@ public:
 
     CGame& Game() { return *game_; }
     CPlayField& Field() { return *game_->Field; }
+    // Changes the board's statistics as a restored record brings them in.
+    template <class Edit> void EditCounters(Edit edit) {
+        CProfileCounters counters = Field().GetCounters();
+        edit(counters);
+        Field().RestoreCounters(counters);
+    }
     snd::FakeAudio* Audio() { return audio_; }
     CMainLoop& Loop() { return *loop_; }
     os::Window& Window() { return *gl_->Window(); }

@@ -52,7 +52,7 @@ TEST_P(Journey, OnePlayersQuestFromTheMainMenuToTheTrophies) {
     const std::string folder = "Players/" + g->GamePlayerData().Profile()->Name + "/";
     const int32_t tnt = CUpgradeState::kFirstBonusItem; // on sale from level 2
     const auto play = [&](float seconds) { return ScriptedPlayer(h).PlayLevel(seconds); };
-    const auto score = [&] { return h.Field().Counters.Sets[1].Get(0); };
+    const auto score = [&] { return h.Field().GetCounters().Sets[1].Get(0); };
     std::string offered;
     bool notice = false;
 

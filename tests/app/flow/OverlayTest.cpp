@@ -82,9 +82,9 @@ struct Opening {
 };
 
 Opening BoardOpening(CPlayField& f) {
-    const float x = f.Store->Offset[0], y = f.Store->Offset[1];
-    return {x, y, x + static_cast<float>(f.Columns) * f.CellWidth,
-            y - static_cast<float>(f.Rows) * f.CellHeight};
+    const float x = f.GetStore()->Offset[0], y = f.GetStore()->Offset[1];
+    return {x, y, x + static_cast<float>(f.GetColumns()) * f.GetCellWidth(),
+            y - static_cast<float>(f.GetRows()) * f.GetCellHeight()};
 }
 
 // Whether a shown token lies across the horizontal line at `y`.
@@ -133,8 +133,8 @@ std::vector<std::string> CellsShowingNoToken(FlowHarness& h) {
     std::vector<std::string> bare;
     if (with.argb.empty() || with.argb.size() != without.argb.size())
         return {"no frame"};
-    for (int32_t row = 0; row < f.Rows; ++row)
-        for (int32_t col = 0; col < f.Columns; ++col) {
+    for (int32_t row = 0; row < f.GetRows(); ++row)
+        for (int32_t col = 0; col < f.GetColumns(); ++col) {
             const CVector3 c = f.CellToWorld(col, row, true);
             const PixelBox b = h.PixelsOf(c.X, c.Y, 4.0f, 4.0f);
             bool differs = false;
@@ -168,7 +168,7 @@ TEST_P(RailsOverTokens, TokensShowOnlyInsideTheBoard) {
                         8.0f) ||
             !player.BestMove(m))
             return false;
-        EXPECT_EQ(f.Columns * f.Rows, 64);
+        EXPECT_EQ(f.GetColumns() * f.GetRows(), 64);
         EXPECT_THAT(CellsShowingNoToken(h), ::testing::IsEmpty()) << "cells showing no token";
         for (const CVector3 p :
              {f.CellToWorld(m.Column1, m.Row1, true), f.CellToWorld(m.Column2, m.Row2, true)})

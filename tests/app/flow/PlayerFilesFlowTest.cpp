@@ -243,7 +243,7 @@ TEST(PlayerFilesFlow, AFirstRunThatCannotSavePlaysOnAndTellsEachFile) {
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 6.0f));
     ASSERT_TRUE(closeNotice());
     told.clear();
-    h.Field().Counters.Sets[1].Counters[0] = 600000;
+    h.EditCounters([&](CProfileCounters& c) { c.Sets[1].Counters[0] = 600000; });
     CQuestState progress;
     g.GameTrophies().CaptureProgress(progress);
     progress.Trophy5Progress = 9;
@@ -333,7 +333,7 @@ TEST(PlayerFilesFlow, OneFileThatCannotBeWrittenIsToldAsThatFileAlone) {
         block(r.file);
         ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 6.0f));
         score += 10'000'000;
-        h.Field().Counters.Sets[2].Counters[0] = score;
+        h.EditCounters([&](CProfileCounters& c) { c.Sets[2].Counters[0] = score; });
         // Played as the level after where a bonus level would follow.
         ASSERT_TRUE(h.WinIntoShop(g.GameFlow().Level() % 5 == 0 ? g.GameFlow().Level() + 1
                                                                 : g.GameFlow().Level()));
@@ -356,7 +356,7 @@ TEST(PlayerFilesFlow, OneFileThatCannotBeWrittenIsToldAsThatFileAlone) {
     told.clear();
     block(tables / "Game0.tbl");
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 6.0f));
-    h.Field().Counters.Sets[1].Counters[0] = 600000;
+    h.EditCounters([&](CProfileCounters& c) { c.Sets[1].Counters[0] = 600000; });
     h.Key(os::Vk::Escape);
     ASSERT_TRUE(h.ClickControl(s.GameMenuForm, 13));
     ASSERT_TRUE(h.WaitForForm(s.MainMenuForm, 6.0f));

@@ -48,7 +48,7 @@ using namespace flowtest;
 namespace {
 
 int32_t QuestScore(FlowHarness& h) {
-    return h.Field().Counters.Sets[1].Get(0);
+    return h.Field().GetCounters().Sets[1].Get(0);
 }
 
 bool HasMessage(FlowHarness& h, const std::string& text) {
@@ -66,7 +66,7 @@ bool OnTextLayer(FlowHarness& h, const std::string& text) {
 
 int CountLocked(CPlayField& f) {
     int n = 0;
-    for (const auto& row : f.Board)
+    for (const auto& row : f.GetBoard())
         for (const auto& cap : row)
             if (!cap.IsNull() && cap->LockCount > 0)
                 ++n;
@@ -136,7 +136,7 @@ TEST(QuestFlow, FirstLevelFromItsIntroToTheNextLevel) {
               0u)
         << "the stage name";
     ASSERT_GT(g.GameFlow().LevelGems(), 0);
-    EXPECT_EQ(f.GemsToCollect, g.GameFlow().LevelGems());
+    EXPECT_EQ(f.GetGemsToCollect(), g.GameFlow().LevelGems());
     // The level screen's HUD: the score and a full clock.
     EXPECT_TRUE(g.Screens->QuestForm->Visible);
     EXPECT_EQ(CScreensManager::WindowText(g.Screens->CounterLabel), "0");
@@ -147,8 +147,8 @@ TEST(QuestFlow, FirstLevelFromItsIntroToTheNextLevel) {
     h.Frames(static_cast<int>(3.0f / FlowHarness::kDt));
     EXPECT_EQ(g.GameFlow().Mode(), kModeLevelIntro);
     EXPECT_FLOAT_EQ(g.GameFlow().TimeLeft(), g.GameFlow().TimeLimit());
-    ASSERT_FALSE(f.Dune->Sandbox.IsNull());
-    EXPECT_EQ(f.Dune->Sandbox->Running, 0);
+    ASSERT_FALSE(f.GetDune()->Sandbox.IsNull());
+    EXPECT_EQ(f.GetDune()->Sandbox->Running, 0);
     h.Click(0.0f, 0.0f);
     h.ClickCards = true;
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 2.0f));
@@ -157,7 +157,7 @@ TEST(QuestFlow, FirstLevelFromItsIntroToTheNextLevel) {
     // The first tip greets the new player as the play begins (the harness
     // reads it); then the clock and the sand run.
     ASSERT_TRUE(h.RunUntil(
-        [&] { return g.GameTutorial().TipState() == kTipNone && f.Dune->Sandbox->Running == 1; },
+        [&] { return g.GameTutorial().TipState() == kTipNone && f.GetDune()->Sandbox->Running == 1; },
         2.0f));
     EXPECT_EQ(g.GamePlayerData().Profile()->Switch(CProfileSettings::kFirstTipSwitch), 1) << "tip 1 seen";
     const float running = g.GameFlow().TimeLeft();
@@ -175,22 +175,22 @@ TEST(QuestFlow, FirstLevelFromItsIntroToTheNextLevel) {
     float wonAt = -1.0f;
     h.EachFrame = [&] {
         wonAt = g.GameFlow().LevelCompleted() && wonAt < 0.0f ? g.GameClock : wonAt;
-        for (const CSharedPtr<CPopup>& p : f.Popups.GetPopups())
+        for (const CSharedPtr<CPopup>& p : f.GetPopups().GetPopups())
             if (wonAt >= 0.0f &&
                 g.GameClock > wonAt + CMessageLane::kGiveWayFade + FlowHarness::kDt &&
-                p != f.Popups.Messages.OnScreen())
+                p != f.GetPopups().Messages.OnScreen())
                 outstayed.insert(p->Text);
         for (const std::string& o : h.MessagesOverOneAnother())
             overlaps.insert(o);
         const auto shown = h.BoardMessagesShown();
         if (g.GameFlow().LevelCompleted() && shown.size() > 1)
             together.insert(shown[0].what + " with " + shown[1].what);
-        const float rail = f.Store->Offset[1];
-        for (const CSharedPtr<CPopup>& p : f.Popups.GetPopups())
-            if (p != f.Popups.Messages.OnScreen() && f.Popups.InkOf(*p).Top > rail + 0.5f)
+        const float rail = f.GetStore()->Offset[1];
+        for (const CSharedPtr<CPopup>& p : f.GetPopups().GetPopups())
+            if (p != f.GetPopups().Messages.OnScreen() && f.GetPopups().InkOf(*p).Top > rail + 0.5f)
                 overRail.insert(p->Text);
     };
-    f.Dune->Sandbox->FrenzyProgress = 0.4;
+    f.GetDune()->Sandbox->FrenzyProgress = 0.4;
     ScriptedPlayer player(h);
     const int32_t before = QuestScore(h);
     ASSERT_EQ(player.PlayLevel(240.0f), ScriptedPlayer::kWon) << player.Moves() << " moves";
@@ -203,7 +203,7 @@ TEST(QuestFlow, FirstLevelFromItsIntroToTheNextLevel) {
     EXPECT_EQ(g.GameFlow().LevelCompleted(), 1);
     EXPECT_EQ(g.GameShop().GoldenStars(), 1);
     EXPECT_FLOAT_EQ(g.Screens->EasedCurrent, 0.0f) << "the time went into the bonus";
-    EXPECT_EQ(f.Counters.Sets[2].Get(0), f.Counters.Sets[1].Get(0)) << "first level: both totals";
+    EXPECT_EQ(f.GetCounters().Sets[2].Get(0), f.GetCounters().Sets[1].Get(0)) << "first level: both totals";
     const double keptProgress = g.GamePlayAids().KeptFrenzyProgress();
     EXPECT_GE(keptProgress, 0.4) << "the frenzy bar is kept for the next level";
     // The score counts up to its new value.
@@ -227,7 +227,7 @@ TEST(QuestFlow, FirstLevelFromItsIntroToTheNextLevel) {
     EXPECT_TRUE(outstayed.empty()) << ::testing::PrintToString(outstayed);
     // Each value stands beside its own label: the level's best score is this
     // one's, its best time still the shipped record, faster than this one.
-    const CCounterSet& played = f.Counters.Sets[2];
+    const CCounterSet& played = f.GetCounters().Sets[2];
     const std::string levelTime = FormatWholeSeconds(g.GamePlayerData().PlayedSeconds());
     const std::pair<const char*, std::string> results[] = {
         {"Level score", std::to_string(target - bonus)},
@@ -256,14 +256,14 @@ TEST(QuestFlow, FirstLevelFromItsIntroToTheNextLevel) {
     ASSERT_TRUE(h.ClickControl(g.Screens->MapForm, 150));
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().Mode() == kModeLevelIntro; }, 1.0f));
     EXPECT_EQ(g.GameFlow().Level(), 2);
-    EXPECT_DOUBLE_EQ(f.Dune->Sandbox->FrenzyProgress, keptProgress);
+    EXPECT_DOUBLE_EQ(f.GetDune()->Sandbox->FrenzyProgress, keptProgress);
     EXPECT_EQ(CScreensManager::WindowText(g.Screens->NewLevelCaption), "Level 1-2");
-    EXPECT_EQ(f.LevelOver, 0);
-    EXPECT_EQ(f.InputOpen, 1);
-    EXPECT_EQ(f.Busy, 0);
+    EXPECT_EQ(f.GetLevelOver(), 0);
+    EXPECT_EQ(f.GetInputOpen(), 1);
+    EXPECT_EQ(f.GetBusy(), 0);
     EXPECT_EQ(g.GemsBar->TotalCollected(), 0);
     EXPECT_FLOAT_EQ(g.Screens->EasedCurrent, 1.0f);
-    EXPECT_EQ(f.Counters.Sets[2].Get(0), 0) << "the level totals start again";
+    EXPECT_EQ(f.GetCounters().Sets[2].Get(0), 0) << "the level totals start again";
     EXPECT_EQ(QuestScore(h), target);
     EXPECT_EQ(g.Music->GetPendingState(), 0);
 }
@@ -283,9 +283,10 @@ TEST(QuestFlow, TheResultsShowTheLevelTimeTheRecordKeeps) {
                 {59.999f, "0:59"}, {60.0f, "1:00"}, {125.5f, "2:05"}};
     CScreensManager& s = *g.Screens;
     for (const auto& r : rows) {
-        CCounterSet& level = h.Field().Counters.Sets[2];
-        level.Reset();
-        level.AddFloat(r.played, 1);
+        h.EditCounters([&](CProfileCounters& c) {
+            c.Sets[2].Reset();
+            c.Sets[2].AddFloat(r.played, 1);
+        });
         g.GamePlayerData().BestTimes()->Values[0] = 3600;
         g.RecordLevelResults();
         g.GameMenus().ShowLevelResults();
@@ -335,8 +336,8 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
     EXPECT_TRUE(h.RunUntil([&] { return HasMessage(h, "TIME IS UP!"); },
                            CMessageLane::kGiveWayFade + 2.0f * FlowHarness::kDt));
     EXPECT_EQ(g.GameFlow().LossFlag(), 1);
-    EXPECT_EQ(f.LevelOver, 1);
-    EXPECT_EQ(f.InputOpen, 0);
+    EXPECT_EQ(f.GetLevelOver(), 1);
+    EXPECT_EQ(f.GetInputOpen(), 0);
     EXPECT_EQ(g.GameFlow().Lives(), 3) << "the life goes after the level end delay";
 
     // The board empties; a click does not hurry that.
@@ -359,7 +360,7 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
     EXPECT_EQ(g.GameFlow().LossFlag(), 0);
     EXPECT_EQ(QuestScore(h), atStart);
     EXPECT_FLOAT_EQ(g.GameFlow().TimeLeft(), g.GameFlow().TimeLimit());
-    EXPECT_EQ(f.LevelOver, 0);
+    EXPECT_EQ(f.GetLevelOver(), 0);
     EXPECT_EQ(CScreensManager::WindowText(g.Screens->LivesLabel), "2");
     ExpectLivesShown(*g.Screens->QuestForm, 2);
 
@@ -371,7 +372,7 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
     g.GameShop().SetGoldenStars(4);
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 3.0f));
     ExpectLivesShown(*g.Screens->QuestForm, 1);
-    f.Counters.Sets[1].Counters[0] = kFinalScore;
+    h.EditCounters([&](CProfileCounters& c) { c.Sets[1].Counters[0] = kFinalScore; });
     g.GameFlow().SetTimeLeft(0.1f);
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubGameOver; }, 4.0f));
     EXPECT_EQ(g.GameFlow().Lives(), 0);
@@ -427,7 +428,7 @@ TEST(QuestFlow, TheLastLevelEndsTheQuest) {
     EXPECT_TRUE(saved.HasBoard());
     // The last gem found, in record time, for a top score.
     g.GamePlayerData().BestTimes()->Values[40] = 100000;
-    h.Field().Counters.Sets[1].Counters[0] = 50000;
+    h.EditCounters([&](CProfileCounters& c) { c.Sets[1].Counters[0] = 50000; });
     h.Field().GemsToCollect = 0;
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubResult; }, 5.0f));
     EXPECT_EQ(g.GamePlayerData().NewTimeRecord(), 1);
@@ -476,7 +477,7 @@ TEST(QuestFlow, AQuitOnTheLastLevelsResultsEndsTheQuest) {
         const std::string folder = "Players/" + g.GamePlayerData().Profile()->Name + "/";
         g.GameFlow().StartLevel(41);
         ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 3.0f));
-        h.Field().Counters.Sets[1].Counters[0] = 600000; // the score trophy
+        h.EditCounters([&](CProfileCounters& c) { c.Sets[1].Counters[0] = 600000; }); // the score trophy
         h.Field().GemsToCollect = 0;
         ASSERT_TRUE(h.WaitForForm(g.Screens->StatisticsForm, 8.0f));
         if (way == kCloseOnTrophies) {
@@ -522,9 +523,9 @@ TEST(QuestFlow, ALevelsEndDoesNotKeepThePlayerWaiting) {
     float lastSwap = -1.0f;
     bool swapping = false;
     h.EachFrame = [&] {
-        if (!h.Field().SwapList.empty() && !swapping)
+        if (!h.Field().GetSwapList().empty() && !swapping)
             lastSwap = g.GameClock;
-        swapping = !h.Field().SwapList.empty();
+        swapping = !h.Field().GetSwapList().empty();
     };
     // The game time from now until `done`, or -1 when it takes over 10 s.
     const auto until = [&](const std::function<bool()>& done) {

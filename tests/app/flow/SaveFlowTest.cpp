@@ -74,9 +74,9 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
             EXPECT_EQ(cap->IsSteel() ? 101 : cap->Colour + 1,
                       std::abs(saved.Cell(CQuestState::kColourGrid, c, r)));
         }
-    EXPECT_EQ(h.Field().Counters.Sets[1].Get(0), saved.Counters.Sets[1].Get(0));
+    EXPECT_EQ(h.Field().GetCounters().Sets[1].Get(0), saved.Counters.Sets[1].Get(0));
     EXPECT_FLOAT_EQ(g->GameFlow().TimeLeft(), saved.TimeLeft);
-    EXPECT_EQ(h.Field().GemsToCollect, gemsLeft) << "the gems collected stay collected";
+    EXPECT_EQ(h.Field().GetGemsToCollect(), gemsLeft) << "the gems collected stay collected";
     EXPECT_EQ(g->GemsBar->TotalCollected(), 2);
 
     // A stop signal ends the loop like a closed window, with the save.
@@ -101,7 +101,7 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
 
     // Time runs out: the life goes and the game goes back to that copy.
     ASSERT_TRUE(h.RunUntil([&] { return g->GameFlow().SubState() == kSubPlay; }, 4.0f));
-    h.Field().Counters.Sets[1].Counters[0] += 500;
+    h.EditCounters([&](CProfileCounters& c) { c.Sets[1].Counters[0] += 500; });
     g->GameFlow().SetTimeLeft(0.1f);
     ASSERT_TRUE(h.RunUntil(
         [&] { return h.ClickLostLifeCard(), g->GameFlow().SubState() == kSubShop; }, 12.0f));
@@ -111,7 +111,7 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
     ASSERT_TRUE(h.PassShop() && h.ClickControl(g->Screens->MapForm, 150, 8.0f));
     EXPECT_EQ(g->GameFlow().Level(), 2);
     EXPECT_EQ(g->GameFlow().Lives(), 2);
-    EXPECT_EQ(h.Field().Counters.Sets[1].Get(0), shop.Counters.Sets[1].Get(0));
+    EXPECT_EQ(h.Field().GetCounters().Sets[1].Get(0), shop.Counters.Sets[1].Get(0));
     ASSERT_EQ(saved.Load(folder + "Quest.sav"), 1) << "the loss stands in the main save";
     EXPECT_EQ(saved.Lives, 2);
 }
@@ -143,7 +143,7 @@ TEST(SaveFlow, AQuitAtAnyMomentContinuesWhereItLeftOff) {
             return false;
         h.Field().SetDuneActive(true);
         h.Frames(1);
-        h.Field().Dune->Sandbox->FrenzyProgress = 1.0;
+        h.Field().GetDune()->Sandbox->FrenzyProgress = 1.0;
         return h.RunUntil([&] { return g->GameShop().GoldenStars() == stars + 1; }, 2.0f);
     };
     const auto bonus = [&] {
@@ -209,7 +209,7 @@ TEST(SaveFlow, AfterTheLastLifeANewQuestAndTheScoreOnTheTable) {
     g->GamePlayerData().Profile()->QuestTutorial = 0;
     ASSERT_TRUE(h.PlayOnFromMap(15.0f) && at(kSubPlay));
     g->GameFlow().SetLives(1);
-    h.Field().Counters.Sets[1].Add(54321, CCounterSet::kScore);
+    h.EditCounters([&](CProfileCounters& c) { c.Sets[1].Add(54321, CCounterSet::kScore); });
     ASSERT_TRUE(timeUp() && h.Restart(41) && (g = &h.Game()));
     EXPECT_TRUE(std::any_of(g->Scores.Rows.begin(), g->Scores.Rows.end(),
                             [](const CScoreTable::Row& r) { return r.Score == 54321; }));

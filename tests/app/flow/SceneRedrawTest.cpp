@@ -37,14 +37,14 @@ struct Outcome {
 // The field's tokens by colour (-1 for an empty cell), row by row.
 std::vector<int32_t> Board(CPlayField& f) {
     std::vector<int32_t> out;
-    for (int32_t r = 0; r < f.Rows; ++r)
-        for (int32_t c = 0; c < f.Columns; ++c)
+    for (int32_t r = 0; r < f.GetRows(); ++r)
+        for (int32_t c = 0; c < f.GetColumns(); ++c)
             out.push_back(f.CapAt(c, r).IsNull() ? -1 : f.CapAt(c, r)->Colour);
     return out;
 }
 
 void Snapshot(FlowHarness& h, Outcome& o) {
-    o.score = h.Field().Counters.Sets[1].Get(0);
+    o.score = h.Field().GetCounters().Sets[1].Get(0);
     const std::vector<int32_t> board = Board(h.Field());
     o.board.insert(o.board.end(), board.begin(), board.end());
     o.random = Rand15::Global().State();

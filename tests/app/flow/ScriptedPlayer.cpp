@@ -57,7 +57,7 @@ bool ScriptedPlayer::BoardReady() {
     CGame& g = h_.Game();
     CPlayField& f = h_.Field();
     return g.GameFlow().Mode() == kModeLevel && g.GameFlow().SubState() == kSubPlay &&
-           g.GameTutorial().TipState() == 0 && f.InputOpen && !f.Busy && !f.LevelOver &&
+           g.GameTutorial().TipState() == 0 && f.GetInputOpen() && !f.GetBusy() && !f.GetLevelOver() &&
            !g.GameTutorial().ReopenWhenIdle() && !g.GameEvents().BoardLocked() && f.IsIdle(true);
 }
 
@@ -65,10 +65,10 @@ bool ScriptedPlayer::BestMove(CMatchMove& out) {
     CPlayField& f = h_.Field();
     f.BuildMatchMatrix();
     std::vector<CMatchMove> moves;
-    f.MatchFinder.ListMoves(moves, 3, 0);
+    f.GetMatchFinder().ListMoves(moves, 3, 0);
     if (moves.empty())
         return false;
-    const Matrix& base = f.MatchFinder.Matrix;
+    const Matrix& base = f.GetMatchFinder().Matrix;
     int64_t best = -1;
     for (const CMatchMove& m : moves) {
         Matrix after = base;
@@ -166,9 +166,9 @@ void ScriptedPlayer::BonusStep() {
     }
     switch (g.GameChallenges().BonusKind()) {
     case kBonusMemory: {
-        if (f.Memory.IsNull())
+        if (f.GetMemory().IsNull())
             return;
-        CMemoryGame& m = *f.Memory;
+        CMemoryGame& m = *f.GetMemory();
         if (m.State != CMemoryGame::kWaitingForClick)
             return;
         // The player remembers every picture: the open card's twin, or the
@@ -202,9 +202,9 @@ void ScriptedPlayer::BonusStep() {
         return;
     }
     case kBonusAccuracy: {
-        if (f.Arcade.IsNull())
+        if (f.GetArcade().IsNull())
             return;
-        for (const CSharedPtr<CArcadeItem>& token : f.Arcade->Tokens) {
+        for (const CSharedPtr<CArcadeItem>& token : f.GetArcade()->Tokens) {
             if (token.IsNull() || token->State != CArcadeItem::kFlying || token->Sprite.IsNull())
                 continue;
             const CVector3 p = token->Sprite->Position;
@@ -217,18 +217,18 @@ void ScriptedPlayer::BonusStep() {
         return;
     }
     case kBonusAttention: {
-        if (f.Thimbles.IsNull() || f.Thimbles->State != CThimblesGame::kWaitingForClick)
+        if (f.GetThimbles().IsNull() || f.GetThimbles()->State != CThimblesGame::kWaitingForClick)
             return;
         // The player followed the cup with the token.
-        const CSharedPtr<CGridCell> cup = f.Thimbles->Cup(CThimblesGame::kTokenCup);
+        const CSharedPtr<CGridCell> cup = f.GetThimbles()->Cup(CThimblesGame::kTokenCup);
         if (!cup.IsNull())
             h_.Click(cup->X, cup->Y);
         return;
     }
     case kBonusReaction: {
-        if (f.Blinker.IsNull())
+        if (f.GetBlinker().IsNull())
             return;
-        CBlinkerGame& b = *f.Blinker;
+        CBlinkerGame& b = *f.GetBlinker();
         if (b.State != CBlinkerGame::kFlashing || b.Phase != CBlinkerGame::kOpen)
             return;
         const CSharedPtr<CGridCell> card = b.OpenCardCell();

@@ -200,7 +200,7 @@ void ExpectShopShows(FlowHarness& h, const std::string& when) {
             EXPECT_EQ(gems, tier + CUpgradeState::kBaseCount) << item << " at tier " << tier;
         } else if (u.kind[at] == CUpgradeState::kTotem && tier > 0) {
             const CSharedPtr<CTotem>& figure =
-                g.Field->Totems.ShopTotems[static_cast<size_t>(u.object[at])];
+                g.Field->GetTotems().ShopTotems[static_cast<size_t>(u.object[at])];
             ASSERT_FALSE(figure.IsNull()) << item << ": its totem";
             std::vector<int32_t*> parts;
             for (const CSharedPtr<CSpriteQuad>& q : figure->Parts()) {
@@ -257,7 +257,7 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
     EXPECT_EQ(g.GameShop().GoldenStars(), 0) << "the star left the bank";
     EXPECT_TRUE(countShown()) << CScreensManager::WindowText(s.ShopStarCount);
     ASSERT_TRUE(h.RunUntil([&] { return g.Shop->Upgrades().tier[kRedItem] == 1; }, 3.0f));
-    EXPECT_EQ(g.Field->Totems.Tiers[kRedColour], 1);
+    EXPECT_EQ(g.Field->GetTotems().Tiers[kRedColour], 1);
     ExpectShopShows(h, "the red totem bought");
     // With the pointer still on its "+", the text over the shop names the
     // totem bought and what its power does, as over its panel, and its tier.
@@ -320,25 +320,25 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
         if (!b.IsNull())
             previews.push_back(b);
     EXPECT_EQ(previews.size(), 2u) << "the TNT and Solidarity bonuses are owned from level 3 on";
-    EXPECT_FALSE(g.Field->Totems.Active.empty()) << "the red totem's figure";
+    EXPECT_FALSE(g.Field->GetTotems().Active.empty()) << "the red totem's figure";
     ASSERT_TRUE(h.ClickControl(s.ShopForm, ctl::kShopDone));
     EXPECT_EQ(g.GamePlayerData().Quest()->Upgrades[kRedItem], 1) << "the record took the purchase";
     // What leaving started ends on the map: nothing of the shop stays over it.
     h.Frames(static_cast<int>(2.0f / FlowHarness::kDt));
     ASSERT_EQ(g.GameFlow().Mode(), kModeMenu);
     EXPECT_LT(StandingRedraw(g), 0.05) << "the map";
-    const std::vector<CSharedPtr<CBonus>>& listed = g.Field->Bonuses->Bonuses;
+    const std::vector<CSharedPtr<CBonus>>& listed = g.Field->GetBonuses()->Bonuses;
     for (const CSharedPtr<CBonus>& b : previews)
         EXPECT_EQ(std::count(listed.begin(), listed.end(), b), 0) << "a bonus preview stayed";
-    EXPECT_TRUE(g.Field->Totems.Active.empty()) << "a totem figure stayed";
+    EXPECT_TRUE(g.Field->GetTotems().Active.empty()) << "a totem figure stayed";
     ASSERT_TRUE(h.PlayOnFromMap());
     EXPECT_EQ(g.GameFlow().Level(), 4);
     EXPECT_FALSE(g.Shop->IsOpen());
     EXPECT_TRUE(g.Shop->Tokens().empty());
-    EXPECT_EQ(g.Field->Totems.Tiers[kRedColour], 1);
+    EXPECT_EQ(g.Field->GetTotems().Tiers[kRedColour], 1);
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 6.0f));
-    EXPECT_FALSE(g.Field->Totems.Places[kRedColour].IsNull()) << "the red totem stands ready";
-    EXPECT_EQ(g.Field->Totems.CountOwnedTotems(), 1);
+    EXPECT_FALSE(g.Field->GetTotems().Places[kRedColour].IsNull()) << "the red totem stands ready";
+    EXPECT_EQ(g.Field->GetTotems().CountOwnedTotems(), 1);
     // The shop's tip and, in the first level with a totem, its pages were
     // read; then the level's board comes back.
     const auto seen = [&](int32_t tip) {
@@ -379,7 +379,7 @@ TEST(ShopFlow, TheShopStaysUnderItsQuestion) {
                     p.flags.push_back(&q->Shown);
                 all.push_back(p);
             }
-        for (const CSharedPtr<CTotem>& totem : g.Field->Totems.Active) {
+        for (const CSharedPtr<CTotem>& totem : g.Field->GetTotems().Active) {
             Shown p{"a totem", {}, 0.0f, 0.0f, 8.0f};
             for (const CSharedPtr<CSpriteQuad>& q : totem->Parts()) {
                 p.flags.push_back(&q->Shown);

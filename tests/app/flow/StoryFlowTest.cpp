@@ -89,16 +89,16 @@ TEST(StoryFlow, TheFlagTheSavesAndTheVeteransNextQuest) {
 
     // The green totem called, and called again after "save and quit".
     ASSERT_TRUE(play());
-    h.Field().Totems.PushRequest(0);
+    h.Field().GetTotems().PushRequest(0);
     ASSERT_TRUE(h.RunUntil(
         [&] {
-            return h.Field().Totems.HasSelection() && g->GamePlayerData().CaptureClock() == 0.0f;
+            return h.Field().GetTotems().HasSelection() && g->GamePlayerData().CaptureClock() == 0.0f;
         },
         10.0f));
     std::string offered;
     bool notice = false;
     ASSERT_TRUE(h.SaveAndQuit() && h.ContinueQuest(&offered, &notice));
-    EXPECT_TRUE(h.RunUntil([&] { return h.Field().Totems.Selected == 0; }, 3.0f));
+    EXPECT_TRUE(h.RunUntil([&] { return h.Field().GetTotems().Selected == 0; }, 3.0f));
 
     // The last level won; the window closes on the closing page: the quest is
     // over (its save gone, its trophy given) and its player a veteran.
@@ -121,11 +121,11 @@ TEST(StoryFlow, TheFlagTheSavesAndTheVeteransNextQuest) {
     EXPECT_TRUE(s->IntroPages[1]->Visible && !s->IntroPages[0]->Visible && !s->MapForm->Visible);
     ASSERT_TRUE(h.ClickControl(s->IntroForm, 162) && h.WaitForForm(s->MapForm));
     ASSERT_TRUE(h.ClickControl(s->MapForm, 150) && play());
-    EXPECT_EQ(h.Field().HardMode, 1);
+    EXPECT_EQ(h.Field().GetHardMode(), 1);
     // Saved, and continued after a restart: still hard.
     ASSERT_TRUE(h.RunUntil(
         [&] { return g->GamePlayerData().Quest()->State == CQuestState::kWorthSaving; }, 8.0f));
     ASSERT_TRUE(h.SaveAndQuit() && restart(61) && h.ContinueQuest(&offered, &notice));
     EXPECT_EQ(offered, "1-1\n" + GetString(33));
-    EXPECT_EQ(h.Field().HardMode, 1);
+    EXPECT_EQ(h.Field().GetHardMode(), 1);
 }

@@ -442,7 +442,7 @@ TEST(TextFit, BoardMessagesStayOverTheBoard) {
     CGame& g = h.Game();
     CPlayField& f = h.Field();
     const CVector3 first = f.CellToWorld(0, 0, true), last = f.CellToWorld(7, 7, true);
-    const float hw = f.CellWidth / 2.0f, hh = f.CellHeight / 2.0f;
+    const float hw = f.GetCellWidth() / 2.0f, hh = f.GetCellHeight() / 2.0f;
     const Rect board{std::min(first.X, last.X) - hw, std::min(first.Y, last.Y) - hh,
                      std::max(first.X, last.X) + hw, std::max(first.Y, last.Y) + hh};
     // The messages of the board and of the challenges (the time bonus with
@@ -452,11 +452,11 @@ TEST(TextFit, BoardMessagesStayOverTheBoard) {
     std::vector<std::string> faults;
     for (int id : ids)
         for (float scale : {CGameScreens::kMsgScale, CGameScreens::kMsgScaleLargest}) {
-            f.Popups.Clear();
+            f.GetPopups().Clear();
             const std::string text = FormatText(GetString(id), {9999999});
             g.GameScreens().PopMessage(text, 1.0f, CGameScreens::kMsgGold, scale);
-            ASSERT_EQ(f.Popups.Count(), 1u) << text;
-            const CSharedPtr<CPopup>& p = f.Popups.GetPopups().front();
+            ASSERT_EQ(f.GetPopups().Count(), 1u) << text;
+            const CSharedPtr<CPopup>& p = f.GetPopups().GetPopups().front();
             ASSERT_FALSE(p->Sprite.IsNull()) << text;
             const CTextSprite::Box b = p->Sprite->LayoutBox();
             if (!Rect{b.Left, b.Bottom, b.Right, b.Top}.Inside(board))
@@ -464,7 +464,7 @@ TEST(TextFit, BoardMessagesStayOverTheBoard) {
                                  std::to_string(int(b.Left)) + " to " +
                                  std::to_string(int(b.Right)));
         }
-    f.Popups.Clear();
+    f.GetPopups().Clear();
     EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
 }
 

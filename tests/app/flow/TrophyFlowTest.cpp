@@ -75,7 +75,7 @@ TEST_P(TrophyFlowLeaving, AwardsWaitingAtALevelsEndAreKept) {
     const std::string folder = "Players/" + g->GamePlayerData().Profile()->Name + "/";
     ASSERT_TRUE(h.RunUntil([&] { return g->GameFlow().SubState() == kSubPlay; }, 6.0f));
     // Won with a top score, the tenth level done, seconds before the end.
-    h.Field().Counters.Sets[1].Counters[0] = 600000;
+    h.EditCounters([&](CProfileCounters& c) { c.Sets[1].Counters[0] = 600000; });
     CQuestState progress;
     g->GameTrophies().CaptureProgress(progress);
     progress.Trophy5Progress = 9;
@@ -122,7 +122,7 @@ TEST(TrophyFlow, AScoreTrophyEarnedInPlayLandsOnTheTrophyScreen) {
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 6.0f));
 
     // Just short of the first score trophy: the player's first rows pass it.
-    h.Field().Counters.Sets[1].Counters[0] = 499990;
+    h.EditCounters([&](CProfileCounters& c) { c.Sets[1].Counters[0] = 499990; });
     ScriptedPlayer player(h);
     ASSERT_EQ(player.PlayLevel(4.0f), ScriptedPlayer::kOutOfTime);
     const auto score = std::make_pair(int32_t{CTrophies::kScore}, int32_t{1});
@@ -351,7 +351,7 @@ TEST(TrophyFlow, RecordsAndRanksCountOnlyWhatTheScoreBeats) {
     const int32_t record =
         g.GamePlayerData().BestScores()->Values[static_cast<size_t>(g.GameFlow().Level() - 1)];
     for (const auto& [score, isNew] : {std::pair{record, 0}, {record + 1, 1}}) {
-        h.Field().Counters.Sets[2].Counters[0] = score;
+        h.EditCounters([&](CProfileCounters& c) { c.Sets[2].Counters[0] = score; });
         g.RecordLevelResults();
         EXPECT_EQ(g.GamePlayerData().NewScoreRecord(), isNew) << score << " against " << record;
     }
@@ -359,7 +359,7 @@ TEST(TrophyFlow, RecordsAndRanksCountOnlyWhatTheScoreBeats) {
     // first row the first place's.
     const auto rankAward = [&](int32_t score) {
         g.Trophies->Pending.clear();
-        h.Field().Counters.Sets[1].Counters[0] = score;
+        h.EditCounters([&](CProfileCounters& c) { c.Sets[1].Counters[0] = score; });
         g.CheckQuestTrophies();
         for (const auto& [trophy, level] : g.Trophies->Pending)
             if (trophy == CTrophies::kRank)

@@ -58,7 +58,7 @@ std::vector<std::pair<int32_t, int32_t>> RowsMade(const CPlayField& f, const CMa
             std::tie(c, r) = std::pair{m.Column2, m.Row2};
         else if (c == m.Column2 && r == m.Row2)
             std::tie(c, r) = std::pair{m.Column1, m.Row1};
-        const bool on = c >= 0 && r >= 0 && c < f.Columns && r < f.Rows && !f.CapAt(c, r).IsNull();
+        const bool on = c >= 0 && r >= 0 && c < f.GetColumns() && r < f.GetRows() && !f.CapAt(c, r).IsNull();
         return on ? f.CapAt(c, r)->Colour : -1;
     };
     std::vector<std::pair<int32_t, int32_t>> cells;
@@ -86,7 +86,7 @@ std::string CalloutFaults(FlowHarness& h, const CMatchMove& m) {
     h.Game().GameTutorial().PointAtSwap(m);
     const auto cell = [&](int32_t c, int32_t r) {
         const CVector3 p = f.CellToWorld(c, r, true);
-        return At(p.X, p.Y, f.CellWidth, f.CellHeight);
+        return At(p.X, p.Y, f.GetCellWidth(), f.GetCellHeight());
     };
     const Rect a = cell(m.Column1, m.Row1), b = cell(m.Column2, m.Row2);
     const Rect board{cell(0, 0).l, cell(7, 7).b, cell(7, 7).r, cell(0, 0).t};
@@ -146,7 +146,7 @@ TEST(Tutorial, TheFirstLevelPointsAtARealSwapAndTheSwapClosesTheTip) {
     h.Frames(30);
     EXPECT_EQ(g.GameTutorial().TipState(), kTipShown);
     EXPECT_FLOAT_EQ(g.GameFlow().TimeLeft(), clock);
-    EXPECT_EQ(f.Dune->Sandbox->Running, 0);
+    EXPECT_EQ(f.GetDune()->Sandbox->Running, 0);
     ASSERT_TRUE(h.ClickControl(s.TutorialForm, ctl::kTutorialTipOk));
 
     // Its second page: the pointer between two caps the field's own move list
@@ -158,7 +158,7 @@ TEST(Tutorial, TheFirstLevelPointsAtARealSwapAndTheSwapClosesTheTip) {
     ASSERT_TRUE(MarkedCell(h, 2, c1, r1) && MarkedCell(h, 3, c2, r2));
     f.BuildMatchMatrix();
     std::vector<CMatchMove> moves;
-    f.MatchFinder.ListMoves(moves, 3, 0);
+    f.GetMatchFinder().ListMoves(moves, 3, 0);
     EXPECT_NE(std::find(moves.begin(), moves.end(), CMatchMove{c1, r1, c2, r2}), moves.end());
     EXPECT_TRUE(s.TutorialGroups[6].Windows.front()->Visible);
     EXPECT_FLOAT_EQ(s.TutorialX,
@@ -185,10 +185,10 @@ TEST(Tutorial, TheFirstLevelPointsAtARealSwapAndTheSwapClosesTheTip) {
     EXPECT_FLOAT_EQ(g.GameFlow().TimeLeft(), clock);
 
     // The player swaps them: the row goes, the tip closes and is kept on disk.
-    const int32_t score = f.Counters.Sets[1].Get(0);
+    const int32_t score = f.GetCounters().Sets[1].Get(0);
     Swap(h, CMatchMove{c1, r1, c2, r2});
     EXPECT_EQ(g.GameTutorial().TipState(), kTipNone);
-    ASSERT_TRUE(h.RunUntil([&] { return f.Counters.Sets[1].Get(0) > score; }, 3.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return f.GetCounters().Sets[1].Get(0) > score; }, 3.0f));
     EXPECT_LT(g.GameFlow().TimeLeft(), clock);
     ASSERT_TRUE(h.Restart(12));
     EXPECT_EQ(h.Game().GamePlayerData().Profile()->Switch(CProfileSettings::kFirstTipSwitch), 1);
@@ -259,16 +259,16 @@ TEST(LevelPanel, AfterFifteenSecondsWithoutASwapItTellsWhatTheLevelStillAsks) {
     float cleared = swapped, last = 0.0f;
     ASSERT_TRUE(h.RunUntil(
         [&] {
-            if (h.Field().MoveTimer < last)
+            if (h.Field().GetMoveTimer() < last)
                 cleared = g.GameClock;
-            last = h.Field().MoveTimer;
+            last = h.Field().GetMoveTimer();
             return shown();
         },
         20.0f));
     EXPECT_GE(g.GameClock - swapped, kDelay);
     EXPECT_NEAR(g.GameClock - cleared, kDelay, 0.1f);
     const std::string text = CScreensManager::WindowText(s.LevelPanelWindows[1]);
-    EXPECT_EQ(text.rfind("Gems to go: " + std::to_string(h.Field().GemsToCollect), 0), 0u) << text;
+    EXPECT_EQ(text.rfind("Gems to go: " + std::to_string(h.Field().GetGemsToCollect()), 0), 0u) << text;
     EXPECT_NE(text.find("Time left: " + FormatClock(g.GameFlow().TimeLeft())), std::string::npos)
         << text;
 
@@ -276,7 +276,7 @@ TEST(LevelPanel, AfterFifteenSecondsWithoutASwapItTellsWhatTheLevelStillAsks) {
     const float up = g.GameClock;
     ASSERT_TRUE(h.RunUntil([&] { return !shown(); }, 5.0f));
     EXPECT_NEAR(g.GameClock - up, kShown, 0.1f);
-    EXPECT_LT(h.Field().MoveTimer, 0.1f);
+    EXPECT_LT(h.Field().GetMoveTimer(), 0.1f);
 
     // Up again, it gives way at once to a tip's box, and to a swap.
     h.CloseTips = false;
@@ -305,8 +305,8 @@ TEST(Tutorial, TipsAndTheCardStandOverTheBoardAsTallAsTheirText) {
     CPlayField& f = h.Field();
     const CVector3 first = f.CellToWorld(0, 0, true), last = f.CellToWorld(7, 7, true);
     const Rect board = {
-        std::min(first.X, last.X) - f.CellWidth / 2, std::min(first.Y, last.Y) - f.CellHeight / 2,
-        std::max(first.X, last.X) + f.CellWidth / 2, std::max(first.Y, last.Y) + f.CellHeight / 2};
+        std::min(first.X, last.X) - f.GetCellWidth() / 2, std::min(first.Y, last.Y) - f.GetCellHeight() / 2,
+        std::max(first.X, last.X) + f.GetCellWidth() / 2, std::max(first.Y, last.Y) + f.GetCellHeight() / 2};
     // The display: what the level screen shows besides the card.
     std::vector<const CUxWindow*> card = {s.HudControl203.Get()};
     for (const CWindowList* list : {&s.LevelPanelWindows, &s.LevelPanelFrames})
@@ -425,7 +425,7 @@ TEST(Tutorial, TheTotemsTipPointsAtTheSlotOfTheTotemBought) {
         CUxWindow& arrow = *g.Screens->TutorialControl201;
         ASSERT_TRUE(h.WinIntoShop(level) && h.PlayOnFromMap(8.0f, item));
         h.CloseTips = false;
-        const CTotemPanel::DarkCover& slot = g.Field->Totems.Dark[static_cast<size_t>(colour)];
+        const CTotemPanel::DarkCover& slot = g.Field->GetTotems().Dark[static_cast<size_t>(colour)];
         const Rect in = At(slot.Pos.X, slot.Pos.Y, slot.Size[0], slot.Size[1]);
         const FlowHarness::PixelBox px =
             h.PixelsOf(slot.Pos.X, slot.Pos.Y, slot.Size[0], slot.Size[1]);

@@ -89,7 +89,7 @@ TEST(FieldPlay, LevelBoardsComeOutAsDrawn) {
         // The first refill builds the level board; let the caps land.
         for (int i = 0; i < 200; ++i) {
             f.Update(FieldPlayer::kDt, 10000.0f, 10000.0f);
-            f.Events.clear();
+            f.DropEvents();
         }
         const CLevelDesc& d = l.Desc;
         for (int r = 0; r < 8; ++r)

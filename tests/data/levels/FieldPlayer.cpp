@@ -30,9 +30,7 @@ CPlayField& FieldPlayer::Field() {
 
 int32_t FieldPlayer::Start(const LoadedLevel& level, bool hard) {
     CPlayField& f = Driver_->Field();
-    f.HardMode = hard ? 1 : 0;
-    f.LevelNumber = level.Level > 0 ? level.Level : 1;
-    f.SetColours(f.LevelNumber);
+    f.StartLevel({.Level = level.Level > 0 ? level.Level : 1, .HardMode = hard ? 1 : 0});
     const int32_t read = f.LoadLevel(LevelPath(level.Name));
     f.Reset(0);
     f.Show(true, 1, 0.0f);
@@ -47,7 +45,7 @@ void FieldPlayer::Frame(float dt) {
     CPlayField& f = Driver_->Field();
     f.Update(dt, 10000.0f, 10000.0f);
     f.ReorderEvents();
-    for (const CFieldEvent& e : f.Events) {
+    for (const CFieldEvent& e : f.GetEvents()) {
         if (e.Kind == CFieldEvent::kNoMoves) {
             // The game shows "NO MOVES!" and rebuilds; play reopens after it.
             f.RebuildBoard(0.25f, 30);
@@ -57,7 +55,7 @@ void FieldPlayer::Frame(float dt) {
             Complete_ = true;
         }
     }
-    f.Events.clear();
+    f.DropEvents();
     if (ReopenIn_ > 0.0f) {
         ReopenIn_ -= dt;
         if (ReopenIn_ <= 0.0f)
@@ -67,13 +65,13 @@ void FieldPlayer::Frame(float dt) {
 
 bool FieldPlayer::Settled() {
     // Play is open again and the board is at rest.
-    return ReopenIn_ <= 0.0f && Driver_->Field().InputOpen != 0 && Driver_->Settled();
+    return ReopenIn_ <= 0.0f && Driver_->Field().GetInputOpen() != 0 && Driver_->Settled();
 }
 
 bool FieldPlayer::RunUntilSettled(double& t, double limit) {
     const double until = t + kSettleSeconds;
     while (!Settled()) {
-        if (Complete_ || Driver_->Field().GemsToCollect <= 0 || t >= limit)
+        if (Complete_ || Driver_->Field().GetGemsToCollect() <= 0 || t >= limit)
             return true;
         if (t >= until) {
             Trouble_ = "the board did not come to rest within " + std::to_string(kSettleSeconds) +
@@ -89,8 +87,8 @@ bool FieldPlayer::RunUntilSettled(double& t, double limit) {
 std::string FieldPlayer::Describe() const {
     const CPlayField& f = Driver_->Field();
     std::string out;
-    for (int32_t r = 0; r < f.Rows; ++r) {
-        for (int32_t c = 0; c < f.Columns; ++c) {
+    for (int32_t r = 0; r < f.GetRows(); ++r) {
+        for (int32_t c = 0; c < f.GetColumns(); ++c) {
             const CSharedPtr<CCap>& cap = f.CapAt(c, r);
             if (cap.IsNull()) {
                 out += ".  ";
@@ -102,14 +100,14 @@ std::string FieldPlayer::Describe() const {
         }
         out += '\n';
     }
-    out += "gems to collect " + std::to_string(f.GemsToCollect) + ", in the pool " + std::to_string(f.GemPool) + "\n";
+    out += "gems to collect " + std::to_string(f.GetGemsToCollect()) + ", in the pool " + std::to_string(f.GetGemPool()) + "\n";
     return out;
 }
 
 SimResult FieldPlayer::Play(double secondsLimit, const SimTiming& timing, SimBot bot) {
     CPlayField& f = Driver_->Field();
     SimResult out;
-    out.GemsGoal = f.GemsToCollect;
+    out.GemsGoal = f.GetGemsToCollect();
     out.BoardBuilt = true;
     auto random = [this] {
         uint64_t z = (TieState_ += 0x9E3779B97F4A7C15ull);
@@ -122,7 +120,7 @@ SimResult FieldPlayer::Play(double secondsLimit, const SimTiming& timing, SimBot
     double t = 0.0;
     if (!RunUntilSettled(t, secondsLimit))
         return out;
-    for (const auto& row : f.Board)
+    for (const auto& row : f.GetBoard())
         for (const auto& cap : row) {
             if (cap.IsNull())
                 continue;
@@ -131,10 +129,10 @@ SimResult FieldPlayer::Play(double secondsLimit, const SimTiming& timing, SimBot
             out.StartSteel += cap->IsSteel() ? 1 : 0;
         }
 
-    while (!Complete_ && f.GemsToCollect > 0 && t < secondsLimit) {
+    while (!Complete_ && f.GetGemsToCollect() > 0 && t < secondsLimit) {
         if (!RunUntilSettled(t, secondsLimit))
             break;
-        if (Complete_ || f.GemsToCollect <= 0 || t >= secondsLimit)
+        if (Complete_ || f.GetGemsToCollect() <= 0 || t >= secondsLimit)
             break;
         f.BuildMatchMatrix();
         GemMap gems{};
@@ -145,7 +143,7 @@ SimResult FieldPlayer::Play(double secondsLimit, const SimTiming& timing, SimBot
                     gems[static_cast<size_t>(r)][static_cast<size_t>(c)] = cap->LockCount > 0 ? 2 : 1;
             }
         CMatchMove move;
-        if (!ChooseBotMove(f.MatchFinder, gems, bot, random, move)) {
+        if (!ChooseBotMove(f.GetMatchFinder(), gems, bot, random, move)) {
             // No move: the field's own test reports it and the board is rebuilt.
             Frame(kDt);
             t += kDt;
@@ -158,8 +156,8 @@ SimResult FieldPlayer::Play(double secondsLimit, const SimTiming& timing, SimBot
         t += kDt;
     }
     out.Seconds = t;
-    out.GemsCollected = out.GemsGoal - std::max(f.GemsToCollect, 0);
-    if (f.GemsToCollect <= 0)
+    out.GemsCollected = out.GemsGoal - std::max(f.GetGemsToCollect(), 0);
+    if (f.GetGemsToCollect() <= 0)
         out.SecondsToGoal = t;
     out.Rebuilds = NoMoves_;
     return out;

@@ -58,12 +58,12 @@ public:
         params_.Speed = 0.0f;  // no draining sand box unless a test asks
         field_.reset(new CPlayField(caps_, &layout_, &motion_, &params_, &aux_));
         terminators_ = CSharedPtr<CTerminatorManager>(new CTerminatorManager(
-            1.0f, &field_->CapList, CSharedPtr<CParticleSystemsManager>(),
+            1.0f, field_->CapListForTerminators(), CSharedPtr<CParticleSystemsManager>(),
             CSharedPtr<CQuadLayer>(), CSharedPtr<CQuadLayer>(), CSharedPtr<CSpriteLayer>()));
-        field_->Terminators = terminators_;
-        field_->Bonuses = CSharedPtr<CBonusManager>(new CBonusManager());
-        field_->GemsBar = CSharedPtr<CGemsBar>(new CGemsBar());
-        field_->CapSlot = CSharedPtr<CCapSlot>(new CCapSlot());
+        field_->AttachTerminators(terminators_);
+        field_->AttachBonuses(CSharedPtr<CBonusManager>(new CBonusManager()));
+        field_->AttachGemsBar(CSharedPtr<CGemsBar>(new CGemsBar()));
+        field_->AttachCapSlot(CSharedPtr<CCapSlot>(new CCapSlot()));
     }
 
     virtual ~FieldDriver() {
@@ -82,16 +82,16 @@ public:
     CGameAux& Aux() { return aux_; }
     const CQuestFieldLayout& Layout() const { return layout_; }
     CTerminatorManager& Terminators() { return *terminators_; }
-    CBonusManager& Bonuses() { return *field_->Bonuses; }
+    CBonusManager& Bonuses() { return *field_->GetBonuses(); }
     testsupport::TempDir& Dir() { return dir_; }
-    CSandbox* Sandbox() { return field_->Dune.IsNull() ? nullptr : field_->Dune->Sandbox.Get(); }
+    CSandbox* Sandbox() { return field_->GetDune().IsNull() ? nullptr : field_->GetDune()->Sandbox.Get(); }
 
     // The level start of the game object: colours, level file (when given),
     // reset, board shown and play opened.
-    int32_t StartLevel(int32_t level, const std::string& levelText = std::string()) {
+    int32_t StartLevel(int32_t level, const std::string& levelText = std::string(),
+                       int32_t hard = 0) {
         CPlayField& f = *field_;
-        f.LevelNumber = level;
-        f.SetColours(level);
+        f.StartLevel({.Level = level, .HardMode = hard});
         int32_t read = 1;
         if (!levelText.empty())
             read = f.LoadLevel(dir_.Write("l" + std::to_string(level) + ".lvl", levelText));
@@ -127,8 +127,8 @@ public:
         CPlayField& f = *field_;
         const CVector3 p = f.CellToWorld(c, r, false);
         CSharedPtr<CCap> cap;
-        f.CapList.CreateCap(cap, colour, 0, p.X, p.Y, 0.0f, f.TokenSize, 1, f.Origin[0],
-                            f.Origin[1], f.Origin[2]);
+        f.CapList.CreateCap(cap, colour, 0, p.X, p.Y, 0.0f, f.GetTokenSize(), 1, f.GetOrigin()[0],
+                            f.GetOrigin()[1], f.GetOrigin()[2]);
         cap->Kind = CBoardElement::kBoardCap;
         cap->Landed = 1;
         cap->State = CBoardElement::kAtRest;
@@ -142,7 +142,7 @@ public:
         CPlayField& f = *field_;
         f.Update(dt, 10000.0f, 10000.0f);
         f.ReorderEvents();
-        for (const CFieldEvent& e : f.Events) {
+        for (const CFieldEvent& e : f.GetEvents()) {
             events.push_back(e);
             if (e.Kind == CFieldEvent::kNoMoves && rebuildOnNoMoves) {
                 f.RebuildBoard(rebuildDelay, 30);
@@ -151,7 +151,7 @@ public:
             if (e.Kind == CFieldEvent::kLevelComplete)
                 ++levelsCompleted;
         }
-        f.Events.clear();
+        f.DropEvents();
         if (reopenIn > 0.0f) {
             reopenIn -= dt;
             if (reopenIn <= 0.0f)
@@ -170,11 +170,11 @@ public:
         CPlayField& f = *field_;
         if (!f.IsIdle(true))
             return false;
-        for (const auto& cap : f.CapList.GetCaps())
+        for (const auto& cap : f.GetCapList().GetCaps())
             if (!cap.IsNull() && cap->Kind == CBoardElement::kBoardCap && cap->Landed == 0)
                 return false;
         f.BuildMatchMatrix();
-        return f.MatchFinder.HasRun(3, 0) == 0;
+        return f.GetMatchFinder().HasRun(3, 0) == 0;
     }
 
     // Runs frames until the board settles; false when it does not within the
@@ -196,7 +196,7 @@ public:
         int32_t c = -1, r = -1;
         if (!f.WorldToCell(p.X, p.Y, c, r) || !f.IsCellSelectable(c, r))
             return;
-        CCapSlot& slot = *f.CapSlot;
+        CCapSlot& slot = *f.GetCapSlot();
         if (slot.Cap.IsNull()) {
             slot.Select(f.CapAt(c, r));
             return;
@@ -227,7 +227,7 @@ public:
     // Number of caps of the board for which the test holds.
     template <class Test> int CountCaps(Test test) {
         int n = 0;
-        for (const auto& row : field_->Board)
+        for (const auto& row : field_->GetBoard())
             for (const auto& cap : row)
                 if (!cap.IsNull() && test(*cap))
                     ++n;

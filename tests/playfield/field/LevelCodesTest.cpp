@@ -52,53 +52,50 @@ TEST(LevelColours, ColoursSteelAndLocksFollowLevelAndHardMode) {
     FieldDriver d;
     CPlayField& f = d.Field();
     f.SetColours(3);
-    EXPECT_EQ(f.Colours, (std::vector<int32_t>{0, 2, 3, 4, 5}));
+    EXPECT_EQ(f.GetColours(), (std::vector<int32_t>{0, 2, 3, 4, 5}));
     f.SetColours(4);
-    EXPECT_EQ(f.Colours, (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(f.GetColours(), (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
     f.SetColours(9);
-    EXPECT_EQ(f.Colours, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(f.GetColours(), (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6}));
     f.SetColours(13);
-    EXPECT_EQ(f.SteelLimit, 0);
-    EXPECT_FLOAT_EQ(f.SteelProbability, 0.0f);
+    EXPECT_EQ(f.GetSteelLimit(), 0);
+    EXPECT_FLOAT_EQ(f.GetSteelProbability(), 0.0f);
     f.SetColours(14);
-    EXPECT_NEAR(f.SteelProbability, 0.006f, 1e-6f);
-    EXPECT_EQ(f.SteelLimit, 1);
+    EXPECT_NEAR(f.GetSteelProbability(), 0.006f, 1e-6f);
+    EXPECT_EQ(f.GetSteelLimit(), 1);
     f.SetColours(5);
-    EXPECT_EQ(f.LockLimit, 0);
+    EXPECT_EQ(f.GetLockLimit(), 0);
     f.SetColours(6);
-    EXPECT_NEAR(f.LockProbability, 0.0035f, 1e-6f);
-    EXPECT_EQ(f.LockLimit, 1);
+    EXPECT_NEAR(f.GetLockProbability(), 0.0035f, 1e-6f);
+    EXPECT_EQ(f.GetLockLimit(), 1);
 
-    f.HardMode = 1;
-    f.SetColours(1);
-    EXPECT_EQ(f.Colours.size(), 7u);
+    f.StartLevel({.Level = 1, .HardMode = 1});
+    EXPECT_EQ(f.GetColours().size(), 7u);
     f.SetColours(20);
-    EXPECT_NEAR(f.SteelProbability, 0.0155f, 1e-6f);
-    EXPECT_EQ(f.SteelLimit, 2);
+    EXPECT_NEAR(f.GetSteelProbability(), 0.0155f, 1e-6f);
+    EXPECT_EQ(f.GetSteelLimit(), 2);
 }
 
 TEST(LevelColours, LevelFileReplacesWhatItGives) {
     FieldDriver d;
     CPlayField& f = d.Field();
-    f.HardMode = 1;
-    ASSERT_NE(d.StartLevel(14, "SET ( 0 1 2 3 4 5 )\nSTEEL 0.02 3\nGEMSCOUNT 12\n"), 0);
-    EXPECT_EQ(f.Colours, (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
-    EXPECT_NEAR(f.SteelProbability, 0.025f, 1e-6f);
-    EXPECT_EQ(f.SteelLimit, 2);
-    EXPECT_EQ(f.GemsToCollect, 12);
-    EXPECT_EQ(f.GemPool, 12);
+    ASSERT_NE(d.StartLevel(14, "SET ( 0 1 2 3 4 5 )\nSTEEL 0.02 3\nGEMSCOUNT 12\n", 1), 0);
+    EXPECT_EQ(f.GetColours(), (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+    EXPECT_NEAR(f.GetSteelProbability(), 0.025f, 1e-6f);
+    EXPECT_EQ(f.GetSteelLimit(), 2);
+    EXPECT_EQ(f.GetGemsToCollect(), 12);
+    EXPECT_EQ(f.GetGemPool(), 12);
 
     // A steel probability of 1 (and Hard mode's 1.25) is kept below 1.
-    ASSERT_NE(d.StartLevel(14, "STEEL 0.9 3\n"), 0);
-    EXPECT_LE(f.SteelProbability, CPlayField::kMaxProbability);
+    ASSERT_NE(d.StartLevel(14, "STEEL 0.9 3\n", 1), 0);
+    EXPECT_LE(f.GetSteelProbability(), CPlayField::kMaxProbability);
 
     // The next level without a gem count starts from the default goal.
-    f.HardMode = 0;
-    ASSERT_NE(d.StartLevel(2, "LOCK 0.5 2\n"), 0);
-    EXPECT_EQ(f.GemsToCollect, 5);
-    EXPECT_EQ(f.GemPool, 5);
-    EXPECT_EQ(f.LockLimit, 2);
-    EXPECT_EQ(f.SteelLimit, 0);
+    ASSERT_NE(d.StartLevel(2, "LOCK 0.5 2\n", 0), 0);
+    EXPECT_EQ(f.GetGemsToCollect(), 5);
+    EXPECT_EQ(f.GetGemPool(), 5);
+    EXPECT_EQ(f.GetLockLimit(), 2);
+    EXPECT_EQ(f.GetSteelLimit(), 0);
 }
 
 // Limits a level file gives may be any 32-bit number; Hard mode's two thirds of
@@ -120,10 +117,9 @@ TEST(LevelColours, HardModeTakesTwoThirdsOfAnyLimit) {
         const std::string text =
             std::string("STEEL 0.01 ") + c.limit + "\nLOCK 0.01 " + c.limit + "\n";
         for (int32_t hard : {0, 1}) {
-            f.HardMode = hard;
-            ASSERT_NE(d.StartLevel(20, text), 0);
-            EXPECT_EQ(f.SteelLimit, hard ? c.hard : c.normal);
-            EXPECT_EQ(f.LockLimit, hard ? c.hard : c.normal);
+            ASSERT_NE(d.StartLevel(20, text, hard), 0);
+            EXPECT_EQ(f.GetSteelLimit(), hard ? c.hard : c.normal);
+            EXPECT_EQ(f.GetLockLimit(), hard ? c.hard : c.normal);
         }
     }
 }
@@ -132,9 +128,9 @@ TEST(LevelColours, FailedLevelFileLeavesAUsableRandomBoard) {
     FieldDriver d;
     CPlayField& f = d.Field();
     EXPECT_EQ(d.StartLevel(4, "SET ( 0 1 )\nBOGUS 3\n"), 0);
-    EXPECT_EQ(f.Colours.size(), 6u) << "the colours of the level number stay";
-    ASSERT_FALSE(f.LevelDesc.IsNull());
-    EXPECT_FALSE(f.LevelDesc->IsUsable());
+    EXPECT_EQ(f.GetColours().size(), 6u) << "the colours of the level number stay";
+    ASSERT_FALSE(f.GetLevelDesc().IsNull());
+    EXPECT_FALSE(f.GetLevelDesc()->IsUsable());
     d.Frame();
     EXPECT_EQ(d.CountCaps([](const CCap&) { return true; }), 64);
     f.BuildMatchMatrix();
@@ -150,13 +146,13 @@ TEST(LevelCodes, LettersShareAColourAndDigitsAreExact) {
     EXPECT_NE(f.CapAt(0, 0)->Colour, f.CapAt(2, 0)->Colour);
     EXPECT_EQ(f.CapAt(4, 0)->Colour, 0);
     EXPECT_EQ(f.CapAt(5, 0)->Colour, CCap::kSteel) << "'s' is steel even at a limit of 0";
-    const std::set<int32_t> inPlay(f.Colours.begin(), f.Colours.end());
+    const std::set<int32_t> inPlay(f.GetColours().begin(), f.GetColours().end());
     EXPECT_TRUE(inPlay.count(f.CapAt(6, 0)->Colour)) << "'7' is a random cell";
     EXPECT_TRUE(inPlay.count(f.CapAt(7, 0)->Colour));
     d.Frames(120);
     f.BuildMatchMatrix();
-    EXPECT_EQ(f.MatchFinder.HasRun(3, 0), 0);
-    EXPECT_EQ(f.MatchFinder.HasMove(3, 0), 1);
+    EXPECT_EQ(f.GetMatchFinder().HasRun(3, 0), 0);
+    EXPECT_EQ(f.GetMatchFinder().HasMove(3, 0), 1);
 }
 
 TEST(LevelCodes, LockRowsSetChainsAndKeepZeroCellsFree) {
@@ -187,7 +183,7 @@ TEST(LevelCodes, GroupsListsAndGroupsThatDoNotFit) {
     FieldDriver big;
     Build(big, Level(Rows("AAxxxxxx"), "GROUP A 9\n"));
     EXPECT_EQ(big.CountCaps([](const CCap&) { return true; }), 64);
-    const std::set<int32_t> inPlay(big.Field().Colours.begin(), big.Field().Colours.end());
+    const std::set<int32_t> inPlay(big.Field().GetColours().begin(), big.Field().GetColours().end());
     EXPECT_TRUE(inPlay.count(big.Field().CapAt(0, 0)->Colour));
 }
 
@@ -202,25 +198,24 @@ TEST(LevelCodes, FixedGemsAndBonuses) {
     EXPECT_EQ(d.CountCaps([](const CCap& cap) { return cap.Fixed != 0; }), 1);
     ASSERT_FALSE(f.CapAt(1, 0)->Bonus.IsNull());
     EXPECT_EQ(f.CapAt(1, 0)->Bonus->Kind, CBonus::kGem) << "a gem carrier takes no level bonus";
-    EXPECT_EQ(f.GemPool, 2);
+    EXPECT_EQ(f.GetGemPool(), 2);
     ASSERT_FALSE(f.CapAt(2, 0)->Bonus.IsNull());
     EXPECT_EQ(f.CapAt(2, 0)->Bonus->Kind, CBonus::kTnt);
     EXPECT_EQ(f.CapAt(2, 0)->Bonus->Param, 2);
     ASSERT_FALSE(f.CapAt(4, 0)->Bonus.IsNull());
     EXPECT_EQ(f.CapAt(4, 0)->Bonus->Kind, CBonus::kScore);
     EXPECT_EQ(f.CapAt(4, 0)->Bonus->Param, 1) << "without LEVEL the default tier";
-    EXPECT_EQ(f.Bonuses->Bonuses.size(), 3u);
+    EXPECT_EQ(f.GetBonuses()->Bonuses.size(), 3u);
 }
 
 TEST(LevelCodes, TutorialSevenPutsTheOwnedColourOnLetterA) {
     FieldDriver d;
     CPlayField& f = d.Field();
-    f.Totems.Tiers[3] = 1;
+    f.GetTotems().Tiers[3] = 1;
     ASSERT_NE(d.StartLevel(1, Level(Rows("axxxxxxx"), "SET ( 0 2 3 4 5 )\n")), 0);
-    f.TutorialNumber = 7;
-    f.TutorialStep = 1;
+    f.PostResult(7, 1);
     d.Frame();
-    EXPECT_EQ(f.TutorialColour, 3);
+    EXPECT_EQ(f.GetTutorialColour(), 3);
     EXPECT_EQ(f.CapAt(0, 0)->Colour, 3);
 }
 

@@ -17,8 +17,8 @@ class Refill : public ::testing::Test {
 protected:
     void SetUp() override { d.StartLevel(1); }
 
-    float FallTime(float dy) const { return std::sqrt(2.0f * dy / f.Motion->FallAcceleration); }
-    float Bounce() const { return f.Motion->BounceFactor; }
+    float FallTime(float dy) const { return std::sqrt(2.0f * dy / f.GetMotion()->FallAcceleration); }
+    float Bounce() const { return f.GetMotion()->BounceFactor; }
 
     int CountGems() {
         return d.CountCaps([](const CCap& cap) {
@@ -49,20 +49,20 @@ TEST_F(Refill, RestingCapsAndSteelFallIntoHoles) {
     EXPECT_EQ(steel->State, CBoardElement::kMoving);
     EXPECT_EQ(steel->Landed, 0);
     EXPECT_EQ(steel->MotionPurpose, CCap::kFallIntoCell);
-    const float dy = 2.0f * f.CellHeight;
+    const float dy = 2.0f * f.GetCellHeight();
     EXPECT_NEAR(steel->Duration, (2.0f * Bounce() + 1.0f) * FallTime(dy), 1e-4f);
 
     // Two new caps in column 0, every cell filled.
     EXPECT_EQ(d.CountCaps([](const CCap&) { return true; }), 64);
-    EXPECT_EQ(f.RefillWord, 2);
+    EXPECT_EQ(f.GetRefillWord(), 2);
     CSharedPtr<CCap> low = f.CapAt(0, 1);
     CSharedPtr<CCap> high = f.CapAt(0, 0);
     const float rowMinus2 = f.CellToWorld(0, -2, false).Y;
     EXPECT_GE(low->StartPosition.Y, rowMinus2);
-    EXPECT_LE(low->StartPosition.Y, rowMinus2 + f.CellHeight);
+    EXPECT_LE(low->StartPosition.Y, rowMinus2 + f.GetCellHeight());
     const float gap = high->StartPosition.Y - low->StartPosition.Y;
-    EXPECT_GE(gap, f.CellHeight);
-    EXPECT_LE(gap, 2.0f * f.CellHeight);
+    EXPECT_GE(gap, f.GetCellHeight());
+    EXPECT_LE(gap, 2.0f * f.GetCellHeight());
     for (const CSharedPtr<CCap>& cap : {low, high}) {
         EXPECT_EQ(cap->Kind, CBoardElement::kBoardCap);
         EXPECT_EQ(cap->NewCap, 1);
@@ -119,7 +119,7 @@ TEST_F(Refill, GemQuotaFollowsRatioCeilingAndPool) {
     f.GemPool = 5;
     f.BuildBoard(0, 0);
     EXPECT_EQ(CountGems(), 3);
-    EXPECT_EQ(f.GemPool, 2);
+    EXPECT_EQ(f.GetGemPool(), 2);
     EXPECT_EQ(d.CountCaps([](const CCap& cap) { return cap.Gem != 0; }), 3);
 
     // Three gems already on the board: at most one more (ceiling 4).
@@ -129,14 +129,14 @@ TEST_F(Refill, GemQuotaFollowsRatioCeilingAndPool) {
     CPlayField& g = d2.Field();
     for (int c = 5; c < 8; ++c) {
         CSharedPtr<CBonus> gem;
-        g.Bonuses->CreateGem(gem, g.CapAt(c, 7)->Colour, 1);
+        g.GetBonuses()->CreateGem(gem, g.CapAt(c, 7)->Colour, 1);
         g.CapAt(c, 7)->SetBonus(gem);
         g.CapAt(c, 7)->Gem = 1;
     }
     g.GemPool = 5;
     g.BuildBoard(0, 0);
     EXPECT_EQ(d2.CountCaps([](const CCap& cap) { return cap.Gem != 0; }), 4);
-    EXPECT_EQ(g.GemPool, 4);
+    EXPECT_EQ(g.GetGemPool(), 4);
 
     // An empty pool drops none; a steel cap never carries a gem.
     FieldDriver d3;
@@ -157,7 +157,7 @@ TEST_F(Refill, GemQuotaFollowsRatioCeilingAndPool) {
     d4.Field().BuildBoard(0, 0);
     EXPECT_EQ(d4.CountCaps([](const CCap& cap) { return cap.Gem != 0 && cap.Colour >= 99; }), 0);
     EXPECT_EQ(d4.CountCaps([](const CCap& cap) { return cap.Gem != 0; }), 4);
-    EXPECT_EQ(d4.Field().GemPool, 36);
+    EXPECT_EQ(d4.Field().GetGemPool(), 36);
 }
 
 TEST_F(Refill, GemsAreConservedThroughPlay) {
@@ -168,13 +168,13 @@ TEST_F(Refill, GemsAreConservedThroughPlay) {
     CPlayField& g = p.Field();
     auto total = [&]() {
         int onBoard = 0;
-        for (const auto& cap : g.CapList.GetCaps())
+        for (const auto& cap : g.GetCapList().GetCaps())
             if (!cap.IsNull() && cap->Kind == CBoardElement::kBoardCap && !cap->Bonus.IsNull() &&
                 cap->Bonus->Kind == CBonus::kGem && cap->State != CBoardElement::kRemoving &&
                 cap->MotionPurpose != CCap::kLeaveBoard)
                 ++onBoard;
         int flying = 0;
-        for (const auto& b : g.Bonuses->Bonuses)
+        for (const auto& b : g.GetBonuses()->Bonuses)
             if (b->Kind == CBonus::kGem && b->State >= CBonus::kGemFlight &&
                 b->State <= CBonus::kGemArrived)
                 ++flying;
@@ -184,14 +184,14 @@ TEST_F(Refill, GemsAreConservedThroughPlay) {
             for (const auto& cap : t->Tokens)
                 if (!cap->Bonus.IsNull() && cap->Bonus->Kind == CBonus::kGem)
                     ++removing;
-        return g.GemPool + onBoard + flying + removing + g.GemsBar->TotalCollected();
+        return g.GetGemPool() + onBoard + flying + removing + g.GetGemsBar()->TotalCollected();
     };
     ASSERT_TRUE(p.RunUntilSettled());
     EXPECT_EQ(total(), 6);
     std::vector<CMatchMove> moves;
     for (int turn = 0; turn < 12 && p.levelsCompleted == 0; ++turn) {
         g.BuildMatchMatrix();
-        g.MatchFinder.ListMoves(moves, 3, 0);
+        g.GetMatchFinder().ListMoves(moves, 3, 0);
         ASSERT_FALSE(moves.empty());
         const CMatchMove& m = moves[moves.size() / 2];
         p.Click(m.Column1, m.Row1);
@@ -203,7 +203,7 @@ TEST_F(Refill, GemsAreConservedThroughPlay) {
                 break;
         }
     }
-    EXPECT_LT(g.GemPool, 6) << "gems came onto the board";
+    EXPECT_LT(g.GetGemPool(), 6) << "gems came onto the board";
 }
 
 TEST_F(Refill, LongCascadesAvoidReadyRows) {
@@ -218,7 +218,7 @@ TEST_F(Refill, LongCascadesAvoidReadyRows) {
         c.PlaceBoard(rows);
         c.Field().ChainCounter = 10;
         c.Field().BuildBoard(0, 0);
-        EXPECT_EQ(c.Field().MatchFinder.HasRun(3, 0), 0) << "seed " << seed;
+        EXPECT_EQ(c.Field().GetMatchFinder().HasRun(3, 0), 0) << "seed " << seed;
     }
 }
 
@@ -243,12 +243,11 @@ TEST_F(Refill, SavedBoardIgnoresDamagedValues) {
     saved.BlueTotemFlag = 1;
     saved.PendingTotem = 4;
 
-    f.Totems.Ready = 0;  // keep the restored request in the queue
+    f.GetTotems().Ready = 0;  // keep the restored request in the queue
     BoardRows empty;
     empty.fill("........");
     d.PlaceBoard(empty);
-    f.SavedState = &saved;
-    f.Source = CPlayField::kSavedBoard;
+    f.RestoreSavedBoard(saved, f.GetGemsToCollect(), f.GetGemPool());
     f.SteelProbability = 0.5f;
     f.SteelLimit = 5;
     f.BuildBoard(1, 1);
@@ -268,13 +267,13 @@ TEST_F(Refill, SavedBoardIgnoresDamagedValues) {
     EXPECT_EQ(f.CapAt(4, 0)->LockCount, 2);
     EXPECT_EQ(d.CountCaps([](const CCap&) { return true; }), 64);
 
-    EXPECT_EQ(f.Totems.BlueFlag, 1);
-    EXPECT_EQ(f.SteelLimit, 0);
-    EXPECT_FLOAT_EQ(f.SteelProbability, 0.0f);
-    ASSERT_EQ(f.Totems.Requests.size(), 1u);
-    EXPECT_EQ(f.Totems.Requests.front(), 4);
-    EXPECT_EQ(f.Adviser.State, 1);
-    EXPECT_FLOAT_EQ(f.Adviser.TimeLeft, 12.0f);
+    EXPECT_EQ(f.GetTotems().BlueFlag, 1);
+    EXPECT_EQ(f.GetSteelLimit(), 0);
+    EXPECT_FLOAT_EQ(f.GetSteelProbability(), 0.0f);
+    ASSERT_EQ(f.GetTotems().Requests.size(), 1u);
+    EXPECT_EQ(f.GetTotems().Requests.front(), 4);
+    EXPECT_EQ(f.GetAdviser().State, 1);
+    EXPECT_FLOAT_EQ(f.GetAdviser().TimeLeft, 12.0f);
 
     // The capture mirrors the restore: what was rebuilt is what it records.
     CQuestState again;

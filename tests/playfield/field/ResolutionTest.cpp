@@ -23,7 +23,7 @@ class Resolution : public ::testing::Test {
 protected:
     void SetUp() override {
         d.StartLevel(1);
-        f.Events.clear();
+        f.DropEvents();
     }
     // Frames until every removal of the board has been scored.
     void RunRemovals() {
@@ -52,16 +52,16 @@ TEST_F(Resolution, ReadyRowBecomesOneTerminatorAndEmptyCells) {
         EXPECT_EQ(row[static_cast<size_t>(c)]->State, CBoardElement::kRemoving);
         EXPECT_EQ(row[static_cast<size_t>(c)]->Landed, 0);
     }
-    EXPECT_EQ(f.Counters.Sets[2].Get(3), 1);
-    EXPECT_EQ(f.Counters.Sets[2].Get(9), 3);
-    EXPECT_EQ(f.Counters.Sets[2].Get(2), 3);
-    EXPECT_EQ(f.Bonuses->Bonuses.size(), 0u);
+    EXPECT_EQ(f.GetCounters().Sets[2].Get(3), 1);
+    EXPECT_EQ(f.GetCounters().Sets[2].Get(9), 3);
+    EXPECT_EQ(f.GetCounters().Sets[2].Get(2), 3);
+    EXPECT_EQ(f.GetBonuses()->Bonuses.size(), 0u);
 
     RunRemovals();
     EXPECT_EQ(d.CountEvents(CFieldEvent::kRemovalFinished), 1);
-    EXPECT_EQ(f.Counters.Sets[2].Get(0), 100);
-    ASSERT_GE(f.Popups.Count(), 1u);
-    EXPECT_EQ(f.Popups.GetPopups()[0]->Text, "100");
+    EXPECT_EQ(f.GetCounters().Sets[2].Get(0), 100);
+    ASSERT_GE(f.GetPopups().Count(), 1u);
+    EXPECT_EQ(f.GetPopups().GetPopups()[0]->Text, "100");
     for (const auto& cap : row)
         EXPECT_EQ(cap.UseCount(), 1u) << "a shattered cap left the board and the cap list";
     ASSERT_TRUE(d.RunUntilSettled());
@@ -76,7 +76,7 @@ TEST_F(Resolution, ChainedCapLosesOneChainAndStays) {
     EXPECT_EQ(f.RecheckBoard(), 1);
     EXPECT_TRUE(f.CapAt(1, 7) == chained);
     EXPECT_EQ(chained->State, CBoardElement::kRemoving);
-    EXPECT_EQ(f.Counters.Sets[2].Get(2), 2) << "only the free caps count as removed";
+    EXPECT_EQ(f.GetCounters().Sets[2].Get(2), 2) << "only the free caps count as removed";
     RunRemovals();
     EXPECT_EQ(chained->LockCount, 1);
     EXPECT_EQ(chained->State, CBoardElement::kAtRest);
@@ -91,8 +91,8 @@ TEST_F(Resolution, LongRowsDrawBonusesOntoOtherFreeCaps) {
     d.Params().BonusTiers = {0, -1, -1, 2, -1, -1};
     d.PlaceBoard(RowOf5(4));
     f.RecheckBoard();
-    ASSERT_EQ(f.Bonuses->Bonuses.size(), 1u);
-    CSharedPtr<CBonus> tnt = f.Bonuses->Bonuses[0];
+    ASSERT_EQ(f.GetBonuses()->Bonuses.size(), 1u);
+    CSharedPtr<CBonus> tnt = f.GetBonuses()->Bonuses[0];
     EXPECT_EQ(tnt->Kind, CBonus::kTnt);
     EXPECT_EQ(tnt->Param, 0);
     EXPECT_EQ(tnt->CreatedInPlay, 1);
@@ -125,14 +125,14 @@ TEST_F(Resolution, TutorialSixPutsTheBonusOnTheMiddleCap) {
     d.PlaceBoard(RowOf5(4));
     f.TutorialNumber = 6;
     f.RecheckBoard();
-    ASSERT_EQ(f.Bonuses->Bonuses.size(), 1u);
-    EXPECT_TRUE(f.CapAt(4, 4)->Bonus == f.Bonuses->Bonuses[0]);
+    ASSERT_EQ(f.GetBonuses()->Bonuses.size(), 1u);
+    EXPECT_TRUE(f.CapAt(4, 4)->Bonus == f.GetBonuses()->Bonuses[0]);
 }
 
 TEST_F(Resolution, FlyingBonusMovesOnOrIsDismissed) {
     d.PlaceBoard(RowOf5(3));
     CSharedPtr<CBonus> bonus;
-    f.Bonuses->CreateBonus(bonus, CBonus::kTime, 1, 0, 1);
+    f.GetBonuses()->CreateBonus(bonus, CBonus::kTime, 1, 0, 1);
     bonus->FlyIn(0.0f, 0.0f, 50.0f, 39.0f, 0, 7, 1, 0.5f);
     CSharedPtr<CCap> carrier = f.CapAt(0, 7);
     carrier->SetBonus(bonus);
@@ -156,7 +156,7 @@ TEST_F(Resolution, FlyingBonusMovesOnOrIsDismissed) {
             if (r != 7 || c > 2)
                 g.CapAt(c, r)->SetValue(1);
     CSharedPtr<CBonus> orphan;
-    g.Bonuses->CreateBonus(orphan, CBonus::kTime, 1, 0, 1);
+    g.GetBonuses()->CreateBonus(orphan, CBonus::kTime, 1, 0, 1);
     orphan->FlyIn(0.0f, 0.0f, 50.0f, 39.0f, 0, 7, 1, 0.5f);
     g.CapAt(0, 7)->SetBonus(orphan);
     g.RecheckBoard();
@@ -173,7 +173,8 @@ TEST_F(Resolution, CascadeCountsTheChainAndReportsOneCombo) {
     rows[7] = "56640123";
     d.PlaceBoard(rows);
     f.BuildMatchMatrix();
-    ASSERT_EQ(f.MatchFinder.FindGroups(3, 0), 1);
+    CMatchFinder groups = f.GetMatchFinder();
+    ASSERT_EQ(groups.FindGroups(3, 0), 1);
 
     ASSERT_TRUE(d.RunUntilSettled());
     ASSERT_EQ(d.CountEvents(CFieldEvent::kCombo), 1);
@@ -182,32 +183,32 @@ TEST_F(Resolution, CascadeCountsTheChainAndReportsOneCombo) {
             EXPECT_GE(e.Value, 2);
         }
     }
-    EXPECT_EQ(f.ChainCounter, 0);
-    EXPECT_GE(f.Counters.Sets[2].Get(8), 2) << "the longest chain is kept";
+    EXPECT_EQ(f.GetChainCounter(), 0);
+    EXPECT_GE(f.GetCounters().Sets[2].Get(8), 2) << "the longest chain is kept";
 }
 
 TEST_F(Resolution, RecheckOfAQuietBoardClosesTheChain) {
     d.PlaceBoard(DeadBoard());
     f.ChainCounter = 1;
     EXPECT_EQ(f.RecheckBoard(), 0);
-    EXPECT_TRUE(f.Events.empty());
+    EXPECT_TRUE(f.GetEvents().empty());
     f.ChainCounter = 3;
     EXPECT_EQ(f.RecheckBoard(), 0);
-    ASSERT_EQ(f.Events.size(), 1u);
-    EXPECT_EQ(f.Events[0].Kind, CFieldEvent::kCombo);
-    EXPECT_EQ(f.Events[0].Value, 3);
-    EXPECT_EQ(f.ChainCounter, 0);
+    ASSERT_EQ(f.GetEvents().size(), 1u);
+    EXPECT_EQ(f.GetEvents()[0].Kind, CFieldEvent::kCombo);
+    EXPECT_EQ(f.GetEvents()[0].Value, 3);
+    EXPECT_EQ(f.GetChainCounter(), 0);
 }
 
 TEST_F(Resolution, FrenzyDoublesAndScoreBonusesMultiply) {
     d.PlaceBoard(RowOf5(3));
-    f.Dune->SetActive(1, 0.0);
-    ASSERT_EQ(f.Dune->Sandbox->Mode, CSandbox::kFrenzy);
+    f.GetDune()->SetActive(1, 0.0);
+    ASSERT_EQ(f.GetDune()->Sandbox->Mode, CSandbox::kFrenzy);
     f.RecheckBoard();
     RunRemovals();
-    EXPECT_EQ(f.Counters.Sets[2].Get(0), 200);
-    ASSERT_GE(f.Popups.Count(), 1u);
-    EXPECT_EQ(f.Popups.GetPopups()[0]->Text, "200");
+    EXPECT_EQ(f.GetCounters().Sets[2].Get(0), 200);
+    ASSERT_GE(f.GetPopups().Count(), 1u);
+    EXPECT_EQ(f.GetPopups().GetPopups()[0]->Text, "200");
 
     // A Score bonus of level 1 (factor 5) on a removed cap.
     FieldDriver s;
@@ -215,14 +216,14 @@ TEST_F(Resolution, FrenzyDoublesAndScoreBonusesMultiply) {
     s.PlaceBoard(RowOf5(3));
     CPlayField& g = s.Field();
     CSharedPtr<CBonus> score;
-    g.Bonuses->CreateBonus(score, CBonus::kScore, 1, 0, 1);
+    g.GetBonuses()->CreateBonus(score, CBonus::kScore, 1, 0, 1);
     score->Place(0.0f, 0.0f, 50.0f, 39.0f, 1, 7);
     g.CapAt(1, 7)->SetBonus(score);
     g.RecheckBoard();
     for (int i = 0; i < 200 && !s.Terminators().Live.empty(); ++i)
         s.Frame();
-    EXPECT_EQ(g.Counters.Sets[2].Get(0), 5 * (1 + 2) * 50);
-    EXPECT_EQ(g.Counters.Sets[2].Get(5), 1) << "the bonus was fired once";
+    EXPECT_EQ(g.GetCounters().Sets[2].Get(0), 5 * (1 + 2) * 50);
+    EXPECT_EQ(g.GetCounters().Sets[2].Get(5), 1) << "the bonus was fired once";
 }
 
 TEST_F(Resolution, CollectedGemWinsTheLevel) {
@@ -236,20 +237,20 @@ TEST_F(Resolution, CollectedGemWinsTheLevel) {
     FieldDriver w;
     ASSERT_NE(w.StartLevel(1, level), 0);
     CPlayField& g = w.Field();
-    EXPECT_EQ(g.GemsToCollect, 1);
+    EXPECT_EQ(g.GetGemsToCollect(), 1);
     ASSERT_TRUE(w.RunUntilSettled());
     EXPECT_EQ(g.CapAt(0, 7)->Colour, 5);
     ASSERT_FALSE(g.CapAt(0, 7)->Bonus.IsNull());
     EXPECT_EQ(g.CapAt(0, 7)->Bonus->Kind, CBonus::kGem);
-    EXPECT_EQ(g.GemPool, 0);
+    EXPECT_EQ(g.GetGemPool(), 0);
 
     w.Click(2, 6);
     w.Click(2, 7);
-    ASSERT_EQ(g.SwapList.size(), 1u);
+    ASSERT_EQ(g.GetSwapList().size(), 1u);
     for (int i = 0; i < 1200 && w.levelsCompleted == 0; ++i)
         w.Frame();
     EXPECT_EQ(w.levelsCompleted, 1);
-    EXPECT_EQ(g.GemsToCollect, 0);
-    EXPECT_EQ(g.LevelOver, 1);
-    EXPECT_EQ(g.GemsBar->TotalCollected(), 1);
+    EXPECT_EQ(g.GetGemsToCollect(), 0);
+    EXPECT_EQ(g.GetLevelOver(), 1);
+    EXPECT_EQ(g.GetGemsBar()->TotalCollected(), 1);
 }

@@ -13,10 +13,10 @@ class Swaps : public ::testing::Test {
 protected:
     void SetUp() override {
         d.StartLevel(1);
-        f.Totems.Ready = 0;  // a busy panel keeps the requests it receives
+        f.GetTotems().Ready = 0;  // a busy panel keeps the requests it receives
     }
     void RunUntilPairsDone() {
-        for (int i = 0; i < 240 && (!f.SwapList.empty() || !f.RecheckList.empty()); ++i)
+        for (int i = 0; i < 240 && (!f.GetSwapList().empty() || !f.GetRecheckList().empty()); ++i)
             d.Frame();
     }
     FieldDriver d;
@@ -36,15 +36,15 @@ BoardRows OneMove() {
 TEST_F(Swaps, AcceptedSwapResolvesAndRequestsItsTotem) {
     d.PlaceBoard(OneMove());
     f.BuildMatchMatrix();
-    ASSERT_EQ(f.MatchFinder.HasRun(3, 0), 0);
-    ASSERT_TRUE(f.MatchFinder.IsMove(2, 6, 2, 7, 3, 0));
+    ASSERT_EQ(f.GetMatchFinder().HasRun(3, 0), 0);
+    ASSERT_TRUE(f.GetMatchFinder().IsMove(2, 6, 2, 7, 3, 0));
     CSharedPtr<CCap> a = f.CapAt(2, 6);
     CSharedPtr<CCap> b = f.CapAt(2, 7);
     const int32_t layer = a->Sprite->Layer;
 
     d.Click(2, 6);
     d.Click(2, 7);
-    ASSERT_EQ(f.SwapList.size(), 1u);
+    ASSERT_EQ(f.GetSwapList().size(), 1u);
     EXPECT_TRUE(f.CapAt(2, 7) == a);
     EXPECT_TRUE(f.CapAt(2, 6) == b);
     EXPECT_EQ(a->State, CBoardElement::kSwapping);
@@ -53,10 +53,10 @@ TEST_F(Swaps, AcceptedSwapResolvesAndRequestsItsTotem) {
 
     RunUntilPairsDone();
     EXPECT_EQ(a->Sprite->Layer, layer) << "the landing undoes the draw-order step";
-    EXPECT_EQ(f.InvalidMove, 0);
+    EXPECT_EQ(f.GetInvalidMove(), 0);
     ASSERT_EQ(d.Terminators().Live.size() + d.Terminators().Finished.size(), 1u);
-    ASSERT_EQ(f.Totems.Requests.size(), 1u);
-    EXPECT_EQ(f.Totems.Requests.front(), 5);
+    ASSERT_EQ(f.GetTotems().Requests.size(), 1u);
+    EXPECT_EQ(f.GetTotems().Requests.front(), 5);
 }
 
 TEST_F(Swaps, RejectedSwapFliesBack) {
@@ -65,15 +65,15 @@ TEST_F(Swaps, RejectedSwapFliesBack) {
     CSharedPtr<CCap> b = f.CapAt(4, 7);
     d.Click(3, 7);
     d.Click(4, 7);
-    ASSERT_EQ(f.SwapList.size(), 1u);
+    ASSERT_EQ(f.GetSwapList().size(), 1u);
     RunUntilPairsDone();
-    EXPECT_EQ(f.InvalidMove, 1);
+    EXPECT_EQ(f.GetInvalidMove(), 1);
     EXPECT_TRUE(f.CapAt(3, 7) == a);
     EXPECT_TRUE(f.CapAt(4, 7) == b);
     EXPECT_EQ(a->State, CBoardElement::kAtRest);
     EXPECT_EQ(a->Landed, 1);
     EXPECT_NEAR(a->Position.X, f.CellToWorld(3, 7, false).X, 1e-3f);
-    EXPECT_TRUE(f.Totems.Requests.empty());
+    EXPECT_TRUE(f.GetTotems().Requests.empty());
     EXPECT_TRUE(d.Terminators().Live.empty());
 }
 
@@ -83,14 +83,14 @@ TEST_F(Swaps, SwapMakingTwoRowsResolvesBothGroups) {
     rows[7] = "15560123";
     d.PlaceBoard(rows);
     f.BuildMatchMatrix();
-    ASSERT_EQ(f.MatchFinder.HasRun(3, 0), 0);
+    ASSERT_EQ(f.GetMatchFinder().HasRun(3, 0), 0);
     f.SwapCaps(3, 6, 3, 7, 0);
     // Both caps come to rest at once.
     for (CSharedPtr<CCap> cap : {f.CapAt(3, 6), f.CapAt(3, 7)})
         cap->State = CBoardElement::kAtRest;
     EXPECT_EQ(f.CheckSwaps(), 2);
     EXPECT_EQ(d.Terminators().Live.size(), 2u);
-    EXPECT_EQ(f.Totems.Requests.size(), 1u) << "one request per check";
+    EXPECT_EQ(f.GetTotems().Requests.size(), 1u) << "one request per check";
 }
 
 TEST_F(Swaps, TheTotemRequestTakesTheColourOfTheCapInHand) {
@@ -101,15 +101,15 @@ TEST_F(Swaps, TheTotemRequestTakesTheColourOfTheCapInHand) {
         rows[6] = "34056640";
         rows[7] = "15560123";
         d.PlaceBoard(rows);
-        f.Totems.Requests.clear();
+        f.GetTotems().Requests.clear();
         f.SwapCaps(3, 6, 3, 7, 0);
         for (CSharedPtr<CCap> cap : {f.CapAt(3, 6), f.CapAt(3, 7)})
             cap->State = CBoardElement::kAtRest;
-        f.CapSlot->Select(held == 5 ? f.CapAt(3, 7) : f.CapAt(3, 6));
-        ASSERT_EQ(f.CapSlot->Colour, held);
+        f.GetCapSlot()->Select(held == 5 ? f.CapAt(3, 7) : f.CapAt(3, 6));
+        ASSERT_EQ(f.GetCapSlot()->Colour, held);
         EXPECT_EQ(f.CheckSwaps(), 2);
-        ASSERT_EQ(f.Totems.Requests.size(), 1u);
-        EXPECT_EQ(f.Totems.Requests.front(), held);
+        ASSERT_EQ(f.GetTotems().Requests.size(), 1u);
+        EXPECT_EQ(f.GetTotems().Requests.front(), held);
     }
 }
 
@@ -120,9 +120,9 @@ TEST_F(Swaps, MovingPairWaitsWhileRestedPairsBehindItAreChecked) {
     f.CapAt(3, 3)->State = CBoardElement::kAtRest;
     f.CapAt(3, 4)->State = CBoardElement::kAtRest;
     EXPECT_EQ(f.CheckSwaps(), 0);
-    ASSERT_EQ(f.SwapList.size(), 1u);
-    EXPECT_TRUE(f.SwapList[0].First == f.CapAt(1, 0));
-    EXPECT_EQ(f.RecheckList.size(), 1u);
+    ASSERT_EQ(f.GetSwapList().size(), 1u);
+    EXPECT_TRUE(f.GetSwapList()[0].First == f.CapAt(1, 0));
+    EXPECT_EQ(f.GetRecheckList().size(), 1u);
 }
 
 TEST_F(Swaps, BadCellsAreIgnored) {
@@ -134,8 +134,8 @@ TEST_F(Swaps, BadCellsAreIgnored) {
     f.SwapCaps(2, 2, 3, 3, 0);    // diagonal
     f.SwapCaps(7, 0, 8, 0, 0);    // off the board
     f.SwapCaps(-1, 0, 0, 0, 0);
-    EXPECT_TRUE(f.SwapList.empty());
-    EXPECT_TRUE(f.RecheckList.empty());
+    EXPECT_TRUE(f.GetSwapList().empty());
+    EXPECT_TRUE(f.GetRecheckList().empty());
 
     EXPECT_EQ(f.IsCellSelectable(-1, 0), 0);
     EXPECT_EQ(f.IsCellSelectable(0, 8), 0);
@@ -145,10 +145,10 @@ TEST_F(Swaps, BadCellsAreIgnored) {
     EXPECT_EQ(f.IsCellSelectable(1, 0), 0) << "a chained cap";
 
     int32_t c = 0, r = 0;
-    EXPECT_FALSE(f.WorldToCell(f.Origin[0] - 1.0f, f.Origin[1] - 1.0f, c, r));
+    EXPECT_FALSE(f.WorldToCell(f.GetOrigin()[0] - 1.0f, f.GetOrigin()[1] - 1.0f, c, r));
     EXPECT_EQ(c, -1);
     EXPECT_EQ(r, 0);
-    EXPECT_TRUE(f.WorldToCell(f.Origin[0] + 1.0f, f.Origin[1] - 1.0f, c, r));
+    EXPECT_TRUE(f.WorldToCell(f.GetOrigin()[0] + 1.0f, f.GetOrigin()[1] - 1.0f, c, r));
     EXPECT_FALSE(f.WorldToCell(1.0e30f, 0.0f, c, r));
     const CVector3 p = f.CellToWorld(5, 6, true);
     EXPECT_TRUE(f.WorldToCell(p.X, p.Y, c, r));
@@ -159,22 +159,21 @@ TEST_F(Swaps, BadCellsAreIgnored) {
 TEST(FieldState, ConstructionAndReset) {
     FieldDriver d;
     CPlayField& f = d.Field();
-    EXPECT_EQ(f.Board.size(), 8u);
-    EXPECT_EQ(f.Board[0].size(), 8u);
+    EXPECT_EQ(f.GetBoard().size(), 8u);
+    EXPECT_EQ(f.GetBoard()[0].size(), 8u);
     EXPECT_EQ(d.CountCaps([](const CCap&) { return true; }), 0);
-    EXPECT_EQ(f.Source, CPlayField::kLevelBoard);
-    EXPECT_EQ(f.FieldState, CPlayField::kMainBoard);
-    EXPECT_EQ(f.InputOpen, 1);
-    EXPECT_TRUE(f.Events.empty());
-    EXPECT_GE(f.Events.capacity(), 64u);
+    EXPECT_EQ(f.GetSource(), CPlayField::kLevelBoard);
+    EXPECT_EQ(f.GetFieldState(), CPlayField::kMainBoard);
+    EXPECT_EQ(f.GetInputOpen(), 1);
+    EXPECT_TRUE(f.GetEvents().empty());
+    EXPECT_GE(f.GetEvents().capacity(), 64u);
     // The layout's cells are 83 wide (odd): the origin moves by half a unit.
-    EXPECT_FLOAT_EQ(f.Origin[0], f.BaseOrigin[0] + 0.5f);
+    EXPECT_FLOAT_EQ(f.GetOrigin()[0], f.GetBaseOrigin()[0] + 0.5f);
 
-    f.LevelOver = 1;
-    f.InputOpen = 0;
+    f.StopPlay();
     f.Reset(0);
-    EXPECT_EQ(f.LevelOver, 0);
-    EXPECT_EQ(f.InputOpen, 1);
+    EXPECT_EQ(f.GetLevelOver(), 0);
+    EXPECT_EQ(f.GetInputOpen(), 1);
 
     // A cap held elsewhere survives the reset; the board lets go of it.
     d.PlaceBoard(DeadBoard());
@@ -191,21 +190,21 @@ TEST(FieldEvents, ReorderMovesEndsToTheBack) {
         f.QueueEvent(kind);
     EXPECT_EQ(f.ReorderEvents(), 6);
     std::vector<int32_t> kinds;
-    for (const CFieldEvent& e : f.Events)
+    for (const CFieldEvent& e : f.GetEvents())
         kinds.push_back(e.Kind);
     EXPECT_EQ(kinds, (std::vector<int32_t>{1, 2, 5, 5, 7, 6}));
-    f.Events.clear();
+    f.DropEvents();
     EXPECT_EQ(f.ReorderEvents(), 0);
 
     f.PostResult(4, 2);
-    ASSERT_EQ(f.Events.size(), 1u);
-    EXPECT_EQ(f.Events[0].Kind, CFieldEvent::kTutorialTip);
-    EXPECT_EQ(f.Events[0].Value, 2);
-    EXPECT_EQ(f.Events[0].Extra, 4);
-    EXPECT_EQ(f.TutorialNumber, 4);
+    ASSERT_EQ(f.GetEvents().size(), 1u);
+    EXPECT_EQ(f.GetEvents()[0].Kind, CFieldEvent::kTutorialTip);
+    EXPECT_EQ(f.GetEvents()[0].Value, 2);
+    EXPECT_EQ(f.GetEvents()[0].Extra, 4);
+    EXPECT_EQ(f.GetTutorialNumber(), 4);
 
     // Without a tutorial record the tips are off.
-    f.TutorialNumber = 0;
+    f.CloseTutorialTip(0);
     int32_t step = -1;
     EXPECT_EQ(f.SelectTutorialTip(step), 0);
 }
@@ -248,7 +247,7 @@ TEST(NoMoves, RebuildGivesABoardWithAMoveAndKeepsFixedCaps) {
     ASSERT_EQ(d.CountEvents(CFieldEvent::kNoMoves), 1);
     ASSERT_TRUE(d.RunUntilSettled(6000));
     f.BuildMatchMatrix();
-    EXPECT_EQ(f.MatchFinder.HasMove(3, 0), 1);
+    EXPECT_EQ(f.GetMatchFinder().HasMove(3, 0), 1);
     EXPECT_EQ(d.CountEvents(CFieldEvent::kNoMoves), 1);
     EXPECT_EQ(f.CapAt(2, 3)->Colour, fixedColour);
     EXPECT_EQ(f.CapAt(2, 3)->Fixed, 1);

@@ -45,7 +45,7 @@ protected:
         d.Field().ApplyBonusRequests();
         d.Bonuses().Pending.clear();
     }
-    int32_t FiredCounter() { return d.Field().Counters.Sets[2].Get(5); }
+    int32_t FiredCounter() { return d.Field().GetCounters().Sets[2].Get(5); }
 
     CSharedPtr<CBonus> Solidarity(int32_t level, int32_t column, int32_t row, RayBonus** ray) {
         auto* b = new RayBonus();
@@ -69,13 +69,13 @@ TEST_F(BonusTest, BlastsShakeTheBoardByLevelAndPlayTheirSound) {
     d.PlaceBoard(DeadBoard());
     const CSharedPtr<CBonus> tnt = d.Attach(d.Cap(0, 0), CBonus::kTnt, 2);
     f.ActivateBonus(tnt);
-    EXPECT_FLOAT_EQ(f.Shake.Amount, 2.5f);
+    EXPECT_FLOAT_EQ(f.GetShake().Amount, 2.5f);
     EXPECT_EQ(d.Plays("TNT.wav"), 1);
     EXPECT_EQ(tnt->Dead, 1);
 
-    f.Shake.Clear();
+    f.GetShake().Clear();
     f.ActivateBonus(d.Attach(d.Cap(1, 0), CBonus::kFlash, 0));
-    EXPECT_FLOAT_EQ(f.Shake.Amount, 2.0f);
+    EXPECT_FLOAT_EQ(f.GetShake().Amount, 2.0f);
     EXPECT_EQ(d.Plays("Flash.wav"), 1);
     EXPECT_EQ(FiredCounter(), 2);
 }
@@ -83,7 +83,7 @@ TEST_F(BonusTest, BlastsShakeTheBoardByLevelAndPlayTheirSound) {
 TEST_F(BonusTest, AFiredGemTakesTheNextFreeSlotOfItsColour) {
     CPlayField& f = d.Field();
     d.PlaceBoard(DeadBoard());
-    f.GemsBar->AddGem(0);
+    f.GetGemsBar()->AddGem(0);
     const CSharedPtr<CBonus> first = d.Attach(d.Cap(0, 0), CBonus::kGem);
     const CSharedPtr<CBonus> second = d.Attach(d.Cap(2, 1), CBonus::kGem);
     ASSERT_EQ(first->Colour, second->Colour);
@@ -92,8 +92,8 @@ TEST_F(BonusTest, AFiredGemTakesTheNextFreeSlotOfItsColour) {
     f.ActivateBonus(first);
     f.ActivateBonus(second);
     float slot2[3], slot3[3];
-    f.GemsBar->GemTarget(slot2, colour, 1);
-    f.GemsBar->GemTarget(slot3, colour, 2);
+    f.GetGemsBar()->GemTarget(slot2, colour, 1);
+    f.GetGemsBar()->GemTarget(slot3, colour, 2);
     auto* a = dynamic_cast<CBonusGem*>(first.Get());
     auto* b = dynamic_cast<CBonusGem*>(second.Get());
     ASSERT_TRUE(a && b);
@@ -101,7 +101,7 @@ TEST_F(BonusTest, AFiredGemTakesTheNextFreeSlotOfItsColour) {
     EXPECT_FLOAT_EQ(b->FlyTarget[0], slot3[0]);
     EXPECT_NE(a->FlyTarget[0], b->FlyTarget[0]);
     EXPECT_EQ(d.Plays("GemOut.wav"), 2);
-    EXPECT_FLOAT_EQ(f.MoveTimer, 0.0f);
+    EXPECT_FLOAT_EQ(f.GetMoveTimer(), 0.0f);
 }
 
 TEST_F(BonusTest, AGemReachingTheBarLowersTheGemsToCollect) {
@@ -110,13 +110,13 @@ TEST_F(BonusTest, AGemReachingTheBarLowersTheGemsToCollect) {
     const CSharedPtr<CCap> cap = d.Cap(5, 5);
     const int32_t colour = cap->Colour;
     d.Attach(cap, CBonus::kGem);
-    const int32_t before = f.GemsToCollect;
+    const int32_t before = f.GetGemsToCollect();
     ASSERT_FALSE(f.RemoveSingleCell(5, 5, 1).IsNull());
     // The removal finishes and fires the gem; the gem flies to the bar.
     f.InputOpen = 0;
     d.Frames(90);
-    EXPECT_EQ(f.GemsToCollect, before - 1);
-    EXPECT_EQ(f.GemsBar->Collected(colour), 1);
+    EXPECT_EQ(f.GetGemsToCollect(), before - 1);
+    EXPECT_EQ(f.GetGemsBar()->Collected(colour), 1);
     EXPECT_EQ(d.Plays("GemBar.wav"), 1);
     EXPECT_TRUE(d.Bonuses().Bonuses.empty());
 }
@@ -130,7 +130,7 @@ TEST_F(BonusTest, SolidarityOfLevelZeroSparesAThirdOfItsColour) {
     EXPECT_EQ(ray->Targets.size(), 6u);
     EXPECT_EQ(d.CountCaps([](const CCap& c) { return c.Colour == 2; }), 3);
     EXPECT_EQ(d.Plays("Solidarity.wav"), 1);
-    EXPECT_FLOAT_EQ(f.Shake.Amount, 0.0f);
+    EXPECT_FLOAT_EQ(f.GetShake().Amount, 0.0f);
 }
 
 TEST_F(BonusTest, SolidarityRemovalsWaitForTheirRaysAndQueueNoSound) {
@@ -153,7 +153,7 @@ TEST_F(BonusTest, SolidarityRemovalsWaitForTheirRaysAndQueueNoSound) {
     EXPECT_FLOAT_EQ(ray->Targets[0].Y, p.Y);
     EXPECT_EQ(d.CountCaps([](const CCap& c) { return c.Colour == 2; }), 0);
     // Counters: 9 caps removed outright.
-    EXPECT_EQ(f.Counters.Sets[2].Get(2), 9);
+    EXPECT_EQ(f.GetCounters().Sets[2].Get(2), 9);
 }
 
 TEST_F(BonusTest, SolidarityOfLevelTwoAlsoTakesSteel) {
@@ -163,7 +163,7 @@ TEST_F(BonusTest, SolidarityOfLevelTwoAlsoTakesSteel) {
     f.ActivateBonus(Solidarity(2, 0, 7, &ray));
     EXPECT_EQ(d.Terminators().Live.size(), 11u);
     EXPECT_EQ(d.CountCaps([](const CCap& c) { return c.Colour == CCap::kSteel; }), 0);
-    EXPECT_FLOAT_EQ(f.Shake.Amount, 0.0f);
+    EXPECT_FLOAT_EQ(f.GetShake().Amount, 0.0f);
 }
 
 TEST_F(BonusTest, SolidarityOfLevelThreeFirstClearsItsBlock) {
@@ -182,7 +182,7 @@ TEST_F(BonusTest, SolidarityOfLevelThreeFirstClearsItsBlock) {
     EXPECT_EQ(ray->Targets.size(), 8u);
     EXPECT_EQ(d.Terminators().Live.size(), 8u + 8u);
     EXPECT_FALSE(d.Terminators().SoundQueue.empty());
-    EXPECT_FLOAT_EQ(f.Shake.Amount, 2.25f);
+    EXPECT_FLOAT_EQ(f.GetShake().Amount, 2.25f);
 }
 
 TEST_F(BonusTest, SolidarityAtTheCornerClampsItsBlock) {
@@ -204,11 +204,11 @@ TEST_F(BonusTest, GemArrivalTakesTheGemIntoTheBar) {
     CSharedPtr<CBonus> gem;
     d.Bonuses().CreateGem(gem, 4, 1);
     gem->State = CBonus::kGemArrived;
-    const int32_t before = f.GemsToCollect;
+    const int32_t before = f.GetGemsToCollect();
     Apply(Request(CBonusEvent::kGemArrived, 4, 0, 0, gem));
     EXPECT_EQ(gem->State, CBonus::kGemTaken);
-    EXPECT_EQ(f.GemsToCollect, before - 1);
-    EXPECT_EQ(f.GemsBar->Collected(4), 1);
+    EXPECT_EQ(f.GetGemsToCollect(), before - 1);
+    EXPECT_EQ(f.GetGemsBar()->Collected(4), 1);
     EXPECT_EQ(d.Plays("GemBar.wav"), 1);
 }
 
@@ -241,10 +241,10 @@ TEST_F(BonusTest, ABonusNeedingACapFliesToAFreeOneOrOff) {
     ASSERT_FALSE(home.IsNull());
     EXPECT_TRUE(home->Bonus == b);
     EXPECT_EQ(b->Colour, home->Colour);
-    EXPECT_FLOAT_EQ(b->Target[0], home->Position.X + f.Origin[0]);
+    EXPECT_FLOAT_EQ(b->Target[0], home->Position.X + f.GetOrigin()[0]);
 
     // Every cap chained: nowhere to go.
-    for (auto& row : f.Board)
+    for (auto& row : f.GetBoard())
         for (auto& cap : row)
             cap->SetValue(1);
     CSharedPtr<CBonus> lost;
@@ -258,21 +258,21 @@ TEST_F(BonusTest, TimeAndAdviserTimeAreWonUntilTheLevelIsOver) {
     CPlayField& f = d.Field();
     d.PlaceBoard(DeadBoard());
     Apply(Request(CBonusEvent::kTimeWon, 1));
-    ASSERT_EQ(f.Events.size(), 1u);
-    EXPECT_EQ(f.Events[0].Kind, CFieldEvent::kTimeWon);
-    EXPECT_FLOAT_EQ(f.Events[0].Amount, 15.0f);
+    ASSERT_EQ(f.GetEvents().size(), 1u);
+    EXPECT_EQ(f.GetEvents()[0].Kind, CFieldEvent::kTimeWon);
+    EXPECT_FLOAT_EQ(f.GetEvents()[0].Amount, 15.0f);
 
     Apply(Request(CBonusEvent::kAdviserTimeWon, 1));
-    EXPECT_EQ(f.Adviser.State, 1);
-    EXPECT_FLOAT_EQ(f.Adviser.TimeLeft, 20.0f);
+    EXPECT_EQ(f.GetAdviser().State, 1);
+    EXPECT_FLOAT_EQ(f.GetAdviser().TimeLeft, 20.0f);
     EXPECT_EQ(d.Plays("AdviserAct.wav"), 1);
 
     f.LevelOver = 1;
-    f.Events.clear();
+    f.DropEvents();
     Apply(Request(CBonusEvent::kTimeWon, 3));
     Apply(Request(CBonusEvent::kAdviserTimeWon, 3));
-    EXPECT_TRUE(f.Events.empty());
-    EXPECT_FLOAT_EQ(f.Adviser.TimeLeft, 20.0f);
+    EXPECT_TRUE(f.GetEvents().empty());
+    EXPECT_FLOAT_EQ(f.GetAdviser().TimeLeft, 20.0f);
     EXPECT_EQ(d.Plays("AdviserAct.wav"), 1);
 }
 
@@ -280,14 +280,14 @@ TEST_F(BonusTest, RedirectAndDropPlayTheirSounds) {
     CPlayField& f = d.Field();
     Apply(Request(CBonusEvent::kSolidarityRedirect, 0, 0, 0, CSharedPtr<CBonus>(), 100.0f));
     EXPECT_EQ(d.Plays("SolidarityRedir.wav"), 1);
-    EXPECT_FLOAT_EQ(f.Shake.Amount, 0.75f);
+    EXPECT_FLOAT_EQ(f.GetShake().Amount, 0.75f);
     Apply(Request(CBonusEvent::kPlaced, 0, 0, 0, CSharedPtr<CBonus>(), -50.0f));
     EXPECT_EQ(d.Plays("BonusDrop.wav"), 1);
     // Codes the board does not carry out change nothing.
     for (int32_t code : {1, 3, 6, 7, 9, 11, 12, 99})
         Apply(Request(code, 1, 2, 3));
     EXPECT_EQ(d.AllPlays(), 2);
-    EXPECT_TRUE(f.Events.empty());
+    EXPECT_TRUE(f.GetEvents().empty());
     EXPECT_TRUE(d.Terminators().Live.empty());
 }
 
@@ -298,9 +298,9 @@ TEST_F(BonusTest, RequestsOfAFrameAreCarriedOutInOrder) {
                            Request(CBonusEvent::kDestroyCell, 0, 1, 1),
                            Request(CBonusEvent::kTimeWon, 2)};
     f.ApplyBonusRequests();
-    ASSERT_EQ(f.Events.size(), 2u);
-    EXPECT_FLOAT_EQ(f.Events[0].Amount, 10.0f);
-    EXPECT_FLOAT_EQ(f.Events[1].Amount, 20.0f);
+    ASSERT_EQ(f.GetEvents().size(), 2u);
+    EXPECT_FLOAT_EQ(f.GetEvents()[0].Amount, 10.0f);
+    EXPECT_FLOAT_EQ(f.GetEvents()[1].Amount, 20.0f);
     EXPECT_TRUE(d.Cap(1, 1).IsNull());
 }
 

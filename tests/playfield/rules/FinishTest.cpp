@@ -18,40 +18,40 @@ protected:
 TEST_F(FinishTest, EveryCapFallsTenRowsTogetherAndTheLevelIsComplete) {
     CPlayField& f = d.Field();
     d.Attach(d.Cap(3, 3), CBonus::kGem);
-    f.Adviser.AddTime(1, 30.0f);
-    f.CapSlot->Select(d.Cap(1, 1));
+    f.GetAdviser().AddTime(1, 30.0f);
+    f.GetCapSlot()->Select(d.Cap(1, 1));
     std::vector<CSharedPtr<CCap>> caps;
-    for (const auto& row : f.Board)
+    for (const auto& row : f.GetBoard())
         for (const auto& cap : row)
             caps.push_back(cap);
 
     f.FinishLevel();
-    EXPECT_EQ(f.LevelOver, 1);
-    EXPECT_EQ(f.InputOpen, 0);
-    EXPECT_EQ(f.Adviser.State, 0);
-    EXPECT_TRUE(f.CapSlot->Cap.IsNull());
-    ASSERT_EQ(f.Events.size(), 1u);
-    EXPECT_EQ(f.Events[0].Kind, CFieldEvent::kLevelComplete);
+    EXPECT_EQ(f.GetLevelOver(), 1);
+    EXPECT_EQ(f.GetInputOpen(), 0);
+    EXPECT_EQ(f.GetAdviser().State, 0);
+    EXPECT_TRUE(f.GetCapSlot()->Cap.IsNull());
+    ASSERT_EQ(f.GetEvents().size(), 1u);
+    EXPECT_EQ(f.GetEvents()[0].Kind, CFieldEvent::kLevelComplete);
     EXPECT_EQ(d.CountCaps([](const CCap&) { return true; }), 0);
 
-    const float t = std::sqrt(20.0f * f.CellHeight / d.Motion().FallAcceleration);
+    const float t = std::sqrt(20.0f * f.GetCellHeight() / d.Motion().FallAcceleration);
     for (const CSharedPtr<CCap>& cap : caps) {
         EXPECT_EQ(cap->State, CBoardElement::kMoving);
         EXPECT_EQ(cap->MotionPurpose, CCap::kLeaveBoard);
         EXPECT_EQ(cap->Landed, 0);
         EXPECT_NEAR(cap->Duration, t, 1e-5f);
         const CSplineKey& key = cap->Path.GetLastKey();
-        EXPECT_NEAR(cap->Position.Y - key.End[1], 10.0f * f.CellHeight, 1e-3f);
+        EXPECT_NEAR(cap->Position.Y - key.End[1], 10.0f * f.GetCellHeight(), 1e-3f);
         EXPECT_FLOAT_EQ(key.End[0], cap->Position.X);
         // No vertical speed at the start: it accelerates downwards.
         float early[3];
         cap->Path.GetPoint(early, 0.05f * t);
-        EXPECT_LT(cap->Position.Y - early[1], 0.01f * 10.0f * f.CellHeight);
+        EXPECT_LT(cap->Position.Y - early[1], 0.01f * 10.0f * f.GetCellHeight());
     }
 
     // Gone below the board together, with their bonuses; no refill follows.
     d.Frames(static_cast<int>(t / RulesDriver::kDt) + 3);
-    EXPECT_EQ(f.CapList.Count(), 0u);
+    EXPECT_EQ(f.GetCapList().Count(), 0u);
     EXPECT_TRUE(d.Bonuses().Bonuses.empty());
     EXPECT_EQ(d.CountCaps([](const CCap&) { return true; }), 0);
 }
@@ -59,29 +59,29 @@ TEST_F(FinishTest, EveryCapFallsTenRowsTogetherAndTheLevelIsComplete) {
 TEST_F(FinishTest, QuestModeAlsoStopsTheSandAndTheTotems) {
     CPlayField& f = d.Field();
     d.Sandbox()->Grains.push_back(SandDrop{1.0f, 0.0f, 0.1f});
-    f.Totems.SetBlueFlag(1);
-    f.Totems.Selected = 2;
-    f.Totems.Ready = 0;
+    f.GetTotems().SetBlueFlag(1);
+    f.GetTotems().Selected = 2;
+    f.GetTotems().Ready = 0;
     f.FinishLevel();
     EXPECT_TRUE(d.Sandbox()->Grains.empty());
-    EXPECT_EQ(f.Totems.BlueFlag, 0);
-    EXPECT_EQ(f.Totems.Selected, -1);
-    EXPECT_EQ(f.Totems.Ready, 1);
+    EXPECT_EQ(f.GetTotems().BlueFlag, 0);
+    EXPECT_EQ(f.GetTotems().Selected, -1);
+    EXPECT_EQ(f.GetTotems().Ready, 1);
 }
 
 TEST_F(FinishTest, OtherModesEmptyTheBoardButLeaveSandAndTotems) {
     CPlayField& f = d.Field();
     d.Sandbox()->Grains.push_back(SandDrop{1.0f, 0.0f, 0.1f});
-    f.Totems.SetBlueFlag(1);
-    f.Totems.Selected = 2;
+    f.GetTotems().SetBlueFlag(1);
+    f.GetTotems().Selected = 2;
     f.GameMode = 1;
     f.FinishLevel();
     EXPECT_EQ(d.Sandbox()->Grains.size(), 1u);
-    EXPECT_EQ(f.Totems.BlueFlag, 1);
-    EXPECT_EQ(f.Totems.Selected, 2);
+    EXPECT_EQ(f.GetTotems().BlueFlag, 1);
+    EXPECT_EQ(f.GetTotems().Selected, 2);
     EXPECT_EQ(d.CountCaps([](const CCap&) { return true; }), 0);
-    ASSERT_FALSE(f.Events.empty());
-    EXPECT_EQ(f.Events.back().Kind, CFieldEvent::kLevelComplete);
+    ASSERT_FALSE(f.GetEvents().empty());
+    EXPECT_EQ(f.GetEvents().back().Kind, CFieldEvent::kLevelComplete);
 }
 
 TEST_F(FinishTest, CapsHeldByATerminatorStayWithIt) {

@@ -16,7 +16,7 @@ protected:
     void SetUp() override { d.StartLevel(1); }
 
     // The fall time of a cap over ten rows.
-    float TenRowFall() { return sqrt(2.0f * 10.0f * d.Field().CellHeight / 2000.0f); }
+    float TenRowFall() { return sqrt(2.0f * 10.0f * d.Field().GetCellHeight() / 2000.0f); }
 
     RulesDriver d;
 };
@@ -49,20 +49,20 @@ TEST_F(RebuildTest, DeadBoardIsRebuiltWithItsFixedCapsAndHasAMove) {
     d.Attach(d.Cap(0, 0), CBonus::kGem);
     const int32_t fixedGemColour = fixedGem->Colour;
     const int32_t fixedTntColour = fixedTnt->Colour;
-    const int32_t pool = f.GemPool;
+    const int32_t pool = f.GetGemPool();
 
     for (int i = 0; i < 60 && d.CountEvents(CFieldEvent::kNoMoves) == 0; ++i)
         d.Frame(0.1f);
     ASSERT_EQ(d.CountEvents(CFieldEvent::kNoMoves), 1);
 
     // The old board has gone, its gems back in the pool, its fixed caps noted.
-    EXPECT_EQ(f.Source, CPlayField::kRebuildRecords);
-    EXPECT_EQ(f.Busy, 1);
-    EXPECT_EQ(f.InputOpen, 0);
-    EXPECT_EQ(f.GemPool, pool + 2);
+    EXPECT_EQ(f.GetSource(), CPlayField::kRebuildRecords);
+    EXPECT_EQ(f.GetBusy(), 1);
+    EXPECT_EQ(f.GetInputOpen(), 0);
+    EXPECT_EQ(f.GetGemPool(), pool + 2);
     EXPECT_EQ(d.CountCaps([](const CCap&) { return true; }), 0);
-    ASSERT_EQ(f.RebuildRecords.size(), 8u);
-    const CRebuildRecord& gemRec = f.RebuildRecords[3][2];
+    ASSERT_EQ(f.GetRebuildRecords().size(), 8u);
+    const CRebuildRecord& gemRec = f.GetRebuildRecords()[3][2];
     EXPECT_EQ(gemRec.Empty, 0);
     EXPECT_EQ(gemRec.Column, 2);
     EXPECT_EQ(gemRec.Row, 3);
@@ -70,17 +70,17 @@ TEST_F(RebuildTest, DeadBoardIsRebuiltWithItsFixedCapsAndHasAMove) {
     EXPECT_EQ(gemRec.LockCount, 1);
     EXPECT_EQ(gemRec.Gem, 1);
     EXPECT_EQ(gemRec.BonusFlag, 0);
-    const CRebuildRecord& tntRec = f.RebuildRecords[6][5];
+    const CRebuildRecord& tntRec = f.GetRebuildRecords()[6][5];
     EXPECT_EQ(tntRec.BonusFlag, 1);
     EXPECT_EQ(tntRec.BonusType, CBonus::kTnt);
     EXPECT_EQ(tntRec.BonusLevel, 2);
-    EXPECT_EQ(f.RebuildRecords[0][0].Empty, 1);
+    EXPECT_EQ(f.GetRebuildRecords()[0][0].Empty, 1);
 
     ASSERT_TRUE(d.RunUntilSettled());
-    EXPECT_EQ(f.CapList.Count(), 64u); // every old cap left the cap list
+    EXPECT_EQ(f.GetCapList().Count(), 64u); // every old cap left the cap list
     f.BuildMatchMatrix();
-    EXPECT_EQ(f.MatchFinder.HasRun(3, 0), 0);
-    EXPECT_EQ(f.MatchFinder.HasMove(3, 0), 1);
+    EXPECT_EQ(f.GetMatchFinder().HasRun(3, 0), 0);
+    EXPECT_EQ(f.GetMatchFinder().HasMove(3, 0), 1);
 
     const CSharedPtr<CCap> back = d.Cap(2, 3);
     ASSERT_FALSE(back.IsNull());
@@ -102,13 +102,13 @@ TEST_F(RebuildTest, RebuildWithoutFixedCapsLeavesNoRecords) {
     CPlayField& f = d.Field();
     d.PlaceBoard(DeadBoard());
     f.RebuildBoard(0.25f, 30);
-    EXPECT_TRUE(f.RebuildRecords.empty());
-    EXPECT_EQ(f.Source, CPlayField::kRebuildRecords);
+    EXPECT_TRUE(f.GetRebuildRecords().empty());
+    EXPECT_EQ(f.GetSource(), CPlayField::kRebuildRecords);
     d.reopenIn = 0.3f;
     ASSERT_TRUE(d.RunUntilSettled());
     f.BuildMatchMatrix();
-    EXPECT_EQ(f.MatchFinder.HasRun(3, 0), 0);
-    EXPECT_EQ(f.MatchFinder.HasMove(3, 0), 1);
+    EXPECT_EQ(f.GetMatchFinder().HasRun(3, 0), 0);
+    EXPECT_EQ(f.GetMatchFinder().HasMove(3, 0), 1);
 }
 
 TEST_F(RebuildTest, CapsTrembleInPlaceThenFallTenRows) {
@@ -135,7 +135,7 @@ TEST_F(RebuildTest, CapsTrembleInPlaceThenFallTenRows) {
     const CSplineKey& fall = cap->Path.GetLastKey();
     EXPECT_FLOAT_EQ(fall.End[1], f.CellToWorld(4, 12, false).Y);
     // It falls one column to the left up to four to the right.
-    const float dc = (fall.End[0] - f.CellToWorld(4, 0, false).X) / f.CellWidth;
+    const float dc = (fall.End[0] - f.CellToWorld(4, 0, false).X) / f.GetCellWidth();
     EXPECT_GE(dc, -1.0f - 1e-4f);
     EXPECT_LE(dc, 5.0f + 1e-4f);
     EXPECT_NEAR(dc, std::round(dc), 1e-4f);
@@ -165,54 +165,45 @@ TEST_F(RebuildTest, DegeneratePathArgumentsGiveShortFiniteMotions) {
 
 TEST_F(RebuildTest, ClosingTheInvalidMoveTipOnLevelOneRemembersItOnlyAfterThreeShows) {
     CPlayField& f = d.Field();
-    const int32_t seen3 = CProfileSettings::kFirstTipSwitch + 2;
-    f.TutorialNumber = 3;
+    f.PostResult(3, 0);
     f.InvalidMoveTips = 2;
-    f.CloseTutorialTip(1);
-    EXPECT_EQ(d.Tutorial().Switch(seen3), 0);
-    EXPECT_EQ(f.TutorialNumber, 0);
+    EXPECT_EQ(f.CloseTutorialTip(1), 0);
+    EXPECT_EQ(f.GetTutorialNumber(), 0);
 
-    f.TutorialNumber = 3;
+    f.PostResult(3, 0);
     f.InvalidMoveTips = 3;
-    f.CloseTutorialTip(1);
-    EXPECT_EQ(d.Tutorial().Switch(seen3), 1);
+    EXPECT_EQ(f.CloseTutorialTip(1), 3);
 
-    d.Tutorial().SetSwitch(seen3, 0);
-    f.LevelNumber = 2;
+    f.StartLevel({.Level = 2});
     f.InvalidMoveTips = 0;
-    f.TutorialNumber = 3;
-    f.CloseTutorialTip(1);
-    EXPECT_EQ(d.Tutorial().Switch(seen3), 1);
+    f.PostResult(3, 0);
+    EXPECT_EQ(f.CloseTutorialTip(1), 3);
 }
 
 TEST_F(RebuildTest, ClosingATipMarksItSeenOnlyWhenRemembered) {
     CPlayField& f = d.Field();
-    const std::string profile = d.Motion().ProfilePath;
-    std::filesystem::create_directories(profile);
-    auto savedSwitch = [&](int32_t tip) {
-        CProfileSettings saved;
-        saved.Load(profile);
-        return saved.Switch(CProfileSettings::kFirstTipSwitch + tip - 1);
-    };
     for (int32_t tip : {1, 2, 4, 5, 6, 8, 9, 10}) {
-        f.TutorialNumber = tip;
-        f.CloseTutorialTip(0);
-        EXPECT_EQ(f.TutorialNumber, 0);
+        f.PostResult(tip, 0);
+        EXPECT_EQ(f.CloseTutorialTip(0), 0) << tip;
+        EXPECT_EQ(f.GetTutorialNumber(), 0);
+    }
+    for (int32_t tip : {1, 2, 4, 5, 6, 8, 9, 10}) {
+        f.PostResult(tip, 0);
+        EXPECT_EQ(f.CloseTutorialTip(1), tip) << tip;
+    }
+    // The field only reads the switches: the caller records the tip.
+    for (int32_t tip = 1; tip <= CProfileSettings::kTips; ++tip)
         EXPECT_EQ(d.Tutorial().Switch(CProfileSettings::kFirstTipSwitch + tip - 1), 0) << tip;
-        EXPECT_EQ(savedSwitch(tip), 0) << tip;
-    }
-    for (int32_t tip : {1, 2, 4, 5, 6, 8, 9, 10}) {
-        f.TutorialNumber = tip;
-        f.CloseTutorialTip(1);
-        EXPECT_EQ(d.Tutorial().Switch(CProfileSettings::kFirstTipSwitch + tip - 1), 1) << tip;
-        // Saved in the profile at once.
-        EXPECT_EQ(savedSwitch(tip), 1) << tip;
-    }
+    // Without the switches nothing is remembered.
+    f.ReadTipsFrom(nullptr);
+    f.PostResult(2, 0);
+    EXPECT_EQ(f.CloseTutorialTip(1), 0);
+    f.ReadTipsFrom(&d.Tutorial());
     // Any other number only ends the tip; the sand box runs again.
-    d.Sandbox()->Running = 0;
-    f.TutorialNumber = 42;
-    f.CloseTutorialTip(1);
-    EXPECT_EQ(f.TutorialNumber, 0);
+    f.PostResult(42, 0);
+    EXPECT_EQ(d.Sandbox()->Running, 0);
+    EXPECT_EQ(f.CloseTutorialTip(1), 0);
+    EXPECT_EQ(f.GetTutorialNumber(), 0);
     EXPECT_EQ(d.Sandbox()->Running, 1);
 }
 
@@ -222,14 +213,14 @@ TEST_F(RebuildTest, ClosingTheBoardTipRestartsTheLevelBoard) {
     const CSharedPtr<CCap> cap = d.Cap(6, 7);
     const float y = cap->Position.Y;
     f.SwapCaps(0, 0, 1, 0, 0);
-    f.TutorialNumber = 7;
-    f.CloseTutorialTip(0);
+    f.PostResult(7, 0);
+    EXPECT_EQ(f.CloseTutorialTip(0), 0);
 
     EXPECT_EQ(d.Tutorial().Switch(CProfileSettings::kFirstTipSwitch + 6), 0);
-    EXPECT_EQ(f.Busy, 1);
-    EXPECT_EQ(f.Source, CPlayField::kLevelBoard);
-    EXPECT_TRUE(f.SwapList.empty());
-    EXPECT_TRUE(f.RecheckList.empty());
+    EXPECT_EQ(f.GetBusy(), 1);
+    EXPECT_EQ(f.GetSource(), CPlayField::kLevelBoard);
+    EXPECT_TRUE(f.GetSwapList().empty());
+    EXPECT_TRUE(f.GetRecheckList().empty());
     EXPECT_EQ(d.CountCaps([](const CCap&) { return true; }), 0);
     // Straight down, one key, free fall.
     EXPECT_EQ(cap->Path.GetKeyCount(), 1u);
@@ -245,33 +236,33 @@ TEST_F(RebuildTest, DropAllCapsEndsTheLevelUntilTheNextReset) {
     d.PlaceBoard(DeadBoard());
     d.Attach(d.Cap(2, 2), CBonus::kGem);
     d.Sandbox()->Grains.push_back(SandDrop{1.0f, 2.0f, 0.1f});
-    f.Totems.SetBlueFlag(1);
-    f.Totems.Selected = 3;
-    f.Totems.Ready = 0;
-    f.Adviser.AddTime(1, 20.0f);
-    f.CapSlot->Select(d.Cap(0, 0));
+    f.GetTotems().SetBlueFlag(1);
+    f.GetTotems().Selected = 3;
+    f.GetTotems().Ready = 0;
+    f.GetAdviser().AddTime(1, 20.0f);
+    f.GetCapSlot()->Select(d.Cap(0, 0));
 
     f.DropAllCaps();
-    EXPECT_EQ(f.LevelOver, 1);
-    EXPECT_EQ(f.InputOpen, 0);
-    EXPECT_EQ(f.Adviser.State, 0);
-    EXPECT_TRUE(f.CapSlot->Cap.IsNull());
+    EXPECT_EQ(f.GetLevelOver(), 1);
+    EXPECT_EQ(f.GetInputOpen(), 0);
+    EXPECT_EQ(f.GetAdviser().State, 0);
+    EXPECT_TRUE(f.GetCapSlot()->Cap.IsNull());
     EXPECT_TRUE(d.Sandbox()->Grains.empty());
-    EXPECT_EQ(f.Totems.BlueFlag, 0);
-    EXPECT_EQ(f.Totems.Selected, -1);
+    EXPECT_EQ(f.GetTotems().BlueFlag, 0);
+    EXPECT_EQ(f.GetTotems().Selected, -1);
     EXPECT_EQ(d.CountCaps([](const CCap&) { return true; }), 0);
 
     // The caps leave the cap list once they are below the board, their bonuses
     // with them; nothing refills while the level is over.
     d.Frames(120);
-    EXPECT_EQ(f.CapList.Count(), 0u);
+    EXPECT_EQ(f.GetCapList().Count(), 0u);
     EXPECT_TRUE(d.Bonuses().Bonuses.empty());
     EXPECT_EQ(d.CountCaps([](const CCap&) { return true; }), 0);
     EXPECT_EQ(d.CountEvents(CFieldEvent::kNoMoves), 0);
 
     f.Reset(0);
-    EXPECT_EQ(f.LevelOver, 0);
-    EXPECT_EQ(f.InputOpen, 1);
+    EXPECT_EQ(f.GetLevelOver(), 0);
+    EXPECT_EQ(f.GetInputOpen(), 1);
 }
 
 } // namespace

@@ -17,14 +17,14 @@ protected:
     template <class Game> CSharedPtr<Game> Make() {
         CPlayField& f = d.Field();
         CSharedPtr<Game> game(new Game());
-        game->CreateGrid(f.CapsManager);
-        game->SetPlacement(f.Origin[0], f.Origin[1], f.Origin[2], f.CellWidth, f.CellWidth,
-                           f.CellWidth, f.CellHeight);
+        game->CreateGrid(f.GetCapsManager());
+        game->SetPlacement(f.GetOrigin()[0], f.GetOrigin()[1], f.GetOrigin()[2], f.GetCellWidth(), f.GetCellWidth(),
+                           f.GetCellWidth(), f.GetCellHeight());
         return game;
     }
 
-    size_t SystemsA() { return RulesDriver::Systems(d.Field().ParticlesA); }
-    size_t SystemsB() { return RulesDriver::Systems(d.Field().ParticlesB); }
+    size_t SystemsA() { return RulesDriver::Systems(d.Field().GetParticlesA()); }
+    size_t SystemsB() { return RulesDriver::Systems(d.Field().GetParticlesB()); }
     size_t Grains() { return d.Sandbox()->Grains.size(); }
 
     RulesDriver d;
@@ -34,7 +34,7 @@ TEST_F(ResultsTest, AClosedTokenCupBreaksNothing) {
     CPlayField& f = d.Field();
     CSharedPtr<CThimblesGame> game = Make<CThimblesGame>();
     game->SetUp(1, 1);
-    f.Thimbles = game;
+    f.HostChallenge(game);
     game->Cup(CThimblesGame::kTokenCup)->SetGlowLevel(0);
     f.SpawnThimblesEffects(0.13f);
     EXPECT_EQ(game->CardsOnBoard(), 3u);
@@ -42,7 +42,7 @@ TEST_F(ResultsTest, AClosedTokenCupBreaksNothing) {
     EXPECT_EQ(SystemsA() + SystemsB(), 0u);
     EXPECT_EQ(d.AllPlays(), 0);
     // No game at all: nothing either.
-    f.Thimbles = CSharedPtr<CThimblesGame>();
+    f.HostChallenge(CSharedPtr<CThimblesGame>());
     f.SpawnThimblesEffects(0.13f);
     f.SpawnBlinkerEffects(0.088f);
     f.SpawnMemoryEffects(0.13f);
@@ -53,7 +53,7 @@ TEST_F(ResultsTest, TheOpenTokenCupShattersAndDropsItsSand) {
     CPlayField& f = d.Field();
     CSharedPtr<CThimblesGame> game = Make<CThimblesGame>();
     game->SetUp(1, 1);
-    f.Thimbles = game;
+    f.HostChallenge(game);
     const CSharedPtr<CGridCell> cup = game->Cup(CThimblesGame::kTokenCup);
     const CSharedPtr<CGridCell> other = game->Cup(2);
     ASSERT_TRUE(cup->IsOpen());
@@ -62,7 +62,7 @@ TEST_F(ResultsTest, TheOpenTokenCupShattersAndDropsItsSand) {
     EXPECT_EQ(game->CardsOnBoard(), 2u);
     EXPECT_TRUE(game->Cup(CThimblesGame::kTokenCup).IsNull());
     EXPECT_TRUE(game->Cup(2) == other); // the other cups keep their numbers
-    EXPECT_TRUE(cup->HighSprite.IsNull() || f.CapsManager->ReleaseCap(cup->HighSprite) == -1);
+    EXPECT_TRUE(cup->HighSprite.IsNull() || f.GetCapsManager()->ReleaseCap(cup->HighSprite) == -1);
     ASSERT_EQ(Grains(), 1u);
     EXPECT_FLOAT_EQ(d.Sandbox()->Grains[0].Amount, 0.13f);
     EXPECT_EQ(SystemsA(), 1u); // the shatter
@@ -84,7 +84,7 @@ TEST_F(ResultsTest, TheFirstCaughtCardBreaksOnePerCall) {
     CPlayField& f = d.Field();
     CSharedPtr<CBlinkerGame> game = Make<CBlinkerGame>();
     game->SetUp(1);
-    f.Blinker = game;
+    f.HostChallenge(game);
     ASSERT_EQ(game->Cards.size(), 18u);
     f.SpawnBlinkerEffects(0.088f);
     EXPECT_EQ(game->Cards.size(), 18u); // nothing open yet
@@ -114,7 +114,7 @@ TEST_F(ResultsTest, EveryMatchedMemoryCardBreaksWithOneSound) {
     CPlayField& f = d.Field();
     CSharedPtr<CMemoryGame> game = Make<CMemoryGame>();
     game->SetUp(1);
-    f.Memory = game;
+    f.HostChallenge(game);
     const size_t cards = game->CardsOnBoard();
     ASSERT_GE(cards, 4u);
 
@@ -151,7 +151,7 @@ TEST_F(ResultsTest, ARaggedMemoryArrangementIsWalkedSafely) {
     CPlayField& f = d.Field();
     CSharedPtr<CMemoryGame> game = Make<CMemoryGame>();
     game->SetUp(1);
-    f.Memory = game;
+    f.HostChallenge(game);
     // Matched flags shorter than the cards, and flags without cards.
     game->Matched.resize(1);
     game->Matched[0].assign(2, 1);

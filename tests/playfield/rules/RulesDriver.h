@@ -24,13 +24,13 @@ public:
     explicit RulesDriver(uint32_t seed = 4242) : FieldDriver(seed) {
         CPlayField& f = *field_;
         motion_.ProfilePath = dir_.Path("profile");
-        f.ParticlesA = CSharedPtr<CParticleSystemsManager>(new CParticleSystemsManager(
-            device_, CSharedPtr<CVertexBuffer>(), CSharedPtr<CIndexBuffer>()));
-        f.ParticlesB = CSharedPtr<CParticleSystemsManager>(new CParticleSystemsManager(
-            device_, CSharedPtr<CVertexBuffer>(), CSharedPtr<CIndexBuffer>()));
+        f.AttachParticles(CSharedPtr<CParticleSystemsManager>(new CParticleSystemsManager(
+                              device_, CSharedPtr<CVertexBuffer>(), CSharedPtr<CIndexBuffer>())),
+                          CSharedPtr<CParticleSystemsManager>(new CParticleSystemsManager(
+                              device_, CSharedPtr<CVertexBuffer>(), CSharedPtr<CIndexBuffer>())));
         // Tips off unless a test turns them on.
         tutorial_.QuestTutorial = 0;
-        f.Tutorial = &tutorial_;
+        f.ReadTipsFrom(&tutorial_);
 
         // Every sample "loads" on the recording back end; the numbered slots
         // probe for their first file on disk.
@@ -40,7 +40,7 @@ public:
         sound_ = CSharedPtr<CSoundBank>(new CSoundBank(CSharedPtr<snd::Audio>(audio_)));
         if (sound_->InitDevice() != 0 || sound_->LoadSamples(dir_.Path("Sfx/").c_str()) != 0)
             ADD_FAILURE() << "the recording sound bank did not load";
-        f.SoundBank = sound_;
+        f.AttachSoundBank(sound_);
         terminators_->SetSoundBank(sound_);
         audio_->ClearCalls();
     }
@@ -83,7 +83,7 @@ public:
     // the frame update does, without letting the board refill.
     void FinishRemovals(int maxFrames = 200) {
         CPlayField& f = *field_;
-        const int32_t open = f.InputOpen;
+        const int32_t open = f.GetInputOpen();
         f.InputOpen = 0;
         for (int i = 0;
              i < maxFrames && !(terminators_->Live.empty() && terminators_->Finished.empty()); ++i)

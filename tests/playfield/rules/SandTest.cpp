@@ -14,8 +14,9 @@ protected:
         d.StartLevel(1);
         d.PlaceBoard(DeadBoard());
         CPlayField& f = d.Field();
-        for (auto& t : f.Textures)
-            t = CSharedPtr<CTexture>(new CTexture());
+        f.AttachEffectTextures({CSharedPtr<CTexture>(new CTexture()),
+                                CSharedPtr<CTexture>(new CTexture()),
+                                CSharedPtr<CTexture>(new CTexture())});
     }
 
     // A finished removal of the cells, as the frame update finds it.
@@ -33,7 +34,7 @@ protected:
 
     std::vector<CCollection2ParticleSystem*> SystemsOfB() {
         std::vector<CCollection2ParticleSystem*> out;
-        for (const auto& s : d.Field().ParticlesB->BlendedSystems())
+        for (const auto& s : d.Field().GetParticlesB()->BlendedSystems())
             if (auto* c = dynamic_cast<CCollection2ParticleSystem*>(s.Get()))
                 out.push_back(c);
         return out;
@@ -56,7 +57,7 @@ TEST_F(SandTest, EachDestroyedCapThrowsItsShareIntoTheBox) {
     const auto systems = SystemsOfB();
     ASSERT_EQ(systems.size(), 6u);
     int sand = 0, dust = 0;
-    const float bottom = f.Dune->Box().Y - f.Dune->Box().Height;
+    const float bottom = f.GetDune()->Box().Y - f.GetDune()->Box().Height;
     for (CCollection2ParticleSystem* s : systems) {
         if (CSandKeeper* k = SandOf(s)) {
             ++sand;
@@ -64,14 +65,14 @@ TEST_F(SandTest, EachDestroyedCapThrowsItsShareIntoTheBox) {
             EXPECT_FLOAT_EQ(k->Floor, bottom);
             EXPECT_EQ(k->Colour, 0xFFF7D96Bu); // the terminator's colour
             EXPECT_EQ(s->Capacity, 40);
-            EXPECT_TRUE(s->Texture == f.Textures[0]);
-            EXPECT_FLOAT_EQ(s->Position.Z, f.Store->Offset[2] + 1.0f);
+            EXPECT_TRUE(s->Texture == f.GetTextures()[0]);
+            EXPECT_FLOAT_EQ(s->Position.Z, f.GetStore()->Offset[2] + 1.0f);
         } else if (auto* k = dynamic_cast<CDustTrackKeeper*>(s->Keeper.Get())) {
             ++dust;
             EXPECT_FLOAT_EQ(k->Speed, 2.0f);
             EXPECT_FALSE(k->Tracked.IsNull());
             EXPECT_EQ(s->Capacity, 200);
-            EXPECT_TRUE(s->Texture == f.Textures[1]);
+            EXPECT_TRUE(s->Texture == f.GetTextures()[1]);
         }
     }
     EXPECT_EQ(sand, 3);
@@ -127,7 +128,7 @@ TEST_F(SandTest, DuringTheFrenzyTheGrainsTakeTheBoxLook) {
     const auto systems = SystemsOfB();
     ASSERT_EQ(systems.size(), 2u);
     for (CCollection2ParticleSystem* s : systems) {
-        EXPECT_TRUE(s->Texture == f.Textures[2]);
+        EXPECT_TRUE(s->Texture == f.GetTextures()[2]);
         if (CSandKeeper* k = SandOf(s)) {
             EXPECT_EQ(k->Colour, d.Layout().SandColour);
             EXPECT_FLOAT_EQ(s->AlphaScale, d.Layout().SandAlpha);
@@ -142,7 +143,7 @@ TEST_F(SandTest, AGroupIndexOutsideTheFinishedListIsIgnored) {
     f.DropRemovalSand(-1, 1.0f);
     f.DropRemovalSand(1, 1.0f);
     EXPECT_TRUE(d.Sandbox()->Grains.empty());
-    f.ParticlesB = CSharedPtr<CParticleSystemsManager>();
+    f.AttachParticles(f.GetParticlesA(), CSharedPtr<CParticleSystemsManager>());
     f.DropRemovalSand(0, 1.0f); // no particles: the sand still lands
     EXPECT_EQ(d.Sandbox()->Grains.size(), 1u);
 }
@@ -165,7 +166,7 @@ TEST_F(SandTest, AMatchOnTheQuestBoardThrowsSandThroughTheFrame) {
     }
     EXPECT_EQ(SystemsOfB().size(), 6u);
     EXPECT_EQ(most, 3u);
-    EXPECT_NEAR(total, f.LevelParams->SandForRemoval(3, 1, 0, 0), 1e-5f);
+    EXPECT_NEAR(total, f.GetLevelParams()->SandForRemoval(3, 1, 0, 0), 1e-5f);
 }
 
 TEST_F(SandTest, ACascadeOfTwoPlaysTheFirstComboSoundAndASingleRowNone) {
@@ -178,7 +179,7 @@ TEST_F(SandTest, ACascadeOfTwoPlaysTheFirstComboSoundAndASingleRowNone) {
     d.PlaceBoard(rows);
     d.ClearSounds();
     ASSERT_TRUE(d.RunUntilSettled());
-    ASSERT_EQ(d.Field().Counters.Sets[2].Get(8), 2) << "a chain of exactly two";
+    ASSERT_EQ(d.Field().GetCounters().Sets[2].Get(8), 2) << "a chain of exactly two";
     EXPECT_EQ(d.Plays("Combo2.wav"), 1);
 
     rows[7] = "56140123";

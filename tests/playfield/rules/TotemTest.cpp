@@ -56,7 +56,7 @@ protected:
         return a;
     }
     void Apply(const std::vector<CTotemAction>& actions) {
-        d.Field().Totems.Actions = actions;
+        d.Field().GetTotems().Actions = actions;
         d.Field().ApplyTotemActions();
     }
     CGreenTotem* Green(int32_t count, int32_t level) {
@@ -64,17 +64,17 @@ protected:
         g->Tier = count;
         g->Level = level;
         g->State = 3; // aiming
-        d.Field().Totems.Places[0] = CSharedPtr<CTotem>(g);
+        d.Field().GetTotems().Places[0] = CSharedPtr<CTotem>(g);
         return g;
     }
     RecordingFigure* Running(int32_t colour) {
         auto* f = new RecordingFigure(colour);
-        d.Field().Totems.Places[static_cast<size_t>(colour)] = CSharedPtr<CTotem>(f);
+        d.Field().GetTotems().Places[static_cast<size_t>(colour)] = CSharedPtr<CTotem>(f);
         return f;
     }
     int Empty() {
         int n = 0;
-        for (const auto& row : d.Field().Board)
+        for (const auto& row : d.Field().GetBoard())
             for (const auto& cap : row)
                 n += cap.IsNull() ? 1 : 0;
         return n;
@@ -183,7 +183,7 @@ TEST_F(TotemTest, ArrivingGreenEffectsPutGemsOnTheirCaps) {
     off->Column = 12;
     off->Row = -3;
     green->Unigems = {good, taken, off};
-    const int32_t pool = f.GemPool;
+    const int32_t pool = f.GetGemPool();
     const size_t bonuses = d.Bonuses().Bonuses.size();
 
     Apply({Action(CTotemAction::kGreen, 0, 0, 1)});
@@ -196,7 +196,7 @@ TEST_F(TotemTest, ArrivingGreenEffectsPutGemsOnTheirCaps) {
     EXPECT_EQ(d.Bonuses().Bonuses.size(), bonuses + 1);
     EXPECT_EQ(good->Cleared, 1);
     EXPECT_EQ(taken->Cleared, 0);
-    EXPECT_EQ(f.GemPool, pool - 1);
+    EXPECT_EQ(f.GetGemPool(), pool - 1);
     EXPECT_TRUE(green->Unigems.empty());
     EXPECT_EQ(d.Plays("GemIn.wav"), 1);
 
@@ -209,20 +209,20 @@ TEST_F(TotemTest, ArrivingGreenEffectsPutGemsOnTheirCaps) {
 TEST_F(TotemTest, YellowScoresAndFromTierTwoFillsTheSandBox) {
     CPlayField& f = d.Field();
     Apply({Action(CTotemAction::kYellow, 1, 2)});
-    ASSERT_EQ(f.Events.size(), 1u);
-    EXPECT_EQ(f.Events[0].Kind, CFieldEvent::kRemovalFinished);
-    EXPECT_EQ(f.Events[0].Value, 1000);
+    ASSERT_EQ(f.GetEvents().size(), 1u);
+    EXPECT_EQ(f.GetEvents()[0].Kind, CFieldEvent::kRemovalFinished);
+    EXPECT_EQ(f.GetEvents()[0].Value, 1000);
     EXPECT_EQ(d.Plays("TotemYellow2.wav"), 0);
 
-    f.Events.clear();
+    f.DropEvents();
     Apply({Action(CTotemAction::kYellow, 2, 2)});
-    ASSERT_EQ(f.Events.size(), 2u);
-    EXPECT_EQ(f.Events[0].Value, 1500);
-    EXPECT_EQ(f.Events[1].Kind, CFieldEvent::kSandFull);
+    ASSERT_EQ(f.GetEvents().size(), 2u);
+    EXPECT_EQ(f.GetEvents()[0].Value, 1500);
+    EXPECT_EQ(f.GetEvents()[1].Kind, CFieldEvent::kSandFull);
     EXPECT_EQ(d.Plays("TotemYellow2.wav"), 1);
-    EXPECT_FLOAT_EQ(f.Shake.Amount, 8.0f);
-    EXPECT_EQ(f.Counters.Sets[2].Get(0), 2500);
-    EXPECT_EQ(f.Counters.Sets[2].Get(7), 1);
+    EXPECT_FLOAT_EQ(f.GetShake().Amount, 8.0f);
+    EXPECT_EQ(f.GetCounters().Sets[2].Get(0), 2500);
+    EXPECT_EQ(f.GetCounters().Sets[2].Get(7), 1);
 }
 
 TEST_F(TotemTest, OrangeWinsTimeByItsTier) {
@@ -232,10 +232,10 @@ TEST_F(TotemTest, OrangeWinsTimeByItsTier) {
     CTotemAction b = Action(CTotemAction::kOrange, 0, 0, 3);
     b.value2 = 1;
     Apply({a, b});
-    ASSERT_EQ(f.Events.size(), 2u);
-    EXPECT_EQ(f.Events[0].Kind, CFieldEvent::kTimeWon);
-    EXPECT_FLOAT_EQ(f.Events[0].Amount, 90.0f);
-    EXPECT_FLOAT_EQ(f.Events[1].Amount, 30.0f);
+    ASSERT_EQ(f.GetEvents().size(), 2u);
+    EXPECT_EQ(f.GetEvents()[0].Kind, CFieldEvent::kTimeWon);
+    EXPECT_FLOAT_EQ(f.GetEvents()[0].Amount, 90.0f);
+    EXPECT_FLOAT_EQ(f.GetEvents()[1].Amount, 30.0f);
 }
 
 // ---- Red ----
@@ -247,17 +247,17 @@ TEST_F(TotemTest, RedBlastsABlockOrACross) {
     for (auto [c, r] : {std::pair{3, 4}, {4, 4}, {3, 5}, {4, 5}})
         EXPECT_TRUE(d.Cap(c, r).IsNull()) << c << "," << r;
     EXPECT_EQ(Empty(), 4);
-    EXPECT_FLOAT_EQ(f.Shake.Amount, 1.25f);
+    EXPECT_FLOAT_EQ(f.GetShake().Amount, 1.25f);
     EXPECT_EQ(d.Plays("TotemRed2.wav"), 1);
 
     d.PlaceBoard(DeadBoard());
     d.Terminators().Clear();
-    f.Shake.Clear();
+    f.GetShake().Clear();
     Apply({Action(CTotemAction::kRed, 3, 4, 0)});
     for (auto [c, r] : {std::pair{3, 4}, {2, 4}, {4, 4}, {3, 3}, {3, 5}})
         EXPECT_TRUE(d.Cap(c, r).IsNull()) << c << "," << r;
     EXPECT_EQ(Empty(), 5);
-    EXPECT_FLOAT_EQ(f.Shake.Amount, 0.75f);
+    EXPECT_FLOAT_EQ(f.GetShake().Amount, 0.75f);
 }
 
 TEST_F(TotemTest, RedAtTheEdgeSkipsTheMissingCells) {
@@ -290,11 +290,11 @@ TEST_F(TotemTest, BlueAimsAtTheSteelAndAtLevelThreeEndsIt) {
     const CVector3 p = f.CellToWorld(5, 4, true);
     EXPECT_FLOAT_EQ(blue->Points[1].X, p.X);
     EXPECT_FLOAT_EQ(blue->Points[1].Y, p.Y);
-    EXPECT_FLOAT_EQ(f.SteelProbability, 0.2f);
+    EXPECT_FLOAT_EQ(f.GetSteelProbability(), 0.2f);
 
     Apply({Action(CTotemAction::kBlue, 0, 0, 3)});
-    EXPECT_FLOAT_EQ(f.SteelProbability, 0.0f);
-    EXPECT_EQ(f.SteelLimit, 0);
+    EXPECT_FLOAT_EQ(f.GetSteelProbability(), 0.0f);
+    EXPECT_EQ(f.GetSteelLimit(), 0);
     EXPECT_EQ(d.Plays("TotemBlue3.wav"), 1);
 }
 
@@ -309,7 +309,7 @@ TEST_F(TotemTest, BlueHitsShatterSteelWithOneSoundAtTheirMeanX) {
     EXPECT_TRUE(d.Cap(2, 1).IsNull());
     EXPECT_TRUE(d.Cap(5, 4).IsNull());
     EXPECT_EQ(d.Terminators().Live.size(), 2u);
-    EXPECT_FLOAT_EQ(f.Shake.Amount, 1.0f);
+    EXPECT_FLOAT_EQ(f.GetShake().Amount, 1.0f);
     EXPECT_EQ(d.Plays("TotemBlue2.wav"), 1);
 }
 
@@ -330,7 +330,7 @@ TEST_F(TotemTest, WhiteChoosesDistinctLandedCaps) {
     Apply({Action(CTotemAction::kWhite, 0, 0, 500)});
     EXPECT_EQ(white->Cells.size(), 63u);
     Apply({Action(CTotemAction::kWhite, 0, 0, -1)});
-    EXPECT_EQ(f.RecheckBoardFlag, 1);
+    EXPECT_EQ(f.GetRecheckBoardFlag(), 1);
 }
 
 TEST_F(TotemTest, WhitePaintRecoloursAndReplacesAGem) {
@@ -366,7 +366,7 @@ TEST_F(TotemTest, WhitePaintOfAnUnknownColourTakesAColourInPlay) {
     a.value2 = 77;
     Apply({a});
     const int32_t colour = d.Cap(3, 3)->Colour;
-    EXPECT_NE(std::find(f.Colours.begin(), f.Colours.end(), colour), f.Colours.end());
+    EXPECT_NE(std::find(f.GetColours().begin(), f.GetColours().end(), colour), f.GetColours().end());
     // A cell with nothing landed is left alone.
     d.Cap(5, 5)->Landed = 0;
     const int32_t before = d.Cap(5, 5)->Colour;
@@ -420,11 +420,11 @@ TEST_F(TotemTest, RecordsFromThePanelAreAppliedByTheFrame) {
     a.value2 = 3;
     CSharedPtr<RecordingFigure> figure(new RecordingFigure(4));
     figure->Emit = {a, Action(CTotemAction::kLaunched)};
-    f.Totems.AddActive(figure);
+    f.GetTotems().AddActive(figure);
     d.Frame();
     EXPECT_EQ(d.CountEvents(CFieldEvent::kTimeWon), 1);
     EXPECT_FLOAT_EQ(d.LastEvent(CFieldEvent::kTimeWon)->Amount, 45.0f);
-    EXPECT_EQ(f.Counters.Sets[2].Get(6), 1);
+    EXPECT_EQ(f.GetCounters().Sets[2].Get(6), 1);
 }
 
 } // namespace
