@@ -472,7 +472,13 @@ private:
     const CQuestFieldLayout* Layout = nullptr;
     const CFieldMotion* Motion = nullptr;
     CGameAux* GameAux = nullptr;
+    int32_t InputOpen = 1;
     int32_t Busy = 0;
+    int32_t LevelOver = 0;
+    float SteelProbability = 0.0f;
+    int32_t SteelLimit = 0;
+    float LockProbability = 0.0f;
+    int32_t LockLimit = 0;
     CSharedPtr<CCapSlot> CapSlot;
     std::vector<CCapPair> SwapList;
     std::vector<CCapPair> RecheckList;
@@ -502,7 +508,9 @@ private:
     int32_t TutorialStep = 0;
     float TutorialTimer = 0.0f;
     int32_t InvalidMove = 0;
+    float IdleTimer = 0.0f;
     int32_t RefillWord = 0;  // cells filled by the last refill (read by the tip display)
+    float MoveTimer = 0.0f;
     // The idle, move and tutorial timers advance with every frame while input
     // is open; the passes that reset them say when.
     std::array<int32_t, 5> GameWordsB{};
@@ -520,13 +528,7 @@ public:
     int32_t GameMode = 0;
     std::vector<std::vector<CSharedPtr<CCap>>> Board;  // [row][column]
     CCapList CapList;
-    int32_t InputOpen = 1;
-    int32_t LevelOver = 0;
     std::vector<int32_t> Colours;
-    float SteelProbability = 0.0f;
-    int32_t SteelLimit = 0;
-    float LockProbability = 0.0f;
-    int32_t LockLimit = 0;
     int32_t Source = kLevelBoard;  // board source of the next refill
     int32_t GemPool = 5;
     int32_t GemsToCollect = 5;
@@ -534,8 +536,6 @@ public:
     int32_t ChainCounter = 0;
     int32_t TutorialNumber = 0;
     int32_t InvalidMoveTips = 0;
-    float IdleTimer = 0.0f;
-    float MoveTimer = 0.0f;
 
 private:
     // ---- Refill helpers (PlayFieldRefill.cpp) ----

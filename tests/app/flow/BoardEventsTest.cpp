@@ -212,7 +212,8 @@ TEST(BoardInput, ClicksAndDragsSelectAndSwap) {
     ASSERT_TRUE(h.RunUntil([&] { return player.BoardReady(); }, 8.0f));
 
     // HintDelay seconds without a swap: arrows on a move, then a new wait.
-    f.IdleTimer = g.Paths.HintDelay - 0.5f;
+    ASSERT_TRUE(h.RunUntil([&] { return f.GetIdleTimer() >= g.Paths.HintDelay - 0.5f; },
+                           g.Paths.HintDelay));
     h.Frames(12);
     EXPECT_EQ(f.GetAdviser().ExtraArrows.size(), 0u);
     h.Frames(6);

@@ -81,10 +81,7 @@ TEST_F(Refill, SteelAndLocksStayWithinTheirLimits) {
     rows.fill("........");
     rows[0] = "ss......";
     d.PlaceBoard(rows);
-    f.SteelProbability = 0.9f;
-    f.SteelLimit = 3;
-    f.LockProbability = 0.9f;
-    f.LockLimit = 4;
+    ASSERT_NE(f.LoadLevel(d.Dir().Write("l1.lvl", "STEEL 0.9 3\nLOCK 0.9 4\n")), 0);
     f.BuildBoard(0, 0);
     EXPECT_EQ(d.CountCaps([](const CCap& cap) { return cap.Colour == CCap::kSteel; }), 3);
     EXPECT_EQ(d.CountCaps([](const CCap& cap) { return cap.LockCount > 0; }), 4);
@@ -92,10 +89,14 @@ TEST_F(Refill, SteelAndLocksStayWithinTheirLimits) {
 }
 
 TEST_F(Refill, ImpossibleDemandsStillEnd) {
-    // One colour: every board has ready rows and no move.
-    f.Colours = {2};
-    f.SteelProbability = 1.0f;  // as Hard mode can make it; the limit is 0
-    f.SteelLimit = 0;
+    // One colour: every board has ready rows and no move. Steel as likely as a
+    // level can make it, but its limit is 0.
+    BoardRows none;
+    none.fill("........");
+    d.PlaceBoard(none);
+    ASSERT_NE(f.LoadLevel(d.Dir().Write("l1.lvl", "SET ( 2 )\nSTEEL 1 0\n")), 0);
+    ASSERT_EQ(f.GetColours(), std::vector<int32_t>{2});
+    ASSERT_EQ(f.GetSteelProbability(), CPlayField::kMaxProbability);
     f.ChainCounter = 12;
     f.BuildBoard(1, 1);
     EXPECT_EQ(d.CountCaps([](const CCap& cap) { return cap.Colour == 2; }), 64);
@@ -151,9 +152,8 @@ TEST_F(Refill, GemQuotaFollowsRatioCeilingAndPool) {
     BoardRows empty;
     empty.fill("........");
     d4.PlaceBoard(empty);
+    ASSERT_NE(d4.Field().LoadLevel(d4.Dir().Write("l1.lvl", "STEEL 0.9 30\n")), 0);
     d4.Field().GemPool = 40;
-    d4.Field().SteelProbability = 0.9f;
-    d4.Field().SteelLimit = 30;
     d4.Field().BuildBoard(0, 0);
     EXPECT_EQ(d4.CountCaps([](const CCap& cap) { return cap.Gem != 0 && cap.Colour >= 99; }), 0);
     EXPECT_EQ(d4.CountCaps([](const CCap& cap) { return cap.Gem != 0; }), 4);
@@ -247,9 +247,8 @@ TEST_F(Refill, SavedBoardIgnoresDamagedValues) {
     BoardRows empty;
     empty.fill("........");
     d.PlaceBoard(empty);
+    ASSERT_NE(f.LoadLevel(d.Dir().Write("l1.lvl", "STEEL 0.5 5\n")), 0);
     f.RestoreSavedBoard(saved, f.GetGemsToCollect(), f.GetGemPool());
-    f.SteelProbability = 0.5f;
-    f.SteelLimit = 5;
     f.BuildBoard(1, 1);
 
     EXPECT_EQ(f.CapAt(0, 0)->Colour, 2);

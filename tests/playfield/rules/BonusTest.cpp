@@ -83,12 +83,14 @@ TEST_F(BonusTest, BlastsShakeTheBoardByLevelAndPlayTheirSound) {
 TEST_F(BonusTest, AFiredGemTakesTheNextFreeSlotOfItsColour) {
     CPlayField& f = d.Field();
     d.PlaceBoard(DeadBoard());
+    // A few frames of open play start the wait for a move.
+    d.Frames(3);
+    ASSERT_GT(f.GetMoveTimer(), 0.0f);
     f.GetGemsBar()->AddGem(0);
     const CSharedPtr<CBonus> first = d.Attach(d.Cap(0, 0), CBonus::kGem);
     const CSharedPtr<CBonus> second = d.Attach(d.Cap(2, 1), CBonus::kGem);
     ASSERT_EQ(first->Colour, second->Colour);
     const int32_t colour = first->Colour;
-    f.MoveTimer = 4.0f;
     f.ActivateBonus(first);
     f.ActivateBonus(second);
     float slot2[3], slot3[3];
@@ -112,8 +114,9 @@ TEST_F(BonusTest, AGemReachingTheBarLowersTheGemsToCollect) {
     d.Attach(cap, CBonus::kGem);
     const int32_t before = f.GetGemsToCollect();
     ASSERT_FALSE(f.RemoveSingleCell(5, 5, 1).IsNull());
-    // The removal finishes and fires the gem; the gem flies to the bar.
-    f.InputOpen = 0;
+    // The removal finishes and fires the gem; the gem flies to the bar. The
+    // board is busy and does not refill.
+    f.SetActive(true);
     d.Frames(90);
     EXPECT_EQ(f.GetGemsToCollect(), before - 1);
     EXPECT_EQ(f.GetGemsBar()->Collected(colour), 1);
@@ -267,12 +270,14 @@ TEST_F(BonusTest, TimeAndAdviserTimeAreWonUntilTheLevelIsOver) {
     EXPECT_FLOAT_EQ(f.GetAdviser().TimeLeft, 20.0f);
     EXPECT_EQ(d.Plays("AdviserAct.wav"), 1);
 
-    f.LevelOver = 1;
+    // The level is over: the adviser has let go of its time, and no more comes.
+    f.StopPlay();
     f.DropEvents();
+    const float adviserTime = f.GetAdviser().TimeLeft;
     Apply(Request(CBonusEvent::kTimeWon, 3));
     Apply(Request(CBonusEvent::kAdviserTimeWon, 3));
     EXPECT_TRUE(f.GetEvents().empty());
-    EXPECT_FLOAT_EQ(f.GetAdviser().TimeLeft, 20.0f);
+    EXPECT_FLOAT_EQ(f.GetAdviser().TimeLeft, adviserTime);
     EXPECT_EQ(d.Plays("AdviserAct.wav"), 1);
 }
 

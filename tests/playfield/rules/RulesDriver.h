@@ -84,11 +84,12 @@ public:
     void FinishRemovals(int maxFrames = 200) {
         CPlayField& f = *field_;
         const int32_t open = f.GetInputOpen();
-        f.InputOpen = 0;
+        f.SetActive(true);
         for (int i = 0;
              i < maxFrames && !(terminators_->Live.empty() && terminators_->Finished.empty()); ++i)
             Frame();
-        f.InputOpen = open;
+        if (open)
+            f.SetActive(false);
     }
 
     // ---- Sounds ----

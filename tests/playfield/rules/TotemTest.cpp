@@ -278,8 +278,7 @@ TEST_F(TotemTest, RedAtTheEdgeSkipsTheMissingCells) {
 TEST_F(TotemTest, BlueAimsAtTheSteelAndAtLevelThreeEndsIt) {
     CPlayField& f = d.Field();
     d.PlaceBoard(SteelBoard());
-    f.SteelProbability = 0.2f;
-    f.SteelLimit = 4;
+    ASSERT_NE(f.LoadLevel(d.Dir().Write("l9.lvl", "STEEL 0.2 4\n")), 0);
     RecordingFigure* blue = Running(3);
     Apply({Action(CTotemAction::kBlue, 0, 0, 2)});
     ASSERT_EQ(blue->Cells.size(), 3u);
@@ -406,8 +405,9 @@ TEST_F(TotemTest, VioletLaunchesABonusThatFindsACap) {
     EXPECT_FLOAT_EQ(b->FarScale, 1.0f);
     EXPECT_EQ(d.CountCaps([&](const CCap& c) { return c.Bonus == b; }), 0);
 
-    // It pops, asks for a cap, flies in and lands with its drop sound.
-    f.InputOpen = 0;
+    // It pops, asks for a cap, flies in and lands with its drop sound; the
+    // board is busy and does not refill.
+    f.SetActive(true);
     d.Frames(90);
     EXPECT_EQ(d.CountCaps([&](const CCap& c) { return c.Bonus == b; }), 1);
     EXPECT_EQ(b->State, CBonus::kPlaced);
