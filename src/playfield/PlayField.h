@@ -450,6 +450,7 @@ public:
 private:
 
     // ---- Members ----
+    int32_t GameMode = 0;
     int32_t FieldState = kMainBoard;
     float Origin[3] = {0.0f, 0.0f, 0.0f};
     float BaseOrigin[3] = {0.0f, 0.0f, 0.0f};
@@ -508,6 +509,7 @@ private:
     int32_t TutorialStep = 0;
     float TutorialTimer = 0.0f;
     int32_t InvalidMove = 0;
+    int32_t InvalidMoveTips = 0;
     float IdleTimer = 0.0f;
     int32_t RefillWord = 0;  // cells filled by the last refill (read by the tip display)
     float MoveTimer = 0.0f;
@@ -525,7 +527,6 @@ private:
 
 public:
     // ---- Members the board's tests still set to arrange their cases ----
-    int32_t GameMode = 0;
     std::vector<std::vector<CSharedPtr<CCap>>> Board;  // [row][column]
     CCapList CapList;
     std::vector<int32_t> Colours;
@@ -535,7 +536,6 @@ public:
     int32_t SandDrop = 0;
     int32_t ChainCounter = 0;
     int32_t TutorialNumber = 0;
-    int32_t InvalidMoveTips = 0;
 
 private:
     // ---- Refill helpers (PlayFieldRefill.cpp) ----

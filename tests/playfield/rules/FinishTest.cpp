@@ -71,10 +71,12 @@ TEST_F(FinishTest, QuestModeAlsoStopsTheSandAndTheTotems) {
 
 TEST_F(FinishTest, OtherModesEmptyTheBoardButLeaveSandAndTotems) {
     CPlayField& f = d.Field();
+    // A board of the first other mode keeps the quest's sand box.
+    f.Reset(1);
+    d.PlaceBoard(DeadBoard());
     d.Sandbox()->Grains.push_back(SandDrop{1.0f, 0.0f, 0.1f});
     f.GetTotems().SetBlueFlag(1);
     f.GetTotems().Selected = 2;
-    f.GameMode = 1;
     f.FinishLevel();
     EXPECT_EQ(d.Sandbox()->Grains.size(), 1u);
     EXPECT_EQ(f.GetTotems().BlueFlag, 1);

@@ -1,7 +1,6 @@
 // The no-move test, the rebuild of a dead board, the tutorial tip that
 // restarts the board and the clearing of an abandoned level.
 #include <cmath>
-#include <filesystem>
 #include <string>
 
 #include "RulesDriver.h"
@@ -165,18 +164,33 @@ TEST_F(RebuildTest, DegeneratePathArgumentsGiveShortFiniteMotions) {
 
 TEST_F(RebuildTest, ClosingTheInvalidMoveTipOnLevelOneRemembersItOnlyAfterThreeShows) {
     CPlayField& f = d.Field();
-    f.PostResult(3, 0);
-    f.InvalidMoveTips = 2;
+    // Tips on, the first two seen: a swap that makes no row brings the
+    // invalid-move tip once its caps are back.
+    d.Tutorial().QuestTutorial = 1;
+    d.Tutorial().SetSwitch(CProfileSettings::kFirstTipSwitch, 1);
+    d.Tutorial().SetSwitch(CProfileSettings::kFirstTipSwitch + 1, 1);
+    d.rebuildOnNoMoves = false;
+    d.PlaceBoard(DeadBoard());
+    auto invalidMoveTip = [&] {
+        f.SwapCaps(0, 0, 1, 0, 0);
+        for (int i = 0; i < 300 && f.GetTutorialNumber() != 3; ++i)
+            d.Frame();
+        return f.GetTutorialNumber() == 3;
+    };
+    ASSERT_TRUE(invalidMoveTip());
     EXPECT_EQ(f.CloseTutorialTip(1), 0);
     EXPECT_EQ(f.GetTutorialNumber(), 0);
-
-    f.PostResult(3, 0);
-    f.InvalidMoveTips = 3;
+    ASSERT_TRUE(invalidMoveTip());
+    EXPECT_EQ(f.CloseTutorialTip(1), 0);
+    ASSERT_TRUE(invalidMoveTip());
+    EXPECT_EQ(f.GetInvalidMoveTips(), 3);
     EXPECT_EQ(f.CloseTutorialTip(1), 3);
 
-    f.StartLevel({.Level = 2});
-    f.InvalidMoveTips = 0;
-    f.PostResult(3, 0);
+    // From level 2 on, its first close remembers it.
+    d.StartLevel(2);
+    d.PlaceBoard(DeadBoard());
+    ASSERT_TRUE(invalidMoveTip());
+    EXPECT_EQ(f.GetInvalidMoveTips(), 1);
     EXPECT_EQ(f.CloseTutorialTip(1), 3);
 }
 
