@@ -488,6 +488,7 @@ private:
     int32_t GemOverride = 0;
     int32_t GemOverrideCount = 8;
     int32_t SandOn = 0;
+    int32_t SandDrop = 0;
     CBoardShake Shake;
     CTotemPanel Totems;
     int32_t RecheckBoardFlag = 0;
@@ -533,7 +534,6 @@ public:
     int32_t Source = kLevelBoard;  // board source of the next refill
     int32_t GemPool = 5;
     int32_t GemsToCollect = 5;
-    int32_t SandDrop = 0;
     int32_t ChainCounter = 0;
     int32_t TutorialNumber = 0;
 

@@ -12,6 +12,10 @@ class SandTest : public ::testing::Test {
 protected:
     void SetUp() override {
         d.StartLevel(1);
+        PlaceDeadBoard();
+    }
+
+    void PlaceDeadBoard() {
         d.PlaceBoard(DeadBoard());
         CPlayField& f = d.Field();
         f.AttachEffectTextures({CSharedPtr<CTexture>(new CTexture()),
@@ -105,9 +109,16 @@ TEST_F(SandTest, OnlyTheDestroyedCapsOfAMixedGroupShareTheSand) {
     EXPECT_EQ(SystemsOfB().size(), 4u);
 }
 
-TEST_F(SandTest, WithoutTheSandDropTheBurstsFallPastTheBoard) {
+// The field as the game makes it, before its first level: its removals drop
+// no sand into the box yet.
+class SandBeforeALevelTest : public SandTest {
+protected:
+    void SetUp() override { PlaceDeadBoard(); }
+};
+
+TEST_F(SandBeforeALevelTest, WithoutTheSandDropTheBurstsFallPastTheBoard) {
     CPlayField& f = d.Field();
-    f.SandDrop = 0;
+    ASSERT_EQ(f.GetSandDrop(), 0);
     FinishedGroup({{0, 0}, {0, 1}});
     f.DropRemovalSand(0, 2.0f);
     EXPECT_TRUE(d.Sandbox()->Grains.empty());
