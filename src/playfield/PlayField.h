@@ -507,6 +507,7 @@ private:
     int32_t LevelNumber = 1;
     // The current profile's tutorial switches (null: tips are off).
     const CProfileSettings* Tutorial = nullptr;
+    int32_t TutorialNumber = 0;
     int32_t TutorialStep = 0;
     float TutorialTimer = 0.0f;
     int32_t InvalidMove = 0;
@@ -535,7 +536,6 @@ public:
     int32_t GemPool = 5;
     int32_t GemsToCollect = 5;
     int32_t ChainCounter = 0;
-    int32_t TutorialNumber = 0;
 
 private:
     // ---- Refill helpers (PlayFieldRefill.cpp) ----

@@ -225,7 +225,7 @@ bool FlowHarness::WinIntoShop(int32_t level) {
         return false;
     if (g.GameTutorial().TipState() == 1)
         Click(0.0f, 0.0f);
-    g.Field->TutorialNumber = 0;
+    g.Field->CloseTutorialTip(0);
     g.GameFlow().SetLevel(level);
     g.Field->GemsToCollect = 0;
     return RunUntil([&] { return s.StatisticsForm->Visible && s.StatisticsForm->Active; }, 10.0f) &&

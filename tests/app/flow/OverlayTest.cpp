@@ -176,7 +176,7 @@ TEST_P(RailsOverTokens, TokensShowOnlyInsideTheBoard) {
         return true;
     };
     const auto win = [&] {
-        f.TutorialNumber = 0;
+        f.CloseTutorialTip(0);
         f.GemsToCollect = 0;
         return true;
     };

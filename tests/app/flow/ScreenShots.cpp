@@ -213,7 +213,7 @@ TEST(ScreenShots, DISABLED_EveryScreen) {
         shot.Step(h.ClickControl(s.GameMenuForm, 11), "resume");
     }
     g.GamePlayerData().Profile()->QuestTutorial = 0;
-    h.Field().TutorialNumber = 0;
+    h.Field().CloseTutorialTip(0);
     g.GameFlow().SetLevel(3); // its star pays for an item, and the bonus previews show
     h.Field().GemsToCollect = 0;
     if (shot.Step(h.WaitForForm(s.StatisticsForm, 10.0f), "results")) {

@@ -123,7 +123,7 @@ TEST_F(Resolution, LongRowsDrawBonusesOntoOtherFreeCaps) {
 TEST_F(Resolution, TutorialSixPutsTheBonusOnTheMiddleCap) {
     d.Params().BonusTiers = {0, 0, 0, -1, 0, -1};
     d.PlaceBoard(RowOf5(4));
-    f.TutorialNumber = 6;
+    f.PostResult(6, 0);
     f.RecheckBoard();
     ASSERT_EQ(f.GetBonuses()->Bonuses.size(), 1u);
     EXPECT_TRUE(f.CapAt(4, 4)->Bonus == f.GetBonuses()->Bonuses[0]);
