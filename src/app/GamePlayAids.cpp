@@ -149,7 +149,7 @@ void CGamePlayAids::UpdateLevelPanel(float dt, bool clockRuns) {
     if (!clockRuns) {
         // The field counts while its input is open; the wait counts only
         // while the clock runs. A swap or a gem still clears it.
-        field.RestartMoveWait(std::min(field.GetMoveTimer(), PanelMoveTimer));
+        field.HoldMoveWait(PanelMoveTimer);
         PanelMoveTimer = field.GetMoveTimer();
         return;
     }

@@ -7,8 +7,9 @@
 //
 // The game object makes one field at start-up, assigns its shared handles,
 // resets it for every level, calls Update once per frame, forwards clicks to
-// it, and after each Update calls ReorderEvents and drains Events. The field
-// never calls back into the game object.
+// it, and after each Update calls ReorderEvents and takes the events. The field
+// never calls back into the game object. What others only read has a getter;
+// what they change goes through the field's operations.
 //
 // World units: y grows upwards, rows grow downwards. Cell (c, r) has its centre
 // at (origin x + (c + 0.5) * cell width, origin y - (r + 0.5) * cell height).
@@ -21,6 +22,7 @@
 // PlayFieldUpdate.cpp (the frame), PlayFieldSwap.cpp, PlayFieldRefill.cpp,
 // PlayFieldMatch.cpp, PlayFieldGeometry.cpp, PlayFieldColours.cpp and the rule
 // passes (rebuild, bonuses, totems, level finish, challenge effects, sand).
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -353,9 +355,11 @@ public:
     void HostChallenge(CSharedPtr<CBlinkerGame> game) { Blinker = game; }
     // The tip asks for its next page once the board has settled.
     void TurnTipPage(int32_t step) { TutorialStep = step; }
-    // The idle hint and the level panel restart their waits.
+    // The idle hint and the level panel restart their waits; while the clock
+    // stands the wait for a move is held back to where it was.
     void RestartIdleWait() { IdleTimer = 0.0f; }
-    void RestartMoveWait(float moveTimer = 0.0f) { MoveTimer = moveTimer; }
+    void RestartMoveWait() { MoveTimer = 0.0f; }
+    void HoldMoveWait(float upTo) { MoveTimer = std::min(MoveTimer, upTo); }
     // The statistics: a new quest, a new level, a restore, the clock, points.
     void ClearCounters() { Counters.Clear(); }
     // Set 2 holds the level's totals.
@@ -365,7 +369,6 @@ public:
     void CountPoints(int32_t points) { Counters.AddToSets(points, 0); }
 
     // ---- What the game object, the pages and the tests read ----
-    int32_t GetGameMode() const { return GameMode; }
     int32_t GetFieldState() const { return FieldState; }
     // x, y, z.
     const float* GetOrigin() const { return Origin; }
@@ -374,7 +377,6 @@ public:
     int32_t GetRows() const { return Rows; }
     float GetCellWidth() const { return CellWidth; }
     float GetCellHeight() const { return CellHeight; }
-    float GetDepth() const { return Depth; }
     const std::vector<std::vector<CSharedPtr<CCap>>>& GetBoard() const { return Board; }
     const CMatchFinder& GetMatchFinder() const { return MatchFinder; }
     const CCapList& GetCapList() const { return CapList; }
@@ -386,7 +388,6 @@ public:
     const CSharedPtr<CBonusManager>& GetBonuses() const { return Bonuses; }
     const CSharedPtr<CParticleSystemsManager>& GetParticlesA() const { return ParticlesA; }
     const CSharedPtr<CParticleSystemsManager>& GetParticlesB() const { return ParticlesB; }
-    const CSharedPtr<CSoundBank>& GetSoundBank() const { return SoundBank; }
     const std::array<CSharedPtr<CTexture>, 3>& GetTextures() const { return Textures; }
     const CFieldMotion* GetMotion() const { return Motion; }
     int32_t GetInputOpen() const { return InputOpen; }
@@ -433,9 +434,7 @@ public:
     const CSharedPtr<CArcadeGame>& GetArcade() const { return Arcade; }
     const CSharedPtr<CThimblesGame>& GetThimbles() const { return Thimbles; }
     const CSharedPtr<CBlinkerGame>& GetBlinker() const { return Blinker; }
-    int32_t GetLevelNumber() const { return LevelNumber; }
     int32_t GetTutorialNumber() const { return TutorialNumber; }
-    int32_t GetTutorialStep() const { return TutorialStep; }
     int32_t GetInvalidMove() const { return InvalidMove; }
     int32_t GetInvalidMoveTips() const { return InvalidMoveTips; }
     float GetIdleTimer() const { return IdleTimer; }
@@ -445,7 +444,6 @@ public:
     int32_t GetTutorialColour() const { return TutorialColour; }
     float GetTokenSize() const { return TokenSize; }
     int32_t GetExtraLives() const { return ExtraLives; }
-    const CQuestState* GetSavedState() const { return SavedState; }
 
 private:
 
