@@ -483,6 +483,7 @@ private:
     std::vector<CCapPair> RecheckList;
     int32_t SourceAux = 0;
     CLevelParams* LevelParams = nullptr;
+    int32_t GemPool = 5;
     int32_t GemOverride = 0;
     int32_t GemOverrideCount = 8;
     int32_t SandOn = 0;
@@ -531,7 +532,6 @@ public:
     CCapList CapList;
     std::vector<int32_t> Colours;
     int32_t Source = kLevelBoard;  // board source of the next refill
-    int32_t GemPool = 5;
     int32_t GemsToCollect = 5;
     int32_t ChainCounter = 0;
 

@@ -5,6 +5,7 @@
 // White paint) or the level (Orange time, Yellow points, Violet bonuses), and
 // the figures back on their places afterwards.
 #include <algorithm>
+#include <fstream>
 #include <initializer_list>
 #include <optional>
 #include <set>
@@ -214,6 +215,14 @@ static int CountCapsWhere(const CPlayField& f, bool (*keep)(const CCap&)) {
 }
 
 TEST_F(TotemGame, GreenBlueAndWhiteTotemsChangeTheRealBoard) {
+    // The first level as shipped, with gems enough in its pool for the green
+    // totem's five.
+    const fs::path level = copy.Path() / "Data" / "Lvl" / "l1.lvl";
+    std::string text = apptest::ReadFile(level);
+    const size_t count = text.find("GEMSCOUNT 6\n");
+    ASSERT_NE(count, std::string::npos);
+    text.replace(count, 12, "GEMSCOUNT 20\n");
+    std::ofstream(level, std::ios::binary) << text;
     PlayWithTiers(*game, {{0, 2}, {3, 3}, {5, 2}});
     if (HasFatalFailure())
         return;
@@ -224,10 +233,11 @@ TEST_F(TotemGame, GreenBlueAndWhiteTotemsChangeTheRealBoard) {
     // five new ones onto plain caps.
     const auto gems = [](const CCap& c) { return c.Gem != 0; };
     ASSERT_GT(CountCapsWhere(f, gems), 0);
-    f.GemPool = 5;
+    const int32_t pool = f.GetGemPool();
+    ASSERT_GE(pool, 5);
     EXPECT_GT(LaunchAndCount(*game, 0, CTotemAction::kGreen).first, 0);
     EXPECT_EQ(CountCapsWhere(f, gems), 5);
-    EXPECT_EQ(f.GetGemPool(), 0);
+    EXPECT_EQ(f.GetGemPool(), pool - 5);
 
     // Blue: three caps turn to steel; tier 3 strikes each with its neighbours
     // (row 0 has no upper one) after one request, and stays armed.

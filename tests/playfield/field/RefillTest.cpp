@@ -117,7 +117,7 @@ TEST_F(Refill, GemQuotaFollowsRatioCeilingAndPool) {
         rows[static_cast<size_t>(r)][0] = '.';
     rows[0][1] = '.';
     d.PlaceBoard(rows);
-    f.GemPool = 5;
+    f.StartLevel({.Level = 1, .Gems = 5});
     f.BuildBoard(0, 0);
     EXPECT_EQ(CountGems(), 3);
     EXPECT_EQ(f.GetGemPool(), 2);
@@ -134,7 +134,7 @@ TEST_F(Refill, GemQuotaFollowsRatioCeilingAndPool) {
         g.CapAt(c, 7)->SetBonus(gem);
         g.CapAt(c, 7)->Gem = 1;
     }
-    g.GemPool = 5;
+    g.StartLevel({.Level = 1, .Gems = 5});
     g.BuildBoard(0, 0);
     EXPECT_EQ(d2.CountCaps([](const CCap& cap) { return cap.Gem != 0; }), 4);
     EXPECT_EQ(g.GetGemPool(), 4);
@@ -143,7 +143,7 @@ TEST_F(Refill, GemQuotaFollowsRatioCeilingAndPool) {
     FieldDriver d3;
     d3.StartLevel(1);
     d3.PlaceBoard(rows);
-    d3.Field().GemPool = 0;
+    d3.Field().StartLevel({.Level = 1, .Gems = 0});
     d3.Field().BuildBoard(0, 0);
     EXPECT_EQ(d3.CountCaps([](const CCap& cap) { return cap.Gem != 0; }), 0);
 
@@ -152,8 +152,7 @@ TEST_F(Refill, GemQuotaFollowsRatioCeilingAndPool) {
     BoardRows empty;
     empty.fill("........");
     d4.PlaceBoard(empty);
-    ASSERT_NE(d4.Field().LoadLevel(d4.Dir().Write("l1.lvl", "STEEL 0.9 30\n")), 0);
-    d4.Field().GemPool = 40;
+    ASSERT_NE(d4.Field().LoadLevel(d4.Dir().Write("l1.lvl", "STEEL 0.9 30\nGEMSCOUNT 40\n")), 0);
     d4.Field().BuildBoard(0, 0);
     EXPECT_EQ(d4.CountCaps([](const CCap& cap) { return cap.Gem != 0 && cap.Colour >= 99; }), 0);
     EXPECT_EQ(d4.CountCaps([](const CCap& cap) { return cap.Gem != 0; }), 4);

@@ -89,12 +89,12 @@ TEST_F(TotemTest, GreenAimsAtNoMoreNewGemsThanThePoolHolds) {
     CPlayField& f = d.Field();
     d.PlaceBoard(TwentyPlainCaps());
     CGreenTotem* green = Green(3, 1);
-    f.GemPool = 4;
+    f.StartLevel({.Level = 9, .Gems = 4});
     Apply({Action(CTotemAction::kGreen)});
     EXPECT_EQ(green->Unigems.size(), 4u);
 
     green->Unigems.clear();
-    f.GemPool = 10;
+    f.StartLevel({.Level = 9, .Gems = 10});
     Apply({Action(CTotemAction::kGreen)});
     ASSERT_EQ(green->Unigems.size(), 6u);
     std::set<std::pair<int32_t, int32_t>> cells;
@@ -115,7 +115,7 @@ TEST_F(TotemTest, GreenAimsAtNoMoreNewGemsThanThePoolHolds) {
 TEST_F(TotemTest, GreenWithNoPoolOnlyCollects) {
     CPlayField& f = d.Field();
     CGreenTotem* green = Green(4, 3);
-    f.GemPool = 0;
+    f.StartLevel({.Level = 9, .Gems = 0});
     d.Attach(d.Cap(6, 6), CBonus::kGem);
     Apply({Action(CTotemAction::kGreen)});
     EXPECT_TRUE(green->Unigems.empty());
