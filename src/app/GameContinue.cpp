@@ -66,18 +66,18 @@ int32_t CGameContinue::OfferContinue() {
     } else {
         CScreensManager::SetWindowText(s.StartQuestControl1, "");
     }
-    for (const CSharedPtr<CUxWindow>& c : s.StartQuestForm->Children)
+    for (const CSharedPtr<CUxWindow>& c : s.Form(CScreensManager::kStartQuest)->Children)
         if (!c.IsNull() && c->Id == ctl::kStartQuestContinue)
             c->SetVisible(loaded ? 1 : 0);
-    s.FadeIn(s.StartQuestForm, kMenuFade);
+    s.FadeIn(s.Form(CScreensManager::kStartQuest), kMenuFade);
     if (slot == CQuestSlots::kMain)
         return 1;
     // The main save could not be read: the player is told what is offered.
     s.ShowMessageBox(GetString(txt::kSaveDamagedTitle).c_str(),
                      GetString(loaded ? txt::kSaveFromCopy : txt::kSaveLost).c_str(),
                      CScreensManager::kSetOk, CScreensManager::kPurposeLevelNotice);
-    s.StartQuestForm->SetEnabled(0);
-    s.FadeIn(s.MsgBoxForm, kBoxFade);
+    s.Form(CScreensManager::kStartQuest)->SetEnabled(0);
+    s.FadeIn(s.Form(CScreensManager::kMsgBox), kBoxFade);
     return 1;
 }
 
@@ -88,10 +88,10 @@ void CGameContinue::AskNewQuest() {
         Game.Screens->ShowMessageBox(GetString(txt::kVeteranQuestion).c_str(), "",
                                      CScreensManager::kSetYesNo,
                                      CScreensManager::kPurposeDifficulty);
-        Game.Screens->FadeIn(Game.Screens->MsgBoxForm, kBoxFade);
+        Game.Screens->FadeIn(Game.Screens->Form(CScreensManager::kMsgBox), kBoxFade);
         return;
     }
-    Game.Screens->FadeOut(Game.Screens->StartQuestForm, kMenuFade);
+    Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kStartQuest), kMenuFade);
     Game.GameMenus().BeginNewQuest(0);
 }
 

@@ -190,9 +190,9 @@ void CGameFlow::StartFlow() {
         return;
     if (Game.GamePlayerData().Profile().IsNull()) {
         // The first run: a player is made before anything else.
-        Game.Screens->FadeOut(Game.Screens->MainMenuForm, kMenuFade);
+        Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kMainMenu), kMenuFade);
         Game.Screens->PrepareNewProfileForm(GetString(txt::kDefaultPlayer).c_str(), 0);
-        Game.Screens->FadeIn(Game.Screens->NewProfileForm, kMenuFade);
+        Game.Screens->FadeIn(Game.Screens->Form(CScreensManager::kNewProfile), kMenuFade);
     }
     // One box at a time: what stands over the data is told again at the
     // next start, as the move is tried again.
@@ -215,7 +215,7 @@ void CGameFlow::TellEarlierInstallNotMoved() {
                                         {static_cast<int32_t>(move.stuck.size() - 1)});
     Game.Screens->ShowMessageBox(GetString(txt::kEarlierInstallTitle).c_str(), text.c_str(),
                                  CScreensManager::kSetOk, CScreensManager::kPurposeNotSaved);
-    Game.Screens->FadeIn(Game.Screens->MsgBoxForm, kBoxFade);
+    Game.Screens->FadeIn(Game.Screens->Form(CScreensManager::kMsgBox), kBoxFade);
 }
 
 bool CGameFlow::TellOldPlayersNotCopied() {
@@ -234,7 +234,7 @@ bool CGameFlow::TellOldPlayersNotCopied() {
                              GetString(what) + "\n" + copy.file + "\n" + why + GetString(next);
     Game.Screens->ShowMessageBox(GetString(txt::kOldPlayersTitle).c_str(), text.c_str(),
                                  CScreensManager::kSetOk, CScreensManager::kPurposeNotSaved);
-    Game.Screens->FadeIn(Game.Screens->MsgBoxForm, kBoxFade);
+    Game.Screens->FadeIn(Game.Screens->Form(CScreensManager::kMsgBox), kBoxFade);
     return true;
 }
 
@@ -638,7 +638,7 @@ void CGameFlow::ShowGameOver() {
     Game.Screens->ShowMessageBox(GetString(txt::kGameOverTitle).c_str(),
                                  GetString(txt::kGameOver).c_str(), CScreensManager::kSetOk,
                                  CScreensManager::kPurposeGameOver);
-    Game.Screens->FadeIn(Game.Screens->MsgBoxForm, CScreensManager::kBoxFade);
+    Game.Screens->FadeIn(Game.Screens->Form(CScreensManager::kMsgBox), CScreensManager::kBoxFade);
 }
 
 void CGameFlow::CloseGameOver() {
@@ -653,20 +653,21 @@ void CGameFlow::StartGameEnd() {
 }
 
 void CGameFlow::UpdateQuestEnd(float /*dt*/) {
-    if (State.EndDelay > 0.0f || Game.Screens.IsNull() || Game.Screens->WinForm->Visible)
+    if (State.EndDelay > 0.0f || Game.Screens.IsNull() ||
+        Game.Screens->Form(CScreensManager::kWin)->Visible)
         return;
     // The closing page stands alone: no map or newspaper page under it.
-    Game.Screens->FadeOut(Game.Screens->MapForm, kFormFade);
-    Game.Screens->FadeOut(Game.Screens->NewspaperForm, kFormFade);
+    Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kMap), kFormFade);
+    Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kNewspaper), kFormFade);
     Game.Screens->ShowFinalNewspaper();
-    Game.Screens->FadeIn(Game.Screens->WinForm, kFormFade);
+    Game.Screens->FadeIn(Game.Screens->Form(CScreensManager::kWin), kFormFade);
 }
 
 void CGameFlow::CloseGameEnd() {
     if (State.Mode != kModeQuestEnd)
         return;
     if (!Game.Screens.IsNull())
-        Game.Screens->FadeOut(Game.Screens->WinForm, kFormFade);
+        Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kWin), kFormFade);
     // A player who has seen the quest through is offered the hard mode at the
     // next new quest (the settings are saved with the trophy).
     if (Game.GamePlayerData().NonQuest() == 0 && !Game.GamePlayerData().Profile().IsNull())

@@ -83,7 +83,7 @@ void CGameMenus::ShowMainMenu() {
     if (Game.Screens.IsNull())
         return;
     Game.Screens->UpdateWelcomeText();
-    Game.Screens->FadeIn(Game.Screens->MainMenuForm, kMenuFade);
+    Game.Screens->FadeIn(Game.Screens->Form(CScreensManager::kMainMenu), kMenuFade);
 }
 
 void CGameMenus::UpdateScreens(float dt) {
@@ -129,9 +129,10 @@ void CGameMenus::OpenOptions(int32_t fromGameMenu) {
                               Game.GamePlayerData().Profile()->QuestTutorial
                           ? 1
                           : 0);
-    Game.Screens->FadeOut(fromGameMenu ? Game.Screens->GameMenuForm : Game.Screens->MainMenuForm,
+    Game.Screens->FadeOut(fromGameMenu ? Game.Screens->Form(CScreensManager::kGameMenu)
+                                       : Game.Screens->Form(CScreensManager::kMainMenu),
                           kMenuFade);
-    Game.Screens->FadeIn(Game.Screens->OptionsForm, kMenuFade);
+    Game.Screens->FadeIn(Game.Screens->Form(CScreensManager::kOptions), kMenuFade);
 }
 
 void CGameMenus::ApplyOptions() {
@@ -160,8 +161,9 @@ void CGameMenus::ApplyOptions() {
         Game.GameVideo().SwitchFullScreen(c->Checked != 0);
     saved = Game.SaveVideoOptions() && saved;
 
-    Game.Screens->FadeOut(Game.Screens->OptionsForm, kMenuFade);
-    Game.Screens->FadeIn(OptionsFrom ? Game.Screens->GameMenuForm : Game.Screens->MainMenuForm,
+    Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kOptions), kMenuFade);
+    Game.Screens->FadeIn(OptionsFrom ? Game.Screens->Form(CScreensManager::kGameMenu)
+                                     : Game.Screens->Form(CScreensManager::kMainMenu),
                          kMenuFade);
     Game.GamePlayerData().NoteSaved(saved, ENotSaved::Options, Game.OptionsPath);
 }
@@ -172,7 +174,7 @@ void CGameMenus::OpenGameMenu() {
     MenuOpen = 1;
     if (!Game.CapSlot.IsNull())
         Game.CapSlot->Clear();
-    Game.Screens->FadeIn(Game.Screens->GameMenuForm, kMenuFade);
+    Game.Screens->FadeIn(Game.Screens->Form(CScreensManager::kGameMenu), kMenuFade);
 }
 
 void CGameMenus::HearStoredVolumes() {
@@ -188,10 +190,10 @@ void CGameMenus::CloseGameMenu() {
     MenuOpen = 0;
     // Options left without their OK keep what is stored, and the sliders
     // moved meanwhile are heard no more.
-    if (Game.Screens->OptionsForm->Visible)
+    if (Game.Screens->Form(CScreensManager::kOptions)->Visible)
         HearStoredVolumes();
-    Game.Screens->FadeOut(Game.Screens->GameMenuForm, kMenuFade);
-    Game.Screens->FadeOut(Game.Screens->OptionsForm, kMenuFade);
+    Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kGameMenu), kMenuFade);
+    Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kOptions), kMenuFade);
 }
 
 void CGameMenus::LeaveLevelScreen() {
@@ -217,9 +219,9 @@ void CGameMenus::LeaveLevelScreen() {
     Game.GameScreens().ShowLevelHud(false);
     if (Game.Screens.IsNull())
         return;
-    Game.Screens->FadeOut(Game.Screens->QuestForm, kMenuFade);
-    Game.Screens->FadeOut(Game.Screens->NewLevelForm, kMenuFade);
-    Game.Screens->FadeOut(Game.Screens->StatisticsForm, kMenuFade);
+    Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kQuest), kMenuFade);
+    Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kNewLevel), kMenuFade);
+    Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kStatistics), kMenuFade);
 }
 
 int32_t CGameMenus::OfferHighScore() {
@@ -230,15 +232,15 @@ int32_t CGameMenus::OfferHighScore() {
     s.FillHighScoreTable(s.HighScoreTableIndex);
     s.ShowMessageBox(GetString(txt::kHighScoreTitle).c_str(), GetString(txt::kHighScore).c_str(),
                      CScreensManager::kSetOk, CScreensManager::kPurposeHighScore);
-    s.FadeOut(s.MainMenuForm, kMenuFade);
-    s.FadeIn(s.MsgBoxForm, kBoxFade);
+    s.FadeOut(s.Form(CScreensManager::kMainMenu), kMenuFade);
+    s.FadeIn(s.Form(CScreensManager::kMsgBox), kBoxFade);
     return 1;
 }
 
 void CGameMenus::ChooseQuest() {
     if (Game.Screens.IsNull())
         return;
-    Game.Screens->FadeOut(Game.Screens->MainMenuForm, kMenuFade);
+    Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kMainMenu), kMenuFade);
     if (!Game.GameContinue().OfferContinue())
         Game.GameContinue().AskNewQuest();
 }
@@ -291,7 +293,7 @@ void CGameMenus::ShowLevelResults() {
         record->SetVisible(
             Game.GamePlayerData().NewTimeRecord() || Game.GamePlayerData().NewScoreRecord() ? 1
                                                                                             : 0);
-    s.FadeIn(s.StatisticsForm, kMenuFade);
+    s.FadeIn(s.Form(CScreensManager::kStatistics), kMenuFade);
     // What follows the results is made ready while they show: the awards
     // won, and the shop when a quest level leads on to it.
     if (!Game.Trophies.IsNull() && Game.Trophies->HasPending())
@@ -337,10 +339,10 @@ void CGameMenus::ShowQuestMap(int32_t beforeStep) {
     if (stage > 1 && inStage == 1 && !NewspaperShown) {
         NewspaperShown = 1;
         Game.Screens->ShowNewspaperPage(stage - 2);
-        Game.Screens->FadeIn(Game.Screens->NewspaperForm, kMenuFade);
+        Game.Screens->FadeIn(Game.Screens->Form(CScreensManager::kNewspaper), kMenuFade);
         return;
     }
-    Game.Screens->FadeIn(Game.Screens->MapForm, kMenuFade);
+    Game.Screens->FadeIn(Game.Screens->Form(CScreensManager::kMap), kMenuFade);
 }
 
 int32_t CGameMenus::OnMenuClick(int32_t id) {
@@ -380,20 +382,20 @@ int32_t CGameMenus::OnMenuClick(int32_t id) {
         break;
     case ctl::kMapPlay:
         Game.GameStory().FinishMapStep();
-        s.FadeOut(s.MapForm, kMenuFade);
+        s.FadeOut(s.Form(CScreensManager::kMap), kMenuFade);
         Game.GameFlow().StartLevel(Game.GameFlow().Level());
         break;
     case ctl::kMapMenu:
         Game.GameStory().FinishMapStep();
-        s.FadeOut(s.MapForm, kMenuFade);
+        s.FadeOut(s.Form(CScreensManager::kMap), kMenuFade);
         ShowMainMenu();
         break;
     case ctl::kNewspaperContinue:
-        s.FadeOut(s.NewspaperForm, kMenuFade);
-        s.FadeIn(s.MapForm, kMenuFade);
+        s.FadeOut(s.Form(CScreensManager::kNewspaper), kMenuFade);
+        s.FadeIn(s.Form(CScreensManager::kMap), kMenuFade);
         break;
     case ctl::kStatisticsContinue:
-        s.FadeOut(s.StatisticsForm, kMenuFade);
+        s.FadeOut(s.Form(CScreensManager::kStatistics), kMenuFade);
         if (Results == 1)
             Results = 2;
         break;
@@ -404,7 +406,8 @@ int32_t CGameMenus::OnMenuClick(int32_t id) {
         if (s.MsgBoxPurpose == CScreensManager::kPurposeGameOver)
             Game.GameFlow().CloseGameOver();
         else if (s.MsgBoxPurpose == CScreensManager::kPurposeLevelNotice)
-            s.StartQuestForm->SetEnabled(1); // the notice over the continue dialog was read
+            s.Form(CScreensManager::kStartQuest)
+                ->SetEnabled(1); // the notice over the continue dialog was read
         break;
     case ctl::kProfilesOk:
     case ctl::kProfilesCancel:

@@ -93,8 +93,8 @@ void CGameScreens::ShowLevelHud(bool shown) {
         s.InitHudCounters(Game.Field.IsNull() ? 0 : Game.Field->Counters.Sets[1].Get(0),
                           Game.GameFlow().Lives(), fraction);
         s.ShowCountIcons(Game.GameFlow().Lives());
-        if (!s.QuestForm->Visible)
-            s.FadeIn(s.QuestForm, CScreensManager::kMenuFade);
+        if (!s.Form(CScreensManager::kQuest)->Visible)
+            s.FadeIn(s.Form(CScreensManager::kQuest), CScreensManager::kMenuFade);
     }
     s.ShowLevelHud(shown ? 1 : 0);
     if (!shown)
@@ -112,8 +112,8 @@ void CGameScreens::ShowCard(const std::string& title, const std::string& text) {
     if (s.LevelPanelWindows.size() > kCardText)
         CScreensManager::SetWindowText(s.LevelPanelWindows[kCardText], text);
     s.FitLevelPanel();
-    if (!s.QuestForm->Visible)
-        s.FadeIn(s.QuestForm, CScreensManager::kMenuFade);
+    if (!s.Form(CScreensManager::kQuest)->Visible)
+        s.FadeIn(s.Form(CScreensManager::kQuest), CScreensManager::kMenuFade);
     s.ShowLevelPanel(0, 1);
     // The board's messages rise clear of it.
     CScreenBox card;
@@ -158,13 +158,13 @@ CSharedPtr<CUxWindow> CGameScreens::BonusForm(int32_t kind) const {
         return CSharedPtr<CUxWindow>();
     switch (kind) {
     case kBonusMemory:
-        return Game.Screens->MemoryForm;
+        return Game.Screens->Form(CScreensManager::kMemory);
     case kBonusAccuracy:
-        return Game.Screens->ArcadeForm;
+        return Game.Screens->Form(CScreensManager::kArcade);
     case kBonusAttention:
-        return Game.Screens->ThimblesForm;
+        return Game.Screens->Form(CScreensManager::kThimbles);
     case kBonusReaction:
-        return Game.Screens->BlinkerForm;
+        return Game.Screens->Form(CScreensManager::kBlinker);
     default:
         return CSharedPtr<CUxWindow>();
     }

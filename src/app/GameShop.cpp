@@ -107,8 +107,8 @@ void CGameShop::OpenShop(int32_t level) {
         LeaveShop();
         return;
     }
-    Game.Screens->ShopForm->SetEnabled(1);
-    Game.Screens->FadeIn(Game.Screens->ShopForm, kShopFade);
+    Game.Screens->Form(CScreensManager::kShop)->SetEnabled(1);
+    Game.Screens->FadeIn(Game.Screens->Form(CScreensManager::kShop), kShopFade);
     Game.Shop->Enter(1, kShopFade, Game.GameFlow().Level() + 1);
     // Leaving the shop shows the next level on the map.
     Game.GameMenus().StageQuestMap(Game.GameFlow().Level() + 1);
@@ -124,7 +124,7 @@ void CGameShop::LeaveShop() {
     if (!Game.Shop.IsNull())
         Game.Shop->Enter(0, kShopFade, Game.GameFlow().Level() + 1);
     if (!Game.Screens.IsNull())
-        Game.Screens->FadeOut(Game.Screens->ShopForm, kShopFade);
+        Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kShop), kShopFade);
     Game.GameFlow().AdvanceLevel();
     // The map shows the flag still on the level won; it walks on from there.
     Game.GameMenus().ShowQuestMap(1);
@@ -136,7 +136,7 @@ void CGameShop::CloseShop() {
     Game.GameTutorial().DropTip();
     Game.Shop->Enter(0, kShopFade, Game.GameFlow().Level() + 1);
     if (!Game.Screens.IsNull())
-        Game.Screens->FadeOut(Game.Screens->ShopForm, kShopFade);
+        Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kShop), kShopFade);
 }
 
 void CGameShop::UpdateShop(float dt) {
@@ -161,8 +161,8 @@ int32_t CGameShop::OnShopClick(int32_t id) {
     CScreensManager& s = *Game.Screens;
     auto ask = [&](int32_t text, int32_t buttons, int32_t purpose) {
         s.ShowMessageBox("", GetString(text).c_str(), buttons, purpose);
-        s.ShopForm->SetEnabled(0);
-        s.FadeIn(s.MsgBoxForm, kBoxFade);
+        s.Form(CScreensManager::kShop)->SetEnabled(0);
+        s.FadeIn(s.Form(CScreensManager::kMsgBox), kBoxFade);
     };
     if (id == ctl::kShopDone) {
         if (Game.Shop->FadeLevel() < 1.0f)

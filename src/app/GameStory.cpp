@@ -33,7 +33,7 @@ CWindowGroup StoryText(const CScreensManager& s, int32_t page) {
 void CGameStory::ShowStory() {
     Game.GameFlow().EnterScreen(kModeMenu, kSubNone);
     Game.GameFlow().RequestMusic(kMusicStoryline);
-    if (Game.Screens.IsNull() || Game.Screens->IntroForm.IsNull() ||
+    if (Game.Screens.IsNull() || Game.Screens->Form(CScreensManager::kIntro).IsNull() ||
         Game.Screens->IntroPages.empty()) {
         Game.GameMenus().ShowQuestMap(0);
         return;
@@ -42,7 +42,7 @@ void CGameStory::ShowStory() {
     Open = 1;
     // The picture is loaded only while the story is told.
     s.RecreateIntroTexture(1);
-    s.FadeIn(s.IntroForm, kStoryFade);
+    s.FadeIn(s.Form(CScreensManager::kIntro), kStoryFade);
     s.ShowIntroPage(0);
 }
 
@@ -73,14 +73,14 @@ void CGameStory::EndStory() {
         // A text still fading in must not outshine the page going.
         CWindowGroup text = StoryText(s, s.IntroPage);
         s.RemoveWindowEffect(text, kStoryFade);
-        s.FadeOut(s.IntroForm, kStoryFade);
+        s.FadeOut(s.Form(CScreensManager::kIntro), kStoryFade);
     }
     Game.GameMenus().ShowQuestMap(0);
 }
 
 void CGameStory::OnStoryFaded(const CUxEvent& event) {
     if (event.Kind != CUxEvent::kFadedOut || Game.Screens.IsNull() || Open ||
-        event.Sender.Get() != Game.Screens->IntroForm.Get())
+        event.Sender.Get() != Game.Screens->Form(CScreensManager::kIntro).Get())
         return;
     Game.Screens->RecreateIntroTexture(0);
 }
@@ -91,10 +91,10 @@ void CGameStory::StartMapStep(int32_t beforeStep) {
 }
 
 void CGameStory::UpdateMapStep(float dt) {
-    if (!MapStepping || Game.Screens.IsNull() || Game.Screens->MapForm.IsNull())
+    if (!MapStepping || Game.Screens.IsNull() || Game.Screens->Form(CScreensManager::kMap).IsNull())
         return;
     // The step waits for the map itself (a new stage's newspaper page first).
-    const CUxForm& map = *Game.Screens->MapForm;
+    const CUxForm& map = *Game.Screens->Form(CScreensManager::kMap);
     if (!map.Visible || !map.Active)
         return;
     MapStepTimer += dt;

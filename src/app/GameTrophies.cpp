@@ -127,11 +127,11 @@ void CGameTrophies::OpenTrophies(int32_t from) {
     Game.Trophies->RefreshWindows();
     Game.Trophies->SetBackdrop(1);
     if (from == kTrophiesFromMenu)
-        Game.Screens->FadeOut(Game.Screens->MainMenuForm, kTrophiesFade);
+        Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kMainMenu), kTrophiesFade);
     // The level's totem panel lies over the forms.
     if (from == kTrophiesFromLevelEnd && !Game.Field.IsNull())
         Game.Field->Totems.Show(0, kTrophiesFade);
-    Game.Screens->FadeIn(Game.Screens->TrophiesForm, kTrophiesFade);
+    Game.Screens->FadeIn(Game.Screens->Form(CScreensManager::kTrophies), kTrophiesFade);
 }
 
 void CGameTrophies::CloseTrophies() {
@@ -143,9 +143,9 @@ void CGameTrophies::CloseTrophies() {
     Game.Trophies->CommitPendingAwards();
     SaveTrophies();
     Game.Trophies->SetBackdrop(0);
-    Game.Screens->FadeOut(Game.Screens->TrophiesForm, kTrophiesFade);
+    Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kTrophies), kTrophiesFade);
     if (from == kTrophiesFromMenu)
-        Game.Screens->FadeIn(Game.Screens->MainMenuForm, kTrophiesFade);
+        Game.Screens->FadeIn(Game.Screens->Form(CScreensManager::kMainMenu), kTrophiesFade);
 }
 
 bool CGameTrophies::HoldForTrophies() {

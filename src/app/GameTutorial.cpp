@@ -308,7 +308,7 @@ void Show(const CSharedPtr<CUxWindow>& w, bool on) {
 
 void Place(CScreensManager& s, const CSharedPtr<CUxWindow>& w, float x, float y) {
     if (!w.IsNull())
-        s.TutorialForm->SetChildOffset(w, x, y, w->Offset.Z);
+        s.Form(CScreensManager::kTutorial)->SetChildOffset(w, x, y, w->Offset.Z);
 }
 
 // The box as the form lays it out, with its title and text; its OK and the
@@ -345,12 +345,12 @@ void KeepNoTipsInBox(CScreensManager& s, const CScreenPoint& from) {
 // bank of stars when none does.
 void PointAtShopItem(CGame& g) {
     CScreensManager& s = *g.Screens;
-    if (s.ShopForm.IsNull() || g.Shop.IsNull())
+    if (s.Form(CScreensManager::kShop).IsNull() || g.Shop.IsNull())
         return;
     const CVector3 bank = g.Shop->BankSlot(0);
     s.TutorialX = bank.X;
     s.TutorialY = bank.Y;
-    for (const CSharedPtr<CUxWindow>& c : s.ShopForm->Children)
+    for (const CSharedPtr<CUxWindow>& c : s.Form(CScreensManager::kShop)->Children)
         if (!c.IsNull() && c->Visible && c->Enabled && c->Id >= ctl::kShopBuy0 &&
             c->Id < ctl::kShopBuy0 + CShopScreen::kItems) {
             s.TutorialX = c->Position.X;
@@ -385,7 +385,7 @@ void CGameTutorial::ShowTip(int32_t tip, int32_t step) {
     // the tip, but the start of the play may have set it going since).
     if (CSandbox* sandbox = Game.GamePlayAids().FieldSandbox())
         sandbox->Running = 0;
-    if (Game.Screens.IsNull() || Game.Screens->TutorialForm.IsNull() ||
+    if (Game.Screens.IsNull() || Game.Screens->Form(CScreensManager::kTutorial).IsNull() ||
         Game.Screens->TutorialGroups.size() <= kGroupSwapThese)
         return;
     CScreensManager& s = *Game.Screens;
@@ -422,11 +422,12 @@ void CGameTutorial::ShowTip(int32_t tip, int32_t step) {
     // The "no more tips" row follows the box, and its bottom.
     from.Y -= s.TipRaise - raised;
     KeepNoTipsInBox(s, from);
-    s.FadeIn(s.TutorialForm, kTipFade);
+    s.FadeIn(s.Form(CScreensManager::kTutorial), kTipFade);
 }
 
 void CGameTutorial::PointAtSwap(const CMatchMove& move) {
-    if (Game.Field.IsNull() || Game.Screens.IsNull() || Game.Screens->TutorialForm.IsNull() ||
+    if (Game.Field.IsNull() || Game.Screens.IsNull() ||
+        Game.Screens->Form(CScreensManager::kTutorial).IsNull() ||
         Game.Screens->TutorialGroups.size() <= kGroupSwapThese ||
         Game.Screens->TutorialGroups[kGroupBox].Windows.empty() ||
         Game.Screens->TutorialGroups[kGroupSwapThese].Windows.empty() ||
@@ -441,7 +442,7 @@ void CGameTutorial::PointAtSwap(const CMatchMove& move) {
     const CBox a = seen[0], b = seen[1];
     const CBox pair = Union(a, b);
     const CBox board = Union(CellBox(f, 0, 0), CellBox(f, f.Columns - 1, f.Rows - 1));
-    const CBox screen = BoxOf(*s.TutorialForm);
+    const CBox screen = BoxOf(*s.Form(CScreensManager::kTutorial));
     const CUxWindow& pointer = *s.TutorialControl200;
     const CUxWindow& label = *s.TutorialGroups[kGroupSwapThese].Windows.front();
     const float boxH = s.TutorialGroups[kGroupBox].Windows.front()->Height;
@@ -548,7 +549,7 @@ void CGameTutorial::CloseTip() {
             Game.GamePlayerData().Profile()->QuestTutorial = 0;
             Game.GamePlayerData().SaveProfileSettings();
         }
-        Game.Screens->FadeOut(Game.Screens->TutorialForm, kTipFade);
+        Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kTutorial), kTipFade);
     }
     if (Number == kTipShop) {
         // The shop's tip is the game's own: the board has left.
@@ -573,7 +574,7 @@ void CGameTutorial::CloseTip() {
 
 void CGameTutorial::DropTip() {
     if (Open != kTipNone && !Game.Screens.IsNull())
-        Game.Screens->FadeOut(Game.Screens->TutorialForm, kTipFade);
+        Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kTutorial), kTipFade);
     Open = kTipNone;
 }
 

@@ -292,14 +292,7 @@ int32_t CScreensManager::LoadForm(const FormSpec& spec, bool logos, float logoW,
     if (!file.CreateForm(sprites, TextLayer, Fonts, spec.Number))
         return fail(createMessage, file);
     CSharedPtr<CUxForm> form = file.Form;
-    CSharedPtr<CUxForm>* slots[kFormCount] = {
-        &MainMenuForm,   &QuestForm,      &StatisticsForm, &BackgroundForm, &ShopForm,
-        &MapForm,        &NewLevelForm,   &GameMenuForm,   &MemoryForm,     &ArcadeForm,
-        &ThimblesForm,   &BlinkerForm,    &SplashForm,     &ProfilesForm,   &NewProfileForm,
-        &MsgBoxForm,     &StartQuestForm, &TutorialForm,   &WinForm,        &OptionsForm,
-        &HighScoresForm, &NewspaperForm,  &IntroForm,      &TrophiesForm,   &HelpForm,
-        &WinBoxForm};
-    *slots[spec.Number] = form;
+    this->*FormSlots()[static_cast<size_t>(spec.Number)] = form;
     // The game's questions lie over everything under them, the shop's
     // pictures and stars too.
     form->Box = spec.Number == kMsgBox;

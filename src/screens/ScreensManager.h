@@ -210,6 +210,8 @@ public:
     static std::string FormName(int32_t form);
     // How many controls row `row` of the table has bound so far.
     int32_t BoundControls(size_t row) const;
+    // The form of that number; empty until LoadForms has made it.
+    const CSharedPtr<CUxForm>& Form(FormNumber form) const { return this->*FormSlots()[form]; }
 
     // ---- Loading (ScreensManager.cpp) ----
     // Textures.lst, the forms manager, the 26 forms with their controls, the
@@ -586,6 +588,23 @@ protected:
     void PlaySound(ESound slot, float x, bool atX) const;
 
 private:
+    // Which member keeps each form, by form number.
+    using FormSlot = CSharedPtr<CUxForm> CScreensManager::*;
+    static constexpr std::array<FormSlot, kFormCount> FormSlots() {
+        return {&CScreensManager::MainMenuForm,   &CScreensManager::QuestForm,
+                &CScreensManager::StatisticsForm, &CScreensManager::BackgroundForm,
+                &CScreensManager::ShopForm,       &CScreensManager::MapForm,
+                &CScreensManager::NewLevelForm,   &CScreensManager::GameMenuForm,
+                &CScreensManager::MemoryForm,     &CScreensManager::ArcadeForm,
+                &CScreensManager::ThimblesForm,   &CScreensManager::BlinkerForm,
+                &CScreensManager::SplashForm,     &CScreensManager::ProfilesForm,
+                &CScreensManager::NewProfileForm, &CScreensManager::MsgBoxForm,
+                &CScreensManager::StartQuestForm, &CScreensManager::TutorialForm,
+                &CScreensManager::WinForm,        &CScreensManager::OptionsForm,
+                &CScreensManager::HighScoresForm, &CScreensManager::NewspaperForm,
+                &CScreensManager::IntroForm,      &CScreensManager::TrophiesForm,
+                &CScreensManager::HelpForm,       &CScreensManager::WinBoxForm};
+    }
     struct FormSpec;
     int32_t LoadTextureList(const std::string& path);
     // Both logo pictures decode: their textures, and the size of logo A.

@@ -360,8 +360,8 @@ void CShopScreen::StagePage() {
     screens->Device->StageRemake(screens->Device->GetTexture("ShopFrame"));
     if (!playField.IsNull() && !graphicsFolder.empty())
         playField->Totems.StageTextures(1, graphicsFolder);
-    if (!screens->ShopForm.IsNull())
-        screens->StageTexturesOf(*screens->ShopForm);
+    if (!screens->Form(CScreensManager::kShop).IsNull())
+        screens->StageTexturesOf(*screens->Form(CScreensManager::kShop));
 }
 
 void CShopScreen::OpenPage(float speed) {
@@ -635,7 +635,7 @@ void CShopScreen::DropPage() {
 
 int32_t CShopScreen::Update(float dt, float x, float y) {
     int32_t result = 0;
-    CUxForm* form = screens.IsNull() ? nullptr : screens->ShopForm.Get();
+    CUxForm* form = screens.IsNull() ? nullptr : screens->Form(CScreensManager::kShop).Get();
     if (form != nullptr && form->Visible && form->Active)
         ShowHover(x, y);
 

@@ -55,16 +55,21 @@ CSharedPtr<CUxWindow> CShopScreen::Control(int32_t code, int32_t item) const {
 }
 
 int32_t CShopScreen::FormOrder() const {
-    return screens.IsNull() || screens->ShopForm.IsNull() ? 0 : screens->ShopForm->ZOrder;
+    return screens.IsNull() || screens->Form(CScreensManager::kShop).IsNull()
+               ? 0
+               : screens->Form(CScreensManager::kShop)->ZOrder;
 }
 
 float CShopScreen::FormDepth() const {
-    return screens.IsNull() || screens->ShopForm.IsNull() ? 0.0f : screens->ShopForm->Position.Z;
+    return screens.IsNull() || screens->Form(CScreensManager::kShop).IsNull()
+               ? 0.0f
+               : screens->Form(CScreensManager::kShop)->Position.Z;
 }
 
 bool CShopScreen::FormTakesInput() const {
-    return !screens.IsNull() && !screens->ShopForm.IsNull() && screens->ShopForm->Enabled &&
-           screens->ShopForm->Active;
+    return !screens.IsNull() && !screens->Form(CScreensManager::kShop).IsNull() &&
+           screens->Form(CScreensManager::kShop)->Enabled &&
+           screens->Form(CScreensManager::kShop)->Active;
 }
 
 void CShopScreen::PlaySound(bool explosion) const {

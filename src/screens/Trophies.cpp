@@ -247,7 +247,7 @@ void CTrophies::ShowDescription(int32_t trophy, int32_t level, float mouseX, flo
     CScreensManager& s = *Screens;
     const size_t t = static_cast<size_t>(trophy);
     const size_t l = static_cast<size_t>(level - 1);
-    CUxForm* form = s.TrophiesForm.Get();
+    CUxForm* form = s.Form(CScreensManager::kTrophies).Get();
     // The text, then boxes for ever more lines.
     const CWindowList& tip = s.TrophyIcons;
     if (level < 1 || !form || tip.size() < 2 || tip.size() > s.TrophyIconPositions.size() ||

@@ -69,8 +69,8 @@ TEST_F(ScreensTest, LoadsEveryFormWithItsControlsTexturesLogosAndStory) {
     }
     for (const auto& f : s.FormsManager->Forms)
         EXPECT_EQ(f->Visible, 0);
-    EXPECT_EQ(s.QuestForm->ZOrder, -30);
-    EXPECT_EQ(s.MsgBoxForm->ZOrder, -550);
+    EXPECT_EQ(s.Form(CScreensManager::kQuest)->ZOrder, -30);
+    EXPECT_EQ(s.Form(CScreensManager::kMsgBox)->ZOrder, -550);
     EXPECT_EQ(s.TimerDialQuads.size(), 4u);
     EXPECT_EQ(s.ProfileRows.size(), 6u);
     EXPECT_EQ(s.HighScoreScores.size(), 10u);
@@ -98,7 +98,8 @@ TEST_F(ScreensTest, LoadsEveryFormWithItsControlsTexturesLogosAndStory) {
     // The rest wait, their size known, for the first screen that shows them.
     const CSharedPtr<CTexture> controls = Device->GetTexture("MenuCtrls");
     EXPECT_TRUE(controls->Deferred() && controls->GetWidth() > 0);
-    Screens->FadeIn(CSharedPtr<CUxWindow>(s.MainMenuForm), CScreensManager::kMenuFade);
+    Screens->FadeIn(CSharedPtr<CUxWindow>(s.Form(CScreensManager::kMainMenu)),
+                    CScreensManager::kMenuFade);
     EXPECT_TRUE(controls->HasTexture());
     EXPECT_EQ(Screens->RecreateIntroTexture(1), 1);
     EXPECT_TRUE(Device->GetTexture("Intro")->HasTexture());
@@ -263,7 +264,7 @@ TEST_F(ScreensTest, TheLinkShowsOnlyWithBothLogos) {
             EXPECT_NEAR(s.LogoPictureNA->Position.X, 496.0f - w / 2.0f, 1.0f);
             EXPECT_NEAR(s.LogoPictureNA->Position.Y, -368.0f + h / 2.0f, 1.0f);
         }
-        s.MainMenuForm->SetVisible(1);
+        s.Form(CScreensManager::kMainMenu)->SetVisible(1);
         for (float x = -512.0f; x < 512.0f; x += 16.0f)
             s.Update(x, -x * 0.7f, 0.05f);
     }

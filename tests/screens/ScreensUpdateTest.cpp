@@ -24,7 +24,7 @@ int Count(const std::vector<CUxEvent>& events, int32_t kind) {
 TEST_F(ScreensTest, FadesShowHideAndReportTheirEnds) {
     ASSERT_EQ(Load(), 1) << Log->Text();
     CScreensManager& s = *Screens;
-    const CSharedPtr<CUxWindow> form = s.OptionsForm;
+    const CSharedPtr<CUxWindow> form = s.Form(CScreensManager::kOptions);
 
     // A hidden form fades out: nothing. Faded in at 2.0: no input meanwhile,
     // and the end is reported in the frame in which 0.5 s have passed.
@@ -265,11 +265,11 @@ TEST_F(ScreensTest, HudLivesMessageBoxProfileRowsAndMapStages) {
         CLevelRules::SplitLevel(level, stage, inStage);
         s.SetMapLevelLabel(level, 0);
         for (int32_t k = 0; k < 4; ++k) {
-            const CSharedPtr<CUxWindow> seal = s.MapForm->FindChild(152 + k);
+            const CSharedPtr<CUxWindow> seal = s.Form(CScreensManager::kMap)->FindChild(152 + k);
             ASSERT_FALSE(seal.IsNull()) << k;
             EXPECT_EQ(seal->Visible, k + 1 < stage ? 1 : 0) << "level " << level << ", seal " << k;
             int shown = 0;
-            for (const CSharedPtr<CUxWindow>& w : s.MapForm->Children)
+            for (const CSharedPtr<CUxWindow>& w : s.Form(CScreensManager::kMap)->Children)
                 shown += w->Visible && CScreensManager::WindowText(w) == names[k];
             EXPECT_EQ(shown, k + 1 < stage ? 1 : 0) << "level " << level << ", " << names[k];
         }

@@ -69,7 +69,7 @@ protected:
         Shop =
             CSharedPtr<CShopScreen>(new CShopScreen(Screens, {}, {}, Sprites, {}, Texts, Fonts[0]));
         Shop->LoadLayout((Paths.ConfigPath + "Skin.cfg").c_str(), "Shop", 0);
-        CUxForm& form = *Screens->ShopForm;
+        CUxForm& form = *Screens->Form(CScreensManager::kShop);
         form.SetVisible(1);
         form.Active = form.Enabled = 1;
     }

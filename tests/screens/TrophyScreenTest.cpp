@@ -27,7 +27,7 @@ protected:
                               Sprites(new CSpriteLayer(Device, Vertices, Indices)),
                               Sprites(new CSpriteLayer(Device, Vertices, Indices)));
         Trophies.LoadDescriptions(Paths.TxtPath + CTrophies::kDescriptionsFile);
-        Screens->FadeIn(Screens->TrophiesForm, CScreensManager::kMenuFade);
+        Screens->FadeIn(Screens->Form(CScreensManager::kTrophies), CScreensManager::kMenuFade);
         Run(30, 0.05f);
     }
     void TearDown() override {
@@ -78,9 +78,9 @@ TEST_F(TrophyScreenTest, EachAwardTakesTwoSecondsAndACloseCommitsTheRestSilently
     EXPECT_EQ(Trophies.Levels, (std::vector<int32_t>{0, 0, 0, 1, 3, 0, 0, 0, 2}));
     // A hidden form holds the display; a frame longer than the flight lands it.
     Trophies.QueueAward(5, 1);
-    Screens->TrophiesForm->SetVisible(0);
+    Screens->Form(CScreensManager::kTrophies)->SetVisible(0);
     EXPECT_TRUE(Frame(dt) + Frame(dt) == 0 && Trophies.Popup.IsNull());
-    Screens->TrophiesForm->SetVisible(1);
+    Screens->Form(CScreensManager::kTrophies)->SetVisible(1);
     EXPECT_EQ(Frame(5.0f) + 2 * Frame(0.5f), 2);
 
     // Closed during a flight: no flash, no glow, every award earned.

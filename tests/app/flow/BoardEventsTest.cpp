@@ -313,7 +313,7 @@ TEST(FieldEvents, TimeMessagesRebuildTipsAndFrenzy) {
     const float tipClock = g.GameFlow().TimeLeft();
     h.Frames(30);
     EXPECT_FLOAT_EQ(g.GameFlow().TimeLeft(), tipClock);
-    ASSERT_TRUE(h.ClickControl(s.TutorialForm, ctl::kTutorialTipOk));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kTutorial), ctl::kTutorialTipOk));
     EXPECT_EQ(g.GameTutorial().TipState(), kTipNone);
     EXPECT_EQ(f.Dune->Sandbox->Running, 1);
     EXPECT_EQ(g.CapSlot->State, CCapSlot::kEmpty) << "the click was the tip's";
@@ -359,7 +359,7 @@ TEST(FieldEvents, TimeMessagesRebuildTipsAndFrenzy) {
             for (const std::string& t : g.GameScreens().MessageTexts())
                 if (seen.empty() || seen.back() != t)
                     seen.push_back(t);
-            return g.Screens->StatisticsForm->Visible != 0;
+            return g.Screens->Form(CScreensManager::kStatistics)->Visible != 0;
         },
         10.0f));
     EXPECT_EQ(seen, (std::vector<std::string>{GetString(40), GetString(41)}));
@@ -406,7 +406,7 @@ TEST(FieldEvents, AReadyTipWaitsForTheIntroToEnd) {
     f.PostResult(2, 0);
     h.Frames(1);
     EXPECT_EQ(g.GameTutorial().TipState(), kTipPending);
-    EXPECT_FALSE(g.Screens->TutorialForm->Visible);
+    EXPECT_FALSE(g.Screens->Form(CScreensManager::kTutorial)->Visible);
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 3.0f));
     EXPECT_EQ(g.GameTutorial().TipState(), kTipShown);
     EXPECT_EQ(CScreensManager::WindowText(g.Screens->TutorialGroups[1].Windows[1]), GetString(129));
@@ -486,7 +486,7 @@ TEST(FieldEvents, TheSeersSocketHoldsItsMedallionIdleOrCounting) {
     ASSERT_FALSE(counter.Pictures.empty()) << "the counter has no medallion";
     EXPECT_FALSE(counter.Visible);
     CUxWindow* idle = nullptr;
-    for (const CSharedPtr<CUxWindow>& w : s.QuestForm->Children)
+    for (const CSharedPtr<CUxWindow>& w : s.Form(CScreensManager::kQuest)->Children)
         if (w.Get() != &counter && w->Visible && !w->Pictures.empty() &&
             w->Pictures[0]->Texture.Get() == counter.Pictures[0]->Texture.Get())
             idle = w.Get();

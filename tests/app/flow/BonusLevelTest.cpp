@@ -54,7 +54,7 @@ bool HasMessage(FlowHarness& h, const std::string& text) {
             [&] { return g.GameFlow().SubState() == kSubResult && g.GameFlow().LevelCompleted(); },
             5.0f))
         return ::testing::AssertionFailure() << "level " << level << " was not won";
-    if (!h.ClickControl(g.Screens->StatisticsForm, 30, 6.0f))
+    if (!h.ClickControl(g.Screens->Form(CScreensManager::kStatistics), 30, 6.0f))
         return ::testing::AssertionFailure() << "no results of level " << level;
     return ::testing::AssertionSuccess();
 }
@@ -190,8 +190,8 @@ TEST(BonusLevels, EachChallengeFollowsItsLevelAndIsWon) {
         // which shows nothing of the bonus level; then on to the next quest
         // level, with the normal tokens again.
         ASSERT_TRUE(h.BackToMap());
-        ASSERT_TRUE(h.ClickControl(g.Screens->MapForm, ctl::kMapMenu) &&
-                    h.WaitForForm(g.Screens->MainMenuForm));
+        ASSERT_TRUE(h.ClickControl(g.Screens->Form(CScreensManager::kMap), ctl::kMapMenu) &&
+                    h.WaitForForm(g.Screens->Form(CScreensManager::kMainMenu)));
         EXPECT_EQ(Differences(MainMenuStill(h), menu), "") << "the main menu after the bonus level";
         ASSERT_TRUE(h.ContinueQuest(&offered, &notice));
         EXPECT_EQ(g.GameFlow().Level(), s.level + 1);

@@ -92,7 +92,8 @@ TEST_P(HiddenDraws, LeftOutWithoutChangingThePicture) {
         DrawBothWays(g, dialog);
         Expect(dialog, "the new-player dialog", gl);
 
-        for (CSharedPtr<CUxForm>* f : {&g.Screens->NewProfileForm, &g.Screens->MainMenuForm}) {
+        for (const CSharedPtr<CUxForm>* f : {&g.Screens->Form(CScreensManager::kNewProfile),
+                                             &g.Screens->Form(CScreensManager::kMainMenu)}) {
             (*f)->Visible = false;
             (*f)->Active = false;
         }
@@ -103,9 +104,10 @@ TEST_P(HiddenDraws, LeftOutWithoutChangingThePicture) {
         Expect(menu, "the main menu", gl);
 
         // The story read, the map alone on screen.
-        ASSERT_TRUE(h.ClickControl(g.Screens->MainMenuForm, 1));
-        ASSERT_TRUE(h.PassStory() &&
-                    h.RunUntil([&] { return !g.Screens->IntroForm->Visible; }, 3.0f));
+        ASSERT_TRUE(h.ClickControl(g.Screens->Form(CScreensManager::kMainMenu), 1));
+        ASSERT_TRUE(
+            h.PassStory() &&
+            h.RunUntil([&] { return !g.Screens->Form(CScreensManager::kIntro)->Visible; }, 3.0f));
         Tally map;
         DrawBothWays(g, map);
         Expect(map, "the map", gl);

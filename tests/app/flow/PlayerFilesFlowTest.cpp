@@ -89,11 +89,14 @@ std::string BoxText(const CSharedPtr<CUxWindow>& box) {
 }
 
 bool NoticeShown(CScreensManager& s) {
-    return s.MsgBoxPurpose == CScreensManager::kPurposeNotSaved && s.MsgBoxForm->Visible;
+    return s.MsgBoxPurpose == CScreensManager::kPurposeNotSaved &&
+           s.Form(CScreensManager::kMsgBox)->Visible;
 }
 // A notice still waiting for its OK: one already answered fades out, and a
 // note that comes meanwhile brings it back.
-bool NoticeOpen(CScreensManager& s) { return NoticeShown(s) && s.MsgBoxForm->Modal; }
+bool NoticeOpen(CScreensManager& s) {
+    return NoticeShown(s) && s.Form(CScreensManager::kMsgBox)->Modal;
+}
 
 // Why a file was not saved, in the system's words, as the box's line says it.
 std::string Why(int error) {
@@ -130,7 +133,7 @@ TEST(PlayerFilesFlow, AnUnwritableUserFolderIsToldAndLosesNothing) {
     // Save and quit: neither the quest nor its high score is saved, and one
     // box says so and where.
     h.Key(os::Vk::Escape);
-    ASSERT_TRUE(h.ClickControl(s->GameMenuForm, 13));
+    ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kGameMenu), 13));
     ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(*s); }, 6.0f));
     EXPECT_EQ(CScreensManager::WindowText(s->MsgBoxTitle), GetString(kTxtNotSavedTitle));
     const std::string notAFolder = Why(ENOTDIR);
@@ -141,36 +144,42 @@ TEST(PlayerFilesFlow, AnUnwritableUserFolderIsToldAndLosesNothing) {
     // taking input under it: the click that closes the box presses nothing
     // under it.
     const auto okOverChangePlayer = [&](const char* box) {
-        ASSERT_TRUE(
-            h.RunUntil([&] { return NoticeShown(*s) && s->MainMenuForm->TakesInput(); }, 6.0f))
+        ASSERT_TRUE(h.RunUntil(
+            [&] { return NoticeShown(*s) && s->Form(CScreensManager::kMainMenu)->TakesInput(); },
+            6.0f))
             << box;
         float x = 0.0f, y = 0.0f;
-        const CSharedPtr<CUxWindow> change = s->MainMenuForm->FindChild(6);
-        ASSERT_TRUE(h.ControlCentre(s->MsgBoxForm, 200, &x, &y) && !change.IsNull());
+        const CSharedPtr<CUxWindow> change = s->Form(CScreensManager::kMainMenu)->FindChild(6);
+        ASSERT_TRUE(h.ControlCentre(s->Form(CScreensManager::kMsgBox), 200, &x, &y) &&
+                    !change.IsNull());
         ASSERT_LT(std::abs(x - change->Position.X), change->Width / 2) << box;
         ASSERT_LT(std::abs(y - change->Position.Y), change->Height / 2) << box;
-        ASSERT_TRUE(h.ClickControl(s->MsgBoxForm, 200)) << box;
+        ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kMsgBox), 200)) << box;
         h.Frames(static_cast<int>(1.0f / FlowHarness::kDt));
         EXPECT_FALSE(NoticeShown(*s)) << box;
-        EXPECT_FALSE(s->ProfilesForm->Visible) << box << ": its OK clicked through";
-        EXPECT_TRUE(s->MainMenuForm->TakesInput()) << box;
+        EXPECT_FALSE(s->Form(CScreensManager::kProfiles)->Visible)
+            << box << ": its OK clicked through";
+        EXPECT_TRUE(s->Form(CScreensManager::kMainMenu)->TakesInput()) << box;
     };
     okOverChangePlayer("save and quit");
     // The same with the box that the options' OK opens over the main menu.
-    ASSERT_TRUE(h.ClickControl(s->MainMenuForm, 2) && h.ClickControl(s->OptionsForm, 230));
+    ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kMainMenu), 2) &&
+                h.ClickControl(s->Form(CScreensManager::kOptions), 230));
     okOverChangePlayer("the options' OK");
 
     // New Player's OK: told too, and the new player is in the list, unsaved.
-    ASSERT_TRUE(h.ClickControl(s->MainMenuForm, 6) && h.WaitForForm(s->ProfilesForm));
-    ASSERT_TRUE(h.ClickControl(s->ProfilesForm, 185) && h.WaitForForm(s->NewProfileForm));
+    ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kMainMenu), 6) &&
+                h.WaitForForm(s->Form(CScreensManager::kProfiles)));
+    ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kProfiles), 185) &&
+                h.WaitForForm(s->Form(CScreensManager::kNewProfile)));
     for (size_t i = s->TypedProfileName.size(); i > 0; --i)
         h.Type("\b");
     h.Type("Nova");
-    ASSERT_TRUE(h.ClickControl(s->NewProfileForm, 195));
+    ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kNewProfile), 195));
     ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(*s); }, 2.0f));
     EXPECT_EQ(BoxText(s->MsgBoxText), Note(kTxtNotSavedPlayer, user / "Players", notAFolder));
-    ASSERT_TRUE(h.ClickControl(s->MsgBoxForm, 200));
-    ASSERT_TRUE(h.WaitForForm(s->ProfilesForm));
+    ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kMsgBox), 200));
+    ASSERT_TRUE(h.WaitForForm(s->Form(CScreensManager::kProfiles)));
     EXPECT_GE(s->FindProfileExact("Nova"), 0);
 
     // The folder back: all saved before is there byte for byte, and the next
@@ -181,7 +190,7 @@ TEST(PlayerFilesFlow, AnUnwritableUserFolderIsToldAndLosesNothing) {
     ASSERT_TRUE(h.Restart(31));
     g = &h.Game();
     s = g->Screens.Get();
-    ASSERT_TRUE(h.ClickControl(s->MainMenuForm, 1));
+    ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kMainMenu), 1));
     EXPECT_EQ(CScreensManager::WindowText(s->StartQuestControl1), "1-2\nNormal");
 }
 
@@ -196,7 +205,7 @@ TEST(PlayerFilesFlow, AFirstRunThatCannotSavePlaysOnAndTellsEachFile) {
     CGame& g = h.Game();
     CScreensManager& s = *g.Screens;
     const fs::path user = h.UserFolder();
-    ASSERT_TRUE(h.WaitForForm(s.NewProfileForm));
+    ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kNewProfile)));
     MakeUnwritable(user);
     // Every note the box shows, whenever it shows.
     std::string told;
@@ -204,7 +213,9 @@ TEST(PlayerFilesFlow, AFirstRunThatCannotSavePlaysOnAndTellsEachFile) {
         if (NoticeShown(s) && told.find(BoxText(s.MsgBoxText)) == std::string::npos)
             told += BoxText(s.MsgBoxText) + "|";
     };
-    const auto closeNotice = [&] { return !NoticeOpen(s) || h.ClickControl(s.MsgBoxForm, 200); };
+    const auto closeNotice = [&] {
+        return !NoticeOpen(s) || h.ClickControl(s.Form(CScreensManager::kMsgBox), 200);
+    };
     const std::string notAFolder = Why(ENOTDIR);
 
     // The first player's OK, again and again, would only be told again: once
@@ -212,18 +223,18 @@ TEST(PlayerFilesFlow, AFirstRunThatCannotSavePlaysOnAndTellsEachFile) {
     for (size_t i = s.TypedProfileName.size(); i > 0; --i)
         h.Type("\b");
     h.Type("Nova");
-    ASSERT_TRUE(h.ClickControl(s.NewProfileForm, 195));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kNewProfile), 195));
     ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(s); }, 2.0f));
     // The player chosen is not kept in the options for the next start either.
     EXPECT_EQ(BoxText(s.MsgBoxText),
               Note(kTxtNotSavedPlayer, user / "Players", notAFolder) + "\n" +
                   Note(kTxtNotSavedOptions, user / "Data" / "Config", notAFolder));
     ASSERT_TRUE(closeNotice());
-    ASSERT_TRUE(h.WaitForForm(s.MainMenuForm)) << "New Player asked again";
+    ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMainMenu))) << "New Player asked again";
     ASSERT_FALSE(g.GamePlayerData().Profile().IsNull());
     EXPECT_EQ(g.GamePlayerData().Profile()->Name, "Nova");
     g.GamePlayerData().Profile()->QuestTutorial = 0;
-    ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 1));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 1));
     // A new quest writes the player's settings: told before the story goes on.
     ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(s); }, 2.0f));
     EXPECT_EQ(BoxText(s.MsgBoxText),
@@ -251,11 +262,12 @@ TEST(PlayerFilesFlow, AFirstRunThatCannotSavePlaysOnAndTellsEachFile) {
     h.Field().GemsToCollect = 0;
     ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(s); }, 10.0f));
     ASSERT_TRUE(closeNotice());
-    ASSERT_TRUE(h.ClickControl(s.StatisticsForm, 30, 6.0f));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kStatistics), 30, 6.0f));
     // Each notice on the way to the shop is closed in turn, the last once the
     // open shop has tried the won level's copies.
     const auto shopClear = [&] {
-        return g.GameShop().InShop() && !g.GameFlow().LevelCompleted() && !s.MsgBoxForm->Visible;
+        return g.GameShop().InShop() && !g.GameFlow().LevelCompleted() &&
+               !s.Form(CScreensManager::kMsgBox)->Visible;
     };
     for (int i = 0; i < 6 && !shopClear(); ++i) {
         ASSERT_TRUE(h.RunUntil([&] { return NoticeOpen(s) || shopClear(); }, 10.0f));
@@ -263,7 +275,7 @@ TEST(PlayerFilesFlow, AFirstRunThatCannotSavePlaysOnAndTellsEachFile) {
     }
     ASSERT_TRUE(h.PassShop());
     ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(s); }, 2.0f));
-    ASSERT_TRUE(closeNotice() && h.WaitForForm(s.MapForm, 6.0f));
+    ASSERT_TRUE(closeNotice() && h.WaitForForm(s.Form(CScreensManager::kMap), 6.0f));
     toldEach({Note(kTxtNotSavedQuest, player, notAFolder),
               Note(kTxtNotSavedTimes, user / "Data" / "GameData", notAFolder),
               Note(kTxtNotSavedBests, user / "Data" / "GameData", notAFolder),
@@ -271,10 +283,11 @@ TEST(PlayerFilesFlow, AFirstRunThatCannotSavePlaysOnAndTellsEachFile) {
               Note(kTxtNotSavedTrophies, player, notAFolder)});
 
     // The options' OK from the main menu.
-    ASSERT_TRUE(h.ClickControl(s.MapForm, 151) && h.ClickControl(s.MainMenuForm, 2) &&
-                h.ClickControl(s.OptionsForm, 230));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMap), 151) &&
+                h.ClickControl(s.Form(CScreensManager::kMainMenu), 2) &&
+                h.ClickControl(s.Form(CScreensManager::kOptions), 230));
     ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(s); }, 2.0f));
-    ASSERT_TRUE(closeNotice() && h.WaitForForm(s.MainMenuForm));
+    ASSERT_TRUE(closeNotice() && h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
     toldEach({Note(kTxtNotSavedOptions, user / "Data" / "Config", notAFolder)});
     EXPECT_EQ(testsupport::ReadFile(user), "not a folder");
 }
@@ -297,7 +310,7 @@ TEST(PlayerFilesFlow, OneFileThatCannotBeWrittenIsToldAsThatFileAlone) {
         if (NoticeShown(s) && !s.NotSavedText.empty()) {
             told.insert(BoxText(s.MsgBoxText));
             s.NotSavedText.clear();
-            s.FadeOut(s.MsgBoxForm, CScreensManager::kBoxFade);
+            s.FadeOut(s.Form(CScreensManager::kMsgBox), CScreensManager::kBoxFade);
         }
     };
     // A folder where the file goes: the system's reason is that it is one.
@@ -358,8 +371,8 @@ TEST(PlayerFilesFlow, OneFileThatCannotBeWrittenIsToldAsThatFileAlone) {
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 6.0f));
     h.Field().Counters.Sets[1].Counters[0] = 600000;
     h.Key(os::Vk::Escape);
-    ASSERT_TRUE(h.ClickControl(s.GameMenuForm, 13));
-    ASSERT_TRUE(h.WaitForForm(s.MainMenuForm, 6.0f));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kGameMenu), 13));
+    ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMainMenu), 6.0f));
     fs::remove_all(tables / "Game0.tbl");
     EXPECT_EQ(told, std::set<std::string>{Note(kTxtNotSavedScores, tables, isAFolder)});
 
@@ -369,8 +382,9 @@ TEST(PlayerFilesFlow, OneFileThatCannotBeWrittenIsToldAsThatFileAlone) {
         SCOPED_TRACE(r.file.string());
         told.clear();
         block(r.file);
-        ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 2) && h.ClickControl(s.OptionsForm, 230));
-        ASSERT_TRUE(h.WaitForForm(s.MainMenuForm));
+        ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 2) &&
+                    h.ClickControl(s.Form(CScreensManager::kOptions), 230));
+        ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
         h.Frames(10);
         fs::remove_all(r.file);
         EXPECT_EQ(told, std::set<std::string>{Note(r.text, r.file.parent_path(), isAFolder)});
@@ -379,8 +393,9 @@ TEST(PlayerFilesFlow, OneFileThatCannotBeWrittenIsToldAsThatFileAlone) {
     // The player chosen again, kept in the options for the next start.
     told.clear();
     block(user / "Data/Config/Options.ini");
-    ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 6) && h.ClickControl(s.ProfilesForm, 180));
-    ASSERT_TRUE(h.WaitForForm(s.MainMenuForm));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 6) &&
+                h.ClickControl(s.Form(CScreensManager::kProfiles), 180));
+    ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
     h.Frames(10);
     fs::remove_all(user / "Data/Config/Options.ini");
     EXPECT_EQ(told,
@@ -390,8 +405,9 @@ TEST(PlayerFilesFlow, OneFileThatCannotBeWrittenIsToldAsThatFileAlone) {
     told.clear();
     {
         testsupport::ScopedFileSizeLimit full(0);
-        ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 2) && h.ClickControl(s.OptionsForm, 230));
-        ASSERT_TRUE(h.WaitForForm(s.MainMenuForm));
+        ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 2) &&
+                    h.ClickControl(s.Form(CScreensManager::kOptions), 230));
+        ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
         h.Frames(10);
     }
     EXPECT_EQ(told,
@@ -401,12 +417,14 @@ TEST(PlayerFilesFlow, OneFileThatCannotBeWrittenIsToldAsThatFileAlone) {
     // A new player whose folder's name is taken by a file.
     told.clear();
     ASSERT_TRUE(testsupport::WriteFile(user / "Players/Nova", "in the way"));
-    ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 6) && h.WaitForForm(s.ProfilesForm));
-    ASSERT_TRUE(h.ClickControl(s.ProfilesForm, 185) && h.WaitForForm(s.NewProfileForm));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 6) &&
+                h.WaitForForm(s.Form(CScreensManager::kProfiles)));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kProfiles), 185) &&
+                h.WaitForForm(s.Form(CScreensManager::kNewProfile)));
     for (size_t i = s.TypedProfileName.size(); i > 0; --i)
         h.Type("\b");
     h.Type("Nova");
-    ASSERT_TRUE(h.ClickControl(s.NewProfileForm, 195));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kNewProfile), 195));
     h.Frames(10);
     EXPECT_EQ(told, std::set<std::string>{Note(kTxtNotSavedPlayer, user / "Players", Why(EEXIST))});
 }
@@ -417,7 +435,7 @@ TEST(PlayerFilesFlow, AnOldInFolderPlayerCarriesOnFromTheUserFolder) {
     IntoSecondLevel(h);
     CGame* g = &h.Game();
     h.Key(os::Vk::Escape);
-    ASSERT_TRUE(h.ClickControl(g->Screens->GameMenuForm, 13));
+    ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kGameMenu), 13));
     ASSERT_TRUE(h.RunUntil([&] { return g->GameFlow().Mode() == kModeMenu; }, 6.0f));
 
     // What an older game wrote beside its data: the players, the options and
@@ -453,7 +471,7 @@ TEST(PlayerFilesFlow, AnOldInFolderPlayerCarriesOnFromTheUserFolder) {
     g = &h.Game();
     {
         CScreensManager& s = *g->Screens;
-        ASSERT_TRUE(h.WaitForForm(s.MsgBoxForm));
+        ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMsgBox)));
         EXPECT_EQ(CScreensManager::WindowText(s.MsgBoxTitle), GetString(kTxtOldPlayersTitle));
         // The file cannot be read, and why; once it can, the next start copies.
         EXPECT_EQ(BoxText(s.MsgBoxText),
@@ -461,9 +479,9 @@ TEST(PlayerFilesFlow, AnOldInFolderPlayerCarriesOnFromTheUserFolder) {
                             (data / "Players").string() + "\n" +
                             GetString(kTxtOldPlayersTitle + 2) + "\n" + unreadable.string() + "\n" +
                             Why(EACCES) + "\n" + GetString(kTxtOldPlayersTitle + 3)));
-        ASSERT_TRUE(h.ClickControl(s.MsgBoxForm, 200));
+        ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMsgBox), 200));
         ASSERT_EQ(h.EnterMainMenu("BOB"), "");
-        EXPECT_FALSE(s.MsgBoxForm->Visible);
+        EXPECT_FALSE(s.Form(CScreensManager::kMsgBox)->Visible);
     }
     const std::map<std::string, std::string> bob = Files(user / "Players/BOB");
     // A user folder that takes no byte more (a full disk): the box says it
@@ -473,7 +491,7 @@ TEST(PlayerFilesFlow, AnOldInFolderPlayerCarriesOnFromTheUserFolder) {
         ASSERT_TRUE(h.Restart(44));
     }
     g = &h.Game();
-    ASSERT_TRUE(h.WaitForForm(g->Screens->MsgBoxForm));
+    ASSERT_TRUE(h.WaitForForm(g->Screens->Form(CScreensManager::kMsgBox)));
     const std::string full = BoxText(g->Screens->MsgBoxText);
     const std::string writeLine = Unwrapped(GetString(kTxtOldPlayersTitle + 6) + "\n");
     EXPECT_EQ(full.rfind(Unwrapped(GetString(kTxtOldPlayersTitle + 1) + "\n" +
@@ -485,7 +503,7 @@ TEST(PlayerFilesFlow, AnOldInFolderPlayerCarriesOnFromTheUserFolder) {
     EXPECT_NE(full.find(Unwrapped("\n" + Why(EFBIG) + "\n" + GetString(kTxtOldPlayersTitle + 3))),
               std::string::npos)
         << full;
-    ASSERT_TRUE(h.ClickControl(g->Screens->MsgBoxForm, 200));
+    ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kMsgBox), 200));
     EXPECT_EQ(Files(user / "Players/BOB"), bob);
     // A folder the game did not make where the copy is built: the box names
     // it and asks the player to move it away, not to wait for the next start.
@@ -495,7 +513,7 @@ TEST(PlayerFilesFlow, AnOldInFolderPlayerCarriesOnFromTheUserFolder) {
         testsupport::WriteFile(staging / "Letter.txt", "dear");
     }));
     g = &h.Game();
-    ASSERT_TRUE(h.WaitForForm(g->Screens->MsgBoxForm));
+    ASSERT_TRUE(h.WaitForForm(g->Screens->Form(CScreensManager::kMsgBox)));
     EXPECT_EQ(BoxText(g->Screens->MsgBoxText),
               Unwrapped(GetString(kTxtOldPlayersTitle + 1) + "\n" + (data / "Players").string() +
                         "\n" + GetString(kTxtOldPlayersInTheWay) + "\n" + staging.string() + "\n" +
@@ -508,28 +526,30 @@ TEST(PlayerFilesFlow, AnOldInFolderPlayerCarriesOnFromTheUserFolder) {
     EXPECT_FALSE(fs::exists(user / os::kCopyOwedNote));
     g = &h.Game();
     CScreensManager& s = *g->Screens;
-    EXPECT_FALSE(s.MsgBoxForm->Visible);
+    EXPECT_FALSE(s.Form(CScreensManager::kMsgBox)->Visible);
 
     // Tester chosen from the players.
-    ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 6) && h.WaitForForm(s.ProfilesForm));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 6) &&
+                h.WaitForForm(s.Form(CScreensManager::kProfiles)));
     int32_t row = -1;
     for (size_t k = 0; k < s.ProfileRows.size(); ++k)
         if (CScreensManager::WindowText(s.ProfileRows[k]) == "Tester")
             row = static_cast<int32_t>(k);
     ASSERT_GE(row, 0);
-    ASSERT_TRUE(h.ClickControl(s.ProfilesForm, 185 + row) && h.ClickControl(s.ProfilesForm, 180));
-    ASSERT_TRUE(h.WaitForForm(s.MainMenuForm));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kProfiles), 185 + row) &&
+                h.ClickControl(s.ProfilesForm, 180));
+    ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
 
     // The player and his quest, continued; the data folder as it was.
     ASSERT_FALSE(g->GamePlayerData().Profile().IsNull());
     EXPECT_EQ(g->GamePlayerData().Profile()->Name, "Tester");
-    ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 1));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 1));
     EXPECT_EQ(CScreensManager::WindowText(s.StartQuestControl1), "1-2\nNormal");
-    ASSERT_TRUE(h.ClickControl(s.StartQuestForm, 211));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kStartQuest), 211));
     ASSERT_TRUE(h.RunUntil([&] { return g->GameFlow().SubState() == kSubPlay; }, 6.0f));
     EXPECT_EQ(g->GameFlow().Level(), 2);
     h.Key(os::Vk::Escape);
-    ASSERT_TRUE(h.ClickControl(s.GameMenuForm, 13));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kGameMenu), 13));
     ASSERT_TRUE(h.RunUntil([&] { return g->GameFlow().Mode() == kModeMenu; }, 6.0f));
     EXPECT_EQ(Files(data), old);
     EXPECT_TRUE(fs::exists(user / "Players/Tester/Quest.sav"));

@@ -138,7 +138,7 @@ TEST(QuestFlow, FirstLevelFromItsIntroToTheNextLevel) {
     ASSERT_GT(g.GameFlow().LevelGems(), 0);
     EXPECT_EQ(f.GemsToCollect, g.GameFlow().LevelGems());
     // The level screen's HUD: the score and a full clock.
-    EXPECT_TRUE(g.Screens->QuestForm->Visible);
+    EXPECT_TRUE(g.Screens->Form(CScreensManager::kQuest)->Visible);
     EXPECT_EQ(CScreensManager::WindowText(g.Screens->CounterLabel), "0");
     EXPECT_FLOAT_EQ(g.Screens->EasedCurrent, 1.0f);
 
@@ -219,7 +219,7 @@ TEST(QuestFlow, FirstLevelFromItsIntroToTheNextLevel) {
     // clean start. Over the in-level menu the results wait, their button too.
     // The results: the level's points, its time bonus, and the quest's score
     // they make up.
-    ASSERT_TRUE(h.WaitForForm(g.Screens->StatisticsForm, 6.0f));
+    ASSERT_TRUE(h.WaitForForm(g.Screens->Form(CScreensManager::kStatistics), 6.0f));
     h.EachFrame = nullptr;
     EXPECT_TRUE(overlaps.empty()) << ::testing::PrintToString(overlaps);
     EXPECT_TRUE(together.empty()) << ::testing::PrintToString(together);
@@ -243,17 +243,18 @@ TEST(QuestFlow, FirstLevelFromItsIntroToTheNextLevel) {
         {"Score Frenzies", std::to_string(played.Get(7))}};
     EXPECT_LT(g.GamePlayerData().BestTimes()->Values[0], g.GamePlayerData().PlayedSeconds());
     for (const auto& [label, value] : results)
-        EXPECT_EQ(ResultBeside(*g.Screens->StatisticsForm, label), value) << label;
-    ASSERT_TRUE(h.ClickControl(g.Screens->QuestForm, 10) &&
-                h.ClickControl(g.Screens->StatisticsForm, 30));
+        EXPECT_EQ(ResultBeside(*g.Screens->Form(CScreensManager::kStatistics), label), value)
+            << label;
+    ASSERT_TRUE(h.ClickControl(g.Screens->Form(CScreensManager::kQuest), 10) &&
+                h.ClickControl(g.Screens->Form(CScreensManager::kStatistics), 30));
     EXPECT_EQ(g.GameFlow().SubState(), kSubResult);
-    ASSERT_TRUE(h.ClickControl(g.Screens->GameMenuForm, 11));
-    ASSERT_TRUE(h.ClickControl(g.Screens->StatisticsForm, 30, 6.0f));
-    ASSERT_TRUE(h.ClickControl(g.Screens->ShopForm, ctl::kShopDone, 6.0f));
-    ASSERT_TRUE(h.ClickControl(g.Screens->MsgBoxForm, 202));
+    ASSERT_TRUE(h.ClickControl(g.Screens->Form(CScreensManager::kGameMenu), 11));
+    ASSERT_TRUE(h.ClickControl(g.Screens->Form(CScreensManager::kStatistics), 30, 6.0f));
+    ASSERT_TRUE(h.ClickControl(g.Screens->Form(CScreensManager::kShop), ctl::kShopDone, 6.0f));
+    ASSERT_TRUE(h.ClickControl(g.Screens->Form(CScreensManager::kMsgBox), 202));
     EXPECT_EQ(g.GameShop().GoldenStars(), 1);
-    ASSERT_TRUE(h.WaitForForm(g.Screens->MapForm, 6.0f));
-    ASSERT_TRUE(h.ClickControl(g.Screens->MapForm, 150));
+    ASSERT_TRUE(h.WaitForForm(g.Screens->Form(CScreensManager::kMap), 6.0f));
+    ASSERT_TRUE(h.ClickControl(g.Screens->Form(CScreensManager::kMap), 150));
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().Mode() == kModeLevelIntro; }, 1.0f));
     EXPECT_EQ(g.GameFlow().Level(), 2);
     EXPECT_DOUBLE_EQ(f.Dune->Sandbox->FrenzyProgress, keptProgress);
@@ -361,7 +362,7 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
     EXPECT_FLOAT_EQ(g.GameFlow().TimeLeft(), g.GameFlow().TimeLimit());
     EXPECT_EQ(f.LevelOver, 0);
     EXPECT_EQ(CScreensManager::WindowText(g.Screens->LivesLabel), "2");
-    ExpectLivesShown(*g.Screens->QuestForm, 2);
+    ExpectLivesShown(*g.Screens->Form(CScreensManager::kQuest), 2);
 
     // The last life, with a quest score between two rows of the high-score
     // table: game over, the score in the table, the main menu, and from it a
@@ -370,7 +371,7 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
     g.GameFlow().SetLives(1);
     g.GameShop().SetGoldenStars(4);
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 3.0f));
-    ExpectLivesShown(*g.Screens->QuestForm, 1);
+    ExpectLivesShown(*g.Screens->Form(CScreensManager::kQuest), 1);
     f.Counters.Sets[1].Counters[0] = kFinalScore;
     g.GameFlow().SetTimeLeft(0.1f);
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubGameOver; }, 4.0f));
@@ -378,18 +379,20 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
     EXPECT_EQ(g.GameFlow().MusicState(), 1);
     // The message over the emptied level screen waits for its OK.
     CScreensManager& s = *g.Screens;
-    ASSERT_TRUE(h.WaitForForm(s.MsgBoxForm));
+    ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMsgBox)));
     EXPECT_EQ(CScreensManager::WindowText(s.MsgBoxTitle), GetString(46));
     EXPECT_FALSE(g.GameScreens().CardShown());
-    ASSERT_TRUE(h.RunUntil([&] { return !s.QuestForm->Visible; }, 2.0f)) << "no HUD left";
+    ASSERT_TRUE(h.RunUntil([&] { return !s.Form(CScreensManager::kQuest)->Visible; }, 2.0f))
+        << "no HUD left";
     h.Frames(90);
     EXPECT_EQ(g.GameFlow().SubState(), kSubGameOver);
-    ASSERT_TRUE(h.ClickControl(s.MsgBoxForm, 200));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMsgBox), 200));
     EXPECT_EQ(g.GameFlow().Mode(), kModeMenu);
     EXPECT_EQ(g.Backgrounds->GetCurrentId(), CBackgroundsManager::kMainMenu);
-    ASSERT_TRUE(h.WaitForForm(s.MsgBoxForm, 1.0f));
+    ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMsgBox), 1.0f));
     EXPECT_EQ(s.MsgBoxPurpose, CScreensManager::kPurposeHighScore);
-    ASSERT_TRUE(h.ClickControl(s.MsgBoxForm, 200) && h.WaitForForm(s.HighScoresForm));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMsgBox), 200) &&
+                h.WaitForForm(s.Form(CScreensManager::kHighScores)));
     CScoreTable scores;
     ASSERT_EQ(scores.Load("Data/GameData/Game0.tbl"), 1);
     const auto row = static_cast<size_t>(s.HighScoreNewRow);
@@ -397,8 +400,8 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
     EXPECT_EQ(scores.Rows[row].Score, kFinalScore);
     EXPECT_EQ(scores.Rows[row].Id, g.GamePlayerData().QuestId());
     EXPECT_EQ(CScreensManager::WindowText(s.HighScoreScores[row]), std::to_string(kFinalScore));
-    ASSERT_TRUE(h.ClickControl(s.HighScoresForm, 250));
-    ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 1) && h.PassStory());
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kHighScores), 250));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 1) && h.PassStory());
     ASSERT_TRUE(h.PlayOnFromMap());
     EXPECT_EQ(g.GameFlow().Level(), 1);
     EXPECT_EQ(g.GameFlow().Lives(), 3);
@@ -435,7 +438,7 @@ TEST(QuestFlow, TheLastLevelEndsTheQuest) {
     ASSERT_EQ(times.Load("Data/GameData/Ti.bst"), 1);
     EXPECT_EQ(times.Names[40], g.GamePlayerData().Profile()->Name);
     // Its results wait on their form, as every level's do.
-    ASSERT_TRUE(h.ClickControl(g.Screens->StatisticsForm, 30, 5.0f));
+    ASSERT_TRUE(h.ClickControl(g.Screens->Form(CScreensManager::kStatistics), 30, 5.0f));
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().Mode() == kModeQuestEnd; }, 5.0f));
     EXPECT_EQ(g.GamePlayerData().HighScoreRow(), 0);
     CScoreTable scores;
@@ -446,17 +449,19 @@ TEST(QuestFlow, TheLastLevelEndsTheQuest) {
     // moment; then the closing page, and after it the message of the new
     // high score and the table with the new row, then the menu.
     CScreensManager& s = *g.Screens;
-    ASSERT_TRUE(h.RunUntil([&] { return !s.QuestForm->Visible; }, 2.0f));
-    EXPECT_FALSE(s.WinForm->Visible);
+    ASSERT_TRUE(h.RunUntil([&] { return !s.Form(CScreensManager::kQuest)->Visible; }, 2.0f));
+    EXPECT_FALSE(s.Form(CScreensManager::kWin)->Visible);
     EXPECT_EQ(g.Backgrounds->GetCurrentId(), CBackgroundsManager::kTreasury);
-    s.FadeIn(s.MapForm, 2.0f); // a map page left on screen goes under the closing page
-    ASSERT_TRUE(h.ClickControl(s.WinForm, 161, 6.0f));
-    EXPECT_FALSE(s.MapForm->Visible);
+    s.FadeIn(s.Form(CScreensManager::kMap),
+             2.0f); // a map page left on screen goes under the closing page
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kWin), 161, 6.0f));
+    EXPECT_FALSE(s.Form(CScreensManager::kMap)->Visible);
     EXPECT_EQ(g.GameFlow().MusicState(), 1);
     EXPECT_EQ(s.MsgBoxPurpose, CScreensManager::kPurposeHighScore);
-    ASSERT_TRUE(h.ClickControl(s.MsgBoxForm, 200));
-    ASSERT_TRUE(h.WaitForForm(s.HighScoresForm) && s.HighScoreNewRow == 0);
-    ASSERT_TRUE(h.ClickControl(s.HighScoresForm, 250) && h.WaitForForm(s.MainMenuForm));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMsgBox), 200));
+    ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kHighScores)) && s.HighScoreNewRow == 0);
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kHighScores), 250) &&
+                h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
     EXPECT_EQ(g.GameFlow().Mode(), kModeMenu);
     EXPECT_EQ(g.Backgrounds->GetCurrentId(), CBackgroundsManager::kMainMenu);
     EXPECT_FALSE(std::filesystem::exists(folder + "Quest.sav")) << "the finished quest's save goes";
@@ -478,10 +483,10 @@ TEST(QuestFlow, AQuitOnTheLastLevelsResultsEndsTheQuest) {
         ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 3.0f));
         h.Field().Counters.Sets[1].Counters[0] = 600000; // the score trophy
         h.Field().GemsToCollect = 0;
-        ASSERT_TRUE(h.WaitForForm(g.Screens->StatisticsForm, 8.0f));
+        ASSERT_TRUE(h.WaitForForm(g.Screens->Form(CScreensManager::kStatistics), 8.0f));
         if (way == kCloseOnTrophies) {
-            ASSERT_TRUE(h.ClickControl(g.Screens->StatisticsForm, 30, 5.0f) &&
-                        h.WaitForForm(g.Screens->TrophiesForm, 5.0f));
+            ASSERT_TRUE(h.ClickControl(g.Screens->Form(CScreensManager::kStatistics), 30, 5.0f) &&
+                        h.WaitForForm(g.Screens->Form(CScreensManager::kTrophies), 5.0f));
         }
         ASSERT_TRUE(way == kSaveAndQuitAtResults ? h.SaveAndQuit() : h.Restart(5));
         EXPECT_FALSE(std::filesystem::exists(folder + "Quest.sav"));
@@ -542,7 +547,7 @@ TEST(QuestFlow, ALevelsEndDoesNotKeepThePlayerWaiting) {
             return g.GameScreens().CardShown() && g.GameScreens().CardTitle() == "LEVEL COMPLETE!";
         });
         // The card is read for its whole time, and the results follow it.
-        const float onCard = until([&] { return s.StatisticsForm->Visible; });
+        const float onCard = until([&] { return s.Form(CScreensManager::kStatistics)->Visible; });
         ASSERT_GE(toCard, 0.0f);
         EXPECT_NEAR(onCard, CGame::kLevelCardTime, 1.5f * FlowHarness::kDt);
         EXPECT_LE(sinceSwap + toCard + onCard, 6.0f) << sinceSwap << " s to the win";
@@ -552,10 +557,10 @@ TEST(QuestFlow, ALevelsEndDoesNotKeepThePlayerWaiting) {
     // Level 5 won at once leads to a bonus level, whose end leads to the shop.
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 10.0f));
     h.Field().GemsToCollect = 0;
-    ASSERT_TRUE(h.ClickControl(s.StatisticsForm, 30, 10.0f));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kStatistics), 30, 10.0f));
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubBonus; }, 5.0f));
     ASSERT_TRUE(player.PlayBonus(120.0f));
-    const float toShop = until([&] { return s.ShopForm->Visible; });
+    const float toShop = until([&] { return s.Form(CScreensManager::kShop)->Visible; });
     EXPECT_GE(toShop, 0.0f);
     // The won message and the star, then the way to the shop.
     EXPECT_LE(toShop, 4.25f) << toShop;

@@ -83,7 +83,7 @@ Outcome Play(bool forced) {
     if (!h.RunUntil(
             [&] { return g.GameFlow().SubState() == kSubResult && g.GameFlow().LevelCompleted(); },
             5.0f) ||
-        !h.ClickControl(g.Screens->StatisticsForm, 30, 6.0f)) {
+        !h.ClickControl(g.Screens->Form(CScreensManager::kStatistics), 30, 6.0f)) {
         o.failure = "no results of level 5";
         return o;
     }

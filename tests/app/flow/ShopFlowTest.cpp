@@ -110,9 +110,10 @@ void ExpectShopShows(FlowHarness& h, const std::string& when) {
     CGame& g = h.Game();
     const CScreensManager& s = *g.Screens;
     const CUpgradeState& u = g.Shop->Upgrades();
-    const std::vector<CSharedPtr<CUxWindow>>& page = s.ShopForm->Children;
+    const std::vector<CSharedPtr<CUxWindow>>& page = s.Form(CScreensManager::kShop)->Children;
     const std::string count = FormatText(GetString(txt::kShopStars), {u.stars});
-    const std::vector<CUxWindow*> counts = FlowHarness::ShownWithText(*s.ShopForm, count);
+    const std::vector<CUxWindow*> counts =
+        FlowHarness::ShownWithText(*s.Form(CScreensManager::kShop), count);
     ASSERT_EQ(counts.size(), 1u) << when << ": \"" << count << "\" shows " << counts.size()
                                  << " times";
     const CUxWindow& shown = *counts.front();
@@ -127,8 +128,9 @@ void ExpectShopShows(FlowHarness& h, const std::string& when) {
     for (int32_t i = 0; i < CShopScreen::kItems; ++i) {
         const size_t at = static_cast<size_t>(i);
         const std::string item = when + ": item " + std::to_string(i);
-        const CSharedPtr<CUxWindow> sell = s.ShopForm->FindChild(ctl::kShopSell0 + i),
-                                    buy = s.ShopForm->FindChild(ctl::kShopBuy0 + i);
+        const CSharedPtr<CUxWindow>
+            sell = s.Form(CScreensManager::kShop)->FindChild(ctl::kShopSell0 + i),
+            buy = s.Form(CScreensManager::kShop)->FindChild(ctl::kShopBuy0 + i);
         ASSERT_FALSE(sell.IsNull() || buy.IsNull()) << item;
         const float x = (sell->Position.X + buy->Position.X) / 2, y = sell->Position.Y;
         // The plate just over the buttons; the bed the nearest picture over
@@ -246,14 +248,14 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
     ASSERT_EQ(g.GameTutorial().TipState(), kTipShown);
     int32_t onSale = 0;
     for (int32_t i = 0; i < CShopScreen::kItems; ++i)
-        if (auto c = s.ShopForm->FindChild(ctl::kShopBuy0 + i);
+        if (auto c = s.Form(CScreensManager::kShop)->FindChild(ctl::kShopBuy0 + i);
             !c.IsNull() && c->Visible && CShopScreen::Hit(c, s.TutorialX, s.TutorialY))
             onSale += c->Enabled ? 1 : -1;
     EXPECT_EQ(onSale, 1);
     EXPECT_LT(StandingRedraw(g), 0.4) << "the shop";
     ExpectShopShows(h, "in the shop");
 
-    ASSERT_TRUE(h.ClickControl(s.ShopForm, ctl::kShopBuy0 + kRedItem));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kShop), ctl::kShopBuy0 + kRedItem));
     EXPECT_EQ(g.GameShop().GoldenStars(), 0) << "the star left the bank";
     EXPECT_TRUE(countShown()) << CScreensManager::WindowText(s.ShopStarCount);
     ASSERT_TRUE(h.RunUntil([&] { return g.Shop->Upgrades().tier[kRedItem] == 1; }, 3.0f));
@@ -276,28 +278,30 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
             other = i;
     ASSERT_GE(other, 0);
     const int32_t otherTier = g.Shop->Upgrades().tier[other];
-    ASSERT_TRUE(h.ClickControl(s.ShopForm, ctl::kShopBuy0 + other));
-    ASSERT_TRUE(h.WaitForForm(s.MsgBoxForm));
-    ASSERT_TRUE(h.ClickControl(s.MsgBoxForm, 200) && h.WaitForForm(s.ShopForm));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kShop), ctl::kShopBuy0 + other));
+    ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMsgBox)));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMsgBox), 200) &&
+                h.WaitForForm(s.Form(CScreensManager::kShop)));
     EXPECT_EQ(g.Shop->Upgrades().tier[other], otherTier);
     EXPECT_EQ(g.Shop->Upgrades().tier[kRedItem], 1);
 
     // Sell takes the red totem back at once and its star home; Buy again.
-    ASSERT_TRUE(h.ClickControl(s.ShopForm, ctl::kShopSell0 + kRedItem));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kShop), ctl::kShopSell0 + kRedItem));
     EXPECT_EQ(g.Shop->Upgrades().tier[kRedItem], 0) << "sold";
     ASSERT_TRUE(h.RunUntil([&] { return g.GameShop().GoldenStars() == 1; }, 3.0f));
     EXPECT_TRUE(countShown()) << "back in the bank: "
                               << CScreensManager::WindowText(s.ShopStarCount);
     ExpectShopShows(h, "the red totem sold");
-    ASSERT_TRUE(h.ClickControl(s.ShopForm, ctl::kShopBuy0 + kRedItem));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kShop), ctl::kShopBuy0 + kRedItem));
     ASSERT_TRUE(h.RunUntil([&] { return g.Shop->Upgrades().tier[kRedItem] == 1; }, 3.0f));
     EXPECT_TRUE(countShown()) << CScreensManager::WindowText(s.ShopStarCount);
     // Its star dragged off the red totem's plate (the strip over its buttons)
     // goes home too; then bought once more.
-    const CSharedPtr<CUxWindow> sell = s.ShopForm->FindChild(ctl::kShopSell0 + kRedItem),
-                                buy = s.ShopForm->FindChild(ctl::kShopBuy0 + kRedItem);
+    const CSharedPtr<CUxWindow>
+        sell = s.Form(CScreensManager::kShop)->FindChild(ctl::kShopSell0 + kRedItem),
+        buy = s.Form(CScreensManager::kShop)->FindChild(ctl::kShopBuy0 + kRedItem);
     CSharedPtr<CUxWindow> plate;
-    for (const CSharedPtr<CUxWindow>& w : s.ShopForm->Children)
+    for (const CSharedPtr<CUxWindow>& w : s.Form(CScreensManager::kShop)->Children)
         if (InColumn(w, (sell->Position.X + buy->Position.X) / 2) && w->Height < 40.0f &&
             w->Width > 100.0f && w->Position.Y > sell->Position.Y &&
             w->Position.Y < sell->Position.Y + 40.0f)
@@ -311,7 +315,7 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
     h.Release(bank.X, bank.Y);
     ASSERT_TRUE(h.RunUntil([&] { return g.GameShop().GoldenStars() == 1; }, 3.0f));
     EXPECT_EQ(g.Shop->Upgrades().tier[kRedItem], 0) << "dragged off";
-    ASSERT_TRUE(h.ClickControl(s.ShopForm, ctl::kShopBuy0 + kRedItem));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kShop), ctl::kShopBuy0 + kRedItem));
     ASSERT_TRUE(h.RunUntil([&] { return g.Shop->Upgrades().tier[kRedItem] == 1; }, 3.0f));
 
     // No star left: "done" leaves at once, and the map leads to level 4.
@@ -321,7 +325,7 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
             previews.push_back(b);
     EXPECT_EQ(previews.size(), 2u) << "the TNT and Solidarity bonuses are owned from level 3 on";
     EXPECT_FALSE(g.Field->Totems.Active.empty()) << "the red totem's figure";
-    ASSERT_TRUE(h.ClickControl(s.ShopForm, ctl::kShopDone));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kShop), ctl::kShopDone));
     EXPECT_EQ(g.GamePlayerData().Quest()->Upgrades[kRedItem], 1) << "the record took the purchase";
     // What leaving started ends on the map: nothing of the shop stays over it.
     h.Frames(static_cast<int>(2.0f / FlowHarness::kDt));
@@ -401,9 +405,11 @@ TEST(ShopFlow, TheShopStaysUnderItsQuestion) {
                 << p.what << " is gone " << when;
     };
     allSeen("in the shop");
-    ASSERT_TRUE(h.ClickControl(s.ShopForm, ctl::kShopDone) && h.WaitForForm(s.MsgBoxForm));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kShop), ctl::kShopDone) &&
+                h.WaitForForm(s.Form(CScreensManager::kMsgBox)));
     allSeen("under the question");
-    ASSERT_TRUE(h.ClickControl(s.MsgBoxForm, 203) && h.WaitForForm(s.ShopForm));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMsgBox), 203) &&
+                h.WaitForForm(s.Form(CScreensManager::kShop)));
     allSeen("after no");
 }
 
@@ -424,7 +430,7 @@ TEST(ShopFlow, WithNothingOnSaleTheTipPointsAtTheGoldenStars) {
     ASSERT_TRUE(h.WinIntoShop(3));
     ASSERT_EQ(g.GameTutorial().TipState(), kTipShown);
     for (int32_t i = 0; i < CShopScreen::kItems; ++i) {
-        const auto buy = s.ShopForm->FindChild(ctl::kShopBuy0 + i);
+        const auto buy = s.Form(CScreensManager::kShop)->FindChild(ctl::kShopBuy0 + i);
         EXPECT_FALSE(!buy.IsNull() && buy->Visible && buy->Enabled) << "item " << i << " sells";
     }
     const CVector3 bank = g.Shop->BankSlot(0);
@@ -544,17 +550,19 @@ TEST(ShopFlow, LeavingAtOnceTakesTheFadingOffersAndTheDustAlong) {
         if (look)
             h.Frames(static_cast<int>((CShopScreen::kSlowTime + 0.5f) / FlowHarness::kDt));
         if (way == kBuyingFirst) {
-            ASSERT_TRUE(h.ClickControl(g.Screens->ShopForm, ctl::kShopBuy0 + 5));
+            ASSERT_TRUE(
+                h.ClickControl(g.Screens->Form(CScreensManager::kShop), ctl::kShopBuy0 + 5));
         }
-        const CSharedPtr<CUxWindow> done = g.Screens->ShopForm->FindChild(ctl::kShopDone);
+        const CSharedPtr<CUxWindow> done =
+            g.Screens->Form(CScreensManager::kShop)->FindChild(ctl::kShopDone);
         ASSERT_FALSE(done.IsNull());
         h.MoveTo(done->Position.X, done->Position.Y);
         h.Frames(1);
         ASSERT_NE(done->Pictures[0]->CurrentFrame, 0) << "\"Done\" lights under the pointer";
-        ASSERT_TRUE(h.ClickControl(g.Screens->ShopForm, ctl::kShopDone));
+        ASSERT_TRUE(h.ClickControl(g.Screens->Form(CScreensManager::kShop), ctl::kShopDone));
         // Under the question, with the pointer still on "Done": its light is
         // out, and the covers' pieces still falling are shaded with the shop.
-        ASSERT_TRUE(h.WaitForForm(g.Screens->MsgBoxForm));
+        ASSERT_TRUE(h.WaitForForm(g.Screens->Form(CScreensManager::kMsgBox)));
         h.Frames(1);
         EXPECT_EQ(done->Pictures[0]->CurrentFrame, 0) << "\"Done\" lit under the question";
         if (!look) {
@@ -563,9 +571,10 @@ TEST(ShopFlow, LeavingAtOnceTakesTheFadingOffersAndTheDustAlong) {
         }
         int32_t over = 0;
         for (int i = 0; i < 8; ++i, h.Frames(3))
-            over += h.DrawnOver(*g.Screens->MsgBoxForm);
+            over += h.DrawnOver(*g.Screens->Form(CScreensManager::kMsgBox));
         EXPECT_EQ(over, 0) << "pixels drawn over the question";
-        ASSERT_TRUE(h.ClickControl(g.Screens->MsgBoxForm, 202)) << "leave with the star unspent";
+        ASSERT_TRUE(h.ClickControl(g.Screens->Form(CScreensManager::kMsgBox), 202))
+            << "leave with the star unspent";
         ASSERT_TRUE(h.RunUntil([&] { return !g.Shop->IsOpen(); }, 2.0f));
         h.Frames(2);
         // (The slots' pulses, a look's own, fade out with their short life.)

@@ -71,7 +71,7 @@ TEST(StageBackdropFlow, EachStagesLastLevelLeadsToTheNextBackdropAndTheQuestEnds
         // The results, then the bonus level that follows every fifth (let it
         // run out), then the shop, then the stage's newspaper page with the
         // map's music, then the map with the next level.
-        ASSERT_TRUE(h.ClickControl(g.Screens->StatisticsForm, 30, 6.0f));
+        ASSERT_TRUE(h.ClickControl(g.Screens->Form(CScreensManager::kStatistics), 30, 6.0f));
         CScreensManager& s = *g.Screens;
         ASSERT_TRUE(h.RunUntil(
             [&] {
@@ -87,7 +87,7 @@ TEST(StageBackdropFlow, EachStagesLastLevelLeadsToTheNextBackdropAndTheQuestEnds
             ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubResult; }, 30.0f));
         }
         ASSERT_TRUE(h.PassShop(30.0f));
-        ASSERT_TRUE(h.WaitForForm(s.NewspaperForm, 10.0f));
+        ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kNewspaper), 10.0f));
         EXPECT_EQ(g.GameFlow().MusicState(), kMusicStoryline);
         const size_t page = static_cast<size_t>(&c - cases);
         for (size_t k = 0; k < s.NewspaperGroups.size(); ++k)
@@ -102,7 +102,8 @@ TEST(StageBackdropFlow, EachStagesLastLevelLeadsToTheNextBackdropAndTheQuestEnds
     // The quest's last level: the twelfth gem, then the chest bursts.
     ASSERT_TRUE(Play(h, 41) && Win(h));
     EXPECT_EQ(b.GetStageResult(), 12);
-    ASSERT_TRUE(h.ClickControl(g.Screens->StatisticsForm, 30, 6.0f)) << "its results first";
+    ASSERT_TRUE(h.ClickControl(g.Screens->Form(CScreensManager::kStatistics), 30, 6.0f))
+        << "its results first";
     ASSERT_TRUE(h.RunUntil(
         [&] { return b.Treasury().ChestState() == CTreasuryBackground::kChestBurst; }, 6.0f));
     EXPECT_EQ(testsupport::SamplePlays(audio, "Treasure.wav"), 1);

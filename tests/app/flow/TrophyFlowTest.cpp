@@ -82,7 +82,7 @@ TEST_P(TrophyFlowLeaving, AwardsWaitingAtALevelsEndAreKept) {
     g->GameTrophies().RestoreProgress(progress);
     g->GameFlow().SetTimeLeft(3.5f);
     h.Field().GemsToCollect = 0;
-    ASSERT_TRUE(h.WaitForForm(g->Screens->StatisticsForm, 8.0f));
+    ASSERT_TRUE(h.WaitForForm(g->Screens->Form(CScreensManager::kStatistics), 8.0f));
     const Awards earned = t.Pending;
     ASSERT_GE(earned.size(), 3u);
     if (way == kSaveAndQuitAtResults) {
@@ -93,8 +93,8 @@ TEST_P(TrophyFlowLeaving, AwardsWaitingAtALevelsEndAreKept) {
         CMainLoop loop(h.Window(), *g, MainLoopLimits{50, 0});
         EXPECT_EQ(loop.Run(), 0);
     } else {
-        ASSERT_TRUE(h.ClickControl(g->Screens->StatisticsForm, 30, 6.0f) &&
-                    h.WaitForForm(g->Screens->TrophiesForm, 6.0f));
+        ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kStatistics), 30, 6.0f) &&
+                    h.WaitForForm(g->Screens->Form(CScreensManager::kTrophies), 6.0f));
         const size_t left = way == kCloseAfterTwo ? earned.size() - 2 : earned.size();
         ASSERT_TRUE(h.RunUntil([&] { return t.Pending.size() == left; }, 5.0f));
     }
@@ -104,8 +104,8 @@ TEST_P(TrophyFlowLeaving, AwardsWaitingAtALevelsEndAreKept) {
     ASSERT_TRUE(h.Restart(47));
     g = &h.Game();
     EXPECT_EQ(NotKept(folder, earned), Awards());
-    ASSERT_TRUE(h.ClickControl(g->Screens->MainMenuForm, 1) &&
-                h.ClickControl(g->Screens->StartQuestForm, 211));
+    ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kMainMenu), 1) &&
+                h.ClickControl(g->Screens->Form(CScreensManager::kStartQuest), 211));
     EXPECT_TRUE(h.RunUntil([&] { return g->GameShop().InShop(); }, 3.0f));
     EXPECT_EQ(g->GameFlow().Level(), 1);
 }
@@ -132,37 +132,38 @@ TEST(TrophyFlow, AScoreTrophyEarnedInPlayLandsOnTheTrophyScreen) {
 
     // The results, then the trophy screen shows each award in turn; the game
     // waits, and the file is saved once the last one has landed.
-    ASSERT_TRUE(h.ClickControl(s.StatisticsForm, 30, 6.0f));
-    ASSERT_TRUE(h.WaitForForm(s.TrophiesForm, 6.0f));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kStatistics), 30, 6.0f));
+    ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kTrophies), 6.0f));
     // A notice over the screen as the award flies in: nothing of the flight
     // is drawn over its box.
     g.GamePlayerData().NoteSaved(false, ENotSaved::Trophies,
                                  CGameTrophies::TrophiesPath(g.GamePlayerData().ProfileFolder()));
-    ASSERT_TRUE(h.WaitForForm(s.MsgBoxForm));
+    ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMsgBox)));
     int over = 0;
     for (int i = 0; i < 8; ++i, h.Frames(3))
-        over += h.DrawnOver(*s.MsgBoxForm);
+        over += h.DrawnOver(*s.Form(CScreensManager::kMsgBox));
     EXPECT_EQ(over, 0) << "pixels drawn over the box";
-    ASSERT_TRUE(t.HasPending() && h.ClickControl(s.MsgBoxForm, 200));
+    ASSERT_TRUE(t.HasPending() && h.ClickControl(s.Form(CScreensManager::kMsgBox), 200));
     ASSERT_TRUE(h.RunUntil([&] { return !t.HasPending(); }, 2.1f * float(t.Pending.size())));
-    EXPECT_FALSE(s.MapForm->Visible);
+    EXPECT_FALSE(s.Form(CScreensManager::kMap)->Visible);
     const std::string saved =
         testsupport::ReadFile("Players/" + g.GamePlayerData().Profile()->Name + "/Trophies.dat");
     ASSERT_EQ(saved.size(), 36u);
     EXPECT_EQ(saved[4 * CTrophies::kScore], 1);
-    ASSERT_TRUE(h.ClickControl(s.TrophiesForm, 260) && h.PassShop() &&
-                h.WaitForForm(s.MapForm, 6.0f));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kTrophies), 260) && h.PassShop() &&
+                h.WaitForForm(s.Form(CScreensManager::kMap), 6.0f));
 
     // Later, from the main menu: pointing at the trophy tells what it was for.
-    ASSERT_TRUE(h.ClickControl(s.MapForm, 151) && h.ClickControl(s.MainMenuForm, 20));
-    ASSERT_TRUE(h.WaitForForm(s.TrophiesForm));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMap), 151) &&
+                h.ClickControl(s.Form(CScreensManager::kMainMenu), 20));
+    ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kTrophies)));
     const CUxWindow& medal = *s.TrophyGroups200[CTrophies::kScore].Windows[0];
     h.MoveTo(medal.Position.X, medal.Position.Y);
     h.Frames(2);
     EXPECT_EQ(CScreensManager::WindowText(s.TrophyIcons.front()) + "\n",
               t.Descriptions[CTrophies::kScore][0]);
-    EXPECT_TRUE(medal.Visible && h.ClickControl(s.TrophiesForm, 260));
-    EXPECT_TRUE(h.WaitForForm(s.MainMenuForm) && t.Backdrop.IsNull());
+    EXPECT_TRUE(medal.Visible && h.ClickControl(s.Form(CScreensManager::kTrophies), 260));
+    EXPECT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMainMenu)) && t.Backdrop.IsNull());
 }
 
 // A locked medal is carved in dark grey stone; an earned one shines in its
@@ -176,8 +177,9 @@ bool LooksLocked(const FlowHarness::Colour& c) {
 // the main menu.
 bool OpenTrophies(FlowHarness& h, const std::string& player) {
     const CScreensManager& s = *h.Game().Screens;
-    return h.EnterMainMenu(player).empty() && h.ClickControl(s.MainMenuForm, 20) &&
-           h.WaitForForm(s.TrophiesForm);
+    return h.EnterMainMenu(player).empty() &&
+           h.ClickControl(s.Form(CScreensManager::kMainMenu), 20) &&
+           h.WaitForForm(s.Form(CScreensManager::kTrophies));
 }
 
 // Earned one at a time on the trophy screen, each trophy shows the medal of
@@ -215,7 +217,7 @@ TEST(TrophyFlow, EachTrophyEarnedShowsItsOwnMedalAndNoOtherChanges) {
             // What the screen shows at the trophy's place, whatever code the
             // form gave it.
             std::vector<const CUxWindow*> pictures;
-            for (const CSharedPtr<CUxWindow>& w : s.TrophiesForm->Children)
+            for (const CSharedPtr<CUxWindow>& w : s.Form(CScreensManager::kTrophies)->Children)
                 if (w->Visible && !w->Pictures.empty() &&
                     std::fabs(w->Position.X - place.Position.X) < 1.0f &&
                     std::fabs(w->Position.Y - place.Position.Y) < 1.0f)
@@ -249,7 +251,7 @@ TEST(TrophyFlow, EveryStoryOpensInsideThePanelOverTheNames) {
     CTrophies& t = *h.Game().Trophies;
     ASSERT_GE(s.TrophyIcons.size(), 3u);
     const CUxWindow& story = *s.TrophyIcons.front();
-    const CUxForm& panel = *s.TrophiesForm;
+    const CUxForm& panel = *s.Form(CScreensManager::kTrophies);
     ASSERT_LT(panel.Width, 1024.0f) << "the panel, not the screen";
     const float left = panel.Position.X - panel.Width / 2,
                 right = panel.Position.X + panel.Width / 2;
@@ -257,7 +259,7 @@ TEST(TrophyFlow, EveryStoryOpensInsideThePanelOverTheNames) {
     const float top = panel.Position.Y + panel.Height / 2;
     // Every caption of the screen but the story's own.
     std::vector<int32_t*> names;
-    for (const CSharedPtr<CUxWindow>& w : s.TrophiesForm->Children)
+    for (const CSharedPtr<CUxWindow>& w : s.Form(CScreensManager::kTrophies)->Children)
         if (w.Get() != &story)
             for (const CSharedPtr<CTextSprite>& text : w->Texts)
                 if (text->Visible)

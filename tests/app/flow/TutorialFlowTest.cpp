@@ -114,7 +114,7 @@ std::string CalloutFaults(FlowHarness& h, const CMatchMove& m) {
                         [&](const Rect& r) { return r.Meets(cell(c, row)); }))
             faults += "the row it makes is covered at " + std::to_string(c) + "," +
                       std::to_string(row) + "; ";
-    if (!box.Inside(RectOf(*s.TutorialForm)))
+    if (!box.Inside(RectOf(*s.Form(CScreensManager::kTutorial))))
         faults += "the box leaves the screen; ";
     return faults;
 }
@@ -147,12 +147,15 @@ TEST(Tutorial, TheFirstLevelPointsAtARealSwapAndTheSwapClosesTheTip) {
     EXPECT_EQ(g.GameTutorial().TipState(), kTipShown);
     EXPECT_FLOAT_EQ(g.GameFlow().TimeLeft(), clock);
     EXPECT_EQ(f.Dune->Sandbox->Running, 0);
-    ASSERT_TRUE(h.ClickControl(s.TutorialForm, ctl::kTutorialTipOk));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kTutorial), ctl::kTutorialTipOk));
 
     // Its second page: the pointer between two caps the field's own move list
     // swaps into a row, a marker on each, no OK.
     ASSERT_TRUE(h.RunUntil(
-        [&] { return g.GameTutorial().TipState() == kTipPointing && s.TutorialForm->Active; },
+        [&] {
+            return g.GameTutorial().TipState() == kTipPointing &&
+                   s.Form(CScreensManager::kTutorial)->Active;
+        },
         3.0f));
     int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
     ASSERT_TRUE(MarkedCell(h, 2, c1, r1) && MarkedCell(h, 3, c2, r2));
@@ -180,7 +183,7 @@ TEST(Tutorial, TheFirstLevelPointsAtARealSwapAndTheSwapClosesTheTip) {
         EXPECT_EQ(CalloutFaults(h, m), "")
             << "move " << m.Column1 << "," << m.Row1 << " - " << m.Column2 << "," << m.Row2;
     float x = 0.0f, y = 0.0f;
-    EXPECT_FALSE(h.ControlCentre(s.TutorialForm, ctl::kTutorialTipOk, &x, &y));
+    EXPECT_FALSE(h.ControlCentre(s.Form(CScreensManager::kTutorial), ctl::kTutorialTipOk, &x, &y));
     h.Frames(15);
     EXPECT_FLOAT_EQ(g.GameFlow().TimeLeft(), clock);
 
@@ -206,11 +209,11 @@ TEST(Tutorial, TipsSwitchedOffOnTheOptionsFormOrInATipStayAway) {
         CScreensManager& s = *g.Screens;
         if (inTip) {
             ASSERT_TRUE(h.RunUntil([&] { return g.GameTutorial().TipState() == kTipShown; }, 5.0f));
-            ASSERT_TRUE(h.WaitForForm(s.TutorialForm, 6.0f));
+            ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kTutorial), 6.0f));
             // The box says what it does: its caption shows beside it.
             const CUxWindow& box = *s.TutorialControl105;
             int32_t captions = 0;
-            for (const CSharedPtr<CUxWindow>& w : s.TutorialForm->Children)
+            for (const CSharedPtr<CUxWindow>& w : s.Form(CScreensManager::kTutorial)->Children)
                 captions += w->Visible && w->Pictures.empty() &&
                                     !CScreensManager::WindowText(w).empty() &&
                                     std::fabs(w->Position.Y - box.Position.Y) < box.Height / 2 &&
@@ -220,10 +223,11 @@ TEST(Tutorial, TipsSwitchedOffOnTheOptionsFormOrInATipStayAway) {
                                 : 0;
             EXPECT_EQ(captions, 1) << "the caption of \"don't show tips\"";
             h.Click(s.TutorialControl105->Position.X, s.TutorialControl105->Position.Y);
-            ASSERT_TRUE(h.ClickControl(s.TutorialForm, ctl::kTutorialTipOk));
+            ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kTutorial), ctl::kTutorialTipOk));
         } else { // from the level's menu while its intro shows
             h.Key(os::Vk::Escape);
-            ASSERT_TRUE(h.ClickControl(s.GameMenuForm, 12) && h.ClickControl(s.OptionsForm, 235) &&
+            ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kGameMenu), 12) &&
+                        h.ClickControl(s.Form(CScreensManager::kOptions), 235) &&
                         h.ClickControl(s.OptionsForm, 230) && h.ClickControl(s.GameMenuForm, 11));
         }
         CProfileSettings saved;
@@ -233,7 +237,7 @@ TEST(Tutorial, TipsSwitchedOffOnTheOptionsFormOrInATipStayAway) {
         ScriptedPlayer player(h);
         player.PlayLevel(10.0f);
         EXPECT_EQ(g.GameTutorial().TipState(), kTipNone);
-        EXPECT_FALSE(s.TutorialForm->Visible);
+        EXPECT_FALSE(s.Form(CScreensManager::kTutorial)->Visible);
         EXPECT_GT(player.Moves(), 0);
     }
 }
@@ -320,7 +324,7 @@ TEST(Tutorial, TipsAndTheCardStandOverTheBoardAsTallAsTheirText) {
                w.Pictures[0]->Texture.Get() == counter.Pictures[0]->Texture.Get();
     };
     std::vector<Rect> hud;
-    for (const CSharedPtr<CUxWindow>& w : s.QuestForm->Children)
+    for (const CSharedPtr<CUxWindow>& w : s.Form(CScreensManager::kQuest)->Children)
         if (w->Visible && w->Width > 0.0f && !resting(*w) &&
             std::find(card.begin(), card.end(), w.Get()) == card.end())
             hud.push_back(RectOf(*w));
@@ -436,7 +440,8 @@ TEST(Tutorial, TheTotemsTipPointsAtTheSlotOfTheTotemBought) {
                            g.GameTutorial().TipNumber() == 7;
                 },
                 10.0f));
-            ASSERT_TRUE(h.WaitForForm(g.Screens->TutorialForm) && arrow.Visible) << colour << page;
+            ASSERT_TRUE(h.WaitForForm(g.Screens->Form(CScreensManager::kTutorial)) && arrow.Visible)
+                << colour << page;
             const Rect r = RectOf(arrow);
             EXPECT_TRUE(At((r.l + r.r) / 2, r.b, 0.0f, 0.0f).Inside(in)) << colour << page;
             const FlowHarness::Picture with = h.Drawn(), without = h.Drawn(h.DrawFlagsOf(arrow));
@@ -447,7 +452,8 @@ TEST(Tutorial, TheTotemsTipPointsAtTheSlotOfTheTotemBought) {
                         row = y, col = x;
             EXPECT_TRUE(row >= px.row0 && row <= px.row1 && col >= px.col0 && col <= px.col1)
                 << colour << page << ": drawn to (" << col << ", " << row << ")";
-            ASSERT_TRUE(h.ClickControl(g.Screens->TutorialForm, ctl::kTutorialTipOk));
+            ASSERT_TRUE(
+                h.ClickControl(g.Screens->Form(CScreensManager::kTutorial), ctl::kTutorialTipOk));
         }
     }
 }
