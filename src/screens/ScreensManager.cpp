@@ -484,7 +484,7 @@ int32_t CScreensManager::LoadStory(const char* path) {
     return 1;
 }
 
-void CScreensManager::AddWindowEffect(CWindowGroup& group, float speed) {
+void CScreensManager::AddWindowEffect(const CWindowGroup& group, float speed) {
     for (CWindowGroup& e : WindowEffects) {
         if (!IsSame(e.Windows, group.Windows))
             continue;
@@ -511,7 +511,7 @@ void CScreensManager::AddWindowEffect(CWindowGroup& group, float speed) {
     WindowEffects.push_back(std::move(record));
 }
 
-void CScreensManager::RemoveWindowEffect(CWindowGroup& group, float speed) {
+void CScreensManager::RemoveWindowEffect(const CWindowGroup& group, float speed) {
     for (CWindowGroup& e : WindowEffects) {
         if (IsSame(e.Windows, group.Windows)) {
             e.Aim(0, speed);

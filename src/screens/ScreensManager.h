@@ -221,8 +221,8 @@ public:
     // then stay empty).
     int32_t LoadStory(const char* path);
     // Starts (or turns round) a fade-in or fade-out of a whole group.
-    void AddWindowEffect(CWindowGroup& group, float speed);
-    void RemoveWindowEffect(CWindowGroup& group, float speed);
+    void AddWindowEffect(const CWindowGroup& group, float speed);
+    void RemoveWindowEffect(const CWindowGroup& group, float speed);
 
     // ---- The frame (ScreensUpdate.cpp) ----
     // One frame of every timed behaviour; the number of records in Events.
@@ -610,6 +610,11 @@ private:
     // Both logo pictures decode: their textures, and the size of logo A.
     bool LoadLogos(float& width, float& height);
     int32_t LoadForm(const FormSpec& spec, bool logos, float logoW, float logoH);
+    // The binding table and the rows that do more than keep the control
+    // (ScreensBindings.cpp).
+    static const Binding kBindings[];
+    static void TipPart(CScreensManager& s, size_t, const CSharedPtr<CUxWindow>& c);
+    static void OverTexts(CScreensManager& s, size_t, const CSharedPtr<CUxWindow>& c);
     // Stores an interrupt control of form `form` in its members by the
     // binding table (ScreensBindings.cpp).
     void Bind(int32_t form, int32_t code, const CSharedPtr<CUxWindow>& control);
