@@ -181,10 +181,10 @@ void CGameFlow::SoundTimeWarning() {
 
 void CGameFlow::StartFlow() {
     if (!Game.Screens.IsNull())
-        Game.Screens->ProfileSelected =
+        Game.Screens->SelectProfile(
             Game.GamePlayerData().Profile().IsNull()
                 ? -1
-                : Game.Screens->FindProfileExact(Game.GamePlayerData().Profile()->Name);
+                : Game.Screens->FindProfileExact(Game.GamePlayerData().Profile()->Name));
     Game.GameMenus().ShowMainMenu();
     if (Game.Screens.IsNull())
         return;
@@ -337,10 +337,10 @@ void CGameFlow::StartLevel(int32_t level) {
     // goal while the board builds.
     std::string caption;
     if (!Game.Screens.IsNull()) {
-        Game.Screens->CountersFrozen = Game.GamePlayerData().NonQuest();
+        Game.Screens->FreezeCounters(Game.GamePlayerData().NonQuest());
         Game.GameScreens().ShowLevelHud(true);
         Game.Screens->SetLevelText(State.Level);
-        caption = CScreensManager::WindowText(Game.Screens->NewLevelCaption);
+        caption = CScreensManager::WindowText(Game.Screens->LevelCaption());
     }
     Game.GameScreens().ShowCard(caption,
                                 StageName(stage) + "\n" +

@@ -60,8 +60,6 @@ enum : int32_t {
 };
 constexpr size_t kQuestTotals = 1;
 constexpr size_t kLevelTotals = 2;
-// Statistics code 13 (index 12): the line shown for a new record.
-constexpr size_t kNewRecordLabel = 12;
 
 CUxCheckbox* Checkbox(const CSharedPtr<CUxWindow>& w) {
     return dynamic_cast<CUxCheckbox*>(w.Get());
@@ -91,7 +89,7 @@ void CGameMenus::UpdateScreens(float dt) {
         return;
     const int32_t n = Game.Screens->Update(Game.CursorX, Game.CursorY, dt);
     for (int32_t i = 0; i < n; ++i)
-        OnScreenEvent(Game.Screens->Events[static_cast<size_t>(i)]);
+        OnScreenEvent(Game.Screens->UiEvents()[static_cast<size_t>(i)]);
 }
 
 void CGameMenus::OnScreenEvent(const CUxEvent& e) {
@@ -106,9 +104,9 @@ void CGameMenus::OnScreenEvent(const CUxEvent& e) {
 }
 
 void CGameMenus::SelectMenuProfile() {
-    if (Game.Screens.IsNull() || Game.Screens->ProfileList.IsNull())
+    if (Game.Screens.IsNull() || Game.Screens->Profiles().IsNull())
         return;
-    const std::string name = Game.Screens->ProfileName(Game.Screens->ProfileSelected);
+    const std::string name = Game.Screens->ProfileName(Game.Screens->SelectedProfile());
     const int32_t index = Game.GamePlayerData().FindProfile(name);
     Game.GamePlayerData().MakeProfileCurrent(index);
     if (index >= 0)
@@ -120,11 +118,11 @@ void CGameMenus::OpenOptions(int32_t fromGameMenu) {
         return;
     OptionsFrom = fromGameMenu;
     Game.Screens->SetVolumeSliders(Game.Sound.SoundVolume, Game.Sound.MusicVolume);
-    if (CUxCheckbox* c = Checkbox(Game.Screens->OptionsControl3))
+    if (CUxCheckbox* c = Checkbox(Game.Screens->FullScreenBox()))
         c->SetChecked(Game.GameVideo().IsFullScreen() ? 1 : 0);
-    if (CUxCheckbox* c = Checkbox(Game.Screens->OptionsControl4))
+    if (CUxCheckbox* c = Checkbox(Game.Screens->CursorBox()))
         c->SetChecked(Game.Graphics.GraphicalCursor);
-    if (CUxCheckbox* c = Checkbox(Game.Screens->OptionsControl5))
+    if (CUxCheckbox* c = Checkbox(Game.Screens->TipsBox()))
         c->SetChecked(!Game.GamePlayerData().Profile().IsNull() &&
                               Game.GamePlayerData().Profile()->QuestTutorial
                           ? 1
@@ -138,26 +136,26 @@ void CGameMenus::OpenOptions(int32_t fromGameMenu) {
 void CGameMenus::ApplyOptions() {
     if (Game.Screens.IsNull())
         return;
-    Game.Sound.SoundVolume =
-        std::clamp(SliderValue(Game.Screens->SoundSlider, Game.Sound.SoundVolume), 0.0f, 1.0f);
-    Game.Sound.MusicVolume =
-        std::clamp(SliderValue(Game.Screens->MusicSlider, Game.Sound.MusicVolume), 0.0f, 1.0f);
+    Game.Sound.SoundVolume = std::clamp(
+        SliderValue(Game.Screens->SoundVolumeSlider(), Game.Sound.SoundVolume), 0.0f, 1.0f);
+    Game.Sound.MusicVolume = std::clamp(
+        SliderValue(Game.Screens->MusicVolumeSlider(), Game.Sound.MusicVolume), 0.0f, 1.0f);
     HearStoredVolumes();
     bool saved = Game.Sound.Save(Game.OptionsPath);
 
-    if (const CUxCheckbox* c = Checkbox(Game.Screens->OptionsControl4)) {
+    if (const CUxCheckbox* c = Checkbox(Game.Screens->CursorBox())) {
         Game.Graphics.GraphicalCursor = c->Checked;
         saved = os::WriteProfileString("Graphics", "Cursor", c->Checked ? "GRAPHICAL" : "STANDARD",
                                        Game.OptionsPath) &&
                 saved;
         Game.GameVideo().ApplyCursorChoice();
     }
-    if (const CUxCheckbox* c = Checkbox(Game.Screens->OptionsControl5);
+    if (const CUxCheckbox* c = Checkbox(Game.Screens->TipsBox());
         c && !Game.GamePlayerData().Profile().IsNull()) {
         Game.GamePlayerData().Profile()->QuestTutorial = c->Checked;
         Game.GamePlayerData().SaveProfileSettings();
     }
-    if (const CUxCheckbox* c = Checkbox(Game.Screens->OptionsControl3))
+    if (const CUxCheckbox* c = Checkbox(Game.Screens->FullScreenBox()))
         Game.GameVideo().SwitchFullScreen(c->Checked != 0);
     saved = Game.SaveVideoOptions() && saved;
 
@@ -228,8 +226,7 @@ int32_t CGameMenus::OfferHighScore() {
     if (Game.GamePlayerData().HighScoreRow() < 0 || Game.Screens.IsNull())
         return 0;
     CScreensManager& s = *Game.Screens;
-    s.HighScoreNewRow = Game.GamePlayerData().TakeHighScoreRow();
-    s.FillHighScoreTable(s.HighScoreTableIndex);
+    s.MarkNewHighScore(Game.GamePlayerData().TakeHighScoreRow());
     s.ShowMessageBox(GetString(txt::kHighScoreTitle).c_str(), GetString(txt::kHighScore).c_str(),
                      CScreensManager::kSetOk, CScreensManager::kPurposeHighScore);
     s.FadeOut(s.Form(CScreensManager::kMainMenu), kMenuFade);
@@ -272,9 +269,6 @@ void CGameMenus::ShowLevelResults() {
         std::to_string(Game.Field->Counters.Sets[kQuestTotals].Get(kScoreCounter)),
         FormatWholeSeconds(Game.GamePlayerData().PlayedSeconds()),
         std::to_string(best(Game.GamePlayerData().BestScores()))};
-    for (size_t r = 0; r < s.StatisticsList200.size() && r < std::size(values); ++r)
-        CScreensManager::SetWindowText(s.StatisticsList200[r], values[r]);
-    CScreensManager::SetWindowsVisible(s.StatisticsList300, 0);
     const std::string holder = !Game.GamePlayerData().BestTimes().IsNull() &&
                                        index < Game.GamePlayerData().BestTimes()->Names.size()
                                    ? Game.GamePlayerData().BestTimes()->Names[index]
@@ -285,14 +279,8 @@ void CGameMenus::ShowLevelResults() {
                                 std::to_string(level.Get(kRowsCounter)),
                                 std::to_string(level.Get(kTokensCounter)),
                                 std::to_string(level.Get(kFrenzyCounter))};
-    // Codes 1 to 12 are label and value pairs; the values are the even ones.
-    for (size_t i = 0; i < std::size(more); ++i)
-        CScreensManager::SetWindowText(s.StatisticsControls[2 * i + 1], more[i]);
-    const CSharedPtr<CUxWindow>& record = s.StatisticsControls[kNewRecordLabel];
-    if (!record.IsNull())
-        record->SetVisible(
-            Game.GamePlayerData().NewTimeRecord() || Game.GamePlayerData().NewScoreRecord() ? 1
-                                                                                            : 0);
+    s.ShowResults(values, more,
+                  Game.GamePlayerData().NewTimeRecord() || Game.GamePlayerData().NewScoreRecord());
     s.FadeIn(s.Form(CScreensManager::kStatistics), kMenuFade);
     // What follows the results is made ready while they show: the awards
     // won, and the shop when a quest level leads on to it.
@@ -403,9 +391,9 @@ int32_t CGameMenus::OnMenuClick(int32_t id) {
         Game.GameFlow().CloseGameEnd();
         break;
     case ctl::kMsgBoxOk:
-        if (s.MsgBoxPurpose == CScreensManager::kPurposeGameOver)
+        if (s.MessageBoxPurpose() == CScreensManager::kPurposeGameOver)
             Game.GameFlow().CloseGameOver();
-        else if (s.MsgBoxPurpose == CScreensManager::kPurposeLevelNotice)
+        else if (s.MessageBoxPurpose() == CScreensManager::kPurposeLevelNotice)
             s.Form(CScreensManager::kStartQuest)
                 ->SetEnabled(1); // the notice over the continue dialog was read
         break;
@@ -416,9 +404,9 @@ int32_t CGameMenus::OnMenuClick(int32_t id) {
         break;
     case ctl::kMsgBoxYes:
     case ctl::kMsgBoxNo:
-        if (s.MsgBoxPurpose == CScreensManager::kPurposeNewQuest)
+        if (s.MessageBoxPurpose() == CScreensManager::kPurposeNewQuest)
             Game.GameContinue().AskNewQuest();
-        else if (s.MsgBoxPurpose == CScreensManager::kPurposeDifficulty)
+        else if (s.MessageBoxPurpose() == CScreensManager::kPurposeDifficulty)
             BeginNewQuest(id == ctl::kMsgBoxYes ? 1 : 0);
         break;
     case ctl::kQuestMenu:

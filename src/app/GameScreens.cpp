@@ -21,19 +21,12 @@
 #include "ui/UxForm.h"
 #include "ui/UxWindow.h"
 
-namespace {
-
-// The level panel holds the card's title, then its text.
-constexpr size_t kCardTitle = 0;
-constexpr size_t kCardText = 1;
-} // namespace
-
 CGameScreens::CGameScreens(CGame& game) : Game(game) {}
 
 int32_t CGameScreens::CreateScreens() {
     Game.Screens = CSharedPtr<CScreensManager>(new CScreensManager(
         Game.Device, Game.SharedVertexBuffer, Game.SharedIndexBuffer, Game.TextLayer, Game.Fonts));
-    Game.Screens->ScoreTable = &Game.Scores;
+    Game.Screens->UseScoreTables(&Game.Scores);
     if (!Game.Screens->LoadForms(&Game.Paths, &Game.Layout, &Game.Params))
         return Game.GameLoader().Fail("Unable to create forms");
     Game.Renderer->SetFormsDrawer(Game.Screens);
@@ -42,14 +35,14 @@ int32_t CGameScreens::CreateScreens() {
 
 void CGameScreens::AttachScreens() {
     CScreensManager& s = *Game.Screens;
-    Game.Field->Adviser.Attach(s.QuestControl1, s.QuestCheckControl,
+    Game.Field->Adviser.Attach(s.AdviserCounter(), s.AdviserCheck(),
                                Game.Bonuses->Textures[CBonusManager::kBonus4],
                                Game.SpriteLayers[1]);
-    s.SoundBank = Game.SoundBank;
+    s.UseSoundBank(Game.SoundBank);
     // The board's announcements stand on the card's shortest plaque.
-    if (!s.LevelPanelFrames.empty() && !s.LevelPanelFrames.back()->Pictures.empty())
+    if (!s.LevelPanelPlaques().empty() && !s.LevelPanelPlaques().back()->Pictures.empty())
         Game.Field->Popups.SetPlaque(Game.SpriteLayers[0],
-                                     *s.LevelPanelFrames.back()->Pictures.front());
+                                     *s.LevelPanelPlaques().back()->Pictures.front());
     s.AssignScreenTextures(Game.Device->GetTexture("MapBack"), Game.Device->GetTexture("Trophies"));
 }
 
@@ -69,12 +62,7 @@ void CGameScreens::RefreshHud() {
         if (Game.GameFlow().TimeLimit() > 0.0f)
             s.SetClampedFraction(Game.GameFlow().TimeLeft() / Game.GameFlow().TimeLimit());
     }
-    if (s.LivesShown != Game.GameFlow().Lives()) {
-        s.LivesShown = Game.GameFlow().Lives();
-        CScreensManager::SetWindowText(s.LivesLabel, std::to_string(Game.GameFlow().Lives()));
-        s.ShowCountIcons(Game.GameFlow().Lives());
-        s.ShowLevelHud(s.HudWindows.empty() ? 1 : s.HudWindows.front()->Visible);
-    }
+    s.ShowLives(Game.GameFlow().Lives());
 }
 
 void CGameScreens::ShowLevelHud(bool shown) {
@@ -107,10 +95,7 @@ void CGameScreens::ShowCard(const std::string& title, const std::string& text) {
     if (Game.Screens.IsNull())
         return;
     CScreensManager& s = *Game.Screens;
-    if (s.LevelPanelWindows.size() > kCardTitle)
-        CScreensManager::SetWindowText(s.LevelPanelWindows[kCardTitle], title);
-    if (s.LevelPanelWindows.size() > kCardText)
-        CScreensManager::SetWindowText(s.LevelPanelWindows[kCardText], text);
+    s.SetLevelPanelTexts(title, text);
     s.FitLevelPanel();
     if (!s.Form(CScreensManager::kQuest)->Visible)
         s.FadeIn(s.Form(CScreensManager::kQuest), CScreensManager::kMenuFade);

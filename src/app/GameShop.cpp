@@ -185,7 +185,7 @@ int32_t CGameShop::OnShopClick(int32_t id) {
         Game.Shop->OnItemClick(id - ctl::kShopSell0, 0);
         return 1;
     }
-    if (id == ctl::kMsgBoxYes && s.MsgBoxPurpose == CScreensManager::kPurposeLeaveShop) {
+    if (id == ctl::kMsgBoxYes && s.MessageBoxPurpose() == CScreensManager::kPurposeLeaveShop) {
         LeaveShop();
         return 1;
     }

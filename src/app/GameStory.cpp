@@ -21,20 +21,13 @@ constexpr float kStoryTextFade = 1.5f; // each later text fades in over the pict
 constexpr float kMapStepWait = 0.5f;
 constexpr float kMapStepWalk = 1.0f;
 
-CWindowGroup StoryText(const CScreensManager& s, int32_t page) {
-    CWindowGroup group;
-    if (page >= 0 && page < static_cast<int32_t>(s.IntroPages.size()))
-        group.Windows.push_back(s.IntroPages[static_cast<size_t>(page)]);
-    return group;
-}
-
 } // namespace
 
 void CGameStory::ShowStory() {
     Game.GameFlow().EnterScreen(kModeMenu, kSubNone);
     Game.GameFlow().RequestMusic(kMusicStoryline);
     if (Game.Screens.IsNull() || Game.Screens->Form(CScreensManager::kIntro).IsNull() ||
-        Game.Screens->IntroPages.empty()) {
+        Game.Screens->StoryTexts().empty()) {
         Game.GameMenus().ShowQuestMap(0);
         return;
     }
@@ -52,15 +45,12 @@ int32_t CGameStory::OnStoryClick(int32_t id) {
     if (!Open || Game.Screens.IsNull())
         return 1;
     CScreensManager& s = *Game.Screens;
-    const int32_t next = s.IntroPage + 1;
-    if (id == ctl::kIntroSkip || next >= static_cast<int32_t>(s.IntroPages.size())) {
+    const int32_t next = s.StoryPage() + 1;
+    if (id == ctl::kIntroSkip || next >= static_cast<int32_t>(s.StoryTexts().size())) {
         EndStory();
         return 1;
     }
-    s.ShowIntroPage(next);
-    s.IntroPages[static_cast<size_t>(next)]->SetAlpha(0.0f);
-    CWindowGroup text = StoryText(s, next);
-    s.AddWindowEffect(text, kStoryTextFade);
+    s.TurnStoryPage(next, kStoryTextFade);
     return 1;
 }
 
@@ -71,8 +61,7 @@ void CGameStory::EndStory() {
     if (!Game.Screens.IsNull()) {
         CScreensManager& s = *Game.Screens;
         // A text still fading in must not outshine the page going.
-        CWindowGroup text = StoryText(s, s.IntroPage);
-        s.RemoveWindowEffect(text, kStoryFade);
+        s.FadeOutStoryText(kStoryFade);
         s.FadeOut(s.Form(CScreensManager::kIntro), kStoryFade);
     }
     Game.GameMenus().ShowQuestMap(0);

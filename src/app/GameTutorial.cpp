@@ -124,16 +124,16 @@ bool TipTarget(const CGame& g, int32_t tip, int32_t step, CPoint& at) {
         return true;
     }
     case kTipTimer: {
-        if (g.Screens.IsNull() || g.Screens->TimerDialQuads.empty())
+        if (g.Screens.IsNull() || g.Screens->TimerDial().empty())
             return false;
         // The dial's quarters meet at its centre.
-        for (const CSharedPtr<CUxWindow>& q : g.Screens->TimerDialQuads) {
+        for (const CSharedPtr<CUxWindow>& q : g.Screens->TimerDial()) {
             at.X += q->Position.X;
             at.Y += q->Position.Y;
         }
-        const auto n = static_cast<float>(g.Screens->TimerDialQuads.size());
+        const auto n = static_cast<float>(g.Screens->TimerDial().size());
         // Each quarter is drawn from a window as large as the whole dial.
-        at = {at.X / n, at.Y / n, g.Screens->TimerDialQuads.front()->Height / 2.0f};
+        at = {at.X / n, at.Y / n, g.Screens->TimerDial().front()->Height / 2.0f};
         return true;
     }
     case kTipSandbox: {
@@ -314,30 +314,30 @@ void Place(CScreensManager& s, const CSharedPtr<CUxWindow>& w, float x, float y)
 // The box as the form lays it out, with its title and text; its OK and the
 // "don't show tips" box only where the tip waits for them.
 void SetUpBox(CScreensManager& s, const std::string& title, const std::string& text, bool withOk) {
-    const CWindowList& box = s.TutorialGroups[kGroupBox].Windows;
-    for (size_t k = 0; k < box.size() && k < s.TutorialPoints1.size(); ++k)
-        Place(s, box[k], s.TutorialPoints1[k].X, s.TutorialPoints1[k].Y);
+    const CWindowList& box = s.TutorialParts()[kGroupBox].Windows;
+    for (size_t k = 0; k < box.size() && k < s.TipBoxPoints().size(); ++k)
+        Place(s, box[k], s.TipBoxPoints()[k].X, s.TipBoxPoints()[k].Y);
     s.ShowTutorialGroup(kGroupBox);
-    Show(s.TutorialControl200, false);
-    Show(s.TutorialControl201, false);
-    CScreensManager::SetWindowText(s.TipTitle, title);
-    CScreensManager::SetWindowText(s.TutorialControl101, text);
+    Show(s.TipArrowUp(), false);
+    Show(s.TipArrowDown(), false);
+    CScreensManager::SetWindowText(s.TipTitleText(), title);
+    CScreensManager::SetWindowText(s.TipText(), text);
     for (const CSharedPtr<CUxWindow>& w : box)
         if (w->Id == ctl::kTutorialTipOk)
             Show(w, withOk);
     s.FitTipBox();
     if (withOk) {
         s.ShowTutorialGroup(kGroupNoTips);
-        CScreensManager::SetWindowChecked(s.TutorialControl105, 0);
+        CScreensManager::SetWindowChecked(s.NoTipsBox(), 0);
     }
 }
 
 // The "don't show tips" box stays where the form puts it in the tip's box,
 // wherever the box has gone since `from`.
 void KeepNoTipsInBox(CScreensManager& s, const CScreenPoint& from) {
-    const CSharedPtr<CUxWindow>& box = s.TutorialGroups[kGroupBox].Windows.front();
+    const CSharedPtr<CUxWindow>& box = s.TutorialParts()[kGroupBox].Windows.front();
     const float dx = box->Offset.X - from.X, dy = box->Offset.Y - from.Y;
-    for (const CSharedPtr<CUxWindow>& w : s.TutorialGroups[kGroupNoTips].Windows)
+    for (const CSharedPtr<CUxWindow>& w : s.TutorialParts()[kGroupNoTips].Windows)
         Place(s, w, w->Offset.X + dx, w->Offset.Y + dy);
 }
 
@@ -348,17 +348,15 @@ void PointAtShopItem(CGame& g) {
     if (s.Form(CScreensManager::kShop).IsNull() || g.Shop.IsNull())
         return;
     const CVector3 bank = g.Shop->BankSlot(0);
-    s.TutorialX = bank.X;
-    s.TutorialY = bank.Y;
+    s.AimClickHere(bank.X, bank.Y);
     for (const CSharedPtr<CUxWindow>& c : s.Form(CScreensManager::kShop)->Children)
         if (!c.IsNull() && c->Visible && c->Enabled && c->Id >= ctl::kShopBuy0 &&
             c->Id < ctl::kShopBuy0 + CShopScreen::kItems) {
-            s.TutorialX = c->Position.X;
-            s.TutorialY = c->Position.Y;
+            s.AimClickHere(c->Position.X, c->Position.Y);
             break;
         }
     s.ShowTutorialGroup(kGroupClickHere);
-    s.PlaceClickHerePointer(s.TutorialX, s.TutorialY);
+    s.PlaceClickHerePointer(s.ClickHereSpot().X, s.ClickHereSpot().Y);
 }
 
 } // namespace
@@ -386,14 +384,14 @@ void CGameTutorial::ShowTip(int32_t tip, int32_t step) {
     if (CSandbox* sandbox = Game.GamePlayAids().FieldSandbox())
         sandbox->Running = 0;
     if (Game.Screens.IsNull() || Game.Screens->Form(CScreensManager::kTutorial).IsNull() ||
-        Game.Screens->TutorialGroups.size() <= kGroupSwapThese)
+        Game.Screens->TutorialParts().size() <= kGroupSwapThese)
         return;
     CScreensManager& s = *Game.Screens;
-    if (s.TutorialGroups[kGroupBox].Windows.empty())
+    if (s.TutorialParts()[kGroupBox].Windows.empty())
         return;
-    const CSharedPtr<CUxWindow>& box = s.TutorialGroups[kGroupBox].Windows.front();
+    const CSharedPtr<CUxWindow>& box = s.TutorialParts()[kGroupBox].Windows.front();
     CScreenPoint from{box->Offset.X, box->Offset.Y};
-    const float raised = s.TipRaise;
+    const float raised = s.TipRaised();
     s.HideTutorialGroups();
     const int32_t first = txt::kTipBase0 + txt::kTipTexts * (tip - kTipBase);
     const std::string title = GetString(first + txt::kTipTitle);
@@ -420,7 +418,7 @@ void CGameTutorial::ShowTip(int32_t tip, int32_t step) {
             PointAtShopItem(Game);
     }
     // The "no more tips" row follows the box, and its bottom.
-    from.Y -= s.TipRaise - raised;
+    from.Y -= s.TipRaised() - raised;
     KeepNoTipsInBox(s, from);
     s.FadeIn(s.Form(CScreensManager::kTutorial), kTipFade);
 }
@@ -428,11 +426,11 @@ void CGameTutorial::ShowTip(int32_t tip, int32_t step) {
 void CGameTutorial::PointAtSwap(const CMatchMove& move) {
     if (Game.Field.IsNull() || Game.Screens.IsNull() ||
         Game.Screens->Form(CScreensManager::kTutorial).IsNull() ||
-        Game.Screens->TutorialGroups.size() <= kGroupSwapThese ||
-        Game.Screens->TutorialGroups[kGroupBox].Windows.empty() ||
-        Game.Screens->TutorialGroups[kGroupSwapThese].Windows.empty() ||
-        Game.Screens->TutorialControl200.IsNull() || Game.Screens->TipPlaques.empty() ||
-        Game.Screens->QuestLayout == nullptr)
+        Game.Screens->TutorialParts().size() <= kGroupSwapThese ||
+        Game.Screens->TutorialParts()[kGroupBox].Windows.empty() ||
+        Game.Screens->TutorialParts()[kGroupSwapThese].Windows.empty() ||
+        Game.Screens->TipArrowUp().IsNull() || Game.Screens->TipPlaqueList().empty() ||
+        Game.Screens->Layout() == nullptr)
         return;
     CScreensManager& s = *Game.Screens;
     const CPlayField& f = *Game.Field;
@@ -443,9 +441,9 @@ void CGameTutorial::PointAtSwap(const CMatchMove& move) {
     const CBox pair = Union(a, b);
     const CBox board = Union(CellBox(f, 0, 0), CellBox(f, f.Columns - 1, f.Rows - 1));
     const CBox screen = BoxOf(*s.Form(CScreensManager::kTutorial));
-    const CUxWindow& pointer = *s.TutorialControl200;
-    const CUxWindow& label = *s.TutorialGroups[kGroupSwapThese].Windows.front();
-    const float boxH = s.TutorialGroups[kGroupBox].Windows.front()->Height;
+    const CUxWindow& pointer = *s.TipArrowUp();
+    const CUxWindow& label = *s.TutorialParts()[kGroupSwapThese].Windows.front();
+    const float boxH = s.TutorialParts()[kGroupBox].Windows.front()->Height;
 
     // The pointer and its label stand side by side in a band along the
     // pair's edge, on the board; the box lies beyond them, on the screen.
@@ -455,8 +453,7 @@ void CGameTutorial::PointAtSwap(const CMatchMove& move) {
     const bool fitsBelow = pair.B - board.B >= band && roomBelow >= band + boxH;
     const bool fitsAbove = board.T - pair.T >= band && roomAbove >= band + boxH;
     const bool up = fitsBelow == fitsAbove ? roomBelow >= roomAbove : fitsBelow;
-    s.TutorialX = (pair.L + pair.R) / 2.0f;
-    s.TutorialY = (pair.B + pair.T) / 2.0f;
+    s.AimClickHere((pair.L + pair.R) / 2.0f, (pair.B + pair.T) / 2.0f);
 
     // The ways to leave in sight what the player must see, each costing the
     // more the further it strays from the box hanging off the pointer on the
@@ -476,7 +473,7 @@ void CGameTutorial::PointAtSwap(const CMatchMove& move) {
         c.Label = Centred(labelX, y, label.Width, label.Height);
         return c;
     };
-    const std::pair<float, int32_t> pointerXs[] = {{s.TutorialX, 0},
+    const std::pair<float, int32_t> pointerXs[] = {{s.ClickHereSpot().X, 0},
                                                    {(a.L + a.R) / 2.0f, 0},
                                                    {(b.L + b.R) / 2.0f, 0},
                                                    {pair.L - pointer.Width / 2.0f, kPointerAside},
@@ -507,7 +504,7 @@ void CGameTutorial::PointAtSwap(const CMatchMove& move) {
                     continue;
                 keep.push_back(c.Label);
                 s.PlaceTutorialArrowWindow(c.X, c.Tip, c.Up);
-                c.Box = BoxOf(*s.TipPlaques[s.TipPlaque]);
+                c.Box = BoxOf(*s.TipPlaqueList()[s.TipPlaqueShown()]);
                 c.Hangs = Inside(c.Box, screen) && Clear(c.Box, keep);
                 const std::optional<CBox> moved =
                     c.Hangs ? c.Box : NearestClear(c.Box, screen, keep);
@@ -520,20 +517,21 @@ void CGameTutorial::PointAtSwap(const CMatchMove& move) {
             }
         }
     if (!best) { // nowhere clear of the rows: as near them as it goes
-        const bool right = s.TutorialX + toLabel + label.Width / 2.0f <= board.R;
-        best = callout(up, s.TutorialX, right ? s.TutorialX + toLabel : s.TutorialX - toLabel);
+        const bool right = s.ClickHereSpot().X + toLabel + label.Width / 2.0f <= board.R;
+        best = callout(up, s.ClickHereSpot().X,
+                       right ? s.ClickHereSpot().X + toLabel : s.ClickHereSpot().X - toLabel);
     }
     s.PlaceTutorialArrowWindow(best->X, best->Tip, best->Up);
     if (!best->Hangs)
         s.CentreTipBox((best->Box.L + best->Box.R) / 2.0f, (best->Box.B + best->Box.T) / 2.0f);
 
     // The layout's point of the plaque is what the screens object places.
-    const CQuestFieldLayout& q = *s.QuestLayout;
+    const CQuestFieldLayout& q = *s.Layout();
     s.PlaceSwapThesePointer(best->Label.L + q.SwapThesePoint[0],
                             best->Label.T + q.SwapThesePoint[1]);
     s.ShowTutorialGroup(kGroupSwapThese);
     for (const auto& [group, cell] : {std::pair{kGroupCellA, a}, std::pair{kGroupCellB, b}}) {
-        for (const CSharedPtr<CUxWindow>& w : s.TutorialGroups[group].Windows)
+        for (const CSharedPtr<CUxWindow>& w : s.TutorialParts()[group].Windows)
             Place(s, w, (cell.L + cell.R) / 2.0f, (cell.B + cell.T) / 2.0f);
         s.ShowTutorialGroup(static_cast<int32_t>(group));
     }
@@ -544,7 +542,7 @@ void CGameTutorial::CloseTip() {
         return;
     Open = kTipNone;
     if (!Game.Screens.IsNull()) {
-        const auto* box = dynamic_cast<const CUxCheckbox*>(Game.Screens->TutorialControl105.Get());
+        const auto* box = dynamic_cast<const CUxCheckbox*>(Game.Screens->NoTipsBox().Get());
         if (box && box->Checked && box->Visible && !Game.GamePlayerData().Profile().IsNull()) {
             Game.GamePlayerData().Profile()->QuestTutorial = 0;
             Game.GamePlayerData().SaveProfileSettings();

@@ -114,7 +114,7 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
     for (int i = 0; i < 60; ++i)
         ASSERT_GE(game->Frame(16), 0);
     std::set<const CTexture*> shown, hidden;
-    for (const CSharedPtr<CUxForm>& f : game->Screens->FormsManager->Forms)
+    for (const CSharedPtr<CUxForm>& f : game->Screens->FormKeeper()->Forms)
         GatherTextures(*f, f->Visible ? shown : hidden);
     std::ifstream list(os::ResolveReadPath(game->Paths.FormsPath + "Textures.lst"));
     std::string file, name, flag, mips;

@@ -45,7 +45,7 @@ bool HasMessage(FlowHarness& h, const std::string& text) {
     if (p.IsNull() || p->Plaque.IsNull())
         return ::testing::AssertionFailure() << "no plaque";
     const CScreensManager& s = *h.Game().Screens;
-    if (p->Plaque->Texture != s.LevelPanelFrames.back()->Pictures.front()->Texture)
+    if (p->Plaque->Texture != s.LevelPanelPlaques().back()->Pictures.front()->Texture)
         return ::testing::AssertionFailure() << "not the card's plaque";
     const CLaneBox plaque = h.Field().Popups.InkOf(*p), ink = CPopupList::TextBoxOf(*p);
     if (ink.Left < plaque.Left || ink.Right > plaque.Right || ink.Bottom < plaque.Bottom ||
@@ -125,7 +125,7 @@ TEST(BoardInput, ClicksAndDragsSelectAndSwap) {
     // is not taken for it.
     h.ClickCards = false;
     const auto cardText = [&] {
-        return CScreensManager::WindowText(g.Screens->LevelPanelWindows[1]);
+        return CScreensManager::WindowText(g.Screens->LevelPanelTexts()[1]);
     };
     EXPECT_NE(cardText().find(GetString(69)), std::string::npos) << cardText();
     h.Click(0.0f, 0.0f);
@@ -305,11 +305,10 @@ TEST(FieldEvents, TimeMessagesRebuildTipsAndFrenzy) {
     h.Frames(1);
     CScreensManager& s = *g.Screens;
     EXPECT_EQ(g.GameTutorial().TipState(), kTipShown);
-    EXPECT_EQ(CScreensManager::WindowText(s.TutorialGroups[1].Windows[1]), GetString(149));
-    const CUxWindow& arrow =
-        *(s.TutorialControl200->Visible ? s.TutorialControl200 : s.TutorialControl201);
+    EXPECT_EQ(CScreensManager::WindowText(s.TutorialParts()[1].Windows[1]), GetString(149));
+    const CUxWindow& arrow = *(s.TipArrowUp()->Visible ? s.TipArrowUp() : s.TipArrowDown());
     EXPECT_TRUE(arrow.Visible);
-    EXPECT_NEAR(arrow.Position.X, s.TimerDialQuads[0]->Position.X, 60.0f);
+    EXPECT_NEAR(arrow.Position.X, s.TimerDial()[0]->Position.X, 60.0f);
     const float tipClock = g.GameFlow().TimeLeft();
     h.Frames(30);
     EXPECT_FLOAT_EQ(g.GameFlow().TimeLeft(), tipClock);
@@ -409,7 +408,8 @@ TEST(FieldEvents, AReadyTipWaitsForTheIntroToEnd) {
     EXPECT_FALSE(g.Screens->Form(CScreensManager::kTutorial)->Visible);
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 3.0f));
     EXPECT_EQ(g.GameTutorial().TipState(), kTipShown);
-    EXPECT_EQ(CScreensManager::WindowText(g.Screens->TutorialGroups[1].Windows[1]), GetString(129));
+    EXPECT_EQ(CScreensManager::WindowText(g.Screens->TutorialParts()[1].Windows[1]),
+              GetString(129));
 }
 
 TEST(FieldEvents, SoundCuesOfTheLevel) {
@@ -457,7 +457,7 @@ TEST(FieldEvents, SoundCuesOfTheLevel) {
     EXPECT_EQ(plays("Warning.wav"), 2) << "15 s, passed by the jump, sounds once";
     for (int second = 10; second > 5; --second) {
         ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().TimeLeft() <= second; }, 1.5f));
-        EXPECT_TRUE(g.Screens->CueActive && g.Screens->QuestMarkers[1]->Visible) << second;
+        EXPECT_TRUE(g.Screens->AlarmOn() && g.Screens->AlarmMarkers()[1]->Visible) << second;
     }
     EXPECT_EQ(plays("Warning.wav"), 7) << "10, 9, 8, 7, 6";
 
@@ -482,7 +482,7 @@ TEST(FieldEvents, TheSeersSocketHoldsItsMedallionIdleOrCounting) {
     CScreensManager& s = *h.Game().Screens;
     ScriptedPlayer player(h);
     ASSERT_TRUE(ReachPlay(h, player));
-    CUxWindow& counter = *s.QuestControl1;
+    CUxWindow& counter = *s.AdviserCounter();
     ASSERT_FALSE(counter.Pictures.empty()) << "the counter has no medallion";
     EXPECT_FALSE(counter.Visible);
     CUxWindow* idle = nullptr;

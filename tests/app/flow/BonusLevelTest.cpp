@@ -140,8 +140,8 @@ TEST(BonusLevels, EachChallengeFollowsItsLevelAndIsWon) {
         EXPECT_EQ(g.Caps->GetTextureMode(), s.kind == kBonusAccuracy ? 0 : 1);
         EXPECT_EQ(g.GameScreens().CardTitle(), "Bonus Level " + std::to_string(s.level / 5));
         const CScreensManager& screens = *g.Screens;
-        const CSharedPtr<CUxWindow> caption[] = {screens.MemoryCaption, screens.ArcadeCaption,
-                                                 screens.ThimblesCaption, screens.BlinkerCaption};
+        const CSharedPtr<CUxWindow> caption[] = {screens.MemoryTitle(), screens.ArcadeTitle(),
+                                                 screens.ThimblesTitle(), screens.BlinkerTitle()};
         EXPECT_EQ(CScreensManager::WindowText(caption[s.kind - 1]),
                   "Bonus Level " + std::to_string(s.level / 5));
         EXPECT_TRUE(g.GameScreens().BonusForm(s.kind)->Visible);
@@ -161,7 +161,7 @@ TEST(BonusLevels, EachChallengeFollowsItsLevelAndIsWon) {
         case kBonusAttention:
             ASSERT_FALSE(f.Thimbles.IsNull());
             EXPECT_FLOAT_EQ(g.GameChallenges().BonusTimeLimit(), 0.0f) << "ten rounds, no clock";
-            EXPECT_FLOAT_EQ(g.Screens->EasedTarget, 1.0f) << "a full dial";
+            EXPECT_FLOAT_EQ(g.Screens->DialTarget(), 1.0f) << "a full dial";
             break;
         case kBonusReaction:
             ASSERT_FALSE(f.Blinker.IsNull());

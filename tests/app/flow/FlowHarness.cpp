@@ -198,7 +198,7 @@ std::string FlowHarness::EnterMainMenu(const std::string& playerName) {
     CScreensManager& s = *game_->Screens;
     if (WaitForForm(s.Form(CScreensManager::kNewProfile), 1.0f)) {
         // The name field offers the default name: it goes, the new one comes.
-        for (size_t i = s.TypedProfileName.size(); i > 0; --i)
+        for (size_t i = s.TypedName().size(); i > 0; --i)
             Type("\b");
         Type(playerName);
         if (!ClickControl(s.Form(CScreensManager::kNewProfile), 195))
@@ -241,7 +241,7 @@ bool FlowHarness::WinIntoShop(int32_t level) {
 
 bool FlowHarness::PassStory(float seconds) {
     const CScreensManager& s = *game_->Screens;
-    for (size_t page = 0; page < s.IntroPages.size(); ++page)
+    for (size_t page = 0; page < s.StoryTexts().size(); ++page)
         if (!ClickControl(s.Form(CScreensManager::kIntro), 160, seconds))
             return false;
     return WaitForForm(s.Form(CScreensManager::kMap), seconds);
@@ -324,7 +324,7 @@ bool FlowHarness::ContinueQuest(std::string* offered, bool* notice) {
     *notice = WaitForForm(s.Form(CScreensManager::kMsgBox), 0.5f);
     if (*notice && !ClickControl(s.Form(CScreensManager::kMsgBox), 200))
         return false;
-    *offered = CScreensManager::WindowText(s.StartQuestControl1);
+    *offered = CScreensManager::WindowText(s.StartQuestText());
     return ClickControl(s.Form(CScreensManager::kStartQuest), 211) &&
            (game_->GameFlow().Mode() == kModeLevelIntro || PlayOnFromMap()) &&
            RunUntil([&] { return game_->GameFlow().SubState() == kSubPlay; }, 6.0f);
@@ -547,7 +547,7 @@ std::vector<FlowHarness::BoardMessage> FlowHarness::BoardMessagesShown() {
     }
     const CScreensManager& s = *game_->Screens;
     if (s.Form(CScreensManager::kQuest)->Visible && s.Form(CScreensManager::kQuest)->Alpha > 0.0f)
-        for (const CSharedPtr<CUxWindow>& w : s.LevelPanelFrames)
+        for (const CSharedPtr<CUxWindow>& w : s.LevelPanelPlaques())
             if (w->Visible)
                 seen.push_back({"card " + game_->GameScreens().CardTitle(),
                                 w->Position.X - w->Width / 2.0f, w->Position.Y - w->Height / 2.0f,

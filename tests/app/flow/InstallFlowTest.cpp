@@ -326,7 +326,7 @@ TEST(InstallFlow, InstalledGameStartsAnywhereKeepsItsTreeAndWritesOnlyToTheUserF
         // An option changed: the game's own pointer, from the main menu.
         ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kMainMenu), 2) &&
                     h.ClickControl(g->Screens->Form(CScreensManager::kOptions), 234) &&
-                    h.ClickControl(g->Screens->OptionsForm, 230));
+                    h.ClickControl(g->Screens->Form(CScreensManager::kOptions), 230));
         std::string offered;
         bool notice = true;
         ASSERT_TRUE(h.ContinueQuest(&offered, &notice));

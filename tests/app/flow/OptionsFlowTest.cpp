@@ -28,9 +28,9 @@ TEST(OptionsFlow, EscapeGivesBackTheStoredVolumesOfBothSliders) {
         const CSharedPtr<CUxWindow>& slider;
         std::function<float()> heard;
     } sliders[] = {
-        {"sound effects", s.SoundSlider,
+        {"sound effects", s.SoundVolumeSlider(),
          [&] { return static_cast<float>(h.Audio()->SampleVolume(click)); }},
-        {"music", s.MusicSlider, [&] { return g.Music->GetVolume(); }},
+        {"music", s.MusicVolumeSlider(), [&] { return g.Music->GetVolume(); }},
     };
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 6.0f));
     for (const auto& c : sliders) {

@@ -216,7 +216,7 @@ TEST(Overlays, PlaquesHideWhatLiesUnderThemOnceFadedIn) {
     h.CloseTips = false;
     ASSERT_TRUE(h.RunUntil([&] { return g.GameTutorial().TipState() == kTipShown; }, 3.0f));
     h.Frames(static_cast<int>(1.0f / FlowHarness::kDt));
-    const CUxWindow& tip = *s.TipPlaques[s.TipPlaque];
+    const CUxWindow& tip = *s.TipPlaqueList()[s.TipPlaqueShown()];
     ASSERT_GE(tip.Alpha, 1.0f);
     std::vector<int32_t*> shop = FlowHarness::DrawFlagsOf(*s.Form(CScreensManager::kShop));
     for (const CSharedPtr<CSpriteQuad>& c : g.Shop->Covers())

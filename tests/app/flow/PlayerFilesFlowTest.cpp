@@ -89,7 +89,7 @@ std::string BoxText(const CSharedPtr<CUxWindow>& box) {
 }
 
 bool NoticeShown(CScreensManager& s) {
-    return s.MsgBoxPurpose == CScreensManager::kPurposeNotSaved &&
+    return s.MessageBoxPurpose() == CScreensManager::kPurposeNotSaved &&
            s.Form(CScreensManager::kMsgBox)->Visible;
 }
 // A notice still waiting for its OK: one already answered fades out, and a
@@ -135,9 +135,9 @@ TEST(PlayerFilesFlow, AnUnwritableUserFolderIsToldAndLosesNothing) {
     h.Key(os::Vk::Escape);
     ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kGameMenu), 13));
     ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(*s); }, 6.0f));
-    EXPECT_EQ(CScreensManager::WindowText(s->MsgBoxTitle), GetString(kTxtNotSavedTitle));
+    EXPECT_EQ(CScreensManager::WindowText(s->MessageBoxTitle()), GetString(kTxtNotSavedTitle));
     const std::string notAFolder = Why(ENOTDIR);
-    EXPECT_EQ(BoxText(s->MsgBoxText),
+    EXPECT_EQ(BoxText(s->MessageBoxText()),
               Note(kTxtNotSavedQuest, user / "Players/Tester", notAFolder) + "\n" +
                   Note(kTxtNotSavedScores, user / "Data/GameData", notAFolder));
     // The box's OK lies over the main menu's "Change Player", shown and
@@ -172,12 +172,12 @@ TEST(PlayerFilesFlow, AnUnwritableUserFolderIsToldAndLosesNothing) {
                 h.WaitForForm(s->Form(CScreensManager::kProfiles)));
     ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kProfiles), 185) &&
                 h.WaitForForm(s->Form(CScreensManager::kNewProfile)));
-    for (size_t i = s->TypedProfileName.size(); i > 0; --i)
+    for (size_t i = s->TypedName().size(); i > 0; --i)
         h.Type("\b");
     h.Type("Nova");
     ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kNewProfile), 195));
     ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(*s); }, 2.0f));
-    EXPECT_EQ(BoxText(s->MsgBoxText), Note(kTxtNotSavedPlayer, user / "Players", notAFolder));
+    EXPECT_EQ(BoxText(s->MessageBoxText()), Note(kTxtNotSavedPlayer, user / "Players", notAFolder));
     ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kMsgBox), 200));
     ASSERT_TRUE(h.WaitForForm(s->Form(CScreensManager::kProfiles)));
     EXPECT_GE(s->FindProfileExact("Nova"), 0);
@@ -191,7 +191,7 @@ TEST(PlayerFilesFlow, AnUnwritableUserFolderIsToldAndLosesNothing) {
     g = &h.Game();
     s = g->Screens.Get();
     ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kMainMenu), 1));
-    EXPECT_EQ(CScreensManager::WindowText(s->StartQuestControl1), "1-2\nNormal");
+    EXPECT_EQ(CScreensManager::WindowText(s->StartQuestText()), "1-2\nNormal");
 }
 
 // A first run on a user folder that cannot be written: the new player plays
@@ -210,8 +210,8 @@ TEST(PlayerFilesFlow, AFirstRunThatCannotSavePlaysOnAndTellsEachFile) {
     // Every note the box shows, whenever it shows.
     std::string told;
     h.EachFrame = [&] {
-        if (NoticeShown(s) && told.find(BoxText(s.MsgBoxText)) == std::string::npos)
-            told += BoxText(s.MsgBoxText) + "|";
+        if (NoticeShown(s) && told.find(BoxText(s.MessageBoxText())) == std::string::npos)
+            told += BoxText(s.MessageBoxText()) + "|";
     };
     const auto closeNotice = [&] {
         return !NoticeOpen(s) || h.ClickControl(s.Form(CScreensManager::kMsgBox), 200);
@@ -220,13 +220,13 @@ TEST(PlayerFilesFlow, AFirstRunThatCannotSavePlaysOnAndTellsEachFile) {
 
     // The first player's OK, again and again, would only be told again: once
     // told, the player is at the main menu and plays.
-    for (size_t i = s.TypedProfileName.size(); i > 0; --i)
+    for (size_t i = s.TypedName().size(); i > 0; --i)
         h.Type("\b");
     h.Type("Nova");
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kNewProfile), 195));
     ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(s); }, 2.0f));
     // The player chosen is not kept in the options for the next start either.
-    EXPECT_EQ(BoxText(s.MsgBoxText),
+    EXPECT_EQ(BoxText(s.MessageBoxText()),
               Note(kTxtNotSavedPlayer, user / "Players", notAFolder) + "\n" +
                   Note(kTxtNotSavedOptions, user / "Data" / "Config", notAFolder));
     ASSERT_TRUE(closeNotice());
@@ -237,7 +237,7 @@ TEST(PlayerFilesFlow, AFirstRunThatCannotSavePlaysOnAndTellsEachFile) {
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 1));
     // A new quest writes the player's settings: told before the story goes on.
     ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(s); }, 2.0f));
-    EXPECT_EQ(BoxText(s.MsgBoxText),
+    EXPECT_EQ(BoxText(s.MessageBoxText()),
               Note(kTxtNotSavedSettings, user / "Players" / "Nova", notAFolder));
     ASSERT_TRUE(closeNotice());
     ASSERT_TRUE(h.PassStory() && h.PlayOnFromMap(3.0f)) << told;
@@ -306,11 +306,22 @@ TEST(PlayerFilesFlow, OneFileThatCannotBeWrittenIsToldAsThatFileAlone) {
     const fs::path player = user / "Players/Tester", tables = user / "Data/GameData";
     // Every notice the player is shown, read and closed as its OK would.
     std::set<std::string> told;
+    std::string open; // the notice on screen, read once
     h.EachFrame = [&] {
-        if (NoticeShown(s) && !s.NotSavedText.empty()) {
-            told.insert(BoxText(s.MsgBoxText));
-            s.NotSavedText.clear();
-            s.FadeOut(s.Form(CScreensManager::kMsgBox), CScreensManager::kBoxFade);
+        if (!NoticeShown(s) || s.NotSavedNotice().empty()) {
+            open.clear();
+            return;
+        }
+        if (open != s.NotSavedNotice()) {
+            open = s.NotSavedNotice();
+            told.insert(BoxText(s.MessageBoxText()));
+        }
+        const CSharedPtr<CUxForm>& box = s.Form(CScreensManager::kMsgBox);
+        float x = 0.0f, y = 0.0f;
+        if (box->Alpha >= CScreensManager::kPressableAlpha &&
+            h.ControlCentre(box, ctl::kMsgBoxOk, &x, &y)) {
+            s.HandleButtonDown(x, y);
+            s.HandleButtonUp(x, y);
         }
     };
     // A folder where the file goes: the system's reason is that it is one.
@@ -421,7 +432,7 @@ TEST(PlayerFilesFlow, OneFileThatCannotBeWrittenIsToldAsThatFileAlone) {
                 h.WaitForForm(s.Form(CScreensManager::kProfiles)));
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kProfiles), 185) &&
                 h.WaitForForm(s.Form(CScreensManager::kNewProfile)));
-    for (size_t i = s.TypedProfileName.size(); i > 0; --i)
+    for (size_t i = s.TypedName().size(); i > 0; --i)
         h.Type("\b");
     h.Type("Nova");
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kNewProfile), 195));
@@ -472,9 +483,9 @@ TEST(PlayerFilesFlow, AnOldInFolderPlayerCarriesOnFromTheUserFolder) {
     {
         CScreensManager& s = *g->Screens;
         ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMsgBox)));
-        EXPECT_EQ(CScreensManager::WindowText(s.MsgBoxTitle), GetString(kTxtOldPlayersTitle));
+        EXPECT_EQ(CScreensManager::WindowText(s.MessageBoxTitle()), GetString(kTxtOldPlayersTitle));
         // The file cannot be read, and why; once it can, the next start copies.
-        EXPECT_EQ(BoxText(s.MsgBoxText),
+        EXPECT_EQ(BoxText(s.MessageBoxText()),
                   Unwrapped(GetString(kTxtOldPlayersTitle + 1) + "\n" +
                             (data / "Players").string() + "\n" +
                             GetString(kTxtOldPlayersTitle + 2) + "\n" + unreadable.string() + "\n" +
@@ -492,7 +503,7 @@ TEST(PlayerFilesFlow, AnOldInFolderPlayerCarriesOnFromTheUserFolder) {
     }
     g = &h.Game();
     ASSERT_TRUE(h.WaitForForm(g->Screens->Form(CScreensManager::kMsgBox)));
-    const std::string full = BoxText(g->Screens->MsgBoxText);
+    const std::string full = BoxText(g->Screens->MessageBoxText());
     const std::string writeLine = Unwrapped(GetString(kTxtOldPlayersTitle + 6) + "\n");
     EXPECT_EQ(full.rfind(Unwrapped(GetString(kTxtOldPlayersTitle + 1) + "\n" +
                                    (data / "Players").string() + "\n") +
@@ -514,7 +525,7 @@ TEST(PlayerFilesFlow, AnOldInFolderPlayerCarriesOnFromTheUserFolder) {
     }));
     g = &h.Game();
     ASSERT_TRUE(h.WaitForForm(g->Screens->Form(CScreensManager::kMsgBox)));
-    EXPECT_EQ(BoxText(g->Screens->MsgBoxText),
+    EXPECT_EQ(BoxText(g->Screens->MessageBoxText()),
               Unwrapped(GetString(kTxtOldPlayersTitle + 1) + "\n" + (data / "Players").string() +
                         "\n" + GetString(kTxtOldPlayersInTheWay) + "\n" + staging.string() + "\n" +
                         GetString(kTxtOldPlayersInTheWay + 1)));
@@ -532,19 +543,19 @@ TEST(PlayerFilesFlow, AnOldInFolderPlayerCarriesOnFromTheUserFolder) {
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 6) &&
                 h.WaitForForm(s.Form(CScreensManager::kProfiles)));
     int32_t row = -1;
-    for (size_t k = 0; k < s.ProfileRows.size(); ++k)
-        if (CScreensManager::WindowText(s.ProfileRows[k]) == "Tester")
+    for (size_t k = 0; k < s.ProfileLines().size(); ++k)
+        if (CScreensManager::WindowText(s.ProfileLines()[k]) == "Tester")
             row = static_cast<int32_t>(k);
     ASSERT_GE(row, 0);
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kProfiles), 185 + row) &&
-                h.ClickControl(s.ProfilesForm, 180));
+                h.ClickControl(s.Form(CScreensManager::kProfiles), 180));
     ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
 
     // The player and his quest, continued; the data folder as it was.
     ASSERT_FALSE(g->GamePlayerData().Profile().IsNull());
     EXPECT_EQ(g->GamePlayerData().Profile()->Name, "Tester");
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 1));
-    EXPECT_EQ(CScreensManager::WindowText(s.StartQuestControl1), "1-2\nNormal");
+    EXPECT_EQ(CScreensManager::WindowText(s.StartQuestText()), "1-2\nNormal");
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kStartQuest), 211));
     ASSERT_TRUE(h.RunUntil([&] { return g->GameFlow().SubState() == kSubPlay; }, 6.0f));
     EXPECT_EQ(g->GameFlow().Level(), 2);

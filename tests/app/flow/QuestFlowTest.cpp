@@ -129,18 +129,18 @@ TEST(QuestFlow, FirstLevelFromItsIntroToTheNextLevel) {
     EXPECT_EQ(g.GameFlow().Lives(), 3);
     EXPECT_EQ(g.GameFlow().MusicState(), 0);
     EXPECT_EQ(g.Backgrounds->GetCurrentId(), 1);
-    EXPECT_EQ(CScreensManager::WindowText(g.Screens->NewLevelCaption), "Level 1-1");
+    EXPECT_EQ(CScreensManager::WindowText(g.Screens->LevelCaption()), "Level 1-1");
     EXPECT_TRUE(g.GameScreens().CardShown());
     EXPECT_TRUE(OnTextLayer(h, "Level 1-1"));
-    EXPECT_EQ(CScreensManager::WindowText(g.Screens->LevelPanelWindows[1]).rfind(GetString(92), 0),
+    EXPECT_EQ(CScreensManager::WindowText(g.Screens->LevelPanelTexts()[1]).rfind(GetString(92), 0),
               0u)
         << "the stage name";
     ASSERT_GT(g.GameFlow().LevelGems(), 0);
     EXPECT_EQ(f.GemsToCollect, g.GameFlow().LevelGems());
     // The level screen's HUD: the score and a full clock.
     EXPECT_TRUE(g.Screens->Form(CScreensManager::kQuest)->Visible);
-    EXPECT_EQ(CScreensManager::WindowText(g.Screens->CounterLabel), "0");
-    EXPECT_FLOAT_EQ(g.Screens->EasedCurrent, 1.0f);
+    EXPECT_EQ(CScreensManager::WindowText(g.Screens->CounterText()), "0");
+    EXPECT_FLOAT_EQ(g.Screens->DialShown(), 1.0f);
 
     // The card waits for its click; the clock and the sand wait with it.
     h.ClickCards = false;
@@ -163,7 +163,7 @@ TEST(QuestFlow, FirstLevelFromItsIntroToTheNextLevel) {
     const float running = g.GameFlow().TimeLeft();
     h.Frames(30);
     EXPECT_NEAR(g.GameFlow().TimeLeft(), running - 1.0f, 0.05f);
-    EXPECT_NEAR(g.Screens->EasedCurrent, g.GameFlow().TimeLeft() / g.GameFlow().TimeLimit(), 0.05f);
+    EXPECT_NEAR(g.Screens->DialShown(), g.GameFlow().TimeLeft() / g.GameFlow().TimeLimit(), 0.05f);
 
     // The scripted player wins it, with a frenzy bar partly filled earlier.
     // From here to the results no message on the board is drawn over another
@@ -202,17 +202,17 @@ TEST(QuestFlow, FirstLevelFromItsIntroToTheNextLevel) {
     EXPECT_GT(bonus, 0);
     EXPECT_EQ(g.GameFlow().LevelCompleted(), 1);
     EXPECT_EQ(g.GameShop().GoldenStars(), 1);
-    EXPECT_FLOAT_EQ(g.Screens->EasedCurrent, 0.0f) << "the time went into the bonus";
+    EXPECT_FLOAT_EQ(g.Screens->DialShown(), 0.0f) << "the time went into the bonus";
     EXPECT_EQ(f.Counters.Sets[2].Get(0), f.Counters.Sets[1].Get(0)) << "first level: both totals";
     const double keptProgress = g.GamePlayAids().KeptFrenzyProgress();
     EXPECT_GE(keptProgress, 0.4) << "the frenzy bar is kept for the next level";
     // The score counts up to its new value.
     const int32_t target = QuestScore(h);
-    EXPECT_LT(g.Screens->Counter.Shown, target);
+    EXPECT_LT(g.Screens->CounterEasing().Shown, target);
     ASSERT_TRUE(h.RunUntil([&] { return g.GameScreens().CardTitle() == "LEVEL COMPLETE!"; }, 6.0f));
     EXPECT_TRUE(OnTextLayer(h, "TIME BONUS +" + std::to_string(bonus)));
-    ASSERT_TRUE(h.RunUntil([&] { return g.Screens->Counter.Shown == target; }, 8.0f));
-    EXPECT_EQ(CScreensManager::WindowText(g.Screens->CounterLabel), std::to_string(target));
+    ASSERT_TRUE(h.RunUntil([&] { return g.Screens->CounterEasing().Shown == target; }, 8.0f));
+    EXPECT_EQ(CScreensManager::WindowText(g.Screens->CounterText()), std::to_string(target));
 
     // Then the results, the shop (the star is kept, so "done" asks first),
     // the map with the next level's story, and from it the next level, with a
@@ -258,12 +258,12 @@ TEST(QuestFlow, FirstLevelFromItsIntroToTheNextLevel) {
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().Mode() == kModeLevelIntro; }, 1.0f));
     EXPECT_EQ(g.GameFlow().Level(), 2);
     EXPECT_DOUBLE_EQ(f.Dune->Sandbox->FrenzyProgress, keptProgress);
-    EXPECT_EQ(CScreensManager::WindowText(g.Screens->NewLevelCaption), "Level 1-2");
+    EXPECT_EQ(CScreensManager::WindowText(g.Screens->LevelCaption()), "Level 1-2");
     EXPECT_EQ(f.LevelOver, 0);
     EXPECT_EQ(f.InputOpen, 1);
     EXPECT_EQ(f.Busy, 0);
     EXPECT_EQ(g.GemsBar->TotalCollected(), 0);
-    EXPECT_FLOAT_EQ(g.Screens->EasedCurrent, 1.0f);
+    EXPECT_FLOAT_EQ(g.Screens->DialShown(), 1.0f);
     EXPECT_EQ(f.Counters.Sets[2].Get(0), 0) << "the level totals start again";
     EXPECT_EQ(QuestScore(h), target);
     EXPECT_EQ(g.Music->GetPendingState(), 0);
@@ -291,8 +291,8 @@ TEST(QuestFlow, TheResultsShowTheLevelTimeTheRecordKeeps) {
         g.RecordLevelResults();
         g.GameMenus().ShowLevelResults();
         EXPECT_EQ(g.GamePlayerData().NewTimeRecord(), 1) << r.played;
-        EXPECT_EQ(CScreensManager::WindowText(s.StatisticsList200[3]), r.shown) << r.played;
-        EXPECT_EQ(CScreensManager::WindowText(s.StatisticsControls[1]), r.shown) << r.played;
+        EXPECT_EQ(CScreensManager::WindowText(s.ResultsFigures()[3]), r.shown) << r.played;
+        EXPECT_EQ(CScreensManager::WindowText(s.ResultsLabels()[1]), r.shown) << r.played;
     }
 }
 
@@ -301,7 +301,7 @@ TEST(QuestFlow, LevelSixWithChainsIsWon) {
     START_GAME(h);
     CGame& g = h.Game();
     g.GameFlow().StartLevel(6);
-    EXPECT_EQ(CScreensManager::WindowText(g.Screens->NewLevelCaption), "Level 2-1");
+    EXPECT_EQ(CScreensManager::WindowText(g.Screens->LevelCaption()), "Level 2-1");
     EXPECT_EQ(g.Backgrounds->GetCurrentId(), 2);
     ASSERT_TRUE(h.RunUntil([&] { return h.Field().IsIdle(true) == 1; }, 5.0f));
     EXPECT_GT(CountLocked(h.Field()), 0) << "level 6 brings chained tokens";
@@ -312,7 +312,7 @@ TEST(QuestFlow, LevelSixWithChainsIsWon) {
     EXPECT_EQ(CountLocked(h.Field()), 0) << "the board has left";
     ASSERT_TRUE(h.PlayOnFromMap());
     EXPECT_EQ(g.GameFlow().Level(), 7);
-    EXPECT_EQ(CScreensManager::WindowText(g.Screens->NewLevelCaption), "Level 2-2");
+    EXPECT_EQ(CScreensManager::WindowText(g.Screens->LevelCaption()), "Level 2-2");
 }
 
 TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
@@ -361,7 +361,7 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
     EXPECT_EQ(QuestScore(h), atStart);
     EXPECT_FLOAT_EQ(g.GameFlow().TimeLeft(), g.GameFlow().TimeLimit());
     EXPECT_EQ(f.LevelOver, 0);
-    EXPECT_EQ(CScreensManager::WindowText(g.Screens->LivesLabel), "2");
+    EXPECT_EQ(CScreensManager::WindowText(g.Screens->LivesText()), "2");
     ExpectLivesShown(*g.Screens->Form(CScreensManager::kQuest), 2);
 
     // The last life, with a quest score between two rows of the high-score
@@ -380,7 +380,7 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
     // The message over the emptied level screen waits for its OK.
     CScreensManager& s = *g.Screens;
     ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMsgBox)));
-    EXPECT_EQ(CScreensManager::WindowText(s.MsgBoxTitle), GetString(46));
+    EXPECT_EQ(CScreensManager::WindowText(s.MessageBoxTitle()), GetString(46));
     EXPECT_FALSE(g.GameScreens().CardShown());
     ASSERT_TRUE(h.RunUntil([&] { return !s.Form(CScreensManager::kQuest)->Visible; }, 2.0f))
         << "no HUD left";
@@ -390,16 +390,17 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
     EXPECT_EQ(g.GameFlow().Mode(), kModeMenu);
     EXPECT_EQ(g.Backgrounds->GetCurrentId(), CBackgroundsManager::kMainMenu);
     ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMsgBox), 1.0f));
-    EXPECT_EQ(s.MsgBoxPurpose, CScreensManager::kPurposeHighScore);
+    EXPECT_EQ(s.MessageBoxPurpose(), CScreensManager::kPurposeHighScore);
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMsgBox), 200) &&
                 h.WaitForForm(s.Form(CScreensManager::kHighScores)));
     CScoreTable scores;
     ASSERT_EQ(scores.Load("Data/GameData/Game0.tbl"), 1);
-    const auto row = static_cast<size_t>(s.HighScoreNewRow);
+    const auto row = static_cast<size_t>(s.HighScoreNew());
     ASSERT_LT(row, scores.Rows.size());
     EXPECT_EQ(scores.Rows[row].Score, kFinalScore);
     EXPECT_EQ(scores.Rows[row].Id, g.GamePlayerData().QuestId());
-    EXPECT_EQ(CScreensManager::WindowText(s.HighScoreScores[row]), std::to_string(kFinalScore));
+    EXPECT_EQ(CScreensManager::WindowText(s.HighScoreScoreTexts()[row]),
+              std::to_string(kFinalScore));
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kHighScores), 250));
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 1) && h.PassStory());
     ASSERT_TRUE(h.PlayOnFromMap());
@@ -407,7 +408,7 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
     EXPECT_EQ(g.GameFlow().Lives(), 3);
     EXPECT_EQ(g.GameShop().GoldenStars(), 0);
     EXPECT_EQ(QuestScore(h), 0);
-    EXPECT_TRUE(g.Screens->HudWindows.front()->Visible);
+    EXPECT_TRUE(g.Screens->HudParts().front()->Visible);
 }
 
 TEST(QuestFlow, TheLastLevelEndsTheQuest) {
@@ -416,7 +417,7 @@ TEST(QuestFlow, TheLastLevelEndsTheQuest) {
     CGame& g = h.Game();
     g.GamePlayerData().Profile()->QuestTutorial = 0;
     g.GameFlow().StartLevel(41);
-    EXPECT_EQ(CScreensManager::WindowText(g.Screens->NewLevelCaption), "Level 5-12");
+    EXPECT_EQ(CScreensManager::WindowText(g.Screens->LevelCaption()), "Level 5-12");
     EXPECT_EQ(g.Backgrounds->GetCurrentId(), 5);
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 3.0f));
     // A few seconds on an idle board: the quest record follows, and closing
@@ -457,9 +458,9 @@ TEST(QuestFlow, TheLastLevelEndsTheQuest) {
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kWin), 161, 6.0f));
     EXPECT_FALSE(s.Form(CScreensManager::kMap)->Visible);
     EXPECT_EQ(g.GameFlow().MusicState(), 1);
-    EXPECT_EQ(s.MsgBoxPurpose, CScreensManager::kPurposeHighScore);
+    EXPECT_EQ(s.MessageBoxPurpose(), CScreensManager::kPurposeHighScore);
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMsgBox), 200));
-    ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kHighScores)) && s.HighScoreNewRow == 0);
+    ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kHighScores)) && s.HighScoreNew() == 0);
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kHighScores), 250) &&
                 h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
     EXPECT_EQ(g.GameFlow().Mode(), kModeMenu);

@@ -64,7 +64,7 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
     // The next run continues it: the same level, board, score and clock.
     ASSERT_TRUE(restart(19));
     ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kMainMenu), 1));
-    EXPECT_EQ(CScreensManager::WindowText(g->Screens->StartQuestControl1), "1-2\nNormal");
+    EXPECT_EQ(CScreensManager::WindowText(g->Screens->StartQuestText()), "1-2\nNormal");
     ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kStartQuest), 211));
     ASSERT_TRUE(h.RunUntil([&] { return h.Field().IsIdle(true) == 1; }, 5.0f));
     for (int32_t r = 0; r < 8; ++r)

@@ -106,7 +106,7 @@ private:
 void WalkMenus(FlowHarness& h, Shots& shot, const std::string& name) {
     CScreensManager& s = *h.Game().Screens;
     ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kNewProfile)));
-    for (size_t i = s.TypedProfileName.size(); i > 0; --i)
+    for (size_t i = s.TypedName().size(); i > 0; --i)
         h.Type("\b");
     h.Type(name);
     shot.Take("01_new_player", 0.2f);
@@ -132,7 +132,7 @@ void WalkMenus(FlowHarness& h, Shots& shot, const std::string& name) {
                 CTrophies& t = *h.Game().Trophies;
                 t.Levels[2] = t.ShownLevels[2] = 1;
                 t.RefreshWindows();
-                const CUxWindow& medal = *s.TrophyGroups200[2].Windows[0];
+                const CUxWindow& medal = *s.TrophyMedals()[2].Windows[0];
                 h.MoveTo(medal.Position.X, medal.Position.Y);
                 shot.Take("07_trophies_story", 0.2f);
                 t.Levels[2] = t.ShownLevels[2] = 0;
@@ -229,7 +229,7 @@ TEST(ScreenShots, DISABLED_EveryScreen) {
                       h.RunUntil([&] { return g.Shop->FadeLevel() >= 1.0f; }, 3.0f),
                   "shop")) {
         // The pointer on the red totem's panel: its description.
-        const CSharedPtr<CUxWindow>& picture = s.ShopItemList20[5];
+        const CSharedPtr<CUxWindow>& picture = s.ShopSellButtons()[5];
         h.MoveTo(picture->Position.X, picture->Position.Y);
         // The new offers have faded in.
         shot.Take("15_shop", CShopScreen::kSlowTime + 0.5f);
@@ -361,7 +361,7 @@ TEST(ScreenShots, MenusAlikeByDamageAndOnThreads) {
             ASSERT_NE(story, pictures.end());
             FlowHarness::Colour earned, locked;
             for (auto [trophy, c] : {std::pair{2, &earned}, {1, &locked}}) {
-                const CUxWindow& medal = *s.TrophyGroups200[trophy].Windows[0];
+                const CUxWindow& medal = *s.TrophyMedals()[trophy].Windows[0];
                 *c = h.MeanColour(story->second, medal.Position.X - 0.2f * medal.Width,
                                   medal.Position.Y + 0.2f * medal.Height, 0.2f * medal.Width,
                                   0.2f * medal.Height);

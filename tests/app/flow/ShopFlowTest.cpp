@@ -228,17 +228,17 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
     constexpr int32_t kRedItem = 5, kRedColour = 2;
     // The caption over the bank: how many stars the player holds.
     const auto countShown = [&] {
-        return CScreensManager::WindowText(s.ShopStarCount) ==
+        return CScreensManager::WindowText(s.ShopStars()) ==
                FormatText(GetString(txt::kShopStars), {g.GameShop().GoldenStars()});
     };
 
     // Level 3 won: its star pays for the red totem, on sale from level 4.
     ASSERT_TRUE(h.WinIntoShop(3));
     EXPECT_EQ(g.GameShop().GoldenStars(), 1);
-    EXPECT_TRUE(countShown()) << CScreensManager::WindowText(s.ShopStarCount);
-    ASSERT_FALSE(s.ShopStarCount.IsNull());
-    const CUxWindow& count = *s.ShopStarCount;
-    EXPECT_TRUE(h.SeenAt(FlowHarness::DrawFlagsOf(*s.ShopStarCount), count.Position.X,
+    EXPECT_TRUE(countShown()) << CScreensManager::WindowText(s.ShopStars());
+    ASSERT_FALSE(s.ShopStars().IsNull());
+    const CUxWindow& count = *s.ShopStars();
+    EXPECT_TRUE(h.SeenAt(FlowHarness::DrawFlagsOf(*s.ShopStars()), count.Position.X,
                          count.Position.Y, count.Width, count.Height))
         << "the count of stars is hidden";
     EXPECT_EQ(g.GameFlow().SubState(), kSubShop);
@@ -249,7 +249,8 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
     int32_t onSale = 0;
     for (int32_t i = 0; i < CShopScreen::kItems; ++i)
         if (auto c = s.Form(CScreensManager::kShop)->FindChild(ctl::kShopBuy0 + i);
-            !c.IsNull() && c->Visible && CShopScreen::Hit(c, s.TutorialX, s.TutorialY))
+            !c.IsNull() && c->Visible &&
+            CShopScreen::Hit(c, s.ClickHereSpot().X, s.ClickHereSpot().Y))
             onSale += c->Enabled ? 1 : -1;
     EXPECT_EQ(onSale, 1);
     EXPECT_LT(StandingRedraw(g), 0.4) << "the shop";
@@ -257,14 +258,14 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
 
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kShop), ctl::kShopBuy0 + kRedItem));
     EXPECT_EQ(g.GameShop().GoldenStars(), 0) << "the star left the bank";
-    EXPECT_TRUE(countShown()) << CScreensManager::WindowText(s.ShopStarCount);
+    EXPECT_TRUE(countShown()) << CScreensManager::WindowText(s.ShopStars());
     ASSERT_TRUE(h.RunUntil([&] { return g.Shop->Upgrades().tier[kRedItem] == 1; }, 3.0f));
     EXPECT_EQ(g.Field->Totems.Tiers[kRedColour], 1);
     ExpectShopShows(h, "the red totem bought");
     // With the pointer still on its "+", the text over the shop names the
     // totem bought and what its power does, as over its panel, and its tier.
     h.Frames(1);
-    const std::string told = CScreensManager::WindowText(s.ShopControl1);
+    const std::string told = CScreensManager::WindowText(s.ShopHelpText());
     EXPECT_NE(told.find("I of IV"), std::string::npos) << told;
     std::istringstream panel(g.Shop->Upgrades().Text(0, kRedItem, 2));
     for (std::string line; std::getline(panel, line);)
@@ -289,12 +290,11 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kShop), ctl::kShopSell0 + kRedItem));
     EXPECT_EQ(g.Shop->Upgrades().tier[kRedItem], 0) << "sold";
     ASSERT_TRUE(h.RunUntil([&] { return g.GameShop().GoldenStars() == 1; }, 3.0f));
-    EXPECT_TRUE(countShown()) << "back in the bank: "
-                              << CScreensManager::WindowText(s.ShopStarCount);
+    EXPECT_TRUE(countShown()) << "back in the bank: " << CScreensManager::WindowText(s.ShopStars());
     ExpectShopShows(h, "the red totem sold");
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kShop), ctl::kShopBuy0 + kRedItem));
     ASSERT_TRUE(h.RunUntil([&] { return g.Shop->Upgrades().tier[kRedItem] == 1; }, 3.0f));
-    EXPECT_TRUE(countShown()) << CScreensManager::WindowText(s.ShopStarCount);
+    EXPECT_TRUE(countShown()) << CScreensManager::WindowText(s.ShopStars());
     // Its star dragged off the red totem's plate (the strip over its buttons)
     // goes home too; then bought once more.
     const CSharedPtr<CUxWindow>
@@ -377,7 +377,8 @@ TEST(ShopFlow, TheShopStaysUnderItsQuestion) {
         for (size_t slot = 0; slot < g.Shop->BonusPreviews().size(); ++slot)
             if (auto* preview = dynamic_cast<CBonusDrawn*>(g.Shop->BonusPreviews()[slot].Get())) {
                 const CUxWindow& bed =
-                    *s.ShopItemList200[static_cast<size_t>(CUpgradeState::kFirstBonusItem) + slot];
+                    *s.ShopItemPictures()[static_cast<size_t>(CUpgradeState::kFirstBonusItem) +
+                                          slot];
                 Shown p{"a bonus", {}, bed.Position.X, bed.Position.Y, bed.Height - 12.0f};
                 for (const CSharedPtr<CSpriteQuad>& q : preview->Layers.Current.Sprites->GetDrawn())
                     p.flags.push_back(&q->Shown);
@@ -434,10 +435,10 @@ TEST(ShopFlow, WithNothingOnSaleTheTipPointsAtTheGoldenStars) {
         EXPECT_FALSE(!buy.IsNull() && buy->Visible && buy->Enabled) << "item " << i << " sells";
     }
     const CVector3 bank = g.Shop->BankSlot(0);
-    EXPECT_FLOAT_EQ(s.TutorialX, bank.X);
-    EXPECT_FLOAT_EQ(s.TutorialY, bank.Y);
-    ASSERT_FALSE(s.TutorialGroups[4].Windows.empty());
-    EXPECT_TRUE(s.TutorialGroups[4].Windows.front()->Visible) << "the pointer shows";
+    EXPECT_FLOAT_EQ(s.ClickHereSpot().X, bank.X);
+    EXPECT_FLOAT_EQ(s.ClickHereSpot().Y, bank.Y);
+    ASSERT_FALSE(s.TutorialParts()[4].Windows.empty());
+    EXPECT_TRUE(s.TutorialParts()[4].Windows.front()->Visible) << "the pointer shows";
 }
 
 // A bonus not yet on sale shows its own picture, locked; every bonus the shop
@@ -464,7 +465,8 @@ TEST(ShopFlow, EveryBonusPreviewStandsInsideItsBed) {
         ++locked;
         std::vector<std::tuple<const CTexture*, float, float>> look;
         std::vector<int32_t*> drawn;
-        for (const CSharedPtr<CUxWindow>& w : s.ShopGroups60[static_cast<size_t>(slot)].Windows)
+        for (const CSharedPtr<CUxWindow>& w :
+             s.ShopBonusGroups()[static_cast<size_t>(slot)].Windows)
             if (w->Visible)
                 for (const CSharedPtr<CSpriteQuad>& q : w->Pictures) {
                     look.emplace_back(q->Texture.Get(), q->Frames[0].U, q->Frames[0].V);
@@ -472,13 +474,13 @@ TEST(ShopFlow, EveryBonusPreviewStandsInsideItsBed) {
                 }
         EXPECT_TRUE(looks.insert(look).second) << "bonus " << slot << " looks like another";
         const CUxWindow& bed =
-            *s.ShopItemList200[static_cast<size_t>(CUpgradeState::kFirstBonusItem + slot)];
+            *s.ShopItemPictures()[static_cast<size_t>(CUpgradeState::kFirstBonusItem + slot)];
         EXPECT_TRUE(h.SeenAt(drawn, bed.Position.X, bed.Position.Y, 8.0f, 8.0f))
             << "bonus " << slot << " shows nothing";
         // Readable: over the picture's square, its light (the chain left on)
         // differs from the bare bed's by a clear margin on average.
         std::vector<int32_t*> art;
-        const CUxWindow& picture = *s.ShopGroups60[static_cast<size_t>(slot)].Windows.front();
+        const CUxWindow& picture = *s.ShopBonusGroups()[static_cast<size_t>(slot)].Windows.front();
         for (const CSharedPtr<CSpriteQuad>& q : picture.Pictures)
             art.push_back(&q->Shown);
         const FlowHarness::Picture shown = h.Drawn(), bare = h.Drawn(art);
@@ -506,7 +508,7 @@ TEST(ShopFlow, EveryBonusPreviewStandsInsideItsBed) {
             auto* preview = dynamic_cast<CBonusDrawn*>(g.Shop->BonusPreviews()[slot].Get());
             ASSERT_NE(preview, nullptr) << "bonus " << slot << " tier " << tier;
             ASSERT_FALSE(preview->Layers.Current.Sprites.IsNull());
-            const CUxWindow& bed = *s.ShopItemList200[static_cast<size_t>(item)];
+            const CUxWindow& bed = *s.ShopItemPictures()[static_cast<size_t>(item)];
             // Half the floor's width and height: the bed less its rim.
             const float fw = bed.Width / 2 - kRim, fh = bed.Height / 2 - kRim;
             int32_t inBed = 0;

@@ -90,8 +90,8 @@ TEST(StageBackdropFlow, EachStagesLastLevelLeadsToTheNextBackdropAndTheQuestEnds
         ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kNewspaper), 10.0f));
         EXPECT_EQ(g.GameFlow().MusicState(), kMusicStoryline);
         const size_t page = static_cast<size_t>(&c - cases);
-        for (size_t k = 0; k < s.NewspaperGroups.size(); ++k)
-            EXPECT_EQ(s.NewspaperGroups[k].Windows.front()->Visible, k == page ? 1 : 0) << k;
+        for (size_t k = 0; k < s.NewspaperParts().size(); ++k)
+            EXPECT_EQ(s.NewspaperParts()[k].Windows.front()->Visible, k == page ? 1 : 0) << k;
         ASSERT_TRUE(h.PlayOnFromMap());
         EXPECT_EQ(g.GameFlow().MusicState(), kMusicGameplay);
         EXPECT_EQ(g.GameFlow().Level(), c.level + 1);

@@ -41,9 +41,9 @@ TEST(StoryFlow, TheFlagTheSavesAndTheVeteransNextQuest) {
         return h.RunUntil([&] { return g->GameFlow().SubState() == kSubPlay; }, 6.0f);
     };
     const auto flagOn = [&](size_t marker) {
-        const CVector3& m = s->MapStageMarkers[0][marker]->Offset;
-        return s->MapControl31->Offset.X == m.X + g->Layout.FlagShift[0] &&
-               s->MapControl31->Offset.Y == m.Y + g->Layout.FlagShift[1];
+        const CVector3& m = s->MapMarkers()[0][marker]->Offset;
+        return s->MapFlag()->Offset.X == m.X + g->Layout.FlagShift[0] &&
+               s->MapFlag()->Offset.Y == m.Y + g->Layout.FlagShift[1];
     };
 
     // Level 1 won with sand in the box; the window closes in its shop, where
@@ -67,10 +67,10 @@ TEST(StoryFlow, TheFlagTheSavesAndTheVeteransNextQuest) {
     ASSERT_TRUE(h.PassShop() && h.WaitForForm(s->Form(CScreensManager::kMap)));
     EXPECT_TRUE(flagOn(0));
     // It walks there frame by frame, never a step back.
-    const CVector3& next = s->MapStageMarkers[0][1]->Offset;
+    const CVector3& next = s->MapMarkers()[0][1]->Offset;
     const auto togo = [&] {
-        return std::hypot(s->MapControl31->Offset.X - next.X - g->Layout.FlagShift[0],
-                          s->MapControl31->Offset.Y - next.Y - g->Layout.FlagShift[1]);
+        return std::hypot(s->MapFlag()->Offset.X - next.X - g->Layout.FlagShift[0],
+                          s->MapFlag()->Offset.Y - next.Y - g->Layout.FlagShift[1]);
     };
     float last = togo();
     int steps = 0, back = 0;
@@ -120,9 +120,9 @@ TEST(StoryFlow, TheFlagTheSavesAndTheVeteransNextQuest) {
                 h.WaitForForm(s->Form(CScreensManager::kMsgBox)));
     ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kMsgBox), 202) &&
                 h.WaitForForm(s->Form(CScreensManager::kIntro)));
-    EXPECT_TRUE(s->IntroPages[0]->Visible && !s->IntroPages[1]->Visible);
+    EXPECT_TRUE(s->StoryTexts()[0]->Visible && !s->StoryTexts()[1]->Visible);
     ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kIntro), 160));
-    EXPECT_TRUE(s->IntroPages[1]->Visible && !s->IntroPages[0]->Visible &&
+    EXPECT_TRUE(s->StoryTexts()[1]->Visible && !s->StoryTexts()[0]->Visible &&
                 !s->Form(CScreensManager::kMap)->Visible);
     ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kIntro), 162) &&
                 h.WaitForForm(s->Form(CScreensManager::kMap)));

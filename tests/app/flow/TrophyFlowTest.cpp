@@ -157,10 +157,10 @@ TEST(TrophyFlow, AScoreTrophyEarnedInPlayLandsOnTheTrophyScreen) {
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMap), 151) &&
                 h.ClickControl(s.Form(CScreensManager::kMainMenu), 20));
     ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kTrophies)));
-    const CUxWindow& medal = *s.TrophyGroups200[CTrophies::kScore].Windows[0];
+    const CUxWindow& medal = *s.TrophyMedals()[CTrophies::kScore].Windows[0];
     h.MoveTo(medal.Position.X, medal.Position.Y);
     h.Frames(2);
-    EXPECT_EQ(CScreensManager::WindowText(s.TrophyIcons.front()) + "\n",
+    EXPECT_EQ(CScreensManager::WindowText(s.TrophyIconList().front()) + "\n",
               t.Descriptions[CTrophies::kScore][0]);
     EXPECT_TRUE(medal.Visible && h.ClickControl(s.Form(CScreensManager::kTrophies), 260));
     EXPECT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMainMenu)) && t.Backdrop.IsNull());
@@ -211,7 +211,7 @@ TEST(TrophyFlow, EachTrophyEarnedShowsItsOwnMedalAndNoOtherChanges) {
         const FlowHarness::Picture shown = h.Drawn();
         ASSERT_FALSE(shown.argb.empty());
         for (int32_t k = 0; k < CTrophies::kCount; ++k) {
-            const CWindowList& medals = s.TrophyGroups200[static_cast<size_t>(k)].Windows;
+            const CWindowList& medals = s.TrophyMedals()[static_cast<size_t>(k)].Windows;
             ASSERT_EQ(medals.size(), static_cast<size_t>(CTrophies::MaxLevel(k)));
             const CUxWindow& place = *medals.front();
             // What the screen shows at the trophy's place, whatever code the
@@ -249,8 +249,8 @@ TEST(TrophyFlow, EveryStoryOpensInsideThePanelOverTheNames) {
     ASSERT_TRUE(OpenTrophies(h, "Teller"));
     CScreensManager& s = *h.Game().Screens;
     CTrophies& t = *h.Game().Trophies;
-    ASSERT_GE(s.TrophyIcons.size(), 3u);
-    const CUxWindow& story = *s.TrophyIcons.front();
+    ASSERT_GE(s.TrophyIconList().size(), 3u);
+    const CUxWindow& story = *s.TrophyIconList().front();
     const CUxForm& panel = *s.Form(CScreensManager::kTrophies);
     ASSERT_LT(panel.Width, 1024.0f) << "the panel, not the screen";
     const float left = panel.Position.X - panel.Width / 2,
@@ -267,14 +267,14 @@ TEST(TrophyFlow, EveryStoryOpensInsideThePanelOverTheNames) {
     ASSERT_GE(names.size(), size_t{CTrophies::kCount});
     const auto shownBox = [&]() -> const CUxWindow* {
         const CUxWindow* box = nullptr;
-        for (size_t k = 1; k < s.TrophyIcons.size(); ++k)
-            if (s.TrophyIcons[k]->Visible)
-                box = box ? nullptr : s.TrophyIcons[k].Get();
+        for (size_t k = 1; k < s.TrophyIconList().size(); ++k)
+            if (s.TrophyIconList()[k]->Visible)
+                box = box ? nullptr : s.TrophyIconList()[k].Get();
         return box;
     };
     // The room a box leaves about its story, the same for every box that
     // fits; one more line's height would be a box too tall.
-    const float line = s.TrophyIcons[2]->Height - s.TrophyIcons[1]->Height;
+    const float line = s.TrophyIconList()[2]->Height - s.TrophyIconList()[1]->Height;
     float leastRoom = 1e9f, mostRoom = -1e9f;
     std::vector<float> heights;
     for (int32_t level = 1; level <= 3; ++level) {
@@ -284,7 +284,7 @@ TEST(TrophyFlow, EveryStoryOpensInsideThePanelOverTheNames) {
         for (int32_t i = 0; i < CTrophies::kCount; ++i) {
             if (level > CTrophies::MaxLevel(i))
                 continue;
-            const CUxWindow& medal = *s.TrophyGroups200[i].Windows[level - 1];
+            const CUxWindow& medal = *s.TrophyMedals()[i].Windows[level - 1];
             const float reach = 0.6f * (medal.Width + medal.Height) * 0.25f;
             for (const auto& [dx, dy] : {std::pair{0.0f, 0.0f},
                                          {-1.0f, 1.0f},
@@ -299,7 +299,7 @@ TEST(TrophyFlow, EveryStoryOpensInsideThePanelOverTheNames) {
                 const CUxWindow* box = shownBox();
                 ASSERT_NE(box, nullptr) << where << ": one box";
                 ASSERT_TRUE(story.Visible && !story.Texts.empty()) << where;
-                EXPECT_EQ(CScreensManager::WindowText(s.TrophyIcons.front()) + "\n",
+                EXPECT_EQ(CScreensManager::WindowText(s.TrophyIconList().front()) + "\n",
                           t.Descriptions[i][level - 1])
                     << where;
                 EXPECT_TRUE(box->Position.X - box->Width / 2 >= left &&
@@ -335,7 +335,7 @@ TEST(TrophyFlow, EveryStoryOpensInsideThePanelOverTheNames) {
                                {right - 12.0f, bottom + 12.0f}}) {
         h.MoveTo(x, y);
         h.Frames(2);
-        for (const CSharedPtr<CUxWindow>& w : s.TrophyIcons)
+        for (const CSharedPtr<CUxWindow>& w : s.TrophyIconList())
             EXPECT_FALSE(w->Visible) << "a story at (" << x << ", " << y << ")";
     }
 }

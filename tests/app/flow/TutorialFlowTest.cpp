@@ -29,7 +29,7 @@ namespace {
 
 // The cell under the shown marker of a tutorial group.
 bool MarkedCell(FlowHarness& h, size_t group, int32_t& c, int32_t& r) {
-    const auto& windows = h.Game().Screens->TutorialGroups[group].Windows;
+    const auto& windows = h.Game().Screens->TutorialParts()[group].Windows;
     return !windows.empty() && windows.front()->Visible &&
            h.Field().WorldToCell(windows.front()->Position.X, windows.front()->Position.Y, c, r);
 }
@@ -91,16 +91,16 @@ std::string CalloutFaults(FlowHarness& h, const CMatchMove& m) {
     const Rect a = cell(m.Column1, m.Row1), b = cell(m.Column2, m.Row2);
     const Rect board{cell(0, 0).l, cell(7, 7).b, cell(7, 7).r, cell(0, 0).t};
     const Rect pair{std::min(a.l, b.l), std::min(a.b, b.b), std::max(a.r, b.r), std::max(a.t, b.t)};
-    const bool up = s.TutorialControl200->Visible != 0;
-    const Rect pointer = RectOf(*(up ? s.TutorialControl200 : s.TutorialControl201));
-    const Rect box = RectOf(*s.TipPlaques[s.TipPlaque]);
+    const bool up = s.TipArrowUp()->Visible != 0;
+    const Rect pointer = RectOf(*(up ? s.TipArrowUp() : s.TipArrowDown()));
+    const Rect box = RectOf(*s.TipPlaqueList()[s.TipPlaqueShown()]);
     std::string faults;
     const float reach = up ? pair.b - pointer.t : pointer.b - pair.t;
-    if (up == (s.TutorialControl201->Visible != 0) || reach < 0.0f || reach > 8.0f ||
+    if (up == (s.TipArrowDown()->Visible != 0) || reach < 0.0f || reach > 8.0f ||
         pointer.r < pair.l - 0.5f || pointer.l > pair.r + 0.5f)
         faults += "the pointer misses the pair; ";
     std::vector<Rect> parts = {pointer};
-    for (const CSharedPtr<CUxWindow>& w : s.TutorialGroups[6].Windows)
+    for (const CSharedPtr<CUxWindow>& w : s.TutorialParts()[6].Windows)
         parts.push_back(RectOf(*w));
     for (size_t k = 0; k < parts.size(); ++k)
         if (!parts[k].Inside(board) || parts[k].Meets(box) || (k > 0 && parts[k].Meets(pointer)))
@@ -140,7 +140,7 @@ TEST(Tutorial, TheFirstLevelPointsAtARealSwapAndTheSwapClosesTheTip) {
     // The welcome box as the play begins; the clock and the sand wait, and
     // only its OK closes it.
     ASSERT_TRUE(h.RunUntil([&] { return g.GameTutorial().TipState() == kTipShown; }, 5.0f));
-    EXPECT_EQ(CScreensManager::WindowText(s.TutorialGroups[1].Windows[1]), GetString(119));
+    EXPECT_EQ(CScreensManager::WindowText(s.TutorialParts()[1].Windows[1]), GetString(119));
     const float clock = g.GameFlow().TimeLeft();
     h.Click(0.0f, 0.0f);
     h.Frames(30);
@@ -163,8 +163,8 @@ TEST(Tutorial, TheFirstLevelPointsAtARealSwapAndTheSwapClosesTheTip) {
     std::vector<CMatchMove> moves;
     f.MatchFinder.ListMoves(moves, 3, 0);
     EXPECT_NE(std::find(moves.begin(), moves.end(), CMatchMove{c1, r1, c2, r2}), moves.end());
-    EXPECT_TRUE(s.TutorialGroups[6].Windows.front()->Visible);
-    EXPECT_FLOAT_EQ(s.TutorialX,
+    EXPECT_TRUE(s.TutorialParts()[6].Windows.front()->Visible);
+    EXPECT_FLOAT_EQ(s.ClickHereSpot().X,
                     (f.CellToWorld(c1, r1, true).X + f.CellToWorld(c2, r2, true).X) / 2);
     // The pointer and its label stand clear of the caps and the box, for
     // this pair and for pairs in the corners, along the edges and in the
@@ -211,7 +211,7 @@ TEST(Tutorial, TipsSwitchedOffOnTheOptionsFormOrInATipStayAway) {
             ASSERT_TRUE(h.RunUntil([&] { return g.GameTutorial().TipState() == kTipShown; }, 5.0f));
             ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kTutorial), 6.0f));
             // The box says what it does: its caption shows beside it.
-            const CUxWindow& box = *s.TutorialControl105;
+            const CUxWindow& box = *s.NoTipsBox();
             int32_t captions = 0;
             for (const CSharedPtr<CUxWindow>& w : s.Form(CScreensManager::kTutorial)->Children)
                 captions += w->Visible && w->Pictures.empty() &&
@@ -222,13 +222,14 @@ TEST(Tutorial, TipsSwitchedOffOnTheOptionsFormOrInATipStayAway) {
                                 ? 1
                                 : 0;
             EXPECT_EQ(captions, 1) << "the caption of \"don't show tips\"";
-            h.Click(s.TutorialControl105->Position.X, s.TutorialControl105->Position.Y);
+            h.Click(s.NoTipsBox()->Position.X, s.NoTipsBox()->Position.Y);
             ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kTutorial), ctl::kTutorialTipOk));
         } else { // from the level's menu while its intro shows
             h.Key(os::Vk::Escape);
             ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kGameMenu), 12) &&
                         h.ClickControl(s.Form(CScreensManager::kOptions), 235) &&
-                        h.ClickControl(s.OptionsForm, 230) && h.ClickControl(s.GameMenuForm, 11));
+                        h.ClickControl(s.Form(CScreensManager::kOptions), 230) &&
+                        h.ClickControl(s.Form(CScreensManager::kGameMenu), 11));
         }
         CProfileSettings saved;
         saved.Load("Players/" + g.GamePlayerData().Profile()->Name);
@@ -250,7 +251,7 @@ TEST(LevelPanel, AfterFifteenSecondsWithoutASwapItTellsWhatTheLevelStillAsks) {
     CScreensManager& s = *g.Screens;
     g.GamePlayerData().Profile()->QuestTutorial = 0;
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 5.0f));
-    const auto shown = [&] { return s.LevelPanelFrame->Visible != 0; };
+    const auto shown = [&] { return s.LevelPanelPlaque()->Visible != 0; };
 
     // A swap ten seconds in starts the wait again.
     h.Frames(300);
@@ -271,7 +272,7 @@ TEST(LevelPanel, AfterFifteenSecondsWithoutASwapItTellsWhatTheLevelStillAsks) {
         20.0f));
     EXPECT_GE(g.GameClock - swapped, kDelay);
     EXPECT_NEAR(g.GameClock - cleared, kDelay, 0.1f);
-    const std::string text = CScreensManager::WindowText(s.LevelPanelWindows[1]);
+    const std::string text = CScreensManager::WindowText(s.LevelPanelTexts()[1]);
     EXPECT_EQ(text.rfind("Gems to go: " + std::to_string(h.Field().GemsToCollect), 0), 0u) << text;
     EXPECT_NE(text.find("Time left: " + FormatClock(g.GameFlow().TimeLeft())), std::string::npos)
         << text;
@@ -312,14 +313,14 @@ TEST(Tutorial, TipsAndTheCardStandOverTheBoardAsTallAsTheirText) {
         std::min(first.X, last.X) - f.CellWidth / 2, std::min(first.Y, last.Y) - f.CellHeight / 2,
         std::max(first.X, last.X) + f.CellWidth / 2, std::max(first.Y, last.Y) + f.CellHeight / 2};
     // The display: what the level screen shows besides the card.
-    std::vector<const CUxWindow*> card = {s.HudControl203.Get()};
-    for (const CWindowList* list : {&s.LevelPanelWindows, &s.LevelPanelFrames})
+    std::vector<const CUxWindow*> card = {s.HudCard().Get()};
+    for (const CWindowList* list : {&s.LevelPanelTexts(), &s.LevelPanelPlaques()})
         for (const CSharedPtr<CUxWindow>& w : *list)
             card.push_back(w.Get());
     // The seer's medallion resting dark in its socket tells nothing until an
     // adviser lights it (as its counter, hidden then).
     const auto resting = [&](const CUxWindow& w) {
-        const CUxWindow& counter = *s.QuestControl1;
+        const CUxWindow& counter = *s.AdviserCounter();
         return &w != &counter && !w.Pictures.empty() && !counter.Pictures.empty() &&
                w.Pictures[0]->Texture.Get() == counter.Pictures[0]->Texture.Get();
     };
@@ -367,14 +368,14 @@ TEST(Tutorial, TipsAndTheCardStandOverTheBoardAsTallAsTheirText) {
                 continue;
             SCOPED_TRACE("tip " + std::to_string(tip) + " page " + std::to_string(page));
             g.GameTutorial().ShowTip(tip, 2 * page);
-            ASSERT_LT(s.TipPlaque, s.TipPlaques.size());
-            const CUxWindow& plaque = *s.TipPlaques[s.TipPlaque];
+            ASSERT_LT(s.TipPlaqueShown(), s.TipPlaqueList().size());
+            const CUxWindow& plaque = *s.TipPlaqueList()[s.TipPlaqueShown()];
             ASSERT_TRUE(plaque.Visible);
             const Rect box = RectOf(plaque);
             EXPECT_TRUE(clearOfHud(box));
-            const bool up = s.TutorialControl200->Visible != 0;
-            if (up || s.TutorialControl201->Visible) {
-                const Rect arrow = RectOf(*(up ? s.TutorialControl200 : s.TutorialControl201));
+            const bool up = s.TipArrowUp()->Visible != 0;
+            if (up || s.TipArrowDown()->Visible) {
+                const Rect arrow = RectOf(*(up ? s.TipArrowUp() : s.TipArrowDown()));
                 const std::string words = GetString(100 + 10 * tip + page);
                 for (const auto& place : places)
                     if (words.find(place.words) != std::string::npos) {
@@ -383,14 +384,14 @@ TEST(Tutorial, TipsAndTheCardStandOverTheBoardAsTallAsTheirText) {
                             << "the arrow points elsewhere than " << place.words;
                     }
             }
-            if (!s.TutorialControl200->Visible && !s.TutorialControl201->Visible) {
+            if (!s.TipArrowUp()->Visible && !s.TipArrowDown()->Visible) {
                 // Standing alone, on the board's middle (to the pixel it snaps to).
                 EXPECT_TRUE(box.Inside(board)) << "standing alone off the board";
                 EXPECT_NEAR((box.l + box.r) / 2, (board.l + board.r) / 2, 1.0f);
                 EXPECT_NEAR((box.b + box.t) / 2, (board.b + board.t) / 2, 1.0f);
             }
             if (g.GameTutorial().TipState() == kTipShown)
-                below(s.TutorialControl101, plaque);
+                below(s.TipText(), plaque);
             g.GameTutorial().DropTip();
             h.Frames(10);
         }
@@ -405,13 +406,13 @@ TEST(Tutorial, TipsAndTheCardStandOverTheBoardAsTallAsTheirText) {
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
         g.GameScreens().ShowCard(FormatText(GetString(8), {5, 12}), text);
-        ASSERT_TRUE(s.LevelPanelFrame->Visible);
-        const Rect box = RectOf(*s.LevelPanelFrame);
+        ASSERT_TRUE(s.LevelPanelPlaque()->Visible);
+        const Rect box = RectOf(*s.LevelPanelPlaque());
         EXPECT_TRUE(box.Inside(board));
         EXPECT_TRUE(clearOfHud(box));
-        for (const CSharedPtr<CUxWindow>& other : s.LevelPanelFrames)
-            EXPECT_EQ(other->Visible != 0, other == s.LevelPanelFrame);
-        below(s.LevelPanelWindows.back(), *s.LevelPanelFrame);
+        for (const CSharedPtr<CUxWindow>& other : s.LevelPanelPlaques())
+            EXPECT_EQ(other->Visible != 0, other == s.LevelPanelPlaque());
+        below(s.LevelPanelTexts().back(), *s.LevelPanelPlaque());
         g.GameScreens().HideCard();
     }
     EXPECT_LE(spread(), 2.0f) << "a short card leaves more stone under its text than a long one";
@@ -426,7 +427,7 @@ TEST(Tutorial, TheTotemsTipPointsAtTheSlotOfTheTotemBought) {
         FlowHarness h(11);
         START_GAME(h);
         CGame& g = h.Game();
-        CUxWindow& arrow = *g.Screens->TutorialControl201;
+        CUxWindow& arrow = *g.Screens->TipArrowDown();
         ASSERT_TRUE(h.WinIntoShop(level) && h.PlayOnFromMap(8.0f, item));
         h.CloseTips = false;
         const CTotemPanel::DarkCover& slot = g.Field->Totems.Dark[static_cast<size_t>(colour)];
