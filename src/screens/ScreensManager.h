@@ -509,6 +509,7 @@ public:
         TutorialY = y;
     }
 
+private:
     // ==== Members ====
 
     // ---- Engine ----
