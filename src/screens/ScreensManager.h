@@ -479,12 +479,10 @@ public:
     const std::vector<CWindowGroup>& HelpParts() const { return HelpGroups; }
     int32_t HelpPageShown() const { return HelpPage; }
     const CQuestFieldLayout* Layout() const { return QuestLayout; }
-    int32_t CountersHeld() const { return CountersFrozen; }
     const std::vector<CFadeEntry>& FadeQueue() const { return Fades; }
     const std::vector<CWindowGroup>& GroupFades() const { return WindowEffects; }
     int32_t AlarmOn() const { return CueActive; }
     const CSharedPtr<CUxWindow>& TipTitleText() const { return TipTitle; }
-    const CWindowList& ResultsExtras() const { return StatisticsList300; }
     // Where the "click here" pointer bobs.
     CScreenPoint ClickHereSpot() const { return {TutorialX, TutorialY}; }
 
