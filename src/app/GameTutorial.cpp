@@ -42,12 +42,12 @@ constexpr float kTipFade = 4.0f;
 
 // The Tutorial form's groups.
 enum : size_t {
-    kGroupBox = 1,       // the box: picture, title, text, OK, then the two arrows
-    kGroupCellA = 2,     // a marker on the first cell of the pointed swap
-    kGroupCellB = 3,     // and on the second
-    kGroupClickHere = 4, // the bobbing "click here" pointer
-    kGroupNoTips = 5,    // "don't show tips"
-    kGroupSwapThese = 6, // the "swap these" pointer
+    kGroupBox = CScreensManager::kTipBoxGroup,
+    kGroupCellA = CScreensManager::kCellAGroup,
+    kGroupCellB = CScreensManager::kCellBGroup,
+    kGroupClickHere = CScreensManager::kClickHereGroup,
+    kGroupNoTips = CScreensManager::kNoTipsGroup,
+    kGroupSwapThese = CScreensManager::kSwapTheseGroup,
 };
 
 // The tips, numbered as the field asks for them.
@@ -301,46 +301,6 @@ struct CCallout {
     int32_t Cost = 0;
 };
 
-void Show(const CSharedPtr<CUxWindow>& w, bool on) {
-    if (!w.IsNull())
-        w->SetVisible(on ? 1 : 0);
-}
-
-void Place(CScreensManager& s, const CSharedPtr<CUxWindow>& w, float x, float y) {
-    if (!w.IsNull())
-        s.Form(CScreensManager::kTutorial)->SetChildOffset(w, x, y, w->Offset.Z);
-}
-
-// The box as the form lays it out, with its title and text; its OK and the
-// "don't show tips" box only where the tip waits for them.
-void SetUpBox(CScreensManager& s, const std::string& title, const std::string& text, bool withOk) {
-    const CWindowList& box = s.TutorialParts()[kGroupBox].Windows;
-    for (size_t k = 0; k < box.size() && k < s.TipBoxPoints().size(); ++k)
-        Place(s, box[k], s.TipBoxPoints()[k].X, s.TipBoxPoints()[k].Y);
-    s.ShowTutorialGroup(kGroupBox);
-    Show(s.TipArrowUp(), false);
-    Show(s.TipArrowDown(), false);
-    CScreensManager::SetWindowText(s.TipTitleText(), title);
-    CScreensManager::SetWindowText(s.TipText(), text);
-    for (const CSharedPtr<CUxWindow>& w : box)
-        if (w->Id == ctl::kTutorialTipOk)
-            Show(w, withOk);
-    s.FitTipBox();
-    if (withOk) {
-        s.ShowTutorialGroup(kGroupNoTips);
-        CScreensManager::SetWindowChecked(s.NoTipsBox(), 0);
-    }
-}
-
-// The "don't show tips" box stays where the form puts it in the tip's box,
-// wherever the box has gone since `from`.
-void KeepNoTipsInBox(CScreensManager& s, const CScreenPoint& from) {
-    const CSharedPtr<CUxWindow>& box = s.TutorialParts()[kGroupBox].Windows.front();
-    const float dx = box->Offset.X - from.X, dy = box->Offset.Y - from.Y;
-    for (const CSharedPtr<CUxWindow>& w : s.TutorialParts()[kGroupNoTips].Windows)
-        Place(s, w, w->Offset.X + dx, w->Offset.Y + dy);
-}
-
 // The "click here" pointer on the first buy button that sells, or on the
 // bank of stars when none does.
 void PointAtShopItem(CGame& g) {
@@ -400,10 +360,10 @@ void CGameTutorial::ShowTip(int32_t tip, int32_t step) {
     CMatchMove move;
     if (tip == kTipBase && step > 0 && !Game.Field.IsNull() && PickSwap(*Game.Field, move)) {
         Open = kTipPointing;
-        SetUpBox(s, title, text, false);
+        s.SetUpTipBox(title, text, false);
         PointAtSwap(move);
     } else {
-        SetUpBox(s, title, text, true);
+        s.SetUpTipBox(title, text, true);
         CPoint at;
         if (TipTarget(Game, tip, step, at)) {
             s.PlaceTutorialArrowWindow(at.X, ArrowEnd(at));
@@ -419,7 +379,7 @@ void CGameTutorial::ShowTip(int32_t tip, int32_t step) {
     }
     // The "no more tips" row follows the box, and its bottom.
     from.Y -= s.TipRaised() - raised;
-    KeepNoTipsInBox(s, from);
+    s.KeepNoTipsInBox(from);
     s.FadeIn(s.Form(CScreensManager::kTutorial), kTipFade);
 }
 
@@ -531,9 +491,7 @@ void CGameTutorial::PointAtSwap(const CMatchMove& move) {
                             best->Label.T + q.SwapThesePoint[1]);
     s.ShowTutorialGroup(kGroupSwapThese);
     for (const auto& [group, cell] : {std::pair{kGroupCellA, a}, std::pair{kGroupCellB, b}}) {
-        for (const CSharedPtr<CUxWindow>& w : s.TutorialParts()[group].Windows)
-            Place(s, w, (cell.L + cell.R) / 2.0f, (cell.B + cell.T) / 2.0f);
-        s.ShowTutorialGroup(static_cast<int32_t>(group));
+        s.ShowTutorialGroupAt(group, (cell.L + cell.R) / 2.0f, (cell.B + cell.T) / 2.0f);
     }
 }
 

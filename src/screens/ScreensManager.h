@@ -356,6 +356,23 @@ public:
     // The box of the level card's plaque while it is shown.
     bool LevelPanelBox(CScreenBox& box) const;
     void PlaceSwapThesePointer(float x, float y);
+    // The Tutorial form's groups.
+    enum : size_t {
+        kTipBoxGroup = 1,    // the box: picture, title, text, OK, then the two arrows
+        kCellAGroup = 2,     // a marker on the first cell of the pointed swap
+        kCellBGroup = 3,     // and on the second
+        kClickHereGroup = 4, // the bobbing "click here" pointer
+        kNoTipsGroup = 5,    // "don't show tips"
+        kSwapTheseGroup = 6, // the "swap these" pointer
+    };
+    // The tip box as the form lays it out, with its title and text; its OK
+    // and the "don't show tips" box only where the tip waits for them.
+    void SetUpTipBox(const std::string& title, const std::string& text, bool withOk);
+    // The "don't show tips" box stays where the form puts it in the tip's
+    // box, wherever the box has gone since `from`.
+    void KeepNoTipsInBox(const CScreenPoint& from);
+    // Tutorial group `group` shown, each of its windows placed at (x, y).
+    void ShowTutorialGroupAt(size_t group, float x, float y);
 
     // ---- What the game and its pages read ----
     // The records the last Update, press or release left.
@@ -482,7 +499,6 @@ public:
     const std::vector<CFadeEntry>& FadeQueue() const { return Fades; }
     const std::vector<CWindowGroup>& GroupFades() const { return WindowEffects; }
     int32_t AlarmOn() const { return CueActive; }
-    const CSharedPtr<CUxWindow>& TipTitleText() const { return TipTitle; }
     // Where the "click here" pointer bobs.
     CScreenPoint ClickHereSpot() const { return {TutorialX, TutorialY}; }
 
@@ -768,6 +784,8 @@ private:
     }
     struct FormSpec;
     int32_t LoadTextureList(const std::string& path);
+    // A window of the Tutorial form placed at (x, y).
+    void PlaceOnTutorial(const CSharedPtr<CUxWindow>& w, float x, float y);
     // The text of story page `page` as a group of its own (empty outside the
     // pages).
     CWindowGroup StoryText(int32_t page) const;
