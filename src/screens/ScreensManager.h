@@ -211,7 +211,7 @@ public:
     // How many controls row `row` of the table has bound so far.
     int32_t BoundControls(size_t row) const;
     // The form of that number; empty until LoadForms has made it.
-    const CSharedPtr<CUxForm>& Form(FormNumber form) const { return this->*FormSlots()[form]; }
+    const CSharedPtr<CUxForm>& Form(FormNumber form) const;
 
     // ---- Loading (ScreensManager.cpp) ----
     // Textures.lst, the forms manager, the 26 forms with their controls, the
@@ -879,3 +879,9 @@ private:
     // The flag at (x, y) of the map, its shadow beside it.
     void PlaceMapFlag(float x, float y);
 };
+
+inline const CSharedPtr<CUxForm>& CScreensManager::Form(FormNumber form) const {
+    // One table for the whole run, not one built at every call.
+    static constexpr std::array<FormSlot, kFormCount> kSlots = FormSlots();
+    return this->*kSlots[form];
+}
