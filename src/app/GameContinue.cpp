@@ -194,7 +194,7 @@ void CGameContinue::StartQuitSequence() {
         Game.Field->StopPlay();
     }
     Game.GameScreens().HideCard();
-    Game.GameFlow().EnterScreen(kModeLevel, kSubQuit, Game.Paths.LevelEndDelay);
+    Game.GameFlow().StartLeaving(Game.Paths.LevelEndDelay);
 }
 
 void CGameContinue::UpdateQuitSequence() {

@@ -117,8 +117,10 @@ void HideTotems(CGame& g) {
     g.Field->Totems.FadeOutAll(kTotemFade);
 }
 
+} // namespace
+
 // Begins the play of a level whose intro has ended.
-void BeginPlay(CGame& g) {
+void CGameFlow::BeginPlay(CGame& g) {
     g.GameContinue().EndResume();
     g.GameScreens().HideCard();
     g.GameFlow().EnterScreen(kModeLevel, kSubPlay, 0.0f);
@@ -136,7 +138,8 @@ void BeginPlay(CGame& g) {
 
 // The quest is over, lost or won: its score into the high-score table, the
 // level screen gone, and the screen that tells of it.
-void EndQuest(CGame& g, ESound sound, int32_t music, int32_t mode, int32_t subState, float wait) {
+void CGameFlow::EndQuest(CGame& g, ESound sound, int32_t music, int32_t mode, int32_t subState,
+                         float wait) {
     if (!g.Field.IsNull())
         g.SubmitHighScore(g.Field->Counters.Sets[1].Get(0));
     g.GameMenus().LeaveLevelScreen();
@@ -144,6 +147,8 @@ void EndQuest(CGame& g, ESound sound, int32_t music, int32_t mode, int32_t subSt
     g.GameFlow().RequestMusic(music);
     g.GameFlow().EnterScreen(mode, subState, wait);
 }
+
+namespace {
 
 // Once the player has read that screen: an ended quest leaves no save to
 // continue; the menus, with the high-score entry when the score made it.
@@ -684,6 +689,31 @@ void CGameFlow::EnterScreen(int32_t mode, int32_t subState) {
 void CGameFlow::EnterScreen(int32_t mode, int32_t subState, float wait) {
     EnterScreen(mode, subState);
     State.EndDelay = wait;
+}
+
+void CGameFlow::StartAfterLoading() {
+    EnterScreen(kModeAfterLoad, kSubNone);
+    StartFlow();
+}
+
+void CGameFlow::ShowMenus() {
+    EnterScreen(kModeMenu, kSubNone);
+}
+
+void CGameFlow::ShowBonusIntro(float wait) {
+    EnterScreen(kModeLevel, kSubBonus, wait);
+}
+
+void CGameFlow::ShowBonusResult(float wait) {
+    EnterScreen(kModeLevel, kSubResult, wait);
+}
+
+void CGameFlow::StartLeaving(float wait) {
+    EnterScreen(kModeLevel, kSubQuit, wait);
+}
+
+void CGameFlow::ShowShop() {
+    EnterScreen(kModeLevel, kSubShop);
 }
 
 void CGameFlow::EnterSplash() {

@@ -11,6 +11,9 @@
 #include "playerdata/ProfileCounters.h"
 
 class CGame;
+enum class ESound : int;
+
+class CGame;
 class CQuestState;
 
 // Screens of the state machine (Mode).
@@ -92,10 +95,20 @@ public:
     void AwardStar(float shown = 2.0f);
 
     // ---- What the other parts change ----
-    // Another screen comes: its mode and sub-state, and the time on it starts
-    // again; with `wait`, the seconds before its next step too.
-    void EnterScreen(int32_t mode, int32_t subState);
-    void EnterScreen(int32_t mode, int32_t subState, float wait);
+    // The screens the other parts ask for, by what happened; the flow alone
+    // sets the mode and sub-state.
+    // The loading is over: the first screen after it.
+    void StartAfterLoading();
+    // The menus (main menu, map, story) are on show.
+    void ShowMenus();
+    // A bonus level opens: its intro stands `wait` seconds.
+    void ShowBonusIntro(float wait);
+    // A bonus level is over: its result stands `wait` seconds.
+    void ShowBonusResult(float wait);
+    // The level screen is left (a quit): the board empties for `wait` seconds.
+    void StartLeaving(float wait);
+    // The shop opens over the level screen.
+    void ShowShop();
     // The splash pictures run (nothing else of the screen changes).
     void EnterSplash();
     // The same screen starts over: its time again, `wait` seconds before its
@@ -162,6 +175,13 @@ public:
     int32_t Resumed() const { return State.Resumed; }
 
 private:
+    // Another screen comes: its mode and sub-state, and the time on it starts
+    // again; with `wait`, the seconds before its next step too.
+    void EnterScreen(int32_t mode, int32_t subState);
+    void EnterScreen(int32_t mode, int32_t subState, float wait);
+    static void BeginPlay(CGame& g);
+    static void EndQuest(CGame& g, ESound sound, int32_t music, int32_t mode, int32_t subState,
+                         float wait);
     // The level won is one a bonus level follows.
     bool BonusFollows() const;
     // The cue of the level clock, and the next threshold below the one passed.

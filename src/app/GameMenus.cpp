@@ -75,7 +75,7 @@ float SliderValue(const CSharedPtr<CUxWindow>& w, float fallback) {
 } // namespace
 
 void CGameMenus::ShowMainMenu() {
-    Game.GameFlow().EnterScreen(kModeMenu, kSubNone);
+    Game.GameFlow().ShowMenus();
     MenuOpen = 0;
     if (!Game.Backgrounds.IsNull())
         Game.Backgrounds->SetBackground(CBackgroundsManager::kMainMenu);
@@ -322,7 +322,7 @@ void CGameMenus::StageQuestMap(int32_t level) {
 }
 
 void CGameMenus::ShowQuestMap(int32_t beforeStep) {
-    Game.GameFlow().EnterScreen(kModeMenu, kSubNone);
+    Game.GameFlow().ShowMenus();
     Game.GameLoader().StagePlayTextures();
     Game.GameStory().StartMapStep(beforeStep);
     Game.GameFlow().RequestMusic(kMusicStoryline);

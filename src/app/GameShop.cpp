@@ -101,7 +101,7 @@ void CGameShop::OpenShop(int32_t level) {
     // An exit while the shop opens saves nothing new.
     Game.GamePlayerData().DropQuestRecord();
     Game.GameMenus().LeaveLevelScreen();
-    Game.GameFlow().EnterScreen(kModeLevel, kSubShop);
+    Game.GameFlow().ShowShop();
     if (Game.Shop.IsNull() || Game.Screens.IsNull()) {
         Game.GamePlayerData().AutoSaveAfterLevel();
         LeaveShop();

@@ -31,7 +31,7 @@ CWindowGroup StoryText(const CScreensManager& s, int32_t page) {
 } // namespace
 
 void CGameStory::ShowStory() {
-    Game.GameFlow().EnterScreen(kModeMenu, kSubNone);
+    Game.GameFlow().ShowMenus();
     Game.GameFlow().RequestMusic(kMusicStoryline);
     if (Game.Screens.IsNull() || Game.Screens->IntroForm.IsNull() ||
         Game.Screens->IntroPages.empty()) {
