@@ -114,7 +114,7 @@ double Ms(Clock::time_point from, Clock::time_point to) {
 // then stands in front.
 bool MainMenuShown(CGame& g) {
     const CSharedPtr<CUxForm>& front =
-        g.GamePlayerData().Profile().IsNull() ? g.Screens->NewProfileForm : g.Screens->MainMenuForm;
+        g.GamePlayerData().Profile() == nullptr ? g.Screens->NewProfileForm : g.Screens->MainMenuForm;
     return g.GameFlow().Mode() == kModeMenu && !front.IsNull() && front->Visible && front->Active &&
            front->Alpha >= 1.0f;
 }

@@ -49,7 +49,7 @@ int32_t GemsOnSavedBoard(const CQuestState& q) {
 } // namespace
 
 int32_t CGameContinue::OfferContinue() {
-    if (Game.GamePlayerData().Profile().IsNull() || Game.Screens.IsNull())
+    if (Game.GamePlayerData().Profile() == nullptr || Game.Screens.IsNull())
         return 0;
     const bool hadMain =
         CQuestSlots(Game.GamePlayerData().ProfileFolder()).Exists(CQuestSlots::kMain);
@@ -84,7 +84,7 @@ int32_t CGameContinue::OfferContinue() {
 void CGameContinue::AskNewQuest() {
     if (Game.Screens.IsNull())
         return;
-    if (!Game.GamePlayerData().Profile().IsNull() && Game.GamePlayerData().Profile()->Veteran) {
+    if (Game.GamePlayerData().Profile() && Game.GamePlayerData().Profile()->Veteran) {
         Game.Screens->ShowMessageBox(GetString(txt::kVeteranQuestion).c_str(), "",
                                      CScreensManager::kSetYesNo,
                                      CScreensManager::kPurposeDifficulty);

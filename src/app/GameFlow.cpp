@@ -187,13 +187,13 @@ void CGameFlow::SoundTimeWarning() {
 void CGameFlow::StartFlow() {
     if (!Game.Screens.IsNull())
         Game.Screens->ProfileSelected =
-            Game.GamePlayerData().Profile().IsNull()
+            Game.GamePlayerData().Profile() == nullptr
                 ? -1
                 : Game.Screens->FindProfileExact(Game.GamePlayerData().Profile()->Name);
     Game.GameMenus().ShowMainMenu();
     if (Game.Screens.IsNull())
         return;
-    if (Game.GamePlayerData().Profile().IsNull()) {
+    if (Game.GamePlayerData().Profile() == nullptr) {
         // The first run: a player is made before anything else.
         Game.Screens->FadeOut(Game.Screens->MainMenuForm, kMenuFade);
         Game.Screens->PrepareNewProfileForm(GetString(txt::kDefaultPlayer).c_str(), 0);
@@ -247,10 +247,7 @@ void CGameFlow::StartNewQuest() {
     Game.GamePlayerData().DeleteQuestSaves(0, 1);
     Game.GamePlayerData().StartQuest();
     State.Resumed = 0;
-    if (!Game.GamePlayerData().Profile().IsNull()) {
-        Game.GamePlayerData().Profile()->ClearTutorialFlags();
-        Game.GamePlayerData().SaveProfileSettings();
-    }
+    Game.GamePlayerData().ShowTipsAgain();
     State.Level = 1;
     State.Lives = kNewQuestLives;
     Game.GameShop().StartQuestUpgrades();
@@ -674,8 +671,8 @@ void CGameFlow::CloseGameEnd() {
         Game.Screens->FadeOut(Game.Screens->WinForm, kFormFade);
     // A player who has seen the quest through is offered the hard mode at the
     // next new quest (the settings are saved with the trophy).
-    if (Game.GamePlayerData().NonQuest() == 0 && !Game.GamePlayerData().Profile().IsNull())
-        Game.GamePlayerData().Profile()->Veteran = 1;
+    if (Game.GamePlayerData().NonQuest() == 0)
+        Game.GamePlayerData().MarkVeteran();
     Game.GameTrophies().AwardQuestTrophy();
     BackToMenus(Game);
 }

@@ -421,7 +421,7 @@ void CGameLoader::CreatePlayField() {
     Game.Field->Textures = {Game.GameTexture("SmallSand"), Game.GameTexture("Cloud"),
                             Game.GameTexture("StarParticle")};
     Game.Field->SoundBank = Game.SoundBank;
-    Game.Field->Tutorial = Game.GamePlayerData().Profile().Get();
+    Game.GamePlayerData().LendProfileToBoard();
     Game.Field->Popups.SetDisplay(Game.TextLayer, Game.Fonts.front(), TextPass::kNormal,
                                   Game.Fonts.size() > CGame::kTitleFontIndex
                                       ? Game.Fonts[CGame::kTitleFontIndex]

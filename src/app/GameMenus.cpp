@@ -125,7 +125,7 @@ void CGameMenus::OpenOptions(int32_t fromGameMenu) {
     if (CUxCheckbox* c = Checkbox(Game.Screens->OptionsControl4))
         c->SetChecked(Game.Graphics.GraphicalCursor);
     if (CUxCheckbox* c = Checkbox(Game.Screens->OptionsControl5))
-        c->SetChecked(!Game.GamePlayerData().Profile().IsNull() &&
+        c->SetChecked(Game.GamePlayerData().Profile() &&
                               Game.GamePlayerData().Profile()->QuestTutorial
                           ? 1
                           : 0);
@@ -151,11 +151,8 @@ void CGameMenus::ApplyOptions() {
                 saved;
         Game.GameVideo().ApplyCursorChoice();
     }
-    if (const CUxCheckbox* c = Checkbox(Game.Screens->OptionsControl5);
-        c && !Game.GamePlayerData().Profile().IsNull()) {
-        Game.GamePlayerData().Profile()->QuestTutorial = c->Checked;
-        Game.GamePlayerData().SaveProfileSettings();
-    }
+    if (const CUxCheckbox* c = Checkbox(Game.Screens->OptionsControl5))
+        Game.GamePlayerData().SetQuestTutorial(c->Checked);
     if (const CUxCheckbox* c = Checkbox(Game.Screens->OptionsControl3))
         Game.GameVideo().SwitchFullScreen(c->Checked != 0);
     saved = Game.SaveVideoOptions() && saved;

@@ -110,8 +110,7 @@ void CGamePlayerData::MakeProfileCurrent(int32_t index) {
         Current = ProfilesOnDisk->Profiles[static_cast<size_t>(index)];
         Game.Motion.ProfilePath = ProfilesOnDisk->FolderOf(Current->Name);
     }
-    if (!Game.Field.IsNull())
-        Game.Field->Tutorial = Current.Get();
+    LendProfileToBoard();
     Game.GameTrophies().SwitchProfileTrophies(previousFolder);
 }
 
@@ -134,6 +133,37 @@ void CGamePlayerData::SaveProfileSettings() {
     if (!Current.IsNull())
         NoteSaved(Current->Save(ProfileFolder()), ENotSaved::Settings,
                   ProfileFolder() + "\\Settings.ini");
+}
+
+void CGamePlayerData::LendProfileToBoard() {
+    if (!Game.Field.IsNull())
+        Game.Field->Tutorial = Current.Get();
+}
+
+void CGamePlayerData::ShowTipsAgain() {
+    if (!Current.IsNull()) {
+        Current->ClearTutorialFlags();
+        SaveProfileSettings();
+    }
+}
+
+void CGamePlayerData::SetQuestTutorial(int32_t on) {
+    if (!Current.IsNull()) {
+        Current->QuestTutorial = on;
+        SaveProfileSettings();
+    }
+}
+
+void CGamePlayerData::RememberClosedTip(int32_t tip) {
+    if (!Current.IsNull()) {
+        Current->SetSwitch(CProfileSettings::kFirstTipSwitch + tip - 1, 1);
+        SaveProfileSettings();
+    }
+}
+
+void CGamePlayerData::MarkVeteran() {
+    if (!Current.IsNull())
+        Current->Veteran = 1;
 }
 
 int32_t CGamePlayerData::SubmitHighScore(int32_t score) {

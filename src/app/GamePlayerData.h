@@ -39,13 +39,20 @@ public:
     // The profiles on disk read again; the index of the last one named
     // `name`, or -1.
     int32_t FindProfile(const std::string& name);
-    // `profile` becomes the current player as it is: nothing is read, no
-    // trophies switch (a game run without its player files).
-    void SetProfile(const CSharedPtr<CProfileSettings>& profile) { Current = profile; }
     // "Players\<name>" of the current profile; empty when there is none.
     std::string ProfileFolder() const;
     // Saves the current profile's "\Settings.ini".
     void SaveProfileSettings();
+    // The board is told the current player, whose tip switches it reads.
+    void LendProfileToBoard();
+    // A new quest shows every tip again (saved).
+    void ShowTipsAgain();
+    // The player chose whether the quest's tips show (saved).
+    void SetQuestTutorial(int32_t on);
+    // Tip `tip` (1 up) was closed: it is not shown again (saved).
+    void RememberClosedTip(int32_t tip);
+    // The player has seen the quest through; saved with the quest's trophy.
+    void MarkVeteran();
     // The quest score into the high-score table (saved when it entered): 1
     // when it entered. HighScoreRow is the row, or -1.
     int32_t SubmitHighScore(int32_t score);
@@ -109,8 +116,8 @@ public:
     // be written to `gamePath`.
     bool NoteSaved(bool saved, ENotSaved what, const std::string& gamePath);
 
-    // The current player (empty: none).
-    const CSharedPtr<CProfileSettings>& Profile() const { return Current; }
+    // The current player, read only (null: none).
+    const CProfileSettings* Profile() const { return Current.Get(); }
     const CSharedPtr<CLevelBestTable>& BestScores() const { return BestScoreTable; }
     const CSharedPtr<CLevelBestTable>& BestTimes() const { return BestTimeTable; }
     // The row the last submission took, until it is offered (-1: none).

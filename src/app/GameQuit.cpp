@@ -62,7 +62,7 @@ bool CGameQuit::SettleForQuit() {
 }
 
 void CGameQuit::SettleQuestForQuit() {
-    if (Game.GamePlayerData().NonQuest() != 0 || Game.GamePlayerData().Profile().IsNull())
+    if (Game.GamePlayerData().NonQuest() != 0 || Game.GamePlayerData().Profile() == nullptr)
         return;
     const CGameFlow& flow = Game.GameFlow();
     const bool afterWin = flow.Mode() == kModeShopTransition ||
@@ -109,7 +109,7 @@ void CGameQuit::CountLostLife() {
 }
 
 void CGameQuit::SaveLevelFromStart() {
-    if (Game.GamePlayerData().NonQuest() != 0 || Game.GamePlayerData().Profile().IsNull())
+    if (Game.GamePlayerData().NonQuest() != 0 || Game.GamePlayerData().Profile() == nullptr)
         return;
     Game.GamePlayerData().CaptureQuestState(1);
     CQuestState& q = *Game.GamePlayerData().Quest();

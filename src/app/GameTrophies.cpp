@@ -74,7 +74,7 @@ void CGameTrophies::KeepWaitingAwards(const std::string& folder) {
 
 void CGameTrophies::SaveTrophies() {
     CGamePlayerData& data = Game.GamePlayerData();
-    if (!Game.Trophies.IsNull() && !data.Profile().IsNull())
+    if (!Game.Trophies.IsNull() && data.Profile())
         data.NoteSaved(Game.Trophies->Save(TrophiesPath(data.ProfileFolder())) != 0,
                        ENotSaved::Trophies, TrophiesPath(data.ProfileFolder()));
 }

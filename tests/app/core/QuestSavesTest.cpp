@@ -8,7 +8,6 @@
 #include "app/GamePlayerData.h"
 #include "app/core/AppTestSupport.h"
 #include "engine/Renderer.h"
-#include "playerdata/ProfileSettings.h"
 #include "playerdata/QuestState.h"
 #include "screens/ShopScreen.h"
 #include "support/TempDir.h"
@@ -19,9 +18,8 @@ TEST(GameQuestSaves, ShopCopiesLostLivesAndTheContinueOrder) {
     TempDir dir;
     EnterDir enter(dir.Path());
     CGame g(CSharedPtr<CRenderer>(), nullptr, CSharedPtr<snd::Audio>());
-    g.GamePlayerData().SetProfile(CSharedPtr<CProfileSettings>(new CProfileSettings("Ann")));
-    g.Motion.ProfilePath = "Players\\Ann";
     std::filesystem::create_directories("Players/Ann");
+    g.GamePlayerData().MakeProfileCurrent(g.GamePlayerData().FindProfile("Ann"));
     testsupport::WriteFile("Players/Ann/QuestAS2.sav", "old");
     g.GamePlayerData().RotateQuestAutoSaves(0);
     EXPECT_FALSE(std::filesystem::exists("Players/Ann/QuestAS2.sav")) << "no first copy";

@@ -63,7 +63,7 @@ std::map<std::string, std::string> Files(const fs::path& root) {
 // taken its record of the play.
 void IntoSecondLevel(FlowHarness& h) {
     CGame& g = h.Game();
-    g.GamePlayerData().Profile()->QuestTutorial = 0;
+    g.GamePlayerData().SetQuestTutorial(0);
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 4.0f));
     h.Field().GemsToCollect = 0;
     ASSERT_TRUE(h.PlayOnFromMap(15.0f));
@@ -220,9 +220,14 @@ TEST(PlayerFilesFlow, AFirstRunThatCannotSavePlaysOnAndTellsEachFile) {
                   Note(kTxtNotSavedOptions, user / "Data" / "Config", notAFolder));
     ASSERT_TRUE(closeNotice());
     ASSERT_TRUE(h.WaitForForm(s.MainMenuForm)) << "New Player asked again";
-    ASSERT_FALSE(g.GamePlayerData().Profile().IsNull());
+    ASSERT_NE(g.GamePlayerData().Profile(), nullptr);
     EXPECT_EQ(g.GamePlayerData().Profile()->Name, "Nova");
-    g.GamePlayerData().Profile()->QuestTutorial = 0;
+    // Tips off, as the options would switch them: the settings are written.
+    g.GamePlayerData().SetQuestTutorial(0);
+    ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(s); }, 2.0f));
+    EXPECT_EQ(BoxText(s.MsgBoxText),
+              Note(kTxtNotSavedSettings, user / "Players" / "Nova", notAFolder));
+    ASSERT_TRUE(closeNotice() && h.WaitForForm(s.MainMenuForm));
     ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 1));
     // A new quest writes the player's settings: told before the story goes on.
     ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(s); }, 2.0f));
@@ -288,7 +293,7 @@ TEST(PlayerFilesFlow, OneFileThatCannotBeWrittenIsToldAsThatFileAlone) {
     START_GAME(h);
     CGame& g = h.Game();
     CScreensManager& s = *g.Screens;
-    g.GamePlayerData().Profile()->QuestTutorial = 0;
+    g.GamePlayerData().SetQuestTutorial(0);
     const fs::path user = h.UserFolder();
     const fs::path player = user / "Players/Tester", tables = user / "Data/GameData";
     // Every notice the player is shown, read and closed as its OK would.
@@ -521,7 +526,7 @@ TEST(PlayerFilesFlow, AnOldInFolderPlayerCarriesOnFromTheUserFolder) {
     ASSERT_TRUE(h.WaitForForm(s.MainMenuForm));
 
     // The player and his quest, continued; the data folder as it was.
-    ASSERT_FALSE(g->GamePlayerData().Profile().IsNull());
+    ASSERT_NE(g->GamePlayerData().Profile(), nullptr);
     EXPECT_EQ(g->GamePlayerData().Profile()->Name, "Tester");
     ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 1));
     EXPECT_EQ(CScreensManager::WindowText(s.StartQuestControl1), "1-2\nNormal");

@@ -318,7 +318,7 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
     FlowHarness h(5);
     START_GAME(h);
     CGame& g = h.Game();
-    g.GamePlayerData().Profile()->QuestTutorial = 0; // the clock must not stop for a tip
+    g.GamePlayerData().SetQuestTutorial(0); // the clock must not stop for a tip
     CPlayField& f = h.Field();
     ScriptedPlayer player(h);
 
@@ -411,7 +411,7 @@ TEST(QuestFlow, TheLastLevelEndsTheQuest) {
     FlowHarness h(3);
     START_GAME(h);
     CGame& g = h.Game();
-    g.GamePlayerData().Profile()->QuestTutorial = 0;
+    g.GamePlayerData().SetQuestTutorial(0);
     g.GameFlow().StartLevel(41);
     EXPECT_EQ(CScreensManager::WindowText(g.Screens->NewLevelCaption), "Level 5-12");
     EXPECT_EQ(g.Backgrounds->GetCurrentId(), 5);

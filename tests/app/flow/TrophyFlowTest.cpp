@@ -71,7 +71,7 @@ TEST_P(TrophyFlowLeaving, AwardsWaitingAtALevelsEndAreKept) {
     h.CloseAwards = false;
     CGame* g = &h.Game();
     CTrophies& t = *g->Trophies;
-    g->GamePlayerData().Profile()->QuestTutorial = 0;
+    g->GamePlayerData().SetQuestTutorial(0);
     const std::string folder = "Players/" + g->GamePlayerData().Profile()->Name + "/";
     ASSERT_TRUE(h.RunUntil([&] { return g->GameFlow().SubState() == kSubPlay; }, 6.0f));
     // Won with a top score, the tenth level done, seconds before the end.
@@ -346,7 +346,7 @@ TEST(TrophyFlow, RecordsAndRanksCountOnlyWhatTheScoreBeats) {
         GTEST_SKIP() << h.Skip();
     ASSERT_EQ(h.Failure(), "") << h.Log();
     CGame& g = h.Game();
-    g.GamePlayerData().Profile()->QuestTutorial = 0;
+    g.GamePlayerData().SetQuestTutorial(0);
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 6.0f));
     const int32_t record =
         g.GamePlayerData().BestScores()->Values[static_cast<size_t>(g.GameFlow().Level() - 1)];
