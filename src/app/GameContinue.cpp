@@ -113,7 +113,7 @@ void CGameContinue::ApplyQuestRecord(const CQuestState& q) {
 }
 
 void CGameContinue::ResumeQuest() {
-    if (Game.GamePlayerData().Quest().IsNull() ||
+    if (Game.GamePlayerData().Quest() == nullptr ||
         Game.GamePlayerData().Quest()->State != CQuestState::kWorthSaving) {
         Game.GameMenus().ShowMainMenu();
         return;
@@ -164,7 +164,7 @@ void CGameContinue::RestoreSavedPlay(const CQuestState& q) {
     if (!Game.GemsBar.IsNull())
         for (int32_t i = remaining; i < Game.GameFlow().LevelGems(); ++i)
             Game.GemsBar->AddGem(Rand15::Global().Next() % CGemsBar::kColours);
-    f.SavedState = Game.GamePlayerData().Quest().Get();
+    f.SavedState = Game.GamePlayerData().Quest();
     f.Source = CPlayField::kSavedBoard;
 
     Game.GamePlayAids().RestoreSavedSandbox(q);

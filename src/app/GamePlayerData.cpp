@@ -228,10 +228,16 @@ void CGamePlayerData::DropQuestRecord() {
         Record->State = CQuestState::kNothingToSave;
 }
 
-CQuestState& CGamePlayerData::MakeQuestRecord() {
+void CGamePlayerData::SetQuestStars(int32_t stars) {
+    if (!Record.IsNull())
+        Record->Stars = stars;
+}
+
+void CGamePlayerData::SetQuestUpgrades(const CUpgradeState& upgrades, int32_t stars) {
     if (Record.IsNull())
-        Record = CSharedPtr<CQuestState>(new CQuestState());
-    return *Record;
+        return;
+    std::copy(upgrades.tier.begin(), upgrades.tier.end(), Record->Upgrades.begin());
+    Record->Stars = stars;
 }
 
 void CGamePlayerData::RestartQuestCapture() {
@@ -269,7 +275,7 @@ void CGamePlayerData::CaptureQuestState(int32_t takeShop) {
         q.SandTime = 0.0;
     }
     if (takeShop && quest)
-        Game.GameShop().CaptureUpgrades(q);
+        Game.GameShop().CaptureUpgrades();
     if (inShop)
         q.DropBoard();
     else
@@ -280,7 +286,9 @@ void CGamePlayerData::CaptureQuestState(int32_t takeShop) {
     const CPlayField& f = *Game.Field;
     q.Counters.Assign(f.Counters);
     q.ExtraLives = f.ExtraLives;
-    Game.GameTrophies().CaptureProgress(q);
+    q.Trophy1Progress = Game.GameTrophies().UnbrokenLevels();
+    q.Trophy5Progress = Game.GameTrophies().LevelsDone();
+    q.Trophy7Progress = Game.GameTrophies().BonusLevelsWon();
     // The sand in the box, the frenzy progress and how many frenzies the
     // level has had (the frenzy gain shrinks with them).
     // Once a level is won (and in its shop) that is the sand handed on to the
@@ -355,6 +363,20 @@ int32_t CGamePlayerData::LoadQuestAutoSave(int32_t second) {
         RestoreQuestAutoSave(NonQuestFlag);
     Game.GameFlow().ClearLevelCompleted();
     return 1;
+}
+
+void CGamePlayerData::SaveLevelFromStart() {
+    if (NonQuestFlag != 0 || Current.IsNull())
+        return;
+    CaptureQuestState(1);
+    CQuestState& q = *Record;
+    // A record without a board (as if taken at a level's results) resumes
+    // with the level built afresh.
+    q.SavedSubState = CQuestState::kTakenAtResults;
+    q.DropBoard();
+    q.Counters.Assign(Game.GameFlow().LevelStartCounters());
+    q.State = CQuestState::kWorthSaving;
+    WriteQuestRecord(q);
 }
 
 void CGamePlayerData::AutoSaveAfterLevel() {

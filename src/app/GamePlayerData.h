@@ -19,6 +19,7 @@ class CLevelBestTable;
 class CProfileList;
 class CProfileSettings;
 class CQuestState;
+class CUpgradeState;
 
 class CGamePlayerData {
 public:
@@ -69,8 +70,10 @@ public:
     void ResumeQuest(const CQuestState& q);
     // The record holds nothing that may be saved as the quest.
     void DropQuestRecord();
-    // The quest record, made when there is none yet.
-    CQuestState& MakeQuestRecord();
+    // The shop's Golden Stars into the record; the shop's tiers and `stars`
+    // into the record (neither when there is no record yet).
+    void SetQuestStars(int32_t stars);
+    void SetQuestUpgrades(const CUpgradeState& upgrades, int32_t stars);
     // A level starts: the play time between captures counts from nothing.
     void RestartQuestCapture();
     // Fills the quest record from the game, the field and (when asked, in a
@@ -85,6 +88,9 @@ public:
     // Life loss: the first (0) or second (1) copy into the record with the
     // lives and progress adjustments; 1 when a shop copy was loaded.
     int32_t LoadQuestAutoSave(int32_t second);
+    // The main save of the current level from its start (no board, the totals
+    // the level began with, the lives held now).
+    void SaveLevelFromStart();
     // The main save, then the first copy, after a won level in the shop.
     void AutoSaveAfterLevel();
     // Continue: the main save, else the first copy, else the second; the
@@ -129,8 +135,8 @@ public:
     int32_t LevelSecondsLeft() const { return SecondsLeft; }
     int32_t NonQuest() const { return NonQuestFlag; }
     const os::Guid& QuestId() const { return Id; }
-    // The quest record: made on first need, kept for the run.
-    const CSharedPtr<CQuestState>& Quest() const { return Record; }
+    // The quest record, read only: made on first need, kept for the run.
+    const CQuestState* Quest() const { return Record.Get(); }
     // Play time since the last capture of the record.
     float CaptureClock() const { return SinceCapture; }
 

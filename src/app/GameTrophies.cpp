@@ -184,12 +184,6 @@ void CGameTrophies::NoteBonusLevelWon() {
     ++Trophy7Progress;
 }
 
-void CGameTrophies::CaptureProgress(CQuestState& q) const {
-    q.Trophy1Progress = Trophy1Progress;
-    q.Trophy5Progress = Trophy5Progress;
-    q.Trophy7Progress = Trophy7Progress;
-}
-
 void CGameTrophies::RestoreProgress(const CQuestState& q) {
     Trophy1Progress = q.Trophy1Progress;
     Trophy5Progress = q.Trophy5Progress;

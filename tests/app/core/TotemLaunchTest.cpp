@@ -5,6 +5,7 @@
 // White paint) or the level (Orange time, Yellow points, Violet bonuses), and
 // the figures back on their places afterwards.
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <optional>
 #include <set>
@@ -18,6 +19,7 @@
 #include "platform/sound/Audio.h"
 #include "playerdata/QuestState.h"
 #include "playfield/PlayField.h"
+#include "screens/ShopScreen.h"
 #include "screens/UpgradeState.h"
 
 using namespace apptest;
@@ -55,11 +57,17 @@ protected:
 // A totem bought in the shop: the quest record keeps it, and the next level
 // start hands it to the panel.
 void Buy(CGame& game, int colour, int tier) {
-    CQuestState& record = game.GamePlayerData().MakeQuestRecord();
+    const CQuestState* record = game.GamePlayerData().Quest();
+    std::array<int32_t, CQuestState::kUpgrades> tiers{};
+    if (record)
+        tiers = record->Upgrades;
     const CUpgradeState items;
     for (size_t i = 0; i < items.kind.size(); ++i)
         if (items.kind[i] == CUpgradeState::kTotem && items.object[i] == colour)
-            record.Upgrades[i] = tier;
+            tiers[i] = tier;
+    // Bought in the shop, then taken into the record as a capture takes it.
+    game.Shop->RestoreUpgrades(tiers, record ? record->Stars : 0);
+    game.GamePlayerData().CaptureQuestState(1);
 }
 
 } // namespace

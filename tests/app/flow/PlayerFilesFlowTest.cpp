@@ -250,8 +250,9 @@ TEST(PlayerFilesFlow, AFirstRunThatCannotSavePlaysOnAndTellsEachFile) {
     told.clear();
     h.Field().Counters.Sets[1].Counters[0] = 600000;
     CQuestState progress;
-    g.GameTrophies().CaptureProgress(progress);
+    progress.Trophy1Progress = g.GameTrophies().UnbrokenLevels();
     progress.Trophy5Progress = 9;
+    progress.Trophy7Progress = g.GameTrophies().BonusLevelsWon();
     g.GameTrophies().RestoreProgress(progress);
     h.Field().GemsToCollect = 0;
     ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(s); }, 10.0f));

@@ -135,7 +135,7 @@ TEST(SaveFlow, AQuitAtAnyMomentContinuesWhereItLeftOff) {
     const auto frenzyStar = [&] {
         const int32_t stars = g->GameShop().GoldenStars();
         const auto takenInPlay = [&] {
-            const CSharedPtr<CQuestState>& q = g->GamePlayerData().Quest();
+            const CQuestState* q = g->GamePlayerData().Quest();
             return q->State == CQuestState::kWorthSaving &&
                    q->SavedSubState == CQuestState::kTakenInPlay;
         };

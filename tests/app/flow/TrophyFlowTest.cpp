@@ -77,8 +77,9 @@ TEST_P(TrophyFlowLeaving, AwardsWaitingAtALevelsEndAreKept) {
     // Won with a top score, the tenth level done, seconds before the end.
     h.Field().Counters.Sets[1].Counters[0] = 600000;
     CQuestState progress;
-    g->GameTrophies().CaptureProgress(progress);
+    progress.Trophy1Progress = g->GameTrophies().UnbrokenLevels();
     progress.Trophy5Progress = 9;
+    progress.Trophy7Progress = g->GameTrophies().BonusLevelsWon();
     g->GameTrophies().RestoreProgress(progress);
     g->GameFlow().SetTimeLeft(3.5f);
     h.Field().GemsToCollect = 0;
