@@ -259,8 +259,8 @@ void CGameMenus::ShowLevelResults() {
     CScreensManager& s = *Game.Screens;
     const CCounterSet& level = Game.Field->Counters.Sets[kLevelTotals];
     const size_t index = static_cast<size_t>(Game.GameFlow().Level() - 1);
-    const auto best = [&](const CSharedPtr<CLevelBestTable>& t) {
-        return !t.IsNull() && index < t->Values.size() ? t->Values[index] : 0;
+    const auto best = [&](const CLevelBestTable* t) {
+        return t && index < t->Values.size() ? t->Values[index] : 0;
     };
     const std::string values[] = {
         std::to_string(level.Get(kScoreCounter) - TimeBonus), std::to_string(TimeBonus),
@@ -270,7 +270,7 @@ void CGameMenus::ShowLevelResults() {
     for (size_t r = 0; r < s.StatisticsList200.size() && r < std::size(values); ++r)
         CScreensManager::SetWindowText(s.StatisticsList200[r], values[r]);
     CScreensManager::SetWindowsVisible(s.StatisticsList300, 0);
-    const std::string holder = !Game.GamePlayerData().BestTimes().IsNull() &&
+    const std::string holder = Game.GamePlayerData().BestTimes() &&
                                        index < Game.GamePlayerData().BestTimes()->Names.size()
                                    ? Game.GamePlayerData().BestTimes()->Names[index]
                                    : "";

@@ -124,8 +124,9 @@ public:
 
     // The current player, read only (null: none).
     const CProfileSettings* Profile() const { return Current.Get(); }
-    const CSharedPtr<CLevelBestTable>& BestScores() const { return BestScoreTable; }
-    const CSharedPtr<CLevelBestTable>& BestTimes() const { return BestTimeTable; }
+    // The two record tables, read only (null before they are loaded).
+    const CLevelBestTable* BestScores() const { return BestScoreTable.Get(); }
+    const CLevelBestTable* BestTimes() const { return BestTimeTable.Get(); }
     // The row the last submission took, until it is offered (-1: none).
     int32_t HighScoreRow() const { return ScoreRow; }
     // The last won level beat the time record, the score record.

@@ -51,6 +51,15 @@ int32_t QuestScore(FlowHarness& h) {
     return h.Field().Counters.Sets[1].Get(0);
 }
 
+// The time record of quest level `level` set to `seconds` in its file, which
+// the game then reads again as it does at its start.
+void SetTimeRecordOnDisk(CGame& g, int32_t level, int32_t seconds) {
+    CLevelBestTable times = *g.GamePlayerData().BestTimes();
+    times.Values[static_cast<size_t>(level - 1)] = seconds;
+    ASSERT_EQ(times.Save("Data/GameData/Ti.bst"), 1);
+    g.GamePlayerData().LoadPlayerTables();
+}
+
 bool HasMessage(FlowHarness& h, const std::string& text) {
     const auto texts = h.Game().GameScreens().MessageTexts();
     return std::find(texts.begin(), texts.end(), text) != texts.end();
@@ -275,7 +284,7 @@ TEST(QuestFlow, TheResultsShowTheLevelTimeTheRecordKeeps) {
     START_GAME(h);
     CGame& g = h.Game();
     g.GameFlow().StartLevel(1);
-    ASSERT_FALSE(g.GamePlayerData().BestTimes().IsNull());
+    ASSERT_NE(g.GamePlayerData().BestTimes(), nullptr);
     const struct {
         float played;
         const char* shown;
@@ -286,7 +295,7 @@ TEST(QuestFlow, TheResultsShowTheLevelTimeTheRecordKeeps) {
         CCounterSet& level = h.Field().Counters.Sets[2];
         level.Reset();
         level.AddFloat(r.played, 1);
-        g.GamePlayerData().BestTimes()->Values[0] = 3600;
+        SetTimeRecordOnDisk(g, 1, 3600);
         g.RecordLevelResults();
         g.GameMenus().ShowLevelResults();
         EXPECT_EQ(g.GamePlayerData().NewTimeRecord(), 1) << r.played;
@@ -426,7 +435,7 @@ TEST(QuestFlow, TheLastLevelEndsTheQuest) {
     ASSERT_EQ(saved.Load(folder + "Quest.sav"), 1) << h.Log();
     EXPECT_TRUE(saved.HasBoard());
     // The last gem found, in record time, for a top score.
-    g.GamePlayerData().BestTimes()->Values[40] = 100000;
+    SetTimeRecordOnDisk(g, 41, 100000);
     h.Field().Counters.Sets[1].Counters[0] = 50000;
     h.Field().GemsToCollect = 0;
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubResult; }, 5.0f));
