@@ -219,7 +219,6 @@ public:
     CSharedPtr<CSoundBank> SoundBank;
     CSharedPtr<CMusicPlayer> Music;
     CQuestFieldLayout Layout;
-    CLevelParams Params;
     CFieldMotion Motion;
     CGameAux Aux;
     CSharedPtr<CPlayField> Field;

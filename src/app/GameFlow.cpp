@@ -44,6 +44,7 @@
 #include "playfield/CapsManager.h"
 #include "playfield/GemsBar.h"
 #include "screens/ScreensManager.h"
+#include "screens/UpgradeState.h"
 #include "totems/LevelRules.h"
 #include "ui/UxForm.h"
 
@@ -262,6 +263,10 @@ void CGameFlow::StartNewQuest() {
         Game.Backgrounds->SetBackground(CBackgroundsManager::kMuseum);
 }
 
+void CGameFlow::ApplyUpgrades(const CUpgradeState& upgrades) {
+    upgrades.ApplyToLevel(Params);
+}
+
 void CGameFlow::StartLevel(int32_t level) {
     if (Game.Field.IsNull())
         return;
@@ -283,9 +288,9 @@ void CGameFlow::StartLevel(int32_t level) {
     Game.GameScreens().ClearPopups();
 
     // The level's rules.
-    Game.Params.GameMode = 0;
-    Game.Params.Level = State.Level;
-    Game.Params.Speed = CLevelRules::SpeedForLevel(State.Level);
+    Params.GameMode = 0;
+    Params.Level = State.Level;
+    Params.Speed = CLevelRules::SpeedForLevel(State.Level);
     Game.GameShop().ApplyQuestUpgrades();
 
     // The level totals start from zero; the quest totals are kept so that a
@@ -332,7 +337,7 @@ void CGameFlow::StartLevel(int32_t level) {
     if (!Game.Backgrounds.IsNull())
         Game.Backgrounds->SetStage(inStage - 1, 1);
 
-    State.TimeLimit = State.TimeLeft = Game.Params.LevelTime;
+    State.TimeLimit = State.TimeLeft = Params.LevelTime;
     State.WarningThreshold = kFirstWarning;
 
     // The level screen's HUD with the level's figures; the caption and the

@@ -5,16 +5,19 @@
 // it, the intro or loss step, the wait before the next step), the music asked
 // for, and the quest's standing: level, lives, difficulty, the level clock and
 // its warning, the level's end (won, card due, lost), the counters and gems
-// the level began with, and whether the level was resumed from a save.
+// the level began with, whether the level was resumed from a save, and the
+// level's parameters, which it alone writes.
 #include <cstdint>
 
 #include "playerdata/ProfileCounters.h"
+#include "totems/LevelParams.h"
 
 class CGame;
 enum class ESound : int;
 
 class CGame;
 class CQuestState;
+class CUpgradeState;
 
 // Screens of the state machine (Mode).
 enum EGameMode : int32_t {
@@ -173,6 +176,11 @@ public:
     int32_t LevelGems() const { return State.LevelGems; }
     // The level was resumed from a save in play.
     int32_t Resumed() const { return State.Resumed; }
+    // The parameters of the level in play: set at its start, with the upgrades
+    // bought applied; every other part reads them.
+    const CLevelParams& LevelParams() const { return Params; }
+    // The level properties and bonus tiers bought into the level's parameters.
+    void ApplyUpgrades(const CUpgradeState& upgrades);
 
 private:
     // Another screen comes: its mode and sub-state, and the time on it starts
@@ -208,4 +216,5 @@ private:
         int32_t LevelGems = 0;
         int32_t Resumed = 0;
     } State;
+    CLevelParams Params;
 };

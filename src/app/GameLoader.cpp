@@ -407,8 +407,8 @@ void CGameLoader::CreatePlayField() {
     Game.GamePlayerData().LoadPlayerTables();
     Game.GamePlayerData().ChooseStartupProfile();
     Game.Aux.FastExpTerm = Game.ProfileOptions.FastExpTerm;
-    Game.Field = CSharedPtr<CPlayField>(
-        new CPlayField(Game.Caps, &Game.Layout, &Game.Motion, &Game.Params, &Game.Aux));
+    Game.Field = CSharedPtr<CPlayField>(new CPlayField(Game.Caps, &Game.Layout, &Game.Motion,
+                                                       &Game.GameFlow().LevelParams(), &Game.Aux));
     Game.GemsBar = CSharedPtr<CGemsBar>(new CGemsBar());
     Game.GemsBar->LoadLayout(skin);
     Game.GemsBar->SetDisplay(Game.SpriteLayers[0], Game.GameTexture("StarParticle"));
@@ -488,7 +488,7 @@ int32_t CGameLoader::CreateTotemPanel() {
     CTotemPanel& totems = Game.Field->Totems;
     totems.LoadConfig(Game.Paths.ConfigPath + "Totems.cfg");
     totems.AttachShared(Game.Device, Game.SpriteLayers[0], Game.Particles[2], Game.QuadLayers[1],
-                        &Game.Params);
+                        &Game.GameFlow().LevelParams());
     totems.ShopLayer = Game.SpriteLayers[2];
     totems.ShopParticles = Game.Particles[CGame::kParticleManagers - 1];
     totems.ShopQuadLayer = Game.QuadLayers[CGame::kQuadLayers - 1];

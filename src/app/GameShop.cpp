@@ -74,7 +74,7 @@ void CGameShop::ApplyQuestUpgrades() {
     // A shop before this level shows the offers of this level first and
     // reveals those of the next one when it has opened.
     Game.Shop->OfferTiersAt(Game.GameFlow().Level());
-    Game.Shop->Upgrades().ApplyToLevel(Game.Params);
+    Game.GameFlow().ApplyUpgrades(Game.Shop->Upgrades());
     Game.Shop->WriteTiers();
 }
 

@@ -19,7 +19,8 @@
 // needed here.
 
 CPlayField::CPlayField(CSharedPtr<CCapsManager> capsManager, const CQuestFieldLayout* layout,
-                       const CFieldMotion* motion, CLevelParams* levelParams, CGameAux* gameAux)
+                       const CFieldMotion* motion, const CLevelParams* levelParams,
+                       CGameAux* gameAux)
     : CapsManager(capsManager), Layout(layout), Motion(motion), GameAux(gameAux),
       LevelParams(levelParams) {
     CapList.SetCapsManager(capsManager);

@@ -146,7 +146,7 @@ public:
     // The caps manager and the game object's blocks (not owned; they outlive
     // the field). The motion, layout and level parameters may not be null.
     CPlayField(CSharedPtr<CCapsManager> capsManager, const CQuestFieldLayout* layout,
-               const CFieldMotion* motion, CLevelParams* levelParams, CGameAux* gameAux);
+               const CFieldMotion* motion, const CLevelParams* levelParams, CGameAux* gameAux);
     ~CPlayField();
     CPlayField(const CPlayField&) = delete;
     CPlayField& operator=(const CPlayField&) = delete;
@@ -339,7 +339,7 @@ public:
     std::vector<CCapPair> RecheckList;
     int32_t Source = kLevelBoard;  // board source of the next refill
     int32_t SourceAux = 0;
-    CLevelParams* LevelParams = nullptr;
+    const CLevelParams* LevelParams = nullptr;
     int32_t GemPool = 5;
     int32_t GemsToCollect = 5;
     int32_t GemOverride = 0;

@@ -7,9 +7,9 @@
 #include "engine/SpriteQuad.h"
 #include "totems/TotemKinds.h"
 
-CLevelParams* g_totemLevelParams = nullptr;
+const CLevelParams* g_totemLevelParams = nullptr;
 
-void SetTotemLevelParams(CLevelParams* params) {
+void SetTotemLevelParams(const CLevelParams* params) {
     g_totemLevelParams = params;
 }
 
@@ -59,7 +59,7 @@ CTotemPanel::~CTotemPanel() {
 void CTotemPanel::AttachShared(CSharedPtr<CRenderDevice> device,
                                CSharedPtr<CSpriteLayer> spriteLayer,
                                CSharedPtr<CParticleSystemsManager> particles,
-                               CSharedPtr<CQuadLayer> quadLayer, CLevelParams* levelParams) {
+                               CSharedPtr<CQuadLayer> quadLayer, const CLevelParams* levelParams) {
     Device = device;
     SpriteLayer = spriteLayer;
     Particles = particles;

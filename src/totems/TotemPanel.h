@@ -32,8 +32,8 @@ class CSpriteQuad;
 class CTexture;
 
 // The level rules of the level in play, for the powers (set by AttachShared).
-extern CLevelParams* g_totemLevelParams;
-void SetTotemLevelParams(CLevelParams* params);
+extern const CLevelParams* g_totemLevelParams;
+void SetTotemLevelParams(const CLevelParams* params);
 
 class CTotemPanel {
 public:
@@ -53,7 +53,7 @@ public:
     void LoadConfig(const std::string& fileName);
     void AttachShared(CSharedPtr<CRenderDevice> device, CSharedPtr<CSpriteLayer> spriteLayer,
                       CSharedPtr<CParticleSystemsManager> particles,
-                      CSharedPtr<CQuadLayer> quadLayer, CLevelParams* levelParams);
+                      CSharedPtr<CQuadLayer> quadLayer, const CLevelParams* levelParams);
     // The panel's own pictures from the graphics folder; false at the first
     // that does not load (its file named in the log).
     bool LoadTextures(const std::string& folder);
