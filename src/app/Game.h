@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/GameFlow.h"
+#include "bonuses/BonusParametres.h"
 #include "effects/QuestFieldLayout.h"
 #include "engine/DataPaths.h"
 #include "engine/SharedPtr.h"
@@ -221,6 +222,7 @@ public:
     CQuestFieldLayout Layout;
     CFieldMotion Motion;
     CGameAux Aux;
+    CBonusConfigs BonusConfigs; // read at Init; the bonuses read it
     CSharedPtr<CPlayField> Field;
     CSharedPtr<CGemsBar> GemsBar;
     CSharedPtr<CCapSlot> CapSlot;

@@ -43,8 +43,8 @@ int32_t CGameScreens::CreateScreens() {
 void CGameScreens::AttachScreens() {
     CScreensManager& s = *Game.Screens;
     Game.Field->Adviser.Attach(s.QuestControl1, s.QuestCheckControl,
-                               Game.Bonuses->Textures[CBonusManager::kBonus4],
-                               Game.SpriteLayers[1]);
+                               Game.Bonuses->Textures[CBonusManager::kBonus4], Game.SpriteLayers[1],
+                               Game.Bonuses->Context.Bonus.AdviserInterface);
     s.SoundBank = Game.SoundBank;
     // The board's announcements stand on the card's shortest plaque.
     if (!s.LevelPanelFrames.empty() && !s.LevelPanelFrames.back()->Pictures.empty())

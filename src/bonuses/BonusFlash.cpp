@@ -34,7 +34,7 @@ constexpr int32_t kBoltsPerStrike = 4;
 
 } // namespace
 
-CBonusFlash::CBonusFlash() {
+CBonusFlash::CBonusFlash(const CBonusContext& context) : CBonusDrawn(context) {
     Kind = kFlash;
     Extra.reserve(5);
 }
@@ -67,7 +67,7 @@ void CBonusFlash::Init() {
     LaidOutSize = Size;
     State = kStill;
     Scale = Size / ReferenceSize();
-    const CBonusParametres::FlashSection& p = g_bonusParams.Flash;
+    const CBonusParametres::FlashSection& p = Context.Bonus.Flash;
     const float s = Scale;
     const float x = Pos[0], y = Pos[1], z = Pos[2] - 0.5f;
 
@@ -119,7 +119,7 @@ void CBonusFlash::Init() {
 }
 
 void CBonusFlash::ScaleSprites(float factor, int32_t sparksOnly) {
-    const CBonusParametres::FlashSection& p = g_bonusParams.Flash;
+    const CBonusParametres::FlashSection& p = Context.Bonus.Flash;
     const float s = Scale * factor;
     if (!sparksOnly) {
         if (!Main[0].IsNull())
@@ -241,7 +241,7 @@ void CBonusFlash::AddBurst() {
 void CBonusFlash::AddGlows() {
     if (Layers.Current.Quads.IsNull())
         return;
-    const float life = g_bonusParams.Flash.LifeTime;
+    const float life = Context.Bonus.Flash.LifeTime;
     const CBoardGrid& grid = g_boardGrid;
     for (int i = 0; i < 2; ++i) {
         CSharedPtr<CQuad> glow(new CQuad(Pos[0], Pos[1], Pos[2] - 20.0f, GlowTexture, kBoltColour));
@@ -255,7 +255,7 @@ void CBonusFlash::AddGlows() {
 }
 
 void CBonusFlash::AddBolt(float ex, float ey, bool vertical) {
-    const float life = g_bonusParams.Flash.LifeTime;
+    const float life = Context.Bonus.Flash.LifeTime;
     const CBoardGrid& grid = g_boardGrid;
     const float x = Pos[0], y = Pos[1], z = Pos[2];
     // Vertical bolts spread sideways, horizontal ones up and down.

@@ -129,7 +129,7 @@ TEST_F(TntTest, TheExplosionGrowsItsRingAndThrowsFallingSparks) {
     EXPECT_TRUE(particles2->BlendedSystems().empty());
     auto* sparks = dynamic_cast<CSparksParticleSystem*>(particles1->BlendedSystems()[0].Get());
     ASSERT_NE(sparks, nullptr);
-    EXPECT_FLOAT_EQ(sparks->GravityFactor, -g_bonusParams.TNT.ExpSparkGravity / -9.8f);
+    EXPECT_FLOAT_EQ(sparks->GravityFactor, -configs.Bonus.TNT.ExpSparkGravity / -9.8f);
     EXPECT_GT(sparks->LiveCount, 0);
 
     // The explosion outlives the TNT.
