@@ -31,7 +31,7 @@ FieldHarness::FieldHarness(const CQuestFieldLayout& layout, const CBonusConfigs&
         CSharedPtr<CQuadLayer>(), CSharedPtr<CSpriteLayer>()));
     field_->Terminators = terminators_;
     field_->Bonuses = CSharedPtr<CBonusManager>(
-        new CBonusManager(CBonusContext{bonusConfigs.Gems, bonusConfigs.Bonus}));
+        new CBonusManager(CBonusContext{bonusConfigs.Gems, bonusConfigs.Bonus, field_->Grid()}));
     field_->GemsBar = CSharedPtr<CGemsBar>(new CGemsBar());
     field_->CapSlot = CSharedPtr<CCapSlot>(new CCapSlot());
 }

@@ -447,8 +447,8 @@ int32_t CGameLoader::CreateBonuses() {
     CRenderDevice& device = *Game.Device;
     const std::string& gfx = Game.Paths.GfxPath;
     Game.BonusConfigs.Load(Game.Paths.ConfigPath + "Gems.cfg", Game.Paths.ConfigPath + "Bonus.cfg");
-    Game.Bonuses = CSharedPtr<CBonusManager>(
-        new CBonusManager(CBonusContext{Game.BonusConfigs.Gems, Game.BonusConfigs.Bonus}));
+    Game.Bonuses = CSharedPtr<CBonusManager>(new CBonusManager(
+        CBonusContext{Game.BonusConfigs.Gems, Game.BonusConfigs.Bonus, Game.Field->Grid()}));
     Game.Bonuses->SetLayers(Game.SpriteLayers[0], Game.QuadLayers[1], Game.Particles[2],
                             Game.SpriteLayers[1], Game.Particles[3], Game.QuadLayers[2],
                             Game.SpriteLayers[2]);

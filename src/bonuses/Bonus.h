@@ -186,7 +186,7 @@ public:
     std::vector<CBonusEvent> Events;
 
 protected:
-    // The kinds' look and timing, as the manager handed them.
+    // The kinds' look and timing and the board, as the manager handed them.
     CBonusContext Context;
 
     // A new segment Pos -> Target over `duration` with the slopes a and b,

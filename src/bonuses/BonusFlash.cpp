@@ -203,7 +203,7 @@ void CBonusFlash::Fire() {
     AddBurst();
     AddGlows();
 
-    const CBoardGrid& grid = g_boardGrid;
+    const CBoardGrid& grid = Context.Grid;
     const int32_t v = Variant();
     if (v != 1)
         AddBolt(Pos[0], grid.originY, true);
@@ -242,7 +242,7 @@ void CBonusFlash::AddGlows() {
     if (Layers.Current.Quads.IsNull())
         return;
     const float life = Context.Bonus.Flash.LifeTime;
-    const CBoardGrid& grid = g_boardGrid;
+    const CBoardGrid& grid = Context.Grid;
     for (int i = 0; i < 2; ++i) {
         CSharedPtr<CQuad> glow(new CQuad(Pos[0], Pos[1], Pos[2] - 20.0f, GlowTexture, kBoltColour));
         glow->SetScale(2.0f * grid.cellWidth, 2.0f * grid.cellHeight);
@@ -256,7 +256,7 @@ void CBonusFlash::AddGlows() {
 
 void CBonusFlash::AddBolt(float ex, float ey, bool vertical) {
     const float life = Context.Bonus.Flash.LifeTime;
-    const CBoardGrid& grid = g_boardGrid;
+    const CBoardGrid& grid = Context.Grid;
     const float x = Pos[0], y = Pos[1], z = Pos[2];
     // Vertical bolts spread sideways, horizontal ones up and down.
     const float ax = vertical ? 1.0f : 0.0f, ay = vertical ? 0.0f : 1.0f;

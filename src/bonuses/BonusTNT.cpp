@@ -305,7 +305,7 @@ void CBonusTNT::Fire() {
     // A TNT that never had a cell destroys none.
     if (Column < 0 || Row < 0)
         return;
-    const CBoardGrid& grid = g_boardGrid;
+    const CBoardGrid& grid = Context.Grid;
     for (const CTntCell& cell : BlastCells(Param, Column, Row, grid.columns, grid.rows))
         QueueEvent(CBonusEvent::kDestroyCell, 0, cell.Column, cell.Row);
 }

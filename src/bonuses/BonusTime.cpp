@@ -318,7 +318,7 @@ void CBonusTime::Fire() {
     for (int a = 0; a < 3; ++a)
         FlyDelta[a] = p.Target[a] - FlyStart[a];
 
-    const CBoardGrid& grid = g_boardGrid;
+    const CBoardGrid& grid = Context.Grid;
     Twirl = MakeSprite(FlyStart[0], FlyStart[1], FlyStart[2], 0.5f * Scale * grid.cellWidth,
                        0.5f * Scale * grid.cellHeight, p.TwirlColor, TwirlTexture);
     Twirl->SetBlend(1, CSpriteQuad::BlendScreen);

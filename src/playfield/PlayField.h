@@ -37,6 +37,7 @@
 #include "playfield/MatchFinder.h"
 #include "playfield/MatchGroup.h"
 #include "playfield/PopupList.h"
+#include "totems/BoardGrid.h"
 #include "totems/TotemPanel.h"
 
 class CArcadeGame;
@@ -235,6 +236,8 @@ public:
     // Cell centre; without the origin z is 0, with it x, y and z of the origin
     // are added.
     CVector3 CellToWorld(int32_t column, int32_t row, bool withOrigin) const;
+    // The board's geometry as the last reset laid it out.
+    const CBoardGrid& Grid() const { return CellGrid; }
     // The cell under a world point (unclamped); true when it lies on the board.
     bool WorldToCell(float x, float y, int32_t& column, int32_t& row) const;
     // Mean of the cell centres; the origin (0 for an empty list) added when asked.
@@ -347,7 +350,7 @@ public:
     int32_t SandOn = 0;
     int32_t SandDrop = 0;
     CBoardShake Shake;
-    CTotemPanel Totems;
+    CTotemPanel Totems{CellGrid};
     int32_t RecheckBoardFlag = 0;
     CPopupList Popups;
     CProfileCounters Counters;
@@ -427,4 +430,7 @@ private:
     void RunRefillStep();
     void RunChallenges(float dt);
     void RunNoMoveTest(float dt);
+
+    // Written at every reset; the totems and the bonuses read it (Grid).
+    CBoardGrid CellGrid;
 };

@@ -12,6 +12,7 @@
 #include "engine/SharedPtr.h"
 #include "engine/Vector3.h"
 
+struct CBoardGrid;
 class CParticleSystemsManager;
 class CQuadLayer;
 class CSpriteLayer;
@@ -59,6 +60,7 @@ struct CTotemResources {
     CSharedPtr<CTexture> PaintStream;
     CSharedPtr<CTexture> PaintDrop;
     CSharedPtr<CTexture> Cloud; // paint fog
+    const CBoardGrid* Grid = nullptr; // the board's cells the powers aim at
 };
 
 // The unit vector along v; a vector of no length (a ray or bolt onto its own

@@ -29,7 +29,7 @@ bool ValidColour(int32_t c) {
 
 } // namespace
 
-CTotemPanel::CTotemPanel() {
+CTotemPanel::CTotemPanel(const CBoardGrid& grid) : Grid(grid) {
     Active.reserve(kActiveRoom);
     Actions.reserve(kActionRoom);
     PanelSprites.reserve(kPanelSpriteRoom);
@@ -94,6 +94,7 @@ CTotemResources CTotemPanel::ResourcesOf(int32_t colour) const {
     r.PaintStream = TexPaintStream;
     r.PaintDrop = TexPaintDrop;
     r.Cloud = TexCloud;
+    r.Grid = &Grid;
     return r;
 }
 

@@ -22,6 +22,7 @@
 #include "totems/TotemParams.h"
 #include "totems/TotemShapes.h"
 
+struct CBoardGrid;
 class CLevelParams;
 class CParticleSystemsManager;
 class CQuadLayer;
@@ -44,7 +45,8 @@ public:
     static constexpr float kQSignWidth = 36.0f;
     static constexpr float kQSignHeight = 56.0f;
 
-    CTotemPanel();
+    // The figures aim at the cells of `grid`, which outlives the panel.
+    explicit CTotemPanel(const CBoardGrid& grid);
     ~CTotemPanel();
     CTotemPanel(const CTotemPanel&) = delete;
     CTotemPanel& operator=(const CTotemPanel&) = delete;
@@ -208,6 +210,7 @@ public:
     CSharedPtr<CSoundBank> SoundBank;
 
 private:
+    const CBoardGrid& Grid;
     // A texture the shop's switch makes, from `Path` (its own picture when
     // empty); `Name` tells it in the log.
     struct Switched {

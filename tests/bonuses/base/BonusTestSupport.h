@@ -1,7 +1,8 @@
 #pragma once
 // Shared pieces of the bonus tests: the object log in a scratch folder, the
 // fixture's own parameter blocks (the defaults until a test changes or loads
-// them) and the board grid back at its default, a fixed random seed, and drawing layers that need
+// them) and board grid (the quest board until a test sets it), a fixed random
+// seed, and drawing layers that need
 // no device (sprites and particle systems are kept and advanced, nothing is drawn).
 #include <gtest/gtest.h>
 
@@ -63,10 +64,7 @@ inline std::vector<int32_t> Codes(const std::vector<CBonusEvent>& events) {
 
 class BonusFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        SetBoardGrid(-194.5f, 340.5f, 50.0f, 8, 8, 83.0f, 83.0f);
-        Rand15::Global().Seed(4242);
-    }
+    void SetUp() override { Rand15::Global().Seed(4242); }
 
     std::string Log() const { return log_.Text(); }
 
@@ -85,9 +83,10 @@ protected:
         return m;
     }
 
-    // The blocks every bonus and manager of the test reads.
+    // The blocks and the board every bonus and manager of the test reads.
     CBonusConfigs configs;
-    CBonusContext context{configs.Gems, configs.Bonus};
+    CBoardGrid grid;
+    CBonusContext context{configs.Gems, configs.Bonus, grid};
     testsupport::TempDir dir_;
     testsupport::CapturedLog log_{dir_};
     CSharedPtr<CSpriteLayer> sprite1, sprite2, sprite3;

@@ -75,7 +75,7 @@ TEST_F(TntTest, FiringReportsTheExplosionThenEveryCellOfTheBlast) {
     EXPECT_TRUE(manager->Bonuses.empty());
 
     // The board grid gives the board's size.
-    SetBoardGrid(-100.0f, 100.0f, 50.0f, 5, 4, 40.0f, 40.0f);
+    grid.Set(-100.0f, 100.0f, 50.0f, 5, 4, 40.0f, 40.0f);
     CSharedPtr<CBonus> h2;
     CBonusTNT& small = Tnt(h2, 3, 4, 3);
     small.Fire();

@@ -332,7 +332,8 @@ TEST_F(GameFolderTest, EveryPictureTheGameNamesLoads) {
         EXPECT_EQ(log.Text().find("Error"), std::string::npos) << log.Text();
     }
     const CBonusConfigs bonusConfigs;
-    CBonusManager bonuses(CBonusContext{bonusConfigs.Gems, bonusConfigs.Bonus});
+    const CBoardGrid grid;
+    CBonusManager bonuses(CBonusContext{bonusConfigs.Gems, bonusConfigs.Bonus, grid});
     EXPECT_EQ(bonuses.LoadTextures(*Device, gfx), 1);
 }
 

@@ -61,8 +61,8 @@ public:
             1.0f, &field_->CapList, CSharedPtr<CParticleSystemsManager>(),
             CSharedPtr<CQuadLayer>(), CSharedPtr<CQuadLayer>(), CSharedPtr<CSpriteLayer>()));
         field_->Terminators = terminators_;
-        field_->Bonuses = CSharedPtr<CBonusManager>(
-            new CBonusManager(CBonusContext{bonusConfigs_.Gems, bonusConfigs_.Bonus}));
+        field_->Bonuses = CSharedPtr<CBonusManager>(new CBonusManager(
+            CBonusContext{bonusConfigs_.Gems, bonusConfigs_.Bonus, field_->Grid()}));
         field_->GemsBar = CSharedPtr<CGemsBar>(new CGemsBar());
         field_->CapSlot = CSharedPtr<CCapSlot>(new CCapSlot());
     }
