@@ -29,6 +29,7 @@
 #include "playerdata/GameOptions.h"
 #include "playerdata/ProfileCounters.h"
 #include "playerdata/ScoreTable.h"
+#include "playfield/ComboStyles.h"
 #include "playfield/PlayField.h"
 #include "screens/NotSaved.h"
 #include "totems/LevelParams.h"
@@ -223,6 +224,7 @@ public:
     CFieldMotion Motion;
     CGameAux Aux;
     CBonusConfigs BonusConfigs; // read at Init; the bonuses read it
+    CComboStyles ComboStyles;   // read at Init; the board's popups read it
     CSharedPtr<CPlayField> Field;
     CSharedPtr<CGemsBar> GemsBar;
     CSharedPtr<CCapSlot> CapSlot;

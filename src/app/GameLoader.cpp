@@ -403,12 +403,13 @@ void CGameLoader::StartMusic() {
 void CGameLoader::CreatePlayField() {
     const std::string skin = Game.Paths.ConfigPath + "Skin.cfg";
     Game.Layout.Load(skin);
-    g_comboStyles.Load(Game.Paths.ConfigPath + "Score.cfg");
+    Game.ComboStyles.Load(Game.Paths.ConfigPath + "Score.cfg");
     Game.GamePlayerData().LoadPlayerTables();
     Game.GamePlayerData().ChooseStartupProfile();
     Game.Aux.FastExpTerm = Game.ProfileOptions.FastExpTerm;
     Game.Field = CSharedPtr<CPlayField>(new CPlayField(Game.Caps, &Game.Layout, &Game.Motion,
                                                        &Game.GameFlow().LevelParams(), &Game.Aux));
+    Game.Field->Popups.SetStyles(&Game.ComboStyles);
     Game.GemsBar = CSharedPtr<CGemsBar>(new CGemsBar());
     Game.GemsBar->LoadLayout(skin);
     Game.GemsBar->SetDisplay(Game.SpriteLayers[0], Game.GameTexture("StarParticle"));
