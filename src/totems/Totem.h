@@ -13,6 +13,7 @@
 #include "engine/Vector3.h"
 
 struct CBoardGrid;
+class CLevelParams;
 class CParticleSystemsManager;
 class CQuadLayer;
 class CSpriteLayer;
@@ -61,6 +62,7 @@ struct CTotemResources {
     CSharedPtr<CTexture> PaintDrop;
     CSharedPtr<CTexture> Cloud; // paint fog
     const CBoardGrid* Grid = nullptr; // the board's cells the powers aim at
+    const CLevelParams* Level = nullptr; // the level in play: the bonuses it allows
 };
 
 // The unit vector along v; a vector of no length (a ray or bolt onto its own

@@ -7,12 +7,6 @@
 #include "engine/SpriteQuad.h"
 #include "totems/TotemKinds.h"
 
-const CLevelParams* g_totemLevelParams = nullptr;
-
-void SetTotemLevelParams(const CLevelParams* params) {
-    g_totemLevelParams = params;
-}
-
 namespace {
 
 constexpr size_t kActiveRoom = 24;
@@ -64,7 +58,7 @@ void CTotemPanel::AttachShared(CSharedPtr<CRenderDevice> device,
     SpriteLayer = spriteLayer;
     Particles = particles;
     QuadLayer = quadLayer;
-    SetTotemLevelParams(levelParams);
+    LevelParams = levelParams;
 }
 
 CTotemResources CTotemPanel::ResourcesOf(int32_t colour) const {
@@ -95,6 +89,7 @@ CTotemResources CTotemPanel::ResourcesOf(int32_t colour) const {
     r.PaintDrop = TexPaintDrop;
     r.Cloud = TexCloud;
     r.Grid = &Grid;
+    r.Level = LevelParams;
     return r;
 }
 

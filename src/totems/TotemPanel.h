@@ -32,10 +32,6 @@ class CSpriteLayer;
 class CSpriteQuad;
 class CTexture;
 
-// The level rules of the level in play, for the powers (set by AttachShared).
-extern const CLevelParams* g_totemLevelParams;
-void SetTotemLevelParams(const CLevelParams* params);
-
 class CTotemPanel {
 public:
     static constexpr int32_t kColours = 7;
@@ -53,6 +49,8 @@ public:
 
     // ---- Start-up ----
     void LoadConfig(const std::string& fileName);
+    // The engine objects the figures draw into, and the parameters of the
+    // level in play (which outlive the panel), whose rules the powers follow.
     void AttachShared(CSharedPtr<CRenderDevice> device, CSharedPtr<CSpriteLayer> spriteLayer,
                       CSharedPtr<CParticleSystemsManager> particles,
                       CSharedPtr<CQuadLayer> quadLayer, const CLevelParams* levelParams);
@@ -211,6 +209,7 @@ public:
 
 private:
     const CBoardGrid& Grid;
+    const CLevelParams* LevelParams = nullptr;
     // A texture the shop's switch makes, from `Path` (its own picture when
     // empty); `Name` tells it in the log.
     struct Switched {

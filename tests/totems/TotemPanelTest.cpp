@@ -507,7 +507,7 @@ TEST_F(TotemPanelTest, VioletDrawsAllowedBonusesOnceAndSkipsFailedDraws) {
                         {4, 2, all, {false, true}},  {2, 2, none, {}}};
     CLevelParams rules;
     Load("", "", "[Violet]\nFlyTime=0.4\n");
-    SetTotemLevelParams(&rules);
+    panel->AttachShared(device, layer, particles, quads, &rules);
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.tier << "/" << row.level);
         rules.BonusTiers = row.bonusTiers;
@@ -555,7 +555,6 @@ TEST_F(TotemPanelTest, VioletDrawsAllowedBonusesOnceAndSkipsFailedDraws) {
             EXPECT_LT(a, 6.2831853f);
         }
     }
-    SetTotemLevelParams(nullptr);
 }
 
 TEST_F(TotemPanelTest, PowerPeriodsAndSpeedsBelowZeroFallBackToDefaults) {
