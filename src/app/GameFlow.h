@@ -13,11 +13,9 @@
 #include "totems/LevelParams.h"
 
 class CGame;
-enum class ESound : int;
-
-class CGame;
 class CQuestState;
 class CUpgradeState;
+enum class ESound : int;
 
 // Screens of the state machine (Mode).
 enum EGameMode : int32_t {
