@@ -51,7 +51,8 @@ public:
         field_->Terminators = CSharedPtr<CTerminatorManager>(new CTerminatorManager(
             1.0f, &field_->CapList, CSharedPtr<CParticleSystemsManager>(),
             CSharedPtr<CQuadLayer>(), CSharedPtr<CQuadLayer>(), CSharedPtr<CSpriteLayer>()));
-        field_->Bonuses = CSharedPtr<CBonusManager>(new CBonusManager());
+        field_->Bonuses = CSharedPtr<CBonusManager>(new CBonusManager(
+            CBonusContext{bonusConfigs_.Gems, bonusConfigs_.Bonus, field_->Grid()}));
         field_->GemsBar = CSharedPtr<CGemsBar>(new CGemsBar());
         field_->CapSlot = CSharedPtr<CCapSlot>(new CCapSlot());
     }
@@ -110,6 +111,7 @@ private:
     CFieldMotion motion_;
     CLevelParams params_;
     CGameAux aux_;
+    CBonusConfigs bonusConfigs_;
     std::unique_ptr<CPlayField> field_;
 };
 

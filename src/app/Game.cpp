@@ -228,8 +228,7 @@ int32_t CGame::InitAndStartFlow() {
         for (CSharedPtr<CTexture>& splash : SplashPictures)
             if (!Device.IsNull())
                 Device->UnregisterTexture(std::exchange(splash, CSharedPtr<CTexture>()));
-        GameFlow().EnterScreen(kModeAfterLoad, kSubNone);
-        GameFlow().StartFlow();
+        GameFlow().StartAfterLoading();
     }
     return ok;
 }

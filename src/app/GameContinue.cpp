@@ -49,7 +49,7 @@ int32_t GemsOnSavedBoard(const CQuestState& q) {
 } // namespace
 
 int32_t CGameContinue::OfferContinue() {
-    if (Game.GamePlayerData().Profile().IsNull() || Game.Screens.IsNull())
+    if (Game.GamePlayerData().Profile() == nullptr || Game.Screens.IsNull())
         return 0;
     const bool hadMain =
         CQuestSlots(Game.GamePlayerData().ProfileFolder()).Exists(CQuestSlots::kMain);
@@ -84,7 +84,7 @@ int32_t CGameContinue::OfferContinue() {
 void CGameContinue::AskNewQuest() {
     if (Game.Screens.IsNull())
         return;
-    if (!Game.GamePlayerData().Profile().IsNull() && Game.GamePlayerData().Profile()->Veteran) {
+    if (Game.GamePlayerData().Profile() && Game.GamePlayerData().Profile()->Veteran) {
         Game.Screens->ShowMessageBox(GetString(txt::kVeteranQuestion).c_str(), "",
                                      CScreensManager::kSetYesNo,
                                      CScreensManager::kPurposeDifficulty);
@@ -113,7 +113,7 @@ void CGameContinue::ApplyQuestRecord(const CQuestState& q) {
 }
 
 void CGameContinue::ResumeQuest() {
-    if (Game.GamePlayerData().Quest().IsNull() ||
+    if (Game.GamePlayerData().Quest() == nullptr ||
         Game.GamePlayerData().Quest()->State != CQuestState::kWorthSaving) {
         Game.GameMenus().ShowMainMenu();
         return;
@@ -164,7 +164,7 @@ void CGameContinue::RestoreSavedPlay(const CQuestState& q) {
     if (!Game.GemsBar.IsNull())
         for (int32_t i = remaining; i < Game.GameFlow().LevelGems(); ++i)
             Game.GemsBar->AddGem(Rand15::Global().Next() % CGemsBar::kColours);
-    f.SavedState = Game.GamePlayerData().Quest().Get();
+    f.SavedState = Game.GamePlayerData().Quest();
     f.Source = CPlayField::kSavedBoard;
 
     Game.GamePlayAids().RestoreSavedSandbox(q);
@@ -194,7 +194,7 @@ void CGameContinue::StartQuitSequence() {
         Game.Field->StopPlay();
     }
     Game.GameScreens().HideCard();
-    Game.GameFlow().EnterScreen(kModeLevel, kSubQuit, Game.Paths.LevelEndDelay);
+    Game.GameFlow().StartLeaving(Game.Paths.LevelEndDelay);
 }
 
 void CGameContinue::UpdateQuitSequence() {

@@ -151,7 +151,7 @@ void CGameEvents::HandleFieldEvent(const CFieldEvent& e) {
             break;
         field.Counters.AddToSets(e.Value, 0);
         CSharedPtr<CPopup> popup;
-        field.Popups.SpawnNumberPopup(popup, e.Value, 0, e.X, e.Y, g_comboStyles.Depth);
+        field.Popups.SpawnNumberPopup(popup, e.Value, 0, e.X, e.Y, field.Popups.StyleTable().Depth);
         Game.GameScreens().RefreshHud();
         break;
     }

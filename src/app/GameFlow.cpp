@@ -44,6 +44,7 @@
 #include "playfield/CapsManager.h"
 #include "playfield/GemsBar.h"
 #include "screens/ScreensManager.h"
+#include "screens/UpgradeState.h"
 #include "totems/LevelRules.h"
 #include "ui/UxForm.h"
 
@@ -117,8 +118,10 @@ void HideTotems(CGame& g) {
     g.Field->Totems.FadeOutAll(kTotemFade);
 }
 
+} // namespace
+
 // Begins the play of a level whose intro has ended.
-void BeginPlay(CGame& g) {
+void CGameFlow::BeginPlay(CGame& g) {
     g.GameContinue().EndResume();
     g.GameScreens().HideCard();
     g.GameFlow().EnterScreen(kModeLevel, kSubPlay, 0.0f);
@@ -136,7 +139,8 @@ void BeginPlay(CGame& g) {
 
 // The quest is over, lost or won: its score into the high-score table, the
 // level screen gone, and the screen that tells of it.
-void EndQuest(CGame& g, ESound sound, int32_t music, int32_t mode, int32_t subState, float wait) {
+void CGameFlow::EndQuest(CGame& g, ESound sound, int32_t music, int32_t mode, int32_t subState,
+                         float wait) {
     if (!g.Field.IsNull())
         g.SubmitHighScore(g.Field->Counters.Sets[1].Get(0));
     g.GameMenus().LeaveLevelScreen();
@@ -144,6 +148,8 @@ void EndQuest(CGame& g, ESound sound, int32_t music, int32_t mode, int32_t subSt
     g.GameFlow().RequestMusic(music);
     g.GameFlow().EnterScreen(mode, subState, wait);
 }
+
+namespace {
 
 // Once the player has read that screen: an ended quest leaves no save to
 // continue; the menus, with the high-score entry when the score made it.
@@ -182,13 +188,13 @@ void CGameFlow::SoundTimeWarning() {
 void CGameFlow::StartFlow() {
     if (!Game.Screens.IsNull())
         Game.Screens->SelectProfile(
-            Game.GamePlayerData().Profile().IsNull()
+            Game.GamePlayerData().Profile() == nullptr
                 ? -1
                 : Game.Screens->FindProfileExact(Game.GamePlayerData().Profile()->Name));
     Game.GameMenus().ShowMainMenu();
     if (Game.Screens.IsNull())
         return;
-    if (Game.GamePlayerData().Profile().IsNull()) {
+    if (Game.GamePlayerData().Profile() == nullptr) {
         // The first run: a player is made before anything else.
         Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kMainMenu), kMenuFade);
         Game.Screens->PrepareNewProfileForm(GetString(txt::kDefaultPlayer).c_str(), 0);
@@ -242,10 +248,7 @@ void CGameFlow::StartNewQuest() {
     Game.GamePlayerData().DeleteQuestSaves(0, 1);
     Game.GamePlayerData().StartQuest();
     State.Resumed = 0;
-    if (!Game.GamePlayerData().Profile().IsNull()) {
-        Game.GamePlayerData().Profile()->ClearTutorialFlags();
-        Game.GamePlayerData().SaveProfileSettings();
-    }
+    Game.GamePlayerData().ShowTipsAgain();
     State.Level = 1;
     State.Lives = kNewQuestLives;
     Game.GameShop().StartQuestUpgrades();
@@ -258,6 +261,10 @@ void CGameFlow::StartNewQuest() {
         Game.Field->Counters.Clear();
     if (!Game.Backgrounds.IsNull())
         Game.Backgrounds->SetBackground(CBackgroundsManager::kMuseum);
+}
+
+void CGameFlow::ApplyUpgrades(const CUpgradeState& upgrades) {
+    upgrades.ApplyToLevel(Params);
 }
 
 void CGameFlow::StartLevel(int32_t level) {
@@ -281,9 +288,9 @@ void CGameFlow::StartLevel(int32_t level) {
     Game.GameScreens().ClearPopups();
 
     // The level's rules.
-    Game.Params.GameMode = 0;
-    Game.Params.Level = State.Level;
-    Game.Params.Speed = CLevelRules::SpeedForLevel(State.Level);
+    Params.GameMode = 0;
+    Params.Level = State.Level;
+    Params.Speed = CLevelRules::SpeedForLevel(State.Level);
     Game.GameShop().ApplyQuestUpgrades();
 
     // The level totals start from zero; the quest totals are kept so that a
@@ -330,7 +337,7 @@ void CGameFlow::StartLevel(int32_t level) {
     if (!Game.Backgrounds.IsNull())
         Game.Backgrounds->SetStage(inStage - 1, 1);
 
-    State.TimeLimit = State.TimeLeft = Game.Params.LevelTime;
+    State.TimeLimit = State.TimeLeft = Params.LevelTime;
     State.WarningThreshold = kFirstWarning;
 
     // The level screen's HUD with the level's figures; the caption and the
@@ -670,8 +677,8 @@ void CGameFlow::CloseGameEnd() {
         Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kWin), kFormFade);
     // A player who has seen the quest through is offered the hard mode at the
     // next new quest (the settings are saved with the trophy).
-    if (Game.GamePlayerData().NonQuest() == 0 && !Game.GamePlayerData().Profile().IsNull())
-        Game.GamePlayerData().Profile()->Veteran = 1;
+    if (Game.GamePlayerData().NonQuest() == 0)
+        Game.GamePlayerData().MarkVeteran();
     Game.GameTrophies().AwardQuestTrophy();
     BackToMenus(Game);
 }
@@ -685,6 +692,31 @@ void CGameFlow::EnterScreen(int32_t mode, int32_t subState) {
 void CGameFlow::EnterScreen(int32_t mode, int32_t subState, float wait) {
     EnterScreen(mode, subState);
     State.EndDelay = wait;
+}
+
+void CGameFlow::StartAfterLoading() {
+    EnterScreen(kModeAfterLoad, kSubNone);
+    StartFlow();
+}
+
+void CGameFlow::ShowMenus() {
+    EnterScreen(kModeMenu, kSubNone);
+}
+
+void CGameFlow::ShowBonusIntro(float wait) {
+    EnterScreen(kModeLevel, kSubBonus, wait);
+}
+
+void CGameFlow::ShowBonusResult(float wait) {
+    EnterScreen(kModeLevel, kSubResult, wait);
+}
+
+void CGameFlow::StartLeaving(float wait) {
+    EnterScreen(kModeLevel, kSubQuit, wait);
+}
+
+void CGameFlow::ShowShop() {
+    EnterScreen(kModeLevel, kSubShop);
 }
 
 void CGameFlow::EnterSplash() {

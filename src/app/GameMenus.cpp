@@ -73,7 +73,7 @@ float SliderValue(const CSharedPtr<CUxWindow>& w, float fallback) {
 } // namespace
 
 void CGameMenus::ShowMainMenu() {
-    Game.GameFlow().EnterScreen(kModeMenu, kSubNone);
+    Game.GameFlow().ShowMenus();
     MenuOpen = 0;
     if (!Game.Backgrounds.IsNull())
         Game.Backgrounds->SetBackground(CBackgroundsManager::kMainMenu);
@@ -123,7 +123,7 @@ void CGameMenus::OpenOptions(int32_t fromGameMenu) {
     if (CUxCheckbox* c = Checkbox(Game.Screens->CursorBox()))
         c->SetChecked(Game.Graphics.GraphicalCursor);
     if (CUxCheckbox* c = Checkbox(Game.Screens->TipsBox()))
-        c->SetChecked(!Game.GamePlayerData().Profile().IsNull() &&
+        c->SetChecked(Game.GamePlayerData().Profile() &&
                               Game.GamePlayerData().Profile()->QuestTutorial
                           ? 1
                           : 0);
@@ -150,11 +150,8 @@ void CGameMenus::ApplyOptions() {
                 saved;
         Game.GameVideo().ApplyCursorChoice();
     }
-    if (const CUxCheckbox* c = Checkbox(Game.Screens->TipsBox());
-        c && !Game.GamePlayerData().Profile().IsNull()) {
-        Game.GamePlayerData().Profile()->QuestTutorial = c->Checked;
-        Game.GamePlayerData().SaveProfileSettings();
-    }
+    if (const CUxCheckbox* c = Checkbox(Game.Screens->TipsBox()))
+        Game.GamePlayerData().SetQuestTutorial(c->Checked);
     if (const CUxCheckbox* c = Checkbox(Game.Screens->FullScreenBox()))
         Game.GameVideo().SwitchFullScreen(c->Checked != 0);
     saved = Game.SaveVideoOptions() && saved;
@@ -261,15 +258,15 @@ void CGameMenus::ShowLevelResults() {
     CScreensManager& s = *Game.Screens;
     const CCounterSet& level = Game.Field->Counters.Sets[kLevelTotals];
     const size_t index = static_cast<size_t>(Game.GameFlow().Level() - 1);
-    const auto best = [&](const CSharedPtr<CLevelBestTable>& t) {
-        return !t.IsNull() && index < t->Values.size() ? t->Values[index] : 0;
+    const auto best = [&](const CLevelBestTable* t) {
+        return t && index < t->Values.size() ? t->Values[index] : 0;
     };
     const std::string values[] = {
         std::to_string(level.Get(kScoreCounter) - TimeBonus), std::to_string(TimeBonus),
         std::to_string(Game.Field->Counters.Sets[kQuestTotals].Get(kScoreCounter)),
         FormatWholeSeconds(Game.GamePlayerData().PlayedSeconds()),
         std::to_string(best(Game.GamePlayerData().BestScores()))};
-    const std::string holder = !Game.GamePlayerData().BestTimes().IsNull() &&
+    const std::string holder = Game.GamePlayerData().BestTimes() &&
                                        index < Game.GamePlayerData().BestTimes()->Names.size()
                                    ? Game.GamePlayerData().BestTimes()->Names[index]
                                    : "";
@@ -312,7 +309,7 @@ void CGameMenus::StageQuestMap(int32_t level) {
 }
 
 void CGameMenus::ShowQuestMap(int32_t beforeStep) {
-    Game.GameFlow().EnterScreen(kModeMenu, kSubNone);
+    Game.GameFlow().ShowMenus();
     Game.GameLoader().StagePlayTextures();
     Game.GameStory().StartMapStep(beforeStep);
     Game.GameFlow().RequestMusic(kMusicStoryline);

@@ -62,7 +62,7 @@ bool CGameQuit::SettleForQuit() {
 }
 
 void CGameQuit::SettleQuestForQuit() {
-    if (Game.GamePlayerData().NonQuest() != 0 || Game.GamePlayerData().Profile().IsNull())
+    if (Game.GamePlayerData().NonQuest() != 0 || Game.GamePlayerData().Profile() == nullptr)
         return;
     const CGameFlow& flow = Game.GameFlow();
     const bool afterWin = flow.Mode() == kModeShopTransition ||
@@ -80,10 +80,10 @@ void CGameQuit::SettleQuestForQuit() {
         if (flow.IntroStep() == kLossQuestOver && !Game.Field.IsNull())
             Game.SubmitHighScore(Game.Field->Counters.Sets[1].Get(0));
     } else if (flow.Mode() == kModeLevelIntro && !flow.Resumed() &&
-               (Game.GamePlayerData().Quest().IsNull() ||
+               (Game.GamePlayerData().Quest() == nullptr ||
                 Game.GamePlayerData().Quest()->State != CQuestState::kWorthSaving)) {
         // The first level of a new quest has nothing saved yet.
-        SaveLevelFromStart();
+        Game.GamePlayerData().SaveLevelFromStart();
     }
 }
 
@@ -99,7 +99,7 @@ void CGameQuit::CountLostLife() {
     }
     if (flow.Lives() > 0) {
         flow.SetLossStep(kLossRestart);
-        SaveLevelFromStart();
+        Game.GamePlayerData().SaveLevelFromStart();
         return;
     }
     // Game over ends the quest: nothing is left to continue.
@@ -108,16 +108,3 @@ void CGameQuit::CountLostLife() {
     Game.GamePlayerData().DropQuestRecord();
 }
 
-void CGameQuit::SaveLevelFromStart() {
-    if (Game.GamePlayerData().NonQuest() != 0 || Game.GamePlayerData().Profile().IsNull())
-        return;
-    Game.GamePlayerData().CaptureQuestState(1);
-    CQuestState& q = *Game.GamePlayerData().Quest();
-    // A record without a board (as if taken at a level's results) resumes
-    // with the level built afresh.
-    q.SavedSubState = CQuestState::kTakenAtResults;
-    q.DropBoard();
-    q.Counters.Assign(Game.GameFlow().LevelStartCounters());
-    q.State = CQuestState::kWorthSaving;
-    Game.GamePlayerData().WriteQuestRecord(q);
-}

@@ -27,7 +27,7 @@ int32_t CGameScreens::CreateScreens() {
     Game.Screens = CSharedPtr<CScreensManager>(new CScreensManager(
         Game.Device, Game.SharedVertexBuffer, Game.SharedIndexBuffer, Game.TextLayer, Game.Fonts));
     Game.Screens->UseScoreTables(&Game.Scores);
-    if (!Game.Screens->LoadForms(&Game.Paths, &Game.Layout, &Game.Params))
+    if (!Game.Screens->LoadForms(&Game.Paths, &Game.Layout, &Game.GameFlow().LevelParams()))
         return Game.GameLoader().Fail("Unable to create forms");
     Game.Renderer->SetFormsDrawer(Game.Screens);
     return 1;
@@ -36,8 +36,8 @@ int32_t CGameScreens::CreateScreens() {
 void CGameScreens::AttachScreens() {
     CScreensManager& s = *Game.Screens;
     Game.Field->Adviser.Attach(s.AdviserCounter(), s.AdviserCheck(),
-                               Game.Bonuses->Textures[CBonusManager::kBonus4],
-                               Game.SpriteLayers[1]);
+                               Game.Bonuses->Textures[CBonusManager::kBonus4], Game.SpriteLayers[1],
+                               Game.Bonuses->Context.Bonus.AdviserInterface);
     s.UseSoundBank(Game.SoundBank);
     // The board's announcements stand on the card's shortest plaque.
     if (!s.LevelPanelPlaques().empty() && !s.LevelPanelPlaques().back()->Pictures.empty())

@@ -55,40 +55,34 @@ void CGameShop::SetGoldenStars(int32_t stars) {
     Game.Shop->SetGoldenStars(std::clamp(stars, 0, kMaxStars));
     // A level starts from the record: a star won in a level that is then
     // lost must not be lost with it.
-    if (!Game.GamePlayerData().Quest().IsNull())
-        Game.GamePlayerData().Quest()->Stars = Game.Shop->Upgrades().stars;
+    Game.GamePlayerData().SetQuestStars(Game.Shop->Upgrades().stars);
 }
 
 void CGameShop::StartQuestUpgrades() {
     if (Game.Shop.IsNull())
         return;
     Game.Shop->StartNewQuest();
-    if (Game.GamePlayerData().Quest().IsNull())
-        return;
-    const CUpgradeState& u = Game.Shop->Upgrades();
-    std::copy(u.tier.begin(), u.tier.end(), Game.GamePlayerData().Quest()->Upgrades.begin());
-    Game.GamePlayerData().Quest()->Stars = 0;
+    Game.GamePlayerData().SetQuestUpgrades(Game.Shop->Upgrades(), 0);
 }
 
 void CGameShop::ApplyQuestUpgrades() {
     if (Game.Shop.IsNull())
         return;
-    if (!Game.GamePlayerData().Quest().IsNull())
+    if (Game.GamePlayerData().Quest())
         Game.Shop->RestoreUpgrades(Game.GamePlayerData().Quest()->Upgrades,
                                    Game.GamePlayerData().Quest()->Stars);
     // A shop before this level shows the offers of this level first and
     // reveals those of the next one when it has opened.
     Game.Shop->OfferTiersAt(Game.GameFlow().Level());
-    Game.Shop->Upgrades().ApplyToLevel(Game.Params);
+    Game.GameFlow().ApplyUpgrades(Game.Shop->Upgrades());
     Game.Shop->WriteTiers();
 }
 
-void CGameShop::CaptureUpgrades(CQuestState& q) const {
+void CGameShop::CaptureUpgrades() {
     if (Game.Shop.IsNull())
         return;
     const CUpgradeState& u = Game.Shop->Upgrades();
-    q.Stars = std::clamp(u.stars, 0, kMaxStars);
-    std::copy(u.tier.begin(), u.tier.end(), q.Upgrades.begin());
+    Game.GamePlayerData().SetQuestUpgrades(u, std::clamp(u.stars, 0, kMaxStars));
 }
 
 void CGameShop::CommitShopStars() {
@@ -101,7 +95,7 @@ void CGameShop::OpenShop(int32_t level) {
     // An exit while the shop opens saves nothing new.
     Game.GamePlayerData().DropQuestRecord();
     Game.GameMenus().LeaveLevelScreen();
-    Game.GameFlow().EnterScreen(kModeLevel, kSubShop);
+    Game.GameFlow().ShowShop();
     if (Game.Shop.IsNull() || Game.Screens.IsNull()) {
         Game.GamePlayerData().AutoSaveAfterLevel();
         LeaveShop();

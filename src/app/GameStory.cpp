@@ -24,7 +24,7 @@ constexpr float kMapStepWalk = 1.0f;
 } // namespace
 
 void CGameStory::ShowStory() {
-    Game.GameFlow().EnterScreen(kModeMenu, kSubNone);
+    Game.GameFlow().ShowMenus();
     Game.GameFlow().RequestMusic(kMusicStoryline);
     if (Game.Screens.IsNull() || Game.Screens->Form(CScreensManager::kIntro).IsNull() ||
         Game.Screens->StoryTexts().empty()) {

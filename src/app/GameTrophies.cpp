@@ -74,7 +74,7 @@ void CGameTrophies::KeepWaitingAwards(const std::string& folder) {
 
 void CGameTrophies::SaveTrophies() {
     CGamePlayerData& data = Game.GamePlayerData();
-    if (!Game.Trophies.IsNull() && !data.Profile().IsNull())
+    if (!Game.Trophies.IsNull() && data.Profile())
         data.NoteSaved(Game.Trophies->Save(TrophiesPath(data.ProfileFolder())) != 0,
                        ENotSaved::Trophies, TrophiesPath(data.ProfileFolder()));
 }
@@ -182,12 +182,6 @@ void CGameTrophies::NoteLevelLost() {
 
 void CGameTrophies::NoteBonusLevelWon() {
     ++Trophy7Progress;
-}
-
-void CGameTrophies::CaptureProgress(CQuestState& q) const {
-    q.Trophy1Progress = Trophy1Progress;
-    q.Trophy5Progress = Trophy5Progress;
-    q.Trophy7Progress = Trophy7Progress;
 }
 
 void CGameTrophies::RestoreProgress(const CQuestState& q) {

@@ -322,7 +322,7 @@ void PointAtShopItem(CGame& g) {
 } // namespace
 
 bool CGameTutorial::TipsOn() const {
-    return !Game.GamePlayerData().Profile().IsNull() &&
+    return Game.GamePlayerData().Profile() != nullptr &&
            Game.GamePlayerData().Profile()->Switch(CProfileSettings::kTipsOnSwitch) != 0;
 }
 
@@ -501,19 +501,13 @@ void CGameTutorial::CloseTip() {
     Open = kTipNone;
     if (!Game.Screens.IsNull()) {
         const auto* box = dynamic_cast<const CUxCheckbox*>(Game.Screens->NoTipsBox().Get());
-        if (box && box->Checked && box->Visible && !Game.GamePlayerData().Profile().IsNull()) {
-            Game.GamePlayerData().Profile()->QuestTutorial = 0;
-            Game.GamePlayerData().SaveProfileSettings();
-        }
+        if (box && box->Checked && box->Visible)
+            Game.GamePlayerData().SetQuestTutorial(0);
         Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kTutorial), kTipFade);
     }
     if (Number == kTipShop) {
         // The shop's tip is the game's own: the board has left.
-        if (!Game.GamePlayerData().Profile().IsNull()) {
-            Game.GamePlayerData().Profile()->SetSwitch(
-                CProfileSettings::kFirstTipSwitch + kTipShop - 1, 1);
-            Game.GamePlayerData().SaveProfileSettings();
-        }
+        Game.GamePlayerData().RememberClosedTip(kTipShop);
         return;
     }
     CPlayField& f = *Game.Field;

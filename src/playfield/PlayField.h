@@ -37,6 +37,7 @@
 #include "playfield/MatchFinder.h"
 #include "playfield/MatchGroup.h"
 #include "playfield/PopupList.h"
+#include "totems/BoardGrid.h"
 #include "totems/TotemPanel.h"
 
 class CArcadeGame;
@@ -146,7 +147,7 @@ public:
     // The caps manager and the game object's blocks (not owned; they outlive
     // the field). The motion, layout and level parameters may not be null.
     CPlayField(CSharedPtr<CCapsManager> capsManager, const CQuestFieldLayout* layout,
-               const CFieldMotion* motion, CLevelParams* levelParams, CGameAux* gameAux);
+               const CFieldMotion* motion, const CLevelParams* levelParams, CGameAux* gameAux);
     ~CPlayField();
     CPlayField(const CPlayField&) = delete;
     CPlayField& operator=(const CPlayField&) = delete;
@@ -235,6 +236,8 @@ public:
     // Cell centre; without the origin z is 0, with it x, y and z of the origin
     // are added.
     CVector3 CellToWorld(int32_t column, int32_t row, bool withOrigin) const;
+    // The board's geometry as the last reset laid it out.
+    const CBoardGrid& Grid() const { return CellGrid; }
     // The cell under a world point (unclamped); true when it lies on the board.
     bool WorldToCell(float x, float y, int32_t& column, int32_t& row) const;
     // Mean of the cell centres; the origin (0 for an empty list) added when asked.
@@ -339,7 +342,7 @@ public:
     std::vector<CCapPair> RecheckList;
     int32_t Source = kLevelBoard;  // board source of the next refill
     int32_t SourceAux = 0;
-    CLevelParams* LevelParams = nullptr;
+    const CLevelParams* LevelParams = nullptr;
     int32_t GemPool = 5;
     int32_t GemsToCollect = 5;
     int32_t GemOverride = 0;
@@ -347,7 +350,7 @@ public:
     int32_t SandOn = 0;
     int32_t SandDrop = 0;
     CBoardShake Shake;
-    CTotemPanel Totems;
+    CTotemPanel Totems{CellGrid};
     int32_t RecheckBoardFlag = 0;
     CPopupList Popups;
     CProfileCounters Counters;
@@ -427,4 +430,7 @@ private:
     void RunRefillStep();
     void RunChallenges(float dt);
     void RunNoMoveTest(float dt);
+
+    // Written at every reset; the totems and the bonuses read it (Grid).
+    CBoardGrid CellGrid;
 };

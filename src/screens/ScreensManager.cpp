@@ -160,7 +160,7 @@ std::string CScreensManager::FormName(int32_t form) {
 }
 
 int32_t CScreensManager::LoadForms(CDataPaths* paths, CQuestFieldLayout* layout,
-                                   CLevelParams* params) {
+                                   const CLevelParams* params) {
     DataPaths = paths;
     QuestLayout = layout;
     LevelParams = params;

@@ -216,7 +216,7 @@ public:
     // ---- Loading (ScreensManager.cpp) ----
     // Textures.lst, the forms manager, the 26 forms with their controls, the
     // story. 1 loaded; 0 failed (the reason is in the object log). Once.
-    int32_t LoadForms(CDataPaths* paths, CQuestFieldLayout* layout, CLevelParams* params);
+    int32_t LoadForms(CDataPaths* paths, CQuestFieldLayout* layout, const CLevelParams* params);
     // The 40 story pages; 1 read, 0 when the file cannot be opened (the pages
     // then stay empty).
     int32_t LoadStory(const char* path);
@@ -743,7 +743,7 @@ private:
     CSharedPtr<CTexture> MapPictureTexture;
     CDataPaths* DataPaths = nullptr;
     CQuestFieldLayout* QuestLayout = nullptr;
-    CLevelParams* LevelParams = nullptr;
+    const CLevelParams* LevelParams = nullptr;
     int32_t CountersFrozen = 0;
     std::vector<CFadeEntry> Fades;
     std::vector<CWindowGroup> WindowEffects;

@@ -107,7 +107,7 @@ TEST(BonusLevels, EachChallengeFollowsItsLevelAndIsWon) {
     ASSERT_EQ(h.EnterMainMenu("Tester"), "");
     const FlowHarness::Picture menu = MainMenuStill(h);
     ASSERT_EQ(h.EnterFirstLevel("Tester"), "");
-    g.GamePlayerData().Profile()->QuestTutorial = 0; // no tips: the levels are won at once
+    g.GamePlayerData().SetQuestTutorial(0); // no tips: the levels are won at once
     CPlayField& f = h.Field();
     ScriptedPlayer player(h);
     // No message of the challenges or their ends is drawn over another.

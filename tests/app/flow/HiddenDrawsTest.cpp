@@ -123,7 +123,7 @@ TEST_P(HiddenDraws, LeftOutWithoutChangingThePicture) {
     FlowHarness h(7);
     START_GAME(h);
     CGame& g = h.Game();
-    g.GamePlayerData().Profile()->QuestTutorial = 0;
+    g.GamePlayerData().SetQuestTutorial(0);
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 10.0f));
     ScriptedPlayer player(h);
     Tally level;

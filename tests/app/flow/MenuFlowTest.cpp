@@ -156,7 +156,7 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
     EXPECT_EQ(s.TypedName(), "A");
     h.Type("nna ");
     h.Key(os::Vk::Return);
-    ASSERT_FALSE(g.GamePlayerData().Profile().IsNull());
+    ASSERT_NE(g.GamePlayerData().Profile(), nullptr);
     EXPECT_EQ(g.GamePlayerData().Profile()->Name + g.ProfileOptions.Profile, "AnnaAnna")
         << "the blank is trimmed";
     ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
@@ -460,7 +460,7 @@ TEST(MenuFlow, SavedQuestsPlayerListAndAVeteransHardQuest) {
     START_MENUS(h);
     CGame& g = h.Game();
     CScreensManager& s = *g.Screens;
-    g.GamePlayerData().Profile()->QuestTutorial = 0;
+    g.GamePlayerData().SetQuestTutorial(0);
     const std::string first = g.GamePlayerData().Profile()->Name;
 
     // Level 1 won: the shop's save, then the map's way back to the menu, by

@@ -63,7 +63,7 @@ std::map<std::string, std::string> Files(const fs::path& root) {
 // taken its record of the play.
 void IntoSecondLevel(FlowHarness& h) {
     CGame& g = h.Game();
-    g.GamePlayerData().Profile()->QuestTutorial = 0;
+    g.GamePlayerData().SetQuestTutorial(0);
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 4.0f));
     h.Field().GemsToCollect = 0;
     ASSERT_TRUE(h.PlayOnFromMap(15.0f));
@@ -231,9 +231,14 @@ TEST(PlayerFilesFlow, AFirstRunThatCannotSavePlaysOnAndTellsEachFile) {
                   Note(kTxtNotSavedOptions, user / "Data" / "Config", notAFolder));
     ASSERT_TRUE(closeNotice());
     ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMainMenu))) << "New Player asked again";
-    ASSERT_FALSE(g.GamePlayerData().Profile().IsNull());
+    ASSERT_NE(g.GamePlayerData().Profile(), nullptr);
     EXPECT_EQ(g.GamePlayerData().Profile()->Name, "Nova");
-    g.GamePlayerData().Profile()->QuestTutorial = 0;
+    // Tips off, as the options would switch them: the settings are written.
+    g.GamePlayerData().SetQuestTutorial(0);
+    ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(s); }, 2.0f));
+    EXPECT_EQ(BoxText(s.MessageBoxText()),
+              Note(kTxtNotSavedSettings, user / "Players" / "Nova", notAFolder));
+    ASSERT_TRUE(closeNotice() && h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 1));
     // A new quest writes the player's settings: told before the story goes on.
     ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(s); }, 2.0f));
@@ -256,8 +261,9 @@ TEST(PlayerFilesFlow, AFirstRunThatCannotSavePlaysOnAndTellsEachFile) {
     told.clear();
     h.Field().Counters.Sets[1].Counters[0] = 600000;
     CQuestState progress;
-    g.GameTrophies().CaptureProgress(progress);
+    progress.Trophy1Progress = g.GameTrophies().UnbrokenLevels();
     progress.Trophy5Progress = 9;
+    progress.Trophy7Progress = g.GameTrophies().BonusLevelsWon();
     g.GameTrophies().RestoreProgress(progress);
     h.Field().GemsToCollect = 0;
     ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(s); }, 10.0f));
@@ -301,7 +307,7 @@ TEST(PlayerFilesFlow, OneFileThatCannotBeWrittenIsToldAsThatFileAlone) {
     START_GAME(h);
     CGame& g = h.Game();
     CScreensManager& s = *g.Screens;
-    g.GamePlayerData().Profile()->QuestTutorial = 0;
+    g.GamePlayerData().SetQuestTutorial(0);
     const fs::path user = h.UserFolder();
     const fs::path player = user / "Players/Tester", tables = user / "Data/GameData";
     // Every notice the player is shown, read and closed as its OK would.
@@ -552,7 +558,7 @@ TEST(PlayerFilesFlow, AnOldInFolderPlayerCarriesOnFromTheUserFolder) {
     ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
 
     // The player and his quest, continued; the data folder as it was.
-    ASSERT_FALSE(g->GamePlayerData().Profile().IsNull());
+    ASSERT_NE(g->GamePlayerData().Profile(), nullptr);
     EXPECT_EQ(g->GamePlayerData().Profile()->Name, "Tester");
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 1));
     EXPECT_EQ(CScreensManager::WindowText(s.StartQuestText()), "1-2\nNormal");

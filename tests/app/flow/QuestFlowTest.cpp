@@ -51,6 +51,15 @@ int32_t QuestScore(FlowHarness& h) {
     return h.Field().Counters.Sets[1].Get(0);
 }
 
+// The time record of quest level `level` set to `seconds` in its file, which
+// the game then reads again as it does at its start.
+void SetTimeRecordOnDisk(CGame& g, int32_t level, int32_t seconds) {
+    CLevelBestTable times = *g.GamePlayerData().BestTimes();
+    times.Values[static_cast<size_t>(level - 1)] = seconds;
+    ASSERT_EQ(times.Save("Data/GameData/Ti.bst"), 1);
+    g.GamePlayerData().LoadPlayerTables();
+}
+
 bool HasMessage(FlowHarness& h, const std::string& text) {
     const auto texts = h.Game().GameScreens().MessageTexts();
     return std::find(texts.begin(), texts.end(), text) != texts.end();
@@ -276,7 +285,7 @@ TEST(QuestFlow, TheResultsShowTheLevelTimeTheRecordKeeps) {
     START_GAME(h);
     CGame& g = h.Game();
     g.GameFlow().StartLevel(1);
-    ASSERT_FALSE(g.GamePlayerData().BestTimes().IsNull());
+    ASSERT_NE(g.GamePlayerData().BestTimes(), nullptr);
     const struct {
         float played;
         const char* shown;
@@ -287,7 +296,7 @@ TEST(QuestFlow, TheResultsShowTheLevelTimeTheRecordKeeps) {
         CCounterSet& level = h.Field().Counters.Sets[2];
         level.Reset();
         level.AddFloat(r.played, 1);
-        g.GamePlayerData().BestTimes()->Values[0] = 3600;
+        SetTimeRecordOnDisk(g, 1, 3600);
         g.RecordLevelResults();
         g.GameMenus().ShowLevelResults();
         EXPECT_EQ(g.GamePlayerData().NewTimeRecord(), 1) << r.played;
@@ -319,7 +328,7 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
     FlowHarness h(5);
     START_GAME(h);
     CGame& g = h.Game();
-    g.GamePlayerData().Profile()->QuestTutorial = 0; // the clock must not stop for a tip
+    g.GamePlayerData().SetQuestTutorial(0); // the clock must not stop for a tip
     CPlayField& f = h.Field();
     ScriptedPlayer player(h);
 
@@ -415,7 +424,7 @@ TEST(QuestFlow, TheLastLevelEndsTheQuest) {
     FlowHarness h(3);
     START_GAME(h);
     CGame& g = h.Game();
-    g.GamePlayerData().Profile()->QuestTutorial = 0;
+    g.GamePlayerData().SetQuestTutorial(0);
     g.GameFlow().StartLevel(41);
     EXPECT_EQ(CScreensManager::WindowText(g.Screens->LevelCaption()), "Level 5-12");
     EXPECT_EQ(g.Backgrounds->GetCurrentId(), 5);
@@ -430,7 +439,7 @@ TEST(QuestFlow, TheLastLevelEndsTheQuest) {
     ASSERT_EQ(saved.Load(folder + "Quest.sav"), 1) << h.Log();
     EXPECT_TRUE(saved.HasBoard());
     // The last gem found, in record time, for a top score.
-    g.GamePlayerData().BestTimes()->Values[40] = 100000;
+    SetTimeRecordOnDisk(g, 41, 100000);
     h.Field().Counters.Sets[1].Counters[0] = 50000;
     h.Field().GemsToCollect = 0;
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubResult; }, 5.0f));

@@ -29,7 +29,7 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
         GTEST_SKIP() << h.Skip();
     ASSERT_EQ(h.Failure(), "") << h.Log();
     CGame* g = &h.Game();
-    g->GamePlayerData().Profile()->QuestTutorial = 0;
+    g->GamePlayerData().SetQuestTutorial(0);
     const std::string folder = "Players/" + g->GamePlayerData().Profile()->Name + "/";
     const auto restart = [&](uint32_t seed) { return h.Restart(seed) && (g = &h.Game()); };
     const auto inPlayCapture = [&] {
@@ -135,7 +135,7 @@ TEST(SaveFlow, AQuitAtAnyMomentContinuesWhereItLeftOff) {
     const auto frenzyStar = [&] {
         const int32_t stars = g->GameShop().GoldenStars();
         const auto takenInPlay = [&] {
-            const CSharedPtr<CQuestState>& q = g->GamePlayerData().Quest();
+            const CQuestState* q = g->GamePlayerData().Quest();
             return q->State == CQuestState::kWorthSaving &&
                    q->SavedSubState == CQuestState::kTakenInPlay;
         };
@@ -162,7 +162,7 @@ TEST(SaveFlow, AQuitAtAnyMomentContinuesWhereItLeftOff) {
         {bonus, false, true, {5, 1, 2}},
         {[&] { return h.PlayOnFromMap(15.0f) && frenzyStar(); }, true, false, {6, 1, 3}}};
     for (const auto& [reach, byMenu, inShop, expected] : moments) {
-        g->GamePlayerData().Profile()->QuestTutorial = 0;
+        g->GamePlayerData().SetQuestTutorial(0);
         ASSERT_TRUE(reach());
         ASSERT_TRUE(!byMenu ||
                     (h.ClickControl(g->Screens->Form(CScreensManager::kQuest), 10) &&
@@ -199,7 +199,7 @@ TEST(SaveFlow, AfterTheLastLifeANewQuestAndTheScoreOnTheTable) {
         return at(kSubPlay) && (g->GameFlow().SetTimeLeft(0.1f), at(kSubLostLevel));
     };
     const std::string folder = "Players/" + g->GamePlayerData().Profile()->Name + "/";
-    g->GamePlayerData().Profile()->QuestTutorial = 0;
+    g->GamePlayerData().SetQuestTutorial(0);
     ASSERT_TRUE(at(kSubPlay));
     g->GameFlow().SetLives(1);
     ASSERT_TRUE(timeUp() && at(kSubGameOver) && !std::filesystem::exists(folder + "Quest.sav"));
@@ -208,7 +208,7 @@ TEST(SaveFlow, AfterTheLastLifeANewQuestAndTheScoreOnTheTable) {
     EXPECT_TRUE(h.PassStory() && !g->Screens->Form(CScreensManager::kStartQuest)->Visible);
     // The window closed while the last life goes: the quest's score still
     // reaches the table.
-    g->GamePlayerData().Profile()->QuestTutorial = 0;
+    g->GamePlayerData().SetQuestTutorial(0);
     ASSERT_TRUE(h.PlayOnFromMap(15.0f) && at(kSubPlay));
     g->GameFlow().SetLives(1);
     h.Field().Counters.Sets[1].Add(54321, CCounterSet::kScore);

@@ -66,7 +66,7 @@ Outcome Play(bool forced) {
         return o;
     }
     device->SetForcedRedraws(forced);
-    g.GamePlayerData().Profile()->QuestTutorial = 0;
+    g.GamePlayerData().SetQuestTutorial(0);
     ScriptedPlayer player(h);
 
     player.PlayLevel(15.0f);

@@ -217,7 +217,7 @@ TEST(ScreenShots, DISABLED_EveryScreen) {
         shot.Take("13_paused", 0.2f);
         shot.Step(h.ClickControl(s.Form(CScreensManager::kGameMenu), 11), "resume");
     }
-    g.GamePlayerData().Profile()->QuestTutorial = 0;
+    g.GamePlayerData().SetQuestTutorial(0);
     h.Field().TutorialNumber = 0;
     g.GameFlow().SetLevel(3); // its star pays for an item, and the bonus previews show
     h.Field().GemsToCollect = 0;
@@ -321,7 +321,7 @@ TEST(ScreenShots, DISABLED_MainMenuAfterABonusLevel) {
     FlowHarness h(7);
     START_GAME(h);
     CGame& g = h.Game();
-    g.GamePlayerData().Profile()->QuestTutorial = 0;
+    g.GamePlayerData().SetQuestTutorial(0);
     g.GameFlow().SetLevel(5);
     g.StartBonusLevel(1, 1);
     ASSERT_TRUE(ScriptedPlayer(h).PlayBonus(200.0f));

@@ -424,9 +424,9 @@ TEST(ShopFlow, WithNothingOnSaleTheTipPointsAtTheGoldenStars) {
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 6.0f));
     CUpgradeState owned = g.Shop->Upgrades();
     owned.SetOfferedTiers(4);
-    for (int32_t i = 0; i < CShopScreen::kItems; ++i)
-        g.GamePlayerData().Quest()->Upgrades[size_t(i)] = owned.offered[size_t(i)];
-    g.Shop->RestoreUpgrades(g.GamePlayerData().Quest()->Upgrades, g.Shop->Upgrades().stars);
+    // Owned in the shop, and taken into the quest record as a capture takes it.
+    g.Shop->RestoreUpgrades(owned.offered, g.Shop->Upgrades().stars);
+    g.GamePlayerData().CaptureQuestState(1);
 
     ASSERT_TRUE(h.WinIntoShop(3));
     ASSERT_EQ(g.GameTutorial().TipState(), kTipShown);

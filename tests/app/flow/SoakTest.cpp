@@ -53,7 +53,7 @@ TEST(Soak, DISABLED_MemoryStaysFlatOverManyLevels) {
         GTEST_SKIP() << h.Skip();
     ASSERT_EQ(h.Failure(), "") << h.Log();
     CGame& g = h.Game();
-    g.GamePlayerData().Profile()->QuestTutorial = 0;
+    g.GamePlayerData().SetQuestTutorial(0);
     ScriptedPlayer player(h);
 
     const auto start = std::chrono::steady_clock::now();

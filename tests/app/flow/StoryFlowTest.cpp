@@ -32,7 +32,7 @@ TEST(StoryFlow, TheFlagTheSavesAndTheVeteransNextQuest) {
     ASSERT_EQ(h.Failure(), "") << h.Log();
     CGame* g = &h.Game();
     CScreensManager* s = g->Screens.Get();
-    g->GamePlayerData().Profile()->QuestTutorial = 0;
+    g->GamePlayerData().SetQuestTutorial(0);
     const std::string folder = "Players/" + g->GamePlayerData().Profile()->Name + "/";
     const auto restart = [&](uint32_t seed) {
         return h.Restart(seed) && (g = &h.Game()) && (s = g->Screens.Get());

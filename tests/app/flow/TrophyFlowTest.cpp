@@ -71,14 +71,15 @@ TEST_P(TrophyFlowLeaving, AwardsWaitingAtALevelsEndAreKept) {
     h.CloseAwards = false;
     CGame* g = &h.Game();
     CTrophies& t = *g->Trophies;
-    g->GamePlayerData().Profile()->QuestTutorial = 0;
+    g->GamePlayerData().SetQuestTutorial(0);
     const std::string folder = "Players/" + g->GamePlayerData().Profile()->Name + "/";
     ASSERT_TRUE(h.RunUntil([&] { return g->GameFlow().SubState() == kSubPlay; }, 6.0f));
     // Won with a top score, the tenth level done, seconds before the end.
     h.Field().Counters.Sets[1].Counters[0] = 600000;
     CQuestState progress;
-    g->GameTrophies().CaptureProgress(progress);
+    progress.Trophy1Progress = g->GameTrophies().UnbrokenLevels();
     progress.Trophy5Progress = 9;
+    progress.Trophy7Progress = g->GameTrophies().BonusLevelsWon();
     g->GameTrophies().RestoreProgress(progress);
     g->GameFlow().SetTimeLeft(3.5f);
     h.Field().GemsToCollect = 0;
@@ -348,7 +349,7 @@ TEST(TrophyFlow, RecordsAndRanksCountOnlyWhatTheScoreBeats) {
         GTEST_SKIP() << h.Skip();
     ASSERT_EQ(h.Failure(), "") << h.Log();
     CGame& g = h.Game();
-    g.GamePlayerData().Profile()->QuestTutorial = 0;
+    g.GamePlayerData().SetQuestTutorial(0);
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 6.0f));
     const int32_t record =
         g.GamePlayerData().BestScores()->Values[static_cast<size_t>(g.GameFlow().Level() - 1)];

@@ -249,7 +249,7 @@ TEST(LevelPanel, AfterFifteenSecondsWithoutASwapItTellsWhatTheLevelStillAsks) {
     START_GAME(h);
     CGame& g = h.Game();
     CScreensManager& s = *g.Screens;
-    g.GamePlayerData().Profile()->QuestTutorial = 0;
+    g.GamePlayerData().SetQuestTutorial(0);
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 5.0f));
     const auto shown = [&] { return s.LevelPanelPlaque()->Visible != 0; };
 
@@ -286,11 +286,11 @@ TEST(LevelPanel, AfterFifteenSecondsWithoutASwapItTellsWhatTheLevelStillAsks) {
     // Up again, it gives way at once to a tip's box, and to a swap.
     h.CloseTips = false;
     ASSERT_TRUE(h.RunUntil(shown, 20.0f));
-    g.GamePlayerData().Profile()->QuestTutorial = 1;
+    g.GamePlayerData().SetQuestTutorial(1);
     g.GameTutorial().ShowTip(4, 0);
     h.Frames(1);
     EXPECT_FALSE(shown()) << "a tip";
-    g.GamePlayerData().Profile()->QuestTutorial = 0;
+    g.GamePlayerData().SetQuestTutorial(0);
     h.CloseTips = true;
     ASSERT_TRUE(h.RunUntil(shown, 20.0f) && player.BoardReady() && player.BestMove(m));
     Swap(h, m);
