@@ -6,6 +6,7 @@
 
 #include "ScreensFixture.h"
 #include "engine/SpriteQuad.h"
+#include "engine/TextIds.h"
 #include "platform/os/Path.h"
 #include "totems/LevelRules.h"
 #include "ui/UxForm.h"
@@ -222,7 +223,7 @@ TEST_F(ScreensTest, HudLivesMessageBoxProfileRowsAndMapStages) {
     EXPECT_EQ(s.MessageBoxPurpose(), 4);
     // No player yet: only the new-player row, selected.
     s.RefreshProfileList();
-    EXPECT_EQ(CScreensManager::WindowText(s.ProfileLines()[0]), GetString(26));
+    EXPECT_EQ(CScreensManager::WindowText(s.ProfileLines()[0]), GetString(txt::kNewPlayerRow));
     EXPECT_EQ(s.ProfileLines()[0]->Active, 1);
     EXPECT_EQ(s.ProfileLines()[1]->Active, 0);
     // The bonus-level captions.
@@ -252,7 +253,7 @@ TEST_F(ScreensTest, HudLivesMessageBoxProfileRowsAndMapStages) {
         s.ShowMessageBox("T", "X", CScreensManager::kSetOk, CScreensManager::kPurposeNotice);
         s.TellNotSaved(ENotSaved::Options, "Data\\Config\\Options.ini", error);
         EXPECT_EQ(s.NotSavedNotice(),
-                  GetString(245) + "\n" + Scratch.Path("user/Data/Config") + "\n" + why);
+                  GetString(txt::kNotSavedPlayer + static_cast<int32_t>(ENotSaved::Options)) + "\n" + Scratch.Path("user/Data/Config") + "\n" + why);
     }
     os::SetGameFolders(data, user);
 

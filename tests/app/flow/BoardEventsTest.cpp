@@ -21,6 +21,7 @@
 #include "engine/Renderer.h"
 #include "engine/SpriteQuad.h"
 #include "engine/StringTable.h"
+#include "engine/TextIds.h"
 #include "engine/Texture.h"
 #include "platform/sound/FakeAudio.h"
 #include "playfield/CapSlot.h"
@@ -127,7 +128,7 @@ TEST(BoardInput, ClicksAndDragsSelectAndSwap) {
     const auto cardText = [&] {
         return CScreensManager::WindowText(g.Screens->LevelPanelTexts()[1]);
     };
-    EXPECT_NE(cardText().find(GetString(69)), std::string::npos) << cardText();
+    EXPECT_NE(cardText().find(GetString(txt::kClickToContinue)), std::string::npos) << cardText();
     h.Click(0.0f, 0.0f);
     h.Frames(1);
     EXPECT_EQ(g.GameFlow().Mode(), kModeLevelIntro);
@@ -305,7 +306,7 @@ TEST(FieldEvents, TimeMessagesRebuildTipsAndFrenzy) {
     h.Frames(1);
     CScreensManager& s = *g.Screens;
     EXPECT_EQ(g.GameTutorial().TipState(), kTipShown);
-    EXPECT_EQ(CScreensManager::WindowText(s.TutorialParts()[1].Windows[1]), GetString(149));
+    EXPECT_EQ(CScreensManager::WindowText(s.TutorialParts()[1].Windows[1]), GetString(txt::kTipBase0 + 3 * txt::kTipTexts + txt::kTipTitle));
     const CUxWindow& arrow = *(s.TipArrowUp()->Visible ? s.TipArrowUp() : s.TipArrowDown());
     EXPECT_TRUE(arrow.Visible);
     EXPECT_NEAR(arrow.Position.X, s.TimerDial()[0]->Position.X, 60.0f);
@@ -323,7 +324,7 @@ TEST(FieldEvents, TimeMessagesRebuildTipsAndFrenzy) {
     const int32_t stars = g.GameShop().GoldenStars();
     f.SetDuneActive(true);
     h.Frames(1);
-    EXPECT_TRUE(HasMessage(h, GetString(40)));
+    EXPECT_TRUE(HasMessage(h, GetString(txt::kScoreFrenzy)));
     EXPECT_TRUE(OnThePlaque(h));
     CSandbox& sandbox = *f.Dune->Sandbox;
     EXPECT_EQ(sandbox.Mode, CSandbox::kFrenzy);
@@ -335,7 +336,7 @@ TEST(FieldEvents, TimeMessagesRebuildTipsAndFrenzy) {
     EXPECT_DOUBLE_EQ(sandbox.FrenzyProgress, 1.0) << "the full bar fades out as it is";
     EXPECT_NEAR(sandbox.FrenzyGain, CLevelRules::DecayFactor(1), 1e-6);
     // The star waits for the frenzy's message, cut to a combo's time.
-    EXPECT_TRUE(h.RunUntil([&] { return HasMessage(h, GetString(41)); }, 1.5f));
+    EXPECT_TRUE(h.RunUntil([&] { return HasMessage(h, GetString(txt::kGoldenStar)); }, 1.5f));
     EXPECT_TRUE(OnThePlaque(h));
     // The next bar fills from empty; a won level keeps sand and unfilled bar.
     f.SetDuneActive(true);
@@ -361,7 +362,7 @@ TEST(FieldEvents, TimeMessagesRebuildTipsAndFrenzy) {
             return g.Screens->Form(CScreensManager::kStatistics)->Visible != 0;
         },
         10.0f));
-    EXPECT_EQ(seen, (std::vector<std::string>{GetString(40), GetString(41)}));
+    EXPECT_EQ(seen, (std::vector<std::string>{GetString(txt::kScoreFrenzy), GetString(txt::kGoldenStar)}));
     EXPECT_TRUE(g.GameScreens().MessageTexts().empty()) << "read before the results";
     h.EachFrame = nullptr;
     EXPECT_TRUE(overlaps.empty()) << ::testing::PrintToString(overlaps);
@@ -409,7 +410,7 @@ TEST(FieldEvents, AReadyTipWaitsForTheIntroToEnd) {
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 3.0f));
     EXPECT_EQ(g.GameTutorial().TipState(), kTipShown);
     EXPECT_EQ(CScreensManager::WindowText(g.Screens->TutorialParts()[1].Windows[1]),
-              GetString(129));
+              GetString(txt::kTipBase0 + txt::kTipTexts + txt::kTipTitle));
 }
 
 TEST(FieldEvents, SoundCuesOfTheLevel) {

@@ -20,6 +20,7 @@
 #include "engine/Renderer.h"
 #include "engine/SpriteQuad.h"
 #include "engine/StringTable.h"
+#include "engine/TextIds.h"
 #include "engine/Texture.h"
 #include "platform/image/Image.h"
 #include "platform/os/Path.h"
@@ -181,7 +182,7 @@ TEST(BonusLevels, EachChallengeFollowsItsLevelAndIsWon) {
         EXPECT_EQ(g.GameShop().GoldenStars(), stars + 1);
         EXPECT_EQ(g.GameTrophies().BonusLevelsWon(), trophy + 1);
         // After the last round's own message.
-        EXPECT_TRUE(h.RunUntil([&] { return HasMessage(h, GetString(70)); }, 2.0f));
+        EXPECT_TRUE(h.RunUntil([&] { return HasMessage(h, GetString(txt::kBonusWon)); }, 2.0f));
         if (s.kind == kBonusAttention) {
             EXPECT_GE(g.GameChallenges().BonusWins(), 7);
         }
@@ -229,8 +230,8 @@ TEST(BonusLevels, ChallengesAreLostOnTimeOrWrongAnswers) {
         bool failed = false;
         EXPECT_TRUE(h.RunUntil(
             [&] {
-                failed = failed || HasMessage(h, GetString(17));
-                return HasMessage(h, GetString(75));
+                failed = failed || HasMessage(h, GetString(txt::kAccuracyFailed));
+                return HasMessage(h, GetString(txt::kBonusLost));
             },
             2.0f));
         EXPECT_EQ(failed, g.GameChallenges().BonusKind() == kBonusAccuracy);
@@ -283,10 +284,10 @@ TEST(BonusLevels, ReactionMissesCostTime) {
         5.0f));
     const float before = g.GameChallenges().BonusTime();
     h.Key('A');
-    ASSERT_TRUE(h.RunUntil([&] { return HasMessage(h, GetString(23)); }, 1.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return HasMessage(h, GetString(txt::kMiss)); }, 1.0f));
     EXPECT_NEAR(g.GameChallenges().BonusTime(), before - 3.0f, 0.2f);
     // The penalty is told next.
-    EXPECT_TRUE(h.RunUntil([&] { return HasMessage(h, GetString(30)); }, 2.0f));
+    EXPECT_TRUE(h.RunUntil([&] { return HasMessage(h, GetString(txt::kReactionPenalty)); }, 2.0f));
 }
 
 // The row of slots shows from the start; the flying token shows a cell of

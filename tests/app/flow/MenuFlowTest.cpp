@@ -19,6 +19,7 @@
 #include "backgrounds/BackgroundsManager.h"
 #include "engine/RenderDevice.h"
 #include "engine/StringTable.h"
+#include "engine/TextIds.h"
 #include "engine/TextSprite.h"
 #include "engine/Texture.h"
 #include "platform/os/Guid.h"
@@ -89,7 +90,7 @@ void ExpectPlayerList(FlowHarness& h, const std::vector<std::string>& players,
         const CSharedPtr<CUxWindow> row = s.Form(CScreensManager::kProfiles)->FindChild(185 + k);
         ASSERT_FALSE(row.IsNull()) << when << ": row " << k;
         const int32_t e = top + k;
-        const std::string name = e < 0 ? GetString(26)
+        const std::string name = e < 0 ? GetString(txt::kNewPlayerRow)
                                  : e < static_cast<int32_t>(players.size())
                                      ? players[static_cast<size_t>(e)]
                                      : std::string();
@@ -124,7 +125,7 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
 
     // The first run asks for a name, with no way back; the default is offered.
     ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kNewProfile)));
-    EXPECT_EQ(Text(s.NameField()), GetString(22) + "|");
+    EXPECT_EQ(Text(s.NameField()), GetString(txt::kDefaultPlayer) + "|");
     EXPECT_TRUE(!Shown(s.NameBack()) && Shown(s.NameFirst()));
     h.Key(os::Vk::Escape); // no way out of the first name
 
@@ -133,7 +134,7 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
         h.Type("\b");
     h.Type("   ");
     h.Key(os::Vk::Return);
-    EXPECT_EQ(Text(s.NameNote()), GetString(29));
+    EXPECT_EQ(Text(s.NameNote()), GetString(txt::kNameEmpty));
     // The prompt names the letters a name may hold; one it cannot hold is
     // refused where it is typed, and the line under the field says so.
     EXPECT_EQ(FlowHarness::ShownWithText(*s.Form(CScreensManager::kNewProfile),
@@ -144,13 +145,13 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
                                       std::pair{"Zo\xC3\xAB", "Zo"}}) { // Cyrillic; e diaeresis
         h.Type(typed);
         EXPECT_EQ(s.TypedName() + " / " + Text(s.NameNote()),
-                  std::string(kept) + " / " + GetString(19));
+                  std::string(kept) + " / " + GetString(txt::kNameRefused));
         h.Type("\b\b");
-        EXPECT_EQ(Text(s.NameNote()), GetString(27)) << "the note leaves with Backspace";
+        EXPECT_EQ(Text(s.NameNote()), GetString(txt::kNameHint)) << "the note leaves with Backspace";
     }
     h.Type("Ab.cdefghijklmnop");
     EXPECT_EQ(s.TypedName(), "Abcdefghijkl") << "'.' refused, then 12 characters";
-    EXPECT_EQ(Text(s.NameNote()), GetString(27)) << "the note leaves with the next letter";
+    EXPECT_EQ(Text(s.NameNote()), GetString(txt::kNameHint)) << "the note leaves with the next letter";
     h.Key(os::Vk::Left);
     h.Type("\b\b\b\b\b\b\b\b\b\b");
     EXPECT_EQ(s.TypedName(), "A");
@@ -160,13 +161,13 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
     EXPECT_EQ(g.GamePlayerData().Profile()->Name + g.ProfileOptions.Profile, "AnnaAnna")
         << "the blank is trimmed";
     ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
-    EXPECT_EQ(Text(s.WelcomeLine()), GetString(25) + "Anna");
+    EXPECT_EQ(Text(s.WelcomeLine()), GetString(txt::kWelcome) + "Anna");
 
     // The player list: the new-player row, a name in use in other letters,
     // then a second player.
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 6) &&
                 h.WaitForForm(s.Form(CScreensManager::kProfiles)));
-    EXPECT_EQ(Text(s.ProfileLines()[0]), GetString(26));
+    EXPECT_EQ(Text(s.ProfileLines()[0]), GetString(txt::kNewPlayerRow));
     EXPECT_EQ(Checked(s.ProfileLines()[1]), 1);
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kProfiles), 185) &&
                 h.WaitForForm(s.Form(CScreensManager::kNewProfile)));
@@ -175,7 +176,7 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
         h.Type("\b");
     h.Type("ANNA");
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kNewProfile), 195));
-    EXPECT_EQ(Text(s.NameNote()), GetString(28));
+    EXPECT_EQ(Text(s.NameNote()), GetString(txt::kNameInUse));
     h.Type("\b\b\b\bBob");
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kNewProfile), 195) &&
                 h.WaitForForm(s.Form(CScreensManager::kProfiles)));
@@ -202,7 +203,7 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kProfiles), 180) &&
                 h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
     EXPECT_EQ(g.GamePlayerData().Profile()->Name, "Bob");
-    EXPECT_EQ(Text(s.WelcomeLine()), GetString(25) + "Bob");
+    EXPECT_EQ(Text(s.WelcomeLine()), GetString(txt::kWelcome) + "Bob");
 
     // Options: the music slider is heard while it moves; OK keeps it and the
     // switches.
@@ -539,7 +540,7 @@ TEST(MenuFlow, SavedQuestsPlayerListAndAVeteransHardQuest) {
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kProfiles), 181) &&
                 h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
     EXPECT_EQ(g.GamePlayerData().Profile()->Name, first);
-    EXPECT_EQ(Text(s.WelcomeLine()), GetString(25) + first);
+    EXPECT_EQ(Text(s.WelcomeLine()), GetString(txt::kWelcome) + first);
 
     // Scrolled down to Vera (and one row back up and down again), chosen.
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 6) &&

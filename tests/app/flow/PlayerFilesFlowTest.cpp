@@ -20,12 +20,14 @@
 #include "audio/SoundBank.h"
 #include "engine/StringTable.h"
 #include "engine/TextFormat.h"
+#include "engine/TextIds.h"
 #include "engine/TextSprite.h"
 #include "platform/os/GameFolders.h"
 #include "platform/os/Window.h"
 #include "platform/sound/FakeAudio.h"
 #include "playerdata/ProfileSettings.h"
 #include "playerdata/QuestState.h"
+#include "screens/NotSaved.h"
 #include "screens/ScreensManager.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
@@ -36,18 +38,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int32_t kTxtNotSavedTitle = 241;
-constexpr int32_t kTxtNotSavedPlayer = 242;
-constexpr int32_t kTxtNotSavedQuest = 243;
-constexpr int32_t kTxtNotSavedTrophies = 244;
-constexpr int32_t kTxtNotSavedOptions = 245;
-constexpr int32_t kTxtNotSavedScores = 246;
-constexpr int32_t kTxtNotSavedSettings = 247;
-constexpr int32_t kTxtNotSavedTimes = 248;
-constexpr int32_t kTxtNotSavedBests = 249;
-constexpr int32_t kTxtNotSavedReason = 255;
-constexpr int32_t kTxtOldPlayersTitle = 250; // then the folder's, the file's and the last line
-constexpr int32_t kTxtOldPlayersInTheWay = 257; // then what the player does
+// The text of the notice that `what` was not saved: they follow one another
+// in ENotSaved's order.
+constexpr int32_t NoticeText(ENotSaved what) {
+    return txt::kNotSavedPlayer + static_cast<int32_t>(what);
+}
 
 // Every file below a folder with its bytes; the log, which the open game
 // keeps writing, is left out.
@@ -100,7 +95,7 @@ bool NoticeOpen(CScreensManager& s) {
 
 // Why a file was not saved, in the system's words, as the box's line says it.
 std::string Why(int error) {
-    return FormatText(GetString(kTxtNotSavedReason), {std::strerror(error)});
+    return FormatText(GetString(txt::kNotSavedReason), {std::strerror(error)});
 }
 // A notice's line, the folder it names and why, as the box shows them.
 std::string Note(int32_t text, const fs::path& folder, const std::string& why) {
@@ -135,11 +130,11 @@ TEST(PlayerFilesFlow, AnUnwritableUserFolderIsToldAndLosesNothing) {
     h.Key(os::Vk::Escape);
     ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kGameMenu), 13));
     ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(*s); }, 6.0f));
-    EXPECT_EQ(CScreensManager::WindowText(s->MessageBoxTitle()), GetString(kTxtNotSavedTitle));
+    EXPECT_EQ(CScreensManager::WindowText(s->MessageBoxTitle()), GetString(txt::kNotSavedTitle));
     const std::string notAFolder = Why(ENOTDIR);
     EXPECT_EQ(BoxText(s->MessageBoxText()),
-              Note(kTxtNotSavedQuest, user / "Players/Tester", notAFolder) + "\n" +
-                  Note(kTxtNotSavedScores, user / "Data/GameData", notAFolder));
+              Note(NoticeText(ENotSaved::Quest), user / "Players/Tester", notAFolder) + "\n" +
+                  Note(NoticeText(ENotSaved::HighScores), user / "Data/GameData", notAFolder));
     // The box's OK lies over the main menu's "Change Player", shown and
     // taking input under it: the click that closes the box presses nothing
     // under it.
@@ -177,7 +172,7 @@ TEST(PlayerFilesFlow, AnUnwritableUserFolderIsToldAndLosesNothing) {
     h.Type("Nova");
     ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kNewProfile), 195));
     ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(*s); }, 2.0f));
-    EXPECT_EQ(BoxText(s->MessageBoxText()), Note(kTxtNotSavedPlayer, user / "Players", notAFolder));
+    EXPECT_EQ(BoxText(s->MessageBoxText()), Note(NoticeText(ENotSaved::NewPlayer), user / "Players", notAFolder));
     ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kMsgBox), 200));
     ASSERT_TRUE(h.WaitForForm(s->Form(CScreensManager::kProfiles)));
     EXPECT_GE(s->FindProfileExact("Nova"), 0);
@@ -227,8 +222,8 @@ TEST(PlayerFilesFlow, AFirstRunThatCannotSavePlaysOnAndTellsEachFile) {
     ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(s); }, 2.0f));
     // The player chosen is not kept in the options for the next start either.
     EXPECT_EQ(BoxText(s.MessageBoxText()),
-              Note(kTxtNotSavedPlayer, user / "Players", notAFolder) + "\n" +
-                  Note(kTxtNotSavedOptions, user / "Data" / "Config", notAFolder));
+              Note(NoticeText(ENotSaved::NewPlayer), user / "Players", notAFolder) + "\n" +
+                  Note(NoticeText(ENotSaved::Options), user / "Data" / "Config", notAFolder));
     ASSERT_TRUE(closeNotice());
     ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMainMenu))) << "New Player asked again";
     ASSERT_NE(g.GamePlayerData().Profile(), nullptr);
@@ -237,13 +232,13 @@ TEST(PlayerFilesFlow, AFirstRunThatCannotSavePlaysOnAndTellsEachFile) {
     g.GamePlayerData().SetQuestTutorial(0);
     ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(s); }, 2.0f));
     EXPECT_EQ(BoxText(s.MessageBoxText()),
-              Note(kTxtNotSavedSettings, user / "Players" / "Nova", notAFolder));
+              Note(NoticeText(ENotSaved::Settings), user / "Players" / "Nova", notAFolder));
     ASSERT_TRUE(closeNotice() && h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 1));
     // A new quest writes the player's settings: told before the story goes on.
     ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(s); }, 2.0f));
     EXPECT_EQ(BoxText(s.MessageBoxText()),
-              Note(kTxtNotSavedSettings, user / "Players" / "Nova", notAFolder));
+              Note(NoticeText(ENotSaved::Settings), user / "Players" / "Nova", notAFolder));
     ASSERT_TRUE(closeNotice());
     ASSERT_TRUE(h.PassStory() && h.PlayOnFromMap(3.0f)) << told;
 
@@ -282,11 +277,11 @@ TEST(PlayerFilesFlow, AFirstRunThatCannotSavePlaysOnAndTellsEachFile) {
     ASSERT_TRUE(h.PassShop());
     ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(s); }, 2.0f));
     ASSERT_TRUE(closeNotice() && h.WaitForForm(s.Form(CScreensManager::kMap), 6.0f));
-    toldEach({Note(kTxtNotSavedQuest, player, notAFolder),
-              Note(kTxtNotSavedTimes, user / "Data" / "GameData", notAFolder),
-              Note(kTxtNotSavedBests, user / "Data" / "GameData", notAFolder),
-              Note(kTxtNotSavedSettings, player, notAFolder),
-              Note(kTxtNotSavedTrophies, player, notAFolder)});
+    toldEach({Note(NoticeText(ENotSaved::Quest), player, notAFolder),
+              Note(NoticeText(ENotSaved::BestTimes), user / "Data" / "GameData", notAFolder),
+              Note(NoticeText(ENotSaved::BestScores), user / "Data" / "GameData", notAFolder),
+              Note(NoticeText(ENotSaved::Settings), player, notAFolder),
+              Note(NoticeText(ENotSaved::Trophies), player, notAFolder)});
 
     // The options' OK from the main menu.
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMap), 151) &&
@@ -294,7 +289,7 @@ TEST(PlayerFilesFlow, AFirstRunThatCannotSavePlaysOnAndTellsEachFile) {
                 h.ClickControl(s.Form(CScreensManager::kOptions), 230));
     ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(s); }, 2.0f));
     ASSERT_TRUE(closeNotice() && h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
-    toldEach({Note(kTxtNotSavedOptions, user / "Data" / "Config", notAFolder)});
+    toldEach({Note(NoticeText(ENotSaved::Options), user / "Data" / "Config", notAFolder)});
     EXPECT_EQ(testsupport::ReadFile(user), "not a folder");
 }
 
@@ -347,13 +342,13 @@ TEST(PlayerFilesFlow, OneFileThatCannotBeWrittenIsToldAsThatFileAlone) {
         bool againLeavingTheShop = false;
     };
     const Row levels[] = {
-        {player / "Trophies.dat", kTxtNotSavedTrophies}, // the first level earns two
-        {tables / "Ti.bst", kTxtNotSavedTimes},
-        {tables / "Sc.bst", kTxtNotSavedBests},
-        {player / "Settings.ini", kTxtNotSavedSettings},
-        {player / "Quest.sav", kTxtNotSavedQuest, true},
-        {player / "QuestAS1.sav", kTxtNotSavedQuest},
-        {player / "QuestAS2.sav", kTxtNotSavedQuest}, // the copy before, moved on
+        {player / "Trophies.dat", NoticeText(ENotSaved::Trophies)}, // the first level earns two
+        {tables / "Ti.bst", NoticeText(ENotSaved::BestTimes)},
+        {tables / "Sc.bst", NoticeText(ENotSaved::BestScores)},
+        {player / "Settings.ini", NoticeText(ENotSaved::Settings)},
+        {player / "Quest.sav", NoticeText(ENotSaved::Quest), true},
+        {player / "QuestAS1.sav", NoticeText(ENotSaved::Quest)},
+        {player / "QuestAS2.sav", NoticeText(ENotSaved::Quest)}, // the copy before, moved on
     };
     int32_t score = 0;
     for (const Row& r : levels) {
@@ -391,11 +386,11 @@ TEST(PlayerFilesFlow, OneFileThatCannotBeWrittenIsToldAsThatFileAlone) {
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kGameMenu), 13));
     ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMainMenu), 6.0f));
     fs::remove_all(tables / "Game0.tbl");
-    EXPECT_EQ(told, std::set<std::string>{Note(kTxtNotSavedScores, tables, isAFolder)});
+    EXPECT_EQ(told, std::set<std::string>{Note(NoticeText(ENotSaved::HighScores), tables, isAFolder)});
 
     // The options' OK writes the options and the player's settings.
-    for (const Row& r : {Row{user / "Data/Config/Options.ini", kTxtNotSavedOptions},
-                         Row{player / "Settings.ini", kTxtNotSavedSettings}}) {
+    for (const Row& r : {Row{user / "Data/Config/Options.ini", NoticeText(ENotSaved::Options)},
+                         Row{player / "Settings.ini", NoticeText(ENotSaved::Settings)}}) {
         SCOPED_TRACE(r.file.string());
         told.clear();
         block(r.file);
@@ -416,7 +411,7 @@ TEST(PlayerFilesFlow, OneFileThatCannotBeWrittenIsToldAsThatFileAlone) {
     h.Frames(10);
     fs::remove_all(user / "Data/Config/Options.ini");
     EXPECT_EQ(told,
-              std::set<std::string>{Note(kTxtNotSavedOptions, user / "Data/Config", isAFolder)});
+              std::set<std::string>{Note(NoticeText(ENotSaved::Options), user / "Data/Config", isAFolder)});
 
     // The options' OK on a disk that takes no byte more: each note says why.
     told.clear();
@@ -428,8 +423,8 @@ TEST(PlayerFilesFlow, OneFileThatCannotBeWrittenIsToldAsThatFileAlone) {
         h.Frames(10);
     }
     EXPECT_EQ(told,
-              std::set<std::string>{Note(kTxtNotSavedSettings, player, Why(EFBIG)) + "\n" +
-                                    Note(kTxtNotSavedOptions, user / "Data/Config", Why(EFBIG))});
+              std::set<std::string>{Note(NoticeText(ENotSaved::Settings), player, Why(EFBIG)) + "\n" +
+                                    Note(NoticeText(ENotSaved::Options), user / "Data/Config", Why(EFBIG))});
 
     // A new player whose folder's name is taken by a file.
     told.clear();
@@ -443,7 +438,7 @@ TEST(PlayerFilesFlow, OneFileThatCannotBeWrittenIsToldAsThatFileAlone) {
     h.Type("Nova");
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kNewProfile), 195));
     h.Frames(10);
-    EXPECT_EQ(told, std::set<std::string>{Note(kTxtNotSavedPlayer, user / "Players", Why(EEXIST))});
+    EXPECT_EQ(told, std::set<std::string>{Note(NoticeText(ENotSaved::NewPlayer), user / "Players", Why(EEXIST))});
 }
 
 TEST(PlayerFilesFlow, AnOldInFolderPlayerCarriesOnFromTheUserFolder) {
@@ -489,13 +484,13 @@ TEST(PlayerFilesFlow, AnOldInFolderPlayerCarriesOnFromTheUserFolder) {
     {
         CScreensManager& s = *g->Screens;
         ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMsgBox)));
-        EXPECT_EQ(CScreensManager::WindowText(s.MessageBoxTitle()), GetString(kTxtOldPlayersTitle));
+        EXPECT_EQ(CScreensManager::WindowText(s.MessageBoxTitle()), GetString(txt::kOldPlayersTitle));
         // The file cannot be read, and why; once it can, the next start copies.
         EXPECT_EQ(BoxText(s.MessageBoxText()),
-                  Unwrapped(GetString(kTxtOldPlayersTitle + 1) + "\n" +
+                  Unwrapped(GetString(txt::kOldPlayersTitle + 1) + "\n" +
                             (data / "Players").string() + "\n" +
-                            GetString(kTxtOldPlayersTitle + 2) + "\n" + unreadable.string() + "\n" +
-                            Why(EACCES) + "\n" + GetString(kTxtOldPlayersTitle + 3)));
+                            GetString(txt::kOldPlayersTitle + 2) + "\n" + unreadable.string() + "\n" +
+                            Why(EACCES) + "\n" + GetString(txt::kOldPlayersTitle + 3)));
         ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMsgBox), 200));
         ASSERT_EQ(h.EnterMainMenu("BOB"), "");
         EXPECT_FALSE(s.Form(CScreensManager::kMsgBox)->Visible);
@@ -510,14 +505,14 @@ TEST(PlayerFilesFlow, AnOldInFolderPlayerCarriesOnFromTheUserFolder) {
     g = &h.Game();
     ASSERT_TRUE(h.WaitForForm(g->Screens->Form(CScreensManager::kMsgBox)));
     const std::string full = BoxText(g->Screens->MessageBoxText());
-    const std::string writeLine = Unwrapped(GetString(kTxtOldPlayersTitle + 6) + "\n");
-    EXPECT_EQ(full.rfind(Unwrapped(GetString(kTxtOldPlayersTitle + 1) + "\n" +
+    const std::string writeLine = Unwrapped(GetString(txt::kOldPlayersTitle + 6) + "\n");
+    EXPECT_EQ(full.rfind(Unwrapped(GetString(txt::kOldPlayersTitle + 1) + "\n" +
                                    (data / "Players").string() + "\n") +
                              writeLine + Unwrapped(user.string() + os::kCopyStagingSuffix),
                          0),
               0u)
         << full;
-    EXPECT_NE(full.find(Unwrapped("\n" + Why(EFBIG) + "\n" + GetString(kTxtOldPlayersTitle + 3))),
+    EXPECT_NE(full.find(Unwrapped("\n" + Why(EFBIG) + "\n" + GetString(txt::kOldPlayersTitle + 3))),
               std::string::npos)
         << full;
     ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kMsgBox), 200));
@@ -532,9 +527,9 @@ TEST(PlayerFilesFlow, AnOldInFolderPlayerCarriesOnFromTheUserFolder) {
     g = &h.Game();
     ASSERT_TRUE(h.WaitForForm(g->Screens->Form(CScreensManager::kMsgBox)));
     EXPECT_EQ(BoxText(g->Screens->MessageBoxText()),
-              Unwrapped(GetString(kTxtOldPlayersTitle + 1) + "\n" + (data / "Players").string() +
-                        "\n" + GetString(kTxtOldPlayersInTheWay) + "\n" + staging.string() + "\n" +
-                        GetString(kTxtOldPlayersInTheWay + 1)));
+              Unwrapped(GetString(txt::kOldPlayersTitle + 1) + "\n" + (data / "Players").string() +
+                        "\n" + GetString(txt::kOldPlayersInWay) + "\n" + staging.string() + "\n" +
+                        GetString(txt::kOldPlayersInWay + 1)));
     fs::remove_all(staging);
     ASSERT_TRUE(h.Restart(43));
     EXPECT_NE(h.Log().find(copied), std::string::npos) << h.Log();

@@ -26,6 +26,7 @@
 #include "effects/Sandbox.h"
 #include "engine/PlayFieldStore.h"
 #include "engine/StringTable.h"
+#include "engine/TextIds.h"
 #include "engine/TextFormat.h"
 #include "engine/TextLayer.h"
 #include "engine/TextSprite.h"
@@ -141,7 +142,7 @@ TEST(QuestFlow, FirstLevelFromItsIntroToTheNextLevel) {
     EXPECT_EQ(CScreensManager::WindowText(g.Screens->LevelCaption()), "Level 1-1");
     EXPECT_TRUE(g.GameScreens().CardShown());
     EXPECT_TRUE(OnTextLayer(h, "Level 1-1"));
-    EXPECT_EQ(CScreensManager::WindowText(g.Screens->LevelPanelTexts()[1]).rfind(GetString(92), 0),
+    EXPECT_EQ(CScreensManager::WindowText(g.Screens->LevelPanelTexts()[1]).rfind(GetString(txt::kStage1), 0),
               0u)
         << "the stage name";
     ASSERT_GT(g.GameFlow().LevelGems(), 0);
@@ -354,7 +355,7 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
     h.Frames(30);
     EXPECT_EQ(g.GameFlow().Lives(), 3);
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().Lives() == 2; }, 1.5f));
-    EXPECT_EQ(g.GameScreens().CardTitle(), GetString(44));
+    EXPECT_EQ(g.GameScreens().CardTitle(), GetString(txt::kLifeLostTitle));
 
     // The card asks for a click and waits for it; then the level starts
     // again, as it began.
@@ -389,7 +390,7 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
     // The message over the emptied level screen waits for its OK.
     CScreensManager& s = *g.Screens;
     ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMsgBox)));
-    EXPECT_EQ(CScreensManager::WindowText(s.MessageBoxTitle()), GetString(46));
+    EXPECT_EQ(CScreensManager::WindowText(s.MessageBoxTitle()), GetString(txt::kGameOverTitle));
     EXPECT_FALSE(g.GameScreens().CardShown());
     ASSERT_TRUE(h.RunUntil([&] { return !s.Form(CScreensManager::kQuest)->Visible; }, 2.0f))
         << "no HUD left";
@@ -583,7 +584,7 @@ TEST(QuestFlow, ALevelsEndDoesNotKeepThePlayerWaiting) {
     g.GameFlow().SetTimeLeft(0.01f);
     ASSERT_GE(until([&] { return g.GameFlow().SubState() == kSubLostLevel; }), 0.0f);
     const float toCard = until([&] {
-        return g.GameScreens().CardShown() && g.GameScreens().CardTitle() == GetString(44);
+        return g.GameScreens().CardShown() && g.GameScreens().CardTitle() == GetString(txt::kLifeLostTitle);
     });
     EXPECT_GE(toCard, 0.0f);
     EXPECT_LE(toCard, g.Paths.LevelEndDelay + CMessageLane::kGiveWayFade + 3.0f * FlowHarness::kDt)

@@ -12,6 +12,7 @@
 #include "effects/DuneEffect.h"
 #include "effects/Sandbox.h"
 #include "engine/StringTable.h"
+#include "engine/TextIds.h"
 #include "playerdata/ProfileSettings.h"
 #include "playerdata/QuestState.h"
 #include "screens/ScreensManager.h"
@@ -132,6 +133,6 @@ TEST(StoryFlow, TheFlagTheSavesAndTheVeteransNextQuest) {
     ASSERT_TRUE(h.RunUntil(
         [&] { return g->GamePlayerData().Quest()->State == CQuestState::kWorthSaving; }, 8.0f));
     ASSERT_TRUE(h.SaveAndQuit() && restart(61) && h.ContinueQuest(&offered, &notice));
-    EXPECT_EQ(offered, "1-1\n" + GetString(33));
+    EXPECT_EQ(offered, "1-1\n" + GetString(txt::kHard));
     EXPECT_EQ(h.Field().HardMode, 1);
 }

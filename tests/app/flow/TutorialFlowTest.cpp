@@ -18,6 +18,7 @@
 #include "effects/Sandbox.h"
 #include "engine/SpriteQuad.h"
 #include "engine/StringTable.h"
+#include "engine/TextIds.h"
 #include "engine/TextFormat.h"
 #include "platform/os/Window.h"
 #include "playerdata/ProfileSettings.h"
@@ -140,7 +141,7 @@ TEST(Tutorial, TheFirstLevelPointsAtARealSwapAndTheSwapClosesTheTip) {
     // The welcome box as the play begins; the clock and the sand wait, and
     // only its OK closes it.
     ASSERT_TRUE(h.RunUntil([&] { return g.GameTutorial().TipState() == kTipShown; }, 5.0f));
-    EXPECT_EQ(CScreensManager::WindowText(s.TutorialParts()[1].Windows[1]), GetString(119));
+    EXPECT_EQ(CScreensManager::WindowText(s.TutorialParts()[1].Windows[1]), GetString(txt::kTipBase0 + txt::kTipTitle));
     const float clock = g.GameFlow().TimeLeft();
     h.Click(0.0f, 0.0f);
     h.Frames(30);
@@ -364,7 +365,7 @@ TEST(Tutorial, TipsAndTheCardStandOverTheBoardAsTallAsTheirText) {
     // Tips 1 to 9 at each of their pages (the shop's own stands in the shop).
     for (int32_t tip = 1; tip <= 9; ++tip)
         for (int32_t page = 0; page < 9; ++page) {
-            if (GetString(100 + 10 * tip + page).empty())
+            if (GetString(txt::kTipBase0 + txt::kTipTexts * (tip - 1) + page).empty())
                 continue;
             SCOPED_TRACE("tip " + std::to_string(tip) + " page " + std::to_string(page));
             g.GameTutorial().ShowTip(tip, 2 * page);
@@ -376,7 +377,7 @@ TEST(Tutorial, TipsAndTheCardStandOverTheBoardAsTallAsTheirText) {
             const bool up = s.TipArrowUp()->Visible != 0;
             if (up || s.TipArrowDown()->Visible) {
                 const Rect arrow = RectOf(*(up ? s.TipArrowUp() : s.TipArrowDown()));
-                const std::string words = GetString(100 + 10 * tip + page);
+                const std::string words = GetString(txt::kTipBase0 + txt::kTipTexts * (tip - 1) + page);
                 for (const auto& place : places)
                     if (words.find(place.words) != std::string::npos) {
                         EXPECT_TRUE(
@@ -398,14 +399,14 @@ TEST(Tutorial, TipsAndTheCardStandOverTheBoardAsTallAsTheirText) {
     EXPECT_LE(spread(), 2.0f) << "a short tip leaves more stone under it than a long one";
 
     // The level card, with a goal, a short notice and the longest text.
-    const std::string click = "\n" + GetString(69);
-    const std::string texts[] = {GetString(66) + ": 3" + click,
-                                 GetString(92) + "\n" + FormatText(GetString(61), {99}) + click,
-                                 GetString(96) + "\n" + FormatText(GetString(61), {99}) + click,
-                                 GetString(76) + click};
+    const std::string click = "\n" + GetString(txt::kClickToContinue);
+    const std::string texts[] = {GetString(txt::kHudLives) + ": 3" + click,
+                                 GetString(txt::kStage1) + "\n" + FormatText(GetString(txt::kGemsGoal), {99}) + click,
+                                 GetString(txt::kStage1 + 4) + "\n" + FormatText(GetString(txt::kGemsGoal), {99}) + click,
+                                 GetString(txt::kHowMemory) + click};
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
-        g.GameScreens().ShowCard(FormatText(GetString(8), {5, 12}), text);
+        g.GameScreens().ShowCard(FormatText(GetString(txt::kLevelCaption), {5, 12}), text);
         ASSERT_TRUE(s.LevelPanelPlaque()->Visible);
         const Rect box = RectOf(*s.LevelPanelPlaque());
         EXPECT_TRUE(box.Inside(board));
