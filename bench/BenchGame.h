@@ -205,7 +205,8 @@ private:
 // and the menu behind it are put away, so that the level is seen as a player
 // sees it, and the level starts.
 inline void StartLevelFromMenus(CGame& g, int level) {
-    for (CSharedPtr<CUxForm>* f : {&g.Screens->NewProfileForm, &g.Screens->MainMenuForm}) {
+    for (const CSharedPtr<CUxForm>* f : {&g.Screens->Form(CScreensManager::kNewProfile),
+                                         &g.Screens->Form(CScreensManager::kMainMenu)}) {
         (*f)->Visible = false;
         (*f)->Active = false;
     }
@@ -300,9 +301,11 @@ private:
         const CGame& g = run_->Game();
         switch (scene_) {
         case kMainMenu:
-            return g.GameFlow().Mode() == kModeMenu && g.Screens->MainMenuForm->Visible;
+            return g.GameFlow().Mode() == kModeMenu &&
+                   g.Screens->Form(CScreensManager::kMainMenu)->Visible;
         case kMap:
-            return g.GameFlow().Mode() == kModeMenu && g.Screens->MapForm->Visible;
+            return g.GameFlow().Mode() == kModeMenu &&
+                   g.Screens->Form(CScreensManager::kMap)->Visible;
         case kShop:
             return g.GameFlow().Mode() == kModeLevel && g.GameFlow().SubState() == kSubShop;
         default:
@@ -320,8 +323,9 @@ private:
         CGame& g = run_->Game();
         // The main menu's fade-out under the new-player dialog is turned
         // round by ShowMainMenu; hidden outright, the form would stay hidden.
-        for (CSharedPtr<CUxForm>* f : {&g.Screens->NewProfileForm, &g.Screens->MainMenuForm})
-            if (scene_ != kMainMenu || f == &g.Screens->NewProfileForm) {
+        for (const CSharedPtr<CUxForm>* f : {&g.Screens->Form(CScreensManager::kNewProfile),
+                                             &g.Screens->Form(CScreensManager::kMainMenu)})
+            if (scene_ != kMainMenu || f == &g.Screens->Form(CScreensManager::kNewProfile)) {
                 (*f)->Visible = false;
                 (*f)->Active = false;
             }

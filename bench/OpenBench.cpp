@@ -114,20 +114,20 @@ struct Step {
     bool firstOpen;
     std::function<void(CGame&)> open;
     std::function<bool(const CGame&)> shown;
-    // The button the pointer rests on before `open`, if any.
-    CSharedPtr<CUxForm> CScreensManager::*form = nullptr;
+    // The button the pointer rests on before `open`, if any (kFormCount: none).
+    CScreensManager::FormNumber form = CScreensManager::kFormCount;
     int32_t button = 0;
 };
 
 std::vector<Step> Walk() {
     auto menu = [](int32_t id) { return [id](CGame& g) { g.GameMenus().OnMenuClick(id); }; };
-    auto form = [](CSharedPtr<CUxForm> CScreensManager::*f) {
-        return [f](const CGame& g) { return Ready((*g.Screens).*f); };
+    auto form = [](CScreensManager::FormNumber f) {
+        return [f](const CGame& g) { return Ready(g.Screens->Form(f)); };
     };
-    auto press = [](CSharedPtr<CUxForm> CScreensManager::*f, int32_t id) {
-        return [f, id](CGame& g) { Press(g, (*g.Screens).*f, id); };
+    auto press = [](CScreensManager::FormNumber f, int32_t id) {
+        return [f, id](CGame& g) { Press(g, g.Screens->Form(f), id); };
     };
-    const auto mainMenu = form(&CScreensManager::MainMenuForm);
+    const auto mainMenu = form(CScreensManager::kMainMenu);
     // The level's card once it can be clicked away.
     const auto card = [](const CGame& g) {
         return g.GameFlow().Mode() == kModeLevelIntro && g.GameFlow().ModeTime() > kUntilClicked;
@@ -137,43 +137,44 @@ std::vector<Step> Walk() {
         {"mainmenu", true,
          [](CGame& g) {
              // Put away, not faded: the menu's fade-out under it is turned round.
-             g.Screens->NewProfileForm->Visible = false;
-             g.Screens->NewProfileForm->Active = false;
+             g.Screens->Form(CScreensManager::kNewProfile)->Visible = false;
+             g.Screens->Form(CScreensManager::kNewProfile)->Active = false;
              g.GameMenus().ShowMainMenu();
          },
          mainMenu},
-        {"options", true, menu(ctl::kMainMenuOptions), form(&CScreensManager::OptionsForm),
-         &CScreensManager::MainMenuForm, ctl::kMainMenuOptions},
+        {"options", true, menu(ctl::kMainMenuOptions), form(CScreensManager::kOptions),
+         CScreensManager::kMainMenu, ctl::kMainMenuOptions},
         {"options' OK", false, menu(ctl::kOptionsOk), mainMenu},
-        {"highscores", true, press(&CScreensManager::MainMenuForm, ctl::kMainMenuHighScores),
-         form(&CScreensManager::HighScoresForm), &CScreensManager::MainMenuForm,
-         ctl::kMainMenuHighScores},
-        {"high scores' Back", false, press(&CScreensManager::HighScoresForm, ctl::kHighScoresBack),
+        {"highscores", true, press(CScreensManager::kMainMenu, ctl::kMainMenuHighScores),
+         form(CScreensManager::kHighScores), CScreensManager::kMainMenu, ctl::kMainMenuHighScores},
+        {"high scores' Back", false, press(CScreensManager::kHighScores, ctl::kHighScoresBack),
          mainMenu},
-        {"help", true, press(&CScreensManager::MainMenuForm, ctl::kMainMenuHelp),
-         form(&CScreensManager::HelpForm), &CScreensManager::MainMenuForm, ctl::kMainMenuHelp},
-        {"help's Back", false, press(&CScreensManager::HelpForm, ctl::kHelpBack), mainMenu},
-        {"trophies", true, menu(ctl::kMainMenuTrophies), form(&CScreensManager::TrophiesForm),
-         &CScreensManager::MainMenuForm, ctl::kMainMenuTrophies},
+        {"help", true, press(CScreensManager::kMainMenu, ctl::kMainMenuHelp),
+         form(CScreensManager::kHelp), CScreensManager::kMainMenu, ctl::kMainMenuHelp},
+        {"help's Back", false, press(CScreensManager::kHelp, ctl::kHelpBack), mainMenu},
+        {"trophies", true, menu(ctl::kMainMenuTrophies), form(CScreensManager::kTrophies),
+         CScreensManager::kMainMenu, ctl::kMainMenuTrophies},
         {"trophies' Close", false, menu(ctl::kTrophiesClose), mainMenu},
-        {"story", true, menu(ctl::kMainMenuPlay), form(&CScreensManager::IntroForm),
-         &CScreensManager::MainMenuForm, ctl::kMainMenuPlay},
-        {"map", true, menu(ctl::kIntroSkip), form(&CScreensManager::MapForm),
-         &CScreensManager::IntroForm, ctl::kIntroSkip},
-        {"card", true, menu(ctl::kMapPlay), card, &CScreensManager::MapForm, ctl::kMapPlay},
+        {"story", true, menu(ctl::kMainMenuPlay), form(CScreensManager::kIntro),
+         CScreensManager::kMainMenu, ctl::kMainMenuPlay},
+        {"map", true, menu(ctl::kIntroSkip), form(CScreensManager::kMap), CScreensManager::kIntro,
+         ctl::kIntroSkip},
+        {"card", true, menu(ctl::kMapPlay), card, CScreensManager::kMap, ctl::kMapPlay},
         {"level1", true, ClickAway, play},
         {"results", true, [](CGame& g) { g.Field->GemsToCollect = 0; },
-         form(&CScreensManager::StatisticsForm)},
+         form(CScreensManager::kStatistics)},
         // Level 1 wins a new player an award, shown before the shop.
         {"the level's awards", false, menu(ctl::kStatisticsContinue),
-         form(&CScreensManager::TrophiesForm)},
+         form(CScreensManager::kTrophies)},
         {"shop", true, menu(ctl::kTrophiesClose),
-         [](const CGame& g) { return Ready(g.Screens->ShopForm) && g.Shop->FadeLevel() >= 1.0f; },
-         &CScreensManager::TrophiesForm, ctl::kTrophiesClose},
+         [](const CGame& g) {
+             return Ready(g.Screens->Form(CScreensManager::kShop)) && g.Shop->FadeLevel() >= 1.0f;
+         },
+         CScreensManager::kTrophies, ctl::kTrophiesClose},
         // The star won is left unspent: the shop asks first.
-        {"the shop's question", false, menu(ctl::kShopDone), form(&CScreensManager::MsgBoxForm)},
-        {"map_again", true, press(&CScreensManager::MsgBoxForm, ctl::kMsgBoxYes),
-         form(&CScreensManager::MapForm), &CScreensManager::MsgBoxForm, ctl::kMsgBoxYes},
+        {"the shop's question", false, menu(ctl::kShopDone), form(CScreensManager::kMsgBox)},
+        {"map_again", true, press(CScreensManager::kMsgBox, ctl::kMsgBoxYes),
+         form(CScreensManager::kMap), CScreensManager::kMsgBox, ctl::kMsgBoxYes},
         // The first bonus level started from level 2's play, as a fifth
         // level's win starts it.
         {"level 2's card", false, menu(ctl::kMapPlay), card},
@@ -226,8 +227,8 @@ double RunStep(bench::GameRun& run, const Step& step, int walk) {
         std::this_thread::sleep_until(start + kFramePeriod);
     };
     CALLGRIND_ZERO_STATS; // what came before is not this step's
-    if (step.form != nullptr) {
-        PointAt(run, (*g.Screens).*step.form, step.button);
+    if (step.form != CScreensManager::kFormCount) {
+        PointAt(run, g.Screens->Form(step.form), step.button);
         for (int i = 0; i < kRestFrames; ++i)
             frame(0.0);
     }

@@ -51,7 +51,8 @@ public:
         field_->AttachTerminators(CSharedPtr<CTerminatorManager>(new CTerminatorManager(
             1.0f, field_->CapListForTerminators(), CSharedPtr<CParticleSystemsManager>(),
             CSharedPtr<CQuadLayer>(), CSharedPtr<CQuadLayer>(), CSharedPtr<CSpriteLayer>())));
-        field_->AttachBonuses(CSharedPtr<CBonusManager>(new CBonusManager()));
+        field_->AttachBonuses(CSharedPtr<CBonusManager>(new CBonusManager(
+            CBonusContext{bonusConfigs_.Gems, bonusConfigs_.Bonus, field_->Grid()})));
         field_->AttachGemsBar(CSharedPtr<CGemsBar>(new CGemsBar()));
         field_->AttachCapSlot(CSharedPtr<CCapSlot>(new CCapSlot()));
     }
@@ -110,6 +111,7 @@ private:
     CFieldMotion motion_;
     CLevelParams params_;
     CGameAux aux_;
+    CBonusConfigs bonusConfigs_;
     std::unique_ptr<CPlayField> field_;
 };
 

@@ -113,8 +113,9 @@ double Ms(Clock::time_point from, Clock::time_point to) {
 // player (as the bench's copy is) shows it under the new player's form, which
 // then stands in front.
 bool MainMenuShown(CGame& g) {
-    const CSharedPtr<CUxForm>& front =
-        g.GamePlayerData().Profile().IsNull() ? g.Screens->NewProfileForm : g.Screens->MainMenuForm;
+    const CSharedPtr<CUxForm>& front = g.GamePlayerData().Profile() == nullptr
+                                           ? g.Screens->Form(CScreensManager::kNewProfile)
+                                           : g.Screens->Form(CScreensManager::kMainMenu);
     return g.GameFlow().Mode() == kModeMenu && !front.IsNull() && front->Visible && front->Active &&
            front->Alpha >= 1.0f;
 }

@@ -10,7 +10,12 @@
 
 namespace fuzz {
 
-FieldHarness::FieldHarness(const CQuestFieldLayout& layout) {
+const CBonusConfigs& FieldHarness::BuiltInBonusConfigs() {
+    static const CBonusConfigs builtIn;
+    return builtIn;
+}
+
+FieldHarness::FieldHarness(const CQuestFieldLayout& layout, const CBonusConfigs& bonusConfigs) {
     // Every run draws the same numbers, so a finding replays.
     Rand15::Global().Seed(12345);
     api_ = gpu::CreateRecordingApi();
@@ -25,7 +30,8 @@ FieldHarness::FieldHarness(const CQuestFieldLayout& layout) {
         1.0f, &field_->CapList, CSharedPtr<CParticleSystemsManager>(), CSharedPtr<CQuadLayer>(),
         CSharedPtr<CQuadLayer>(), CSharedPtr<CSpriteLayer>()));
     field_->Terminators = terminators_;
-    field_->Bonuses = CSharedPtr<CBonusManager>(new CBonusManager());
+    field_->Bonuses = CSharedPtr<CBonusManager>(
+        new CBonusManager(CBonusContext{bonusConfigs.Gems, bonusConfigs.Bonus, field_->Grid()}));
     field_->GemsBar = CSharedPtr<CGemsBar>(new CGemsBar());
     field_->CapSlot = CSharedPtr<CCapSlot>(new CCapSlot());
 }

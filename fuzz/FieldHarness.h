@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "bonuses/BonusParametres.h"
 #include "effects/QuestFieldLayout.h"
 #include "engine/RenderDevice.h"
 #include "platform/gpu/Gpu.h"
@@ -16,7 +17,9 @@ namespace fuzz {
 
 class FieldHarness {
 public:
-    explicit FieldHarness(const CQuestFieldLayout& layout);
+    // The bonuses read `bonusConfigs` (the built-in blocks unless given).
+    explicit FieldHarness(const CQuestFieldLayout& layout,
+                          const CBonusConfigs& bonusConfigs = BuiltInBonusConfigs());
     ~FieldHarness();
     FieldHarness(const FieldHarness&) = delete;
     FieldHarness& operator=(const FieldHarness&) = delete;
@@ -27,6 +30,8 @@ public:
     void Frames(int n);
 
 private:
+    static const CBonusConfigs& BuiltInBonusConfigs();
+
     gpu::Api* api_ = nullptr;
     CSharedPtr<CRenderDevice> device_;
     CSharedPtr<CCapsManager> caps_;

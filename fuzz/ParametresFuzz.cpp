@@ -29,21 +29,20 @@ const char kLevel[] =
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static CQuestFieldLayout layout;
     const std::string path = fuzz::WriteInput("Data/Config/" GV_PARAMETRES_FILE, data, size);
-    g_gemsParams = CGemsParametres();
-    g_bonusParams = CBonusParametres();
+    CBonusConfigs configs;
     if (std::string(GV_PARAMETRES_FILE) == "Gems.cfg") {
-        g_gemsParams.Load(path);
+        configs.Gems.Load(path);
         for (int32_t colour = -1; colour <= 8; ++colour) {
             float dx = 0.0f, dy = 0.0f;
-            g_gemsParams.RandomFlareOffset(colour, colour & 1, &dx, &dy);
+            configs.Gems.RandomFlareOffset(colour, colour & 1, &dx, &dy);
         }
     } else {
-        g_bonusParams.Load(path);
+        configs.Bonus.Load(path);
     }
 
     const std::string level = fuzz::WriteInput(
         "Data/Lvl/l20.lvl", reinterpret_cast<const uint8_t*>(kLevel), sizeof kLevel - 1);
-    fuzz::FieldHarness harness(layout);
+    fuzz::FieldHarness harness(layout, configs);
     CPlayField& field = harness.Field();
     field.LevelNumber = 20;
     field.SetColours(20);

@@ -228,8 +228,7 @@ int32_t CGame::InitAndStartFlow() {
         for (CSharedPtr<CTexture>& splash : SplashPictures)
             if (!Device.IsNull())
                 Device->UnregisterTexture(std::exchange(splash, CSharedPtr<CTexture>()));
-        GameFlow().EnterScreen(kModeAfterLoad, kSubNone);
-        GameFlow().StartFlow();
+        GameFlow().StartAfterLoading();
     }
     return ok;
 }
@@ -421,8 +420,10 @@ void CGame::UpdateMenuHover() {
     if (!Screens.IsNull()) {
         const CScreensManager& s = *Screens;
         for (const CSharedPtr<CUxForm>* f :
-             {&s.OptionsForm, &s.HelpForm, &s.ProfilesForm, &s.NewProfileForm, &s.HighScoresForm,
-              &s.TrophiesForm, &s.StartQuestForm, &s.MsgBoxForm})
+             {&s.Form(CScreensManager::kOptions), &s.Form(CScreensManager::kHelp),
+              &s.Form(CScreensManager::kProfiles), &s.Form(CScreensManager::kNewProfile),
+              &s.Form(CScreensManager::kHighScores), &s.Form(CScreensManager::kTrophies),
+              &s.Form(CScreensManager::kStartQuest), &s.Form(CScreensManager::kMsgBox)})
             wideForm = wideForm || (!f->IsNull() && (*f)->Visible);
     }
     menu.FrontShown = wideForm ? 0 : 1;

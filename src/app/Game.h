@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/GameFlow.h"
+#include "bonuses/BonusParametres.h"
 #include "effects/QuestFieldLayout.h"
 #include "engine/DataPaths.h"
 #include "engine/SharedPtr.h"
@@ -28,6 +29,7 @@
 #include "playerdata/GameOptions.h"
 #include "playerdata/ProfileCounters.h"
 #include "playerdata/ScoreTable.h"
+#include "playfield/ComboStyles.h"
 #include "playfield/PlayField.h"
 #include "screens/NotSaved.h"
 #include "totems/LevelParams.h"
@@ -219,9 +221,10 @@ public:
     CSharedPtr<CSoundBank> SoundBank;
     CSharedPtr<CMusicPlayer> Music;
     CQuestFieldLayout Layout;
-    CLevelParams Params;
     CFieldMotion Motion;
     CGameAux Aux;
+    CBonusConfigs BonusConfigs; // read at Init; the bonuses read it
+    CComboStyles ComboStyles;   // read at Init; the board's popups read it
     CSharedPtr<CPlayField> Field;
     CSharedPtr<CGemsBar> GemsBar;
     CSharedPtr<CCapSlot> CapSlot;

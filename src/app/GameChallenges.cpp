@@ -183,7 +183,7 @@ void CGameChallenges::LaunchBonus(int32_t kind, int32_t textKey, int32_t group) 
         break;
     }
 
-    Game.GameFlow().EnterScreen(kModeLevel, kSubBonus, kIntroTime);
+    Game.GameFlow().ShowBonusIntro(kIntroTime);
     Game.GameFlow().RequestMusic(kMusicBonusLevel);
 
     // The bonus level's form over the board, the HUD beside it and the card
@@ -375,7 +375,7 @@ void CGameChallenges::EndBonusLevel(int32_t won) {
                                       56.0f);
     }
     // The result shows for a moment; then the next quest level (GameFlow.cpp).
-    Game.GameFlow().EnterScreen(kModeLevel, kSubResult, kResultTime);
+    Game.GameFlow().ShowBonusResult(kResultTime);
 }
 
 void CGameChallenges::StartQuest() {

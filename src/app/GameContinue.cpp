@@ -49,7 +49,7 @@ int32_t GemsOnSavedBoard(const CQuestState& q) {
 } // namespace
 
 int32_t CGameContinue::OfferContinue() {
-    if (Game.GamePlayerData().Profile().IsNull() || Game.Screens.IsNull())
+    if (Game.GamePlayerData().Profile() == nullptr || Game.Screens.IsNull())
         return 0;
     const bool hadMain =
         CQuestSlots(Game.GamePlayerData().ProfileFolder()).Exists(CQuestSlots::kMain);
@@ -64,34 +64,34 @@ int32_t CGameContinue::OfferContinue() {
         const int32_t next = q.SavedSubState == CQuestState::kTakenInShop ? 1 : 0;
         s.SetStartQuestText(std::min(q.Level + next, CGame::kQuestLevels), q.Difficulty);
     } else {
-        CScreensManager::SetWindowText(s.StartQuestControl1, "");
+        CScreensManager::SetWindowText(s.StartQuestText(), "");
     }
-    for (const CSharedPtr<CUxWindow>& c : s.StartQuestForm->Children)
+    for (const CSharedPtr<CUxWindow>& c : s.Form(CScreensManager::kStartQuest)->Children)
         if (!c.IsNull() && c->Id == ctl::kStartQuestContinue)
             c->SetVisible(loaded ? 1 : 0);
-    s.FadeIn(s.StartQuestForm, kMenuFade);
+    s.FadeIn(s.Form(CScreensManager::kStartQuest), kMenuFade);
     if (slot == CQuestSlots::kMain)
         return 1;
     // The main save could not be read: the player is told what is offered.
     s.ShowMessageBox(GetString(txt::kSaveDamagedTitle).c_str(),
                      GetString(loaded ? txt::kSaveFromCopy : txt::kSaveLost).c_str(),
                      CScreensManager::kSetOk, CScreensManager::kPurposeLevelNotice);
-    s.StartQuestForm->SetEnabled(0);
-    s.FadeIn(s.MsgBoxForm, kBoxFade);
+    s.Form(CScreensManager::kStartQuest)->SetEnabled(0);
+    s.FadeIn(s.Form(CScreensManager::kMsgBox), kBoxFade);
     return 1;
 }
 
 void CGameContinue::AskNewQuest() {
     if (Game.Screens.IsNull())
         return;
-    if (!Game.GamePlayerData().Profile().IsNull() && Game.GamePlayerData().Profile()->Veteran) {
+    if (Game.GamePlayerData().Profile() && Game.GamePlayerData().Profile()->Veteran) {
         Game.Screens->ShowMessageBox(GetString(txt::kVeteranQuestion).c_str(), "",
                                      CScreensManager::kSetYesNo,
                                      CScreensManager::kPurposeDifficulty);
-        Game.Screens->FadeIn(Game.Screens->MsgBoxForm, kBoxFade);
+        Game.Screens->FadeIn(Game.Screens->Form(CScreensManager::kMsgBox), kBoxFade);
         return;
     }
-    Game.Screens->FadeOut(Game.Screens->StartQuestForm, kMenuFade);
+    Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kStartQuest), kMenuFade);
     Game.GameMenus().BeginNewQuest(0);
 }
 
@@ -112,7 +112,7 @@ void CGameContinue::ApplyQuestRecord(const CQuestState& q) {
 }
 
 void CGameContinue::ResumeQuest() {
-    if (Game.GamePlayerData().Quest().IsNull() ||
+    if (Game.GamePlayerData().Quest() == nullptr ||
         Game.GamePlayerData().Quest()->State != CQuestState::kWorthSaving) {
         Game.GameMenus().ShowMainMenu();
         return;
@@ -191,7 +191,7 @@ void CGameContinue::StartQuitSequence() {
         Game.Field->StopPlay();
     }
     Game.GameScreens().HideCard();
-    Game.GameFlow().EnterScreen(kModeLevel, kSubQuit, Game.Paths.LevelEndDelay);
+    Game.GameFlow().StartLeaving(Game.Paths.LevelEndDelay);
 }
 
 void CGameContinue::UpdateQuitSequence() {

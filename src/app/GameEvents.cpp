@@ -151,7 +151,8 @@ void CGameEvents::HandleFieldEvent(const CFieldEvent& e) {
             break;
         field.CountPoints(e.Value);
         CSharedPtr<CPopup> popup;
-        field.GetPopups().SpawnNumberPopup(popup, e.Value, 0, e.X, e.Y, g_comboStyles.Depth);
+        field.GetPopups().SpawnNumberPopup(popup, e.Value, 0, e.X, e.Y,
+                                           field.GetPopups().StyleTable().Depth);
         Game.GameScreens().RefreshHud();
         break;
     }

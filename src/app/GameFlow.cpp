@@ -44,6 +44,7 @@
 #include "playfield/CapsManager.h"
 #include "playfield/GemsBar.h"
 #include "screens/ScreensManager.h"
+#include "screens/UpgradeState.h"
 #include "totems/LevelRules.h"
 #include "ui/UxForm.h"
 
@@ -117,8 +118,10 @@ void HideTotems(CGame& g) {
     g.Field->GetTotems().FadeOutAll(kTotemFade);
 }
 
+} // namespace
+
 // Begins the play of a level whose intro has ended.
-void BeginPlay(CGame& g) {
+void CGameFlow::BeginPlay(CGame& g) {
     g.GameContinue().EndResume();
     g.GameScreens().HideCard();
     g.GameFlow().EnterScreen(kModeLevel, kSubPlay, 0.0f);
@@ -136,7 +139,8 @@ void BeginPlay(CGame& g) {
 
 // The quest is over, lost or won: its score into the high-score table, the
 // level screen gone, and the screen that tells of it.
-void EndQuest(CGame& g, ESound sound, int32_t music, int32_t mode, int32_t subState, float wait) {
+void CGameFlow::EndQuest(CGame& g, ESound sound, int32_t music, int32_t mode, int32_t subState,
+                         float wait) {
     if (!g.Field.IsNull())
         g.SubmitHighScore(g.Field->GetCounters().Sets[1].Get(0));
     g.GameMenus().LeaveLevelScreen();
@@ -144,6 +148,8 @@ void EndQuest(CGame& g, ESound sound, int32_t music, int32_t mode, int32_t subSt
     g.GameFlow().RequestMusic(music);
     g.GameFlow().EnterScreen(mode, subState, wait);
 }
+
+namespace {
 
 // Once the player has read that screen: an ended quest leaves no save to
 // continue; the menus, with the high-score entry when the score made it.
@@ -181,18 +187,18 @@ void CGameFlow::SoundTimeWarning() {
 
 void CGameFlow::StartFlow() {
     if (!Game.Screens.IsNull())
-        Game.Screens->ProfileSelected =
-            Game.GamePlayerData().Profile().IsNull()
+        Game.Screens->SelectProfile(
+            Game.GamePlayerData().Profile() == nullptr
                 ? -1
-                : Game.Screens->FindProfileExact(Game.GamePlayerData().Profile()->Name);
+                : Game.Screens->FindProfileExact(Game.GamePlayerData().Profile()->Name));
     Game.GameMenus().ShowMainMenu();
     if (Game.Screens.IsNull())
         return;
-    if (Game.GamePlayerData().Profile().IsNull()) {
+    if (Game.GamePlayerData().Profile() == nullptr) {
         // The first run: a player is made before anything else.
-        Game.Screens->FadeOut(Game.Screens->MainMenuForm, kMenuFade);
+        Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kMainMenu), kMenuFade);
         Game.Screens->PrepareNewProfileForm(GetString(txt::kDefaultPlayer).c_str(), 0);
-        Game.Screens->FadeIn(Game.Screens->NewProfileForm, kMenuFade);
+        Game.Screens->FadeIn(Game.Screens->Form(CScreensManager::kNewProfile), kMenuFade);
     }
     // One box at a time: what stands over the data is told again at the
     // next start, as the move is tried again.
@@ -215,7 +221,7 @@ void CGameFlow::TellEarlierInstallNotMoved() {
                                         {static_cast<int32_t>(move.stuck.size() - 1)});
     Game.Screens->ShowMessageBox(GetString(txt::kEarlierInstallTitle).c_str(), text.c_str(),
                                  CScreensManager::kSetOk, CScreensManager::kPurposeNotSaved);
-    Game.Screens->FadeIn(Game.Screens->MsgBoxForm, kBoxFade);
+    Game.Screens->FadeIn(Game.Screens->Form(CScreensManager::kMsgBox), kBoxFade);
 }
 
 bool CGameFlow::TellOldPlayersNotCopied() {
@@ -234,7 +240,7 @@ bool CGameFlow::TellOldPlayersNotCopied() {
                              GetString(what) + "\n" + copy.file + "\n" + why + GetString(next);
     Game.Screens->ShowMessageBox(GetString(txt::kOldPlayersTitle).c_str(), text.c_str(),
                                  CScreensManager::kSetOk, CScreensManager::kPurposeNotSaved);
-    Game.Screens->FadeIn(Game.Screens->MsgBoxForm, kBoxFade);
+    Game.Screens->FadeIn(Game.Screens->Form(CScreensManager::kMsgBox), kBoxFade);
     return true;
 }
 
@@ -242,10 +248,7 @@ void CGameFlow::StartNewQuest() {
     Game.GamePlayerData().DeleteQuestSaves(0, 1);
     Game.GamePlayerData().StartQuest();
     State.Resumed = 0;
-    if (!Game.GamePlayerData().Profile().IsNull()) {
-        Game.GamePlayerData().Profile()->ClearTutorialFlags();
-        Game.GamePlayerData().SaveProfileSettings();
-    }
+    Game.GamePlayerData().ShowTipsAgain();
     State.Level = 1;
     State.Lives = kNewQuestLives;
     Game.GameShop().StartQuestUpgrades();
@@ -258,6 +261,10 @@ void CGameFlow::StartNewQuest() {
         Game.Field->ClearCounters();
     if (!Game.Backgrounds.IsNull())
         Game.Backgrounds->SetBackground(CBackgroundsManager::kMuseum);
+}
+
+void CGameFlow::ApplyUpgrades(const CUpgradeState& upgrades) {
+    upgrades.ApplyToLevel(Params);
 }
 
 void CGameFlow::StartLevel(int32_t level) {
@@ -281,9 +288,9 @@ void CGameFlow::StartLevel(int32_t level) {
     Game.GameScreens().ClearPopups();
 
     // The level's rules.
-    Game.Params.GameMode = 0;
-    Game.Params.Level = State.Level;
-    Game.Params.Speed = CLevelRules::SpeedForLevel(State.Level);
+    Params.GameMode = 0;
+    Params.Level = State.Level;
+    Params.Speed = CLevelRules::SpeedForLevel(State.Level);
     Game.GameShop().ApplyQuestUpgrades();
 
     // The level totals start from zero; the quest totals are kept so that a
@@ -326,17 +333,17 @@ void CGameFlow::StartLevel(int32_t level) {
     if (!Game.Backgrounds.IsNull())
         Game.Backgrounds->SetStage(inStage - 1, 1);
 
-    State.TimeLimit = State.TimeLeft = Game.Params.LevelTime;
+    State.TimeLimit = State.TimeLeft = Params.LevelTime;
     State.WarningThreshold = kFirstWarning;
 
     // The level screen's HUD with the level's figures; the caption and the
     // goal while the board builds.
     std::string caption;
     if (!Game.Screens.IsNull()) {
-        Game.Screens->CountersFrozen = Game.GamePlayerData().NonQuest();
+        Game.Screens->FreezeCounters(Game.GamePlayerData().NonQuest());
         Game.GameScreens().ShowLevelHud(true);
         Game.Screens->SetLevelText(State.Level);
-        caption = CScreensManager::WindowText(Game.Screens->NewLevelCaption);
+        caption = CScreensManager::WindowText(Game.Screens->LevelCaption());
     }
     Game.GameScreens().ShowCard(caption,
                                 StageName(stage) + "\n" +
@@ -634,7 +641,7 @@ void CGameFlow::ShowGameOver() {
     Game.Screens->ShowMessageBox(GetString(txt::kGameOverTitle).c_str(),
                                  GetString(txt::kGameOver).c_str(), CScreensManager::kSetOk,
                                  CScreensManager::kPurposeGameOver);
-    Game.Screens->FadeIn(Game.Screens->MsgBoxForm, CScreensManager::kBoxFade);
+    Game.Screens->FadeIn(Game.Screens->Form(CScreensManager::kMsgBox), CScreensManager::kBoxFade);
 }
 
 void CGameFlow::CloseGameOver() {
@@ -649,24 +656,25 @@ void CGameFlow::StartGameEnd() {
 }
 
 void CGameFlow::UpdateQuestEnd(float /*dt*/) {
-    if (State.EndDelay > 0.0f || Game.Screens.IsNull() || Game.Screens->WinForm->Visible)
+    if (State.EndDelay > 0.0f || Game.Screens.IsNull() ||
+        Game.Screens->Form(CScreensManager::kWin)->Visible)
         return;
     // The closing page stands alone: no map or newspaper page under it.
-    Game.Screens->FadeOut(Game.Screens->MapForm, kFormFade);
-    Game.Screens->FadeOut(Game.Screens->NewspaperForm, kFormFade);
+    Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kMap), kFormFade);
+    Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kNewspaper), kFormFade);
     Game.Screens->ShowFinalNewspaper();
-    Game.Screens->FadeIn(Game.Screens->WinForm, kFormFade);
+    Game.Screens->FadeIn(Game.Screens->Form(CScreensManager::kWin), kFormFade);
 }
 
 void CGameFlow::CloseGameEnd() {
     if (State.Mode != kModeQuestEnd)
         return;
     if (!Game.Screens.IsNull())
-        Game.Screens->FadeOut(Game.Screens->WinForm, kFormFade);
+        Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kWin), kFormFade);
     // A player who has seen the quest through is offered the hard mode at the
     // next new quest (the settings are saved with the trophy).
-    if (Game.GamePlayerData().NonQuest() == 0 && !Game.GamePlayerData().Profile().IsNull())
-        Game.GamePlayerData().Profile()->Veteran = 1;
+    if (Game.GamePlayerData().NonQuest() == 0)
+        Game.GamePlayerData().MarkVeteran();
     Game.GameTrophies().AwardQuestTrophy();
     BackToMenus(Game);
 }
@@ -680,6 +688,31 @@ void CGameFlow::EnterScreen(int32_t mode, int32_t subState) {
 void CGameFlow::EnterScreen(int32_t mode, int32_t subState, float wait) {
     EnterScreen(mode, subState);
     State.EndDelay = wait;
+}
+
+void CGameFlow::StartAfterLoading() {
+    EnterScreen(kModeAfterLoad, kSubNone);
+    StartFlow();
+}
+
+void CGameFlow::ShowMenus() {
+    EnterScreen(kModeMenu, kSubNone);
+}
+
+void CGameFlow::ShowBonusIntro(float wait) {
+    EnterScreen(kModeLevel, kSubBonus, wait);
+}
+
+void CGameFlow::ShowBonusResult(float wait) {
+    EnterScreen(kModeLevel, kSubResult, wait);
+}
+
+void CGameFlow::StartLeaving(float wait) {
+    EnterScreen(kModeLevel, kSubQuit, wait);
+}
+
+void CGameFlow::ShowShop() {
+    EnterScreen(kModeLevel, kSubShop);
 }
 
 void CGameFlow::EnterSplash() {

@@ -5,13 +5,17 @@
 // it, the intro or loss step, the wait before the next step), the music asked
 // for, and the quest's standing: level, lives, difficulty, the level clock and
 // its warning, the level's end (won, card due, lost), the counters and gems
-// the level began with, and whether the level was resumed from a save.
+// the level began with, whether the level was resumed from a save, and the
+// level's parameters, which it alone writes.
 #include <cstdint>
 
 #include "playerdata/ProfileCounters.h"
+#include "totems/LevelParams.h"
 
 class CGame;
 class CQuestState;
+class CUpgradeState;
+enum class ESound : int;
 
 // Screens of the state machine (Mode).
 enum EGameMode : int32_t {
@@ -92,10 +96,20 @@ public:
     void AwardStar(float shown = 2.0f);
 
     // ---- What the other parts change ----
-    // Another screen comes: its mode and sub-state, and the time on it starts
-    // again; with `wait`, the seconds before its next step too.
-    void EnterScreen(int32_t mode, int32_t subState);
-    void EnterScreen(int32_t mode, int32_t subState, float wait);
+    // The screens the other parts ask for, by what happened; the flow alone
+    // sets the mode and sub-state.
+    // The loading is over: the first screen after it.
+    void StartAfterLoading();
+    // The menus (main menu, map, story) are on show.
+    void ShowMenus();
+    // A bonus level opens: its intro stands `wait` seconds.
+    void ShowBonusIntro(float wait);
+    // A bonus level is over: its result stands `wait` seconds.
+    void ShowBonusResult(float wait);
+    // The level screen is left (a quit): the board empties for `wait` seconds.
+    void StartLeaving(float wait);
+    // The shop opens over the level screen.
+    void ShowShop();
     // The splash pictures run (nothing else of the screen changes).
     void EnterSplash();
     // The same screen starts over: its time again, `wait` seconds before its
@@ -160,8 +174,20 @@ public:
     int32_t LevelGems() const { return State.LevelGems; }
     // The level was resumed from a save in play.
     int32_t Resumed() const { return State.Resumed; }
+    // The parameters of the level in play: set at its start, with the upgrades
+    // bought applied; every other part reads them.
+    const CLevelParams& LevelParams() const { return Params; }
+    // The level properties and bonus tiers bought into the level's parameters.
+    void ApplyUpgrades(const CUpgradeState& upgrades);
 
 private:
+    // Another screen comes: its mode and sub-state, and the time on it starts
+    // again; with `wait`, the seconds before its next step too.
+    void EnterScreen(int32_t mode, int32_t subState);
+    void EnterScreen(int32_t mode, int32_t subState, float wait);
+    static void BeginPlay(CGame& g);
+    static void EndQuest(CGame& g, ESound sound, int32_t music, int32_t mode, int32_t subState,
+                         float wait);
     // The level won is one a bonus level follows.
     bool BonusFollows() const;
     // The cue of the level clock, and the next threshold below the one passed.
@@ -188,4 +214,5 @@ private:
         int32_t LevelGems = 0;
         int32_t Resumed = 0;
     } State;
+    CLevelParams Params;
 };

@@ -85,7 +85,7 @@ int32_t CGameInput::OnLButtonDown(int32_t px, int32_t py) {
     if (!Game.Screens.IsNull()) {
         const int32_t n = Game.Screens->HandleButtonDown(Game.CursorX, Game.CursorY);
         for (int32_t i = 0; i < n; ++i) {
-            const CUxEvent& e = Game.Screens->Events[static_cast<size_t>(i)];
+            const CUxEvent& e = Game.Screens->UiEvents()[static_cast<size_t>(i)];
             Game.GameMenus().OnScreenEvent(e);
             onMenuButton |= e.Kind == CUxEvent::kPressed && e.Id == ctl::kQuestMenu;
             onTipOk |= e.Kind == CUxEvent::kPressed && e.Id == ctl::kTutorialTipOk;
@@ -162,8 +162,8 @@ int32_t CGameInput::OnLButtonUp(int32_t px, int32_t py) {
         Game.Shop->OnButtonUp(Game.CursorX, Game.CursorY);
     const int32_t n = Game.Screens->HandleButtonUp(Game.CursorX, Game.CursorY);
     // A click may fade forms and open others: the records are copied first.
-    const std::vector<CUxEvent> events(Game.Screens->Events.begin(),
-                                       Game.Screens->Events.begin() + n);
+    const std::vector<CUxEvent> events(Game.Screens->UiEvents().begin(),
+                                       Game.Screens->UiEvents().begin() + n);
     for (const CUxEvent& e : events)
         if (e.Kind == CUxEvent::kReleased && Game.GameMenus().OnMenuClick(e.Id) == 1)
             return 1;

@@ -403,12 +403,13 @@ void CGameLoader::StartMusic() {
 void CGameLoader::CreatePlayField() {
     const std::string skin = Game.Paths.ConfigPath + "Skin.cfg";
     Game.Layout.Load(skin);
-    g_comboStyles.Load(Game.Paths.ConfigPath + "Score.cfg");
+    Game.ComboStyles.Load(Game.Paths.ConfigPath + "Score.cfg");
     Game.GamePlayerData().LoadPlayerTables();
     Game.GamePlayerData().ChooseStartupProfile();
     Game.Aux.FastExpTerm = Game.ProfileOptions.FastExpTerm;
-    Game.Field = CSharedPtr<CPlayField>(
-        new CPlayField(Game.Caps, &Game.Layout, &Game.Motion, &Game.Params, &Game.Aux));
+    Game.Field = CSharedPtr<CPlayField>(new CPlayField(Game.Caps, &Game.Layout, &Game.Motion,
+                                                       &Game.GameFlow().LevelParams(), &Game.Aux));
+    Game.Field->GetPopups().SetStyles(&Game.ComboStyles);
     Game.GemsBar = CSharedPtr<CGemsBar>(new CGemsBar());
     Game.GemsBar->LoadLayout(skin);
     Game.GemsBar->SetDisplay(Game.SpriteLayers[0], Game.GameTexture("StarParticle"));
@@ -420,7 +421,7 @@ void CGameLoader::CreatePlayField() {
     Game.Field->AttachEffectTextures({Game.GameTexture("SmallSand"), Game.GameTexture("Cloud"),
                                       Game.GameTexture("StarParticle")});
     Game.Field->AttachSoundBank(Game.SoundBank);
-    Game.Field->ReadTipsFrom(Game.GamePlayerData().Profile().Get());
+    Game.GamePlayerData().LendProfileToBoard();
     Game.Field->GetPopups().SetDisplay(Game.TextLayer, Game.Fonts.front(), TextPass::kNormal,
                                   Game.Fonts.size() > CGame::kTitleFontIndex
                                       ? Game.Fonts[CGame::kTitleFontIndex]
@@ -445,8 +446,9 @@ void CGameLoader::CreateTerminators() {
 int32_t CGameLoader::CreateBonuses() {
     CRenderDevice& device = *Game.Device;
     const std::string& gfx = Game.Paths.GfxPath;
-    LoadBonusConfigs(Game.Paths.ConfigPath + "Gems.cfg", Game.Paths.ConfigPath + "Bonus.cfg");
-    Game.Bonuses = CSharedPtr<CBonusManager>(new CBonusManager());
+    Game.BonusConfigs.Load(Game.Paths.ConfigPath + "Gems.cfg", Game.Paths.ConfigPath + "Bonus.cfg");
+    Game.Bonuses = CSharedPtr<CBonusManager>(new CBonusManager(
+        CBonusContext{Game.BonusConfigs.Gems, Game.BonusConfigs.Bonus, Game.Field->Grid()}));
     Game.Bonuses->SetLayers(Game.SpriteLayers[0], Game.QuadLayers[1], Game.Particles[2],
                             Game.SpriteLayers[1], Game.Particles[3], Game.QuadLayers[2],
                             Game.SpriteLayers[2]);
@@ -487,7 +489,7 @@ int32_t CGameLoader::CreateTotemPanel() {
     CTotemPanel& totems = Game.Field->GetTotems();
     totems.LoadConfig(Game.Paths.ConfigPath + "Totems.cfg");
     totems.AttachShared(Game.Device, Game.SpriteLayers[0], Game.Particles[2], Game.QuadLayers[1],
-                        &Game.Params);
+                        &Game.GameFlow().LevelParams());
     totems.ShopLayer = Game.SpriteLayers[2];
     totems.ShopParticles = Game.Particles[CGame::kParticleManagers - 1];
     totems.ShopQuadLayer = Game.QuadLayers[CGame::kQuadLayers - 1];

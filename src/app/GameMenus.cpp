@@ -60,8 +60,6 @@ enum : int32_t {
 };
 constexpr size_t kQuestTotals = 1;
 constexpr size_t kLevelTotals = 2;
-// Statistics code 13 (index 12): the line shown for a new record.
-constexpr size_t kNewRecordLabel = 12;
 
 CUxCheckbox* Checkbox(const CSharedPtr<CUxWindow>& w) {
     return dynamic_cast<CUxCheckbox*>(w.Get());
@@ -75,7 +73,7 @@ float SliderValue(const CSharedPtr<CUxWindow>& w, float fallback) {
 } // namespace
 
 void CGameMenus::ShowMainMenu() {
-    Game.GameFlow().EnterScreen(kModeMenu, kSubNone);
+    Game.GameFlow().ShowMenus();
     MenuOpen = 0;
     if (!Game.Backgrounds.IsNull())
         Game.Backgrounds->SetBackground(CBackgroundsManager::kMainMenu);
@@ -83,7 +81,7 @@ void CGameMenus::ShowMainMenu() {
     if (Game.Screens.IsNull())
         return;
     Game.Screens->UpdateWelcomeText();
-    Game.Screens->FadeIn(Game.Screens->MainMenuForm, kMenuFade);
+    Game.Screens->FadeIn(Game.Screens->Form(CScreensManager::kMainMenu), kMenuFade);
 }
 
 void CGameMenus::UpdateScreens(float dt) {
@@ -91,7 +89,7 @@ void CGameMenus::UpdateScreens(float dt) {
         return;
     const int32_t n = Game.Screens->Update(Game.CursorX, Game.CursorY, dt);
     for (int32_t i = 0; i < n; ++i)
-        OnScreenEvent(Game.Screens->Events[static_cast<size_t>(i)]);
+        OnScreenEvent(Game.Screens->UiEvents()[static_cast<size_t>(i)]);
 }
 
 void CGameMenus::OnScreenEvent(const CUxEvent& e) {
@@ -106,9 +104,9 @@ void CGameMenus::OnScreenEvent(const CUxEvent& e) {
 }
 
 void CGameMenus::SelectMenuProfile() {
-    if (Game.Screens.IsNull() || Game.Screens->ProfileList.IsNull())
+    if (Game.Screens.IsNull() || Game.Screens->Profiles().IsNull())
         return;
-    const std::string name = Game.Screens->ProfileName(Game.Screens->ProfileSelected);
+    const std::string name = Game.Screens->ProfileName(Game.Screens->SelectedProfile());
     const int32_t index = Game.GamePlayerData().FindProfile(name);
     Game.GamePlayerData().MakeProfileCurrent(index);
     if (index >= 0)
@@ -120,48 +118,46 @@ void CGameMenus::OpenOptions(int32_t fromGameMenu) {
         return;
     OptionsFrom = fromGameMenu;
     Game.Screens->SetVolumeSliders(Game.Sound.SoundVolume, Game.Sound.MusicVolume);
-    if (CUxCheckbox* c = Checkbox(Game.Screens->OptionsControl3))
+    if (CUxCheckbox* c = Checkbox(Game.Screens->FullScreenBox()))
         c->SetChecked(Game.GameVideo().IsFullScreen() ? 1 : 0);
-    if (CUxCheckbox* c = Checkbox(Game.Screens->OptionsControl4))
+    if (CUxCheckbox* c = Checkbox(Game.Screens->CursorBox()))
         c->SetChecked(Game.Graphics.GraphicalCursor);
-    if (CUxCheckbox* c = Checkbox(Game.Screens->OptionsControl5))
-        c->SetChecked(!Game.GamePlayerData().Profile().IsNull() &&
-                              Game.GamePlayerData().Profile()->QuestTutorial
-                          ? 1
-                          : 0);
-    Game.Screens->FadeOut(fromGameMenu ? Game.Screens->GameMenuForm : Game.Screens->MainMenuForm,
+    if (CUxCheckbox* c = Checkbox(Game.Screens->TipsBox()))
+        c->SetChecked(
+            Game.GamePlayerData().Profile() && Game.GamePlayerData().Profile()->QuestTutorial ? 1
+                                                                                              : 0);
+    Game.Screens->FadeOut(fromGameMenu ? Game.Screens->Form(CScreensManager::kGameMenu)
+                                       : Game.Screens->Form(CScreensManager::kMainMenu),
                           kMenuFade);
-    Game.Screens->FadeIn(Game.Screens->OptionsForm, kMenuFade);
+    Game.Screens->FadeIn(Game.Screens->Form(CScreensManager::kOptions), kMenuFade);
 }
 
 void CGameMenus::ApplyOptions() {
     if (Game.Screens.IsNull())
         return;
-    Game.Sound.SoundVolume =
-        std::clamp(SliderValue(Game.Screens->SoundSlider, Game.Sound.SoundVolume), 0.0f, 1.0f);
-    Game.Sound.MusicVolume =
-        std::clamp(SliderValue(Game.Screens->MusicSlider, Game.Sound.MusicVolume), 0.0f, 1.0f);
+    Game.Sound.SoundVolume = std::clamp(
+        SliderValue(Game.Screens->SoundVolumeSlider(), Game.Sound.SoundVolume), 0.0f, 1.0f);
+    Game.Sound.MusicVolume = std::clamp(
+        SliderValue(Game.Screens->MusicVolumeSlider(), Game.Sound.MusicVolume), 0.0f, 1.0f);
     HearStoredVolumes();
     bool saved = Game.Sound.Save(Game.OptionsPath);
 
-    if (const CUxCheckbox* c = Checkbox(Game.Screens->OptionsControl4)) {
+    if (const CUxCheckbox* c = Checkbox(Game.Screens->CursorBox())) {
         Game.Graphics.GraphicalCursor = c->Checked;
         saved = os::WriteProfileString("Graphics", "Cursor", c->Checked ? "GRAPHICAL" : "STANDARD",
                                        Game.OptionsPath) &&
                 saved;
         Game.GameVideo().ApplyCursorChoice();
     }
-    if (const CUxCheckbox* c = Checkbox(Game.Screens->OptionsControl5);
-        c && !Game.GamePlayerData().Profile().IsNull()) {
-        Game.GamePlayerData().Profile()->QuestTutorial = c->Checked;
-        Game.GamePlayerData().SaveProfileSettings();
-    }
-    if (const CUxCheckbox* c = Checkbox(Game.Screens->OptionsControl3))
+    if (const CUxCheckbox* c = Checkbox(Game.Screens->TipsBox()))
+        Game.GamePlayerData().SetQuestTutorial(c->Checked);
+    if (const CUxCheckbox* c = Checkbox(Game.Screens->FullScreenBox()))
         Game.GameVideo().SwitchFullScreen(c->Checked != 0);
     saved = Game.SaveVideoOptions() && saved;
 
-    Game.Screens->FadeOut(Game.Screens->OptionsForm, kMenuFade);
-    Game.Screens->FadeIn(OptionsFrom ? Game.Screens->GameMenuForm : Game.Screens->MainMenuForm,
+    Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kOptions), kMenuFade);
+    Game.Screens->FadeIn(OptionsFrom ? Game.Screens->Form(CScreensManager::kGameMenu)
+                                     : Game.Screens->Form(CScreensManager::kMainMenu),
                          kMenuFade);
     Game.GamePlayerData().NoteSaved(saved, ENotSaved::Options, Game.OptionsPath);
 }
@@ -172,7 +168,7 @@ void CGameMenus::OpenGameMenu() {
     MenuOpen = 1;
     if (!Game.CapSlot.IsNull())
         Game.CapSlot->Clear();
-    Game.Screens->FadeIn(Game.Screens->GameMenuForm, kMenuFade);
+    Game.Screens->FadeIn(Game.Screens->Form(CScreensManager::kGameMenu), kMenuFade);
 }
 
 void CGameMenus::HearStoredVolumes() {
@@ -188,10 +184,10 @@ void CGameMenus::CloseGameMenu() {
     MenuOpen = 0;
     // Options left without their OK keep what is stored, and the sliders
     // moved meanwhile are heard no more.
-    if (Game.Screens->OptionsForm->Visible)
+    if (Game.Screens->Form(CScreensManager::kOptions)->Visible)
         HearStoredVolumes();
-    Game.Screens->FadeOut(Game.Screens->GameMenuForm, kMenuFade);
-    Game.Screens->FadeOut(Game.Screens->OptionsForm, kMenuFade);
+    Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kGameMenu), kMenuFade);
+    Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kOptions), kMenuFade);
 }
 
 void CGameMenus::LeaveLevelScreen() {
@@ -217,28 +213,27 @@ void CGameMenus::LeaveLevelScreen() {
     Game.GameScreens().ShowLevelHud(false);
     if (Game.Screens.IsNull())
         return;
-    Game.Screens->FadeOut(Game.Screens->QuestForm, kMenuFade);
-    Game.Screens->FadeOut(Game.Screens->NewLevelForm, kMenuFade);
-    Game.Screens->FadeOut(Game.Screens->StatisticsForm, kMenuFade);
+    Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kQuest), kMenuFade);
+    Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kNewLevel), kMenuFade);
+    Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kStatistics), kMenuFade);
 }
 
 int32_t CGameMenus::OfferHighScore() {
     if (Game.GamePlayerData().HighScoreRow() < 0 || Game.Screens.IsNull())
         return 0;
     CScreensManager& s = *Game.Screens;
-    s.HighScoreNewRow = Game.GamePlayerData().TakeHighScoreRow();
-    s.FillHighScoreTable(s.HighScoreTableIndex);
+    s.MarkNewHighScore(Game.GamePlayerData().TakeHighScoreRow());
     s.ShowMessageBox(GetString(txt::kHighScoreTitle).c_str(), GetString(txt::kHighScore).c_str(),
                      CScreensManager::kSetOk, CScreensManager::kPurposeHighScore);
-    s.FadeOut(s.MainMenuForm, kMenuFade);
-    s.FadeIn(s.MsgBoxForm, kBoxFade);
+    s.FadeOut(s.Form(CScreensManager::kMainMenu), kMenuFade);
+    s.FadeIn(s.Form(CScreensManager::kMsgBox), kBoxFade);
     return 1;
 }
 
 void CGameMenus::ChooseQuest() {
     if (Game.Screens.IsNull())
         return;
-    Game.Screens->FadeOut(Game.Screens->MainMenuForm, kMenuFade);
+    Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kMainMenu), kMenuFade);
     if (!Game.GameContinue().OfferContinue())
         Game.GameContinue().AskNewQuest();
 }
@@ -262,36 +257,27 @@ void CGameMenus::ShowLevelResults() {
     CScreensManager& s = *Game.Screens;
     const CCounterSet& level = Game.Field->GetCounters().Sets[kLevelTotals];
     const size_t index = static_cast<size_t>(Game.GameFlow().Level() - 1);
-    const auto best = [&](const CSharedPtr<CLevelBestTable>& t) {
-        return !t.IsNull() && index < t->Values.size() ? t->Values[index] : 0;
+    const auto best = [&](const CLevelBestTable* t) {
+        return t && index < t->Values.size() ? t->Values[index] : 0;
     };
     const std::string values[] = {
         std::to_string(level.Get(kScoreCounter) - TimeBonus), std::to_string(TimeBonus),
         std::to_string(Game.Field->GetCounters().Sets[kQuestTotals].Get(kScoreCounter)),
         FormatWholeSeconds(Game.GamePlayerData().PlayedSeconds()),
         std::to_string(best(Game.GamePlayerData().BestScores()))};
-    for (size_t r = 0; r < s.StatisticsList200.size() && r < std::size(values); ++r)
-        CScreensManager::SetWindowText(s.StatisticsList200[r], values[r]);
-    CScreensManager::SetWindowsVisible(s.StatisticsList300, 0);
-    const std::string holder = !Game.GamePlayerData().BestTimes().IsNull() &&
-                                       index < Game.GamePlayerData().BestTimes()->Names.size()
-                                   ? Game.GamePlayerData().BestTimes()->Names[index]
-                                   : "";
+    const std::string holder =
+        Game.GamePlayerData().BestTimes() && index < Game.GamePlayerData().BestTimes()->Names.size()
+            ? Game.GamePlayerData().BestTimes()->Names[index]
+            : "";
     const std::string more[] = {FormatWholeSeconds(best(Game.GamePlayerData().BestTimes())),
                                 holder,
                                 std::to_string(level.Get(kChainCounter)),
                                 std::to_string(level.Get(kRowsCounter)),
                                 std::to_string(level.Get(kTokensCounter)),
                                 std::to_string(level.Get(kFrenzyCounter))};
-    // Codes 1 to 12 are label and value pairs; the values are the even ones.
-    for (size_t i = 0; i < std::size(more); ++i)
-        CScreensManager::SetWindowText(s.StatisticsControls[2 * i + 1], more[i]);
-    const CSharedPtr<CUxWindow>& record = s.StatisticsControls[kNewRecordLabel];
-    if (!record.IsNull())
-        record->SetVisible(
-            Game.GamePlayerData().NewTimeRecord() || Game.GamePlayerData().NewScoreRecord() ? 1
-                                                                                            : 0);
-    s.FadeIn(s.StatisticsForm, kMenuFade);
+    s.ShowResults(values, more,
+                  Game.GamePlayerData().NewTimeRecord() || Game.GamePlayerData().NewScoreRecord());
+    s.FadeIn(s.Form(CScreensManager::kStatistics), kMenuFade);
     // What follows the results is made ready while they show: the awards
     // won, and the shop when a quest level leads on to it.
     if (!Game.Trophies.IsNull() && Game.Trophies->HasPending())
@@ -322,7 +308,7 @@ void CGameMenus::StageQuestMap(int32_t level) {
 }
 
 void CGameMenus::ShowQuestMap(int32_t beforeStep) {
-    Game.GameFlow().EnterScreen(kModeMenu, kSubNone);
+    Game.GameFlow().ShowMenus();
     Game.GameLoader().StagePlayTextures();
     Game.GameStory().StartMapStep(beforeStep);
     Game.GameFlow().RequestMusic(kMusicStoryline);
@@ -337,10 +323,10 @@ void CGameMenus::ShowQuestMap(int32_t beforeStep) {
     if (stage > 1 && inStage == 1 && !NewspaperShown) {
         NewspaperShown = 1;
         Game.Screens->ShowNewspaperPage(stage - 2);
-        Game.Screens->FadeIn(Game.Screens->NewspaperForm, kMenuFade);
+        Game.Screens->FadeIn(Game.Screens->Form(CScreensManager::kNewspaper), kMenuFade);
         return;
     }
-    Game.Screens->FadeIn(Game.Screens->MapForm, kMenuFade);
+    Game.Screens->FadeIn(Game.Screens->Form(CScreensManager::kMap), kMenuFade);
 }
 
 int32_t CGameMenus::OnMenuClick(int32_t id) {
@@ -380,20 +366,20 @@ int32_t CGameMenus::OnMenuClick(int32_t id) {
         break;
     case ctl::kMapPlay:
         Game.GameStory().FinishMapStep();
-        s.FadeOut(s.MapForm, kMenuFade);
+        s.FadeOut(s.Form(CScreensManager::kMap), kMenuFade);
         Game.GameFlow().StartLevel(Game.GameFlow().Level());
         break;
     case ctl::kMapMenu:
         Game.GameStory().FinishMapStep();
-        s.FadeOut(s.MapForm, kMenuFade);
+        s.FadeOut(s.Form(CScreensManager::kMap), kMenuFade);
         ShowMainMenu();
         break;
     case ctl::kNewspaperContinue:
-        s.FadeOut(s.NewspaperForm, kMenuFade);
-        s.FadeIn(s.MapForm, kMenuFade);
+        s.FadeOut(s.Form(CScreensManager::kNewspaper), kMenuFade);
+        s.FadeIn(s.Form(CScreensManager::kMap), kMenuFade);
         break;
     case ctl::kStatisticsContinue:
-        s.FadeOut(s.StatisticsForm, kMenuFade);
+        s.FadeOut(s.Form(CScreensManager::kStatistics), kMenuFade);
         if (Results == 1)
             Results = 2;
         break;
@@ -401,10 +387,11 @@ int32_t CGameMenus::OnMenuClick(int32_t id) {
         Game.GameFlow().CloseGameEnd();
         break;
     case ctl::kMsgBoxOk:
-        if (s.MsgBoxPurpose == CScreensManager::kPurposeGameOver)
+        if (s.MessageBoxPurpose() == CScreensManager::kPurposeGameOver)
             Game.GameFlow().CloseGameOver();
-        else if (s.MsgBoxPurpose == CScreensManager::kPurposeLevelNotice)
-            s.StartQuestForm->SetEnabled(1); // the notice over the continue dialog was read
+        else if (s.MessageBoxPurpose() == CScreensManager::kPurposeLevelNotice)
+            s.Form(CScreensManager::kStartQuest)
+                ->SetEnabled(1); // the notice over the continue dialog was read
         break;
     case ctl::kProfilesOk:
     case ctl::kProfilesCancel:
@@ -413,9 +400,9 @@ int32_t CGameMenus::OnMenuClick(int32_t id) {
         break;
     case ctl::kMsgBoxYes:
     case ctl::kMsgBoxNo:
-        if (s.MsgBoxPurpose == CScreensManager::kPurposeNewQuest)
+        if (s.MessageBoxPurpose() == CScreensManager::kPurposeNewQuest)
             Game.GameContinue().AskNewQuest();
-        else if (s.MsgBoxPurpose == CScreensManager::kPurposeDifficulty)
+        else if (s.MessageBoxPurpose() == CScreensManager::kPurposeDifficulty)
             BeginNewQuest(id == ctl::kMsgBoxYes ? 1 : 0);
         break;
     case ctl::kQuestMenu:

@@ -158,9 +158,9 @@ void CGamePlayAids::UpdateLevelPanel(float dt, bool clockRuns) {
         if (PanelTimer <= 0.0f)
             hidePanel();
     } else if (field.GetMoveTimer() >= Game.Paths.PanelDelay) {
-        const std::string caption =
-            Game.Screens.IsNull() ? std::string()
-                                  : CScreensManager::WindowText(Game.Screens->NewLevelCaption);
+        const std::string caption = Game.Screens.IsNull()
+                                        ? std::string()
+                                        : CScreensManager::WindowText(Game.Screens->LevelCaption());
         Game.GameScreens().ShowCard(caption, FormatText(GetString(txt::kLevelStill),
                                                         {std::max(field.GetGemsToCollect(), 0),
                                                          FormatClock(Game.GameFlow().TimeLeft())}));

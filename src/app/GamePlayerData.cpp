@@ -110,8 +110,7 @@ void CGamePlayerData::MakeProfileCurrent(int32_t index) {
         Current = ProfilesOnDisk->Profiles[static_cast<size_t>(index)];
         Game.Motion.ProfilePath = ProfilesOnDisk->FolderOf(Current->Name);
     }
-    if (!Game.Field.IsNull())
-        Game.Field->ReadTipsFrom(Current.Get());
+    LendProfileToBoard();
     Game.GameTrophies().SwitchProfileTrophies(previousFolder);
 }
 
@@ -134,6 +133,37 @@ void CGamePlayerData::SaveProfileSettings() {
     if (!Current.IsNull())
         NoteSaved(Current->Save(ProfileFolder()), ENotSaved::Settings,
                   ProfileFolder() + "\\Settings.ini");
+}
+
+void CGamePlayerData::LendProfileToBoard() {
+    if (!Game.Field.IsNull())
+        Game.Field->ReadTipsFrom(Current.Get());
+}
+
+void CGamePlayerData::ShowTipsAgain() {
+    if (!Current.IsNull()) {
+        Current->ClearTutorialFlags();
+        SaveProfileSettings();
+    }
+}
+
+void CGamePlayerData::SetQuestTutorial(int32_t on) {
+    if (!Current.IsNull()) {
+        Current->QuestTutorial = on;
+        SaveProfileSettings();
+    }
+}
+
+void CGamePlayerData::RememberClosedTip(int32_t tip) {
+    if (tip >= 1 && !Current.IsNull()) {
+        Current->SetSwitch(CProfileSettings::kFirstTipSwitch + tip - 1, 1);
+        SaveProfileSettings();
+    }
+}
+
+void CGamePlayerData::MarkVeteran() {
+    if (!Current.IsNull())
+        Current->Veteran = 1;
 }
 
 int32_t CGamePlayerData::SubmitHighScore(int32_t score) {
@@ -198,10 +228,16 @@ void CGamePlayerData::DropQuestRecord() {
         Record->State = CQuestState::kNothingToSave;
 }
 
-CQuestState& CGamePlayerData::MakeQuestRecord() {
+void CGamePlayerData::SetQuestStars(int32_t stars) {
+    if (!Record.IsNull())
+        Record->Stars = stars;
+}
+
+void CGamePlayerData::SetQuestUpgrades(const CUpgradeState& upgrades, int32_t stars) {
     if (Record.IsNull())
-        Record = CSharedPtr<CQuestState>(new CQuestState());
-    return *Record;
+        return;
+    std::copy(upgrades.tier.begin(), upgrades.tier.end(), Record->Upgrades.begin());
+    Record->Stars = stars;
 }
 
 void CGamePlayerData::RestartQuestCapture() {
@@ -239,7 +275,7 @@ void CGamePlayerData::CaptureQuestState(int32_t takeShop) {
         q.SandTime = 0.0;
     }
     if (takeShop && quest)
-        Game.GameShop().CaptureUpgrades(q);
+        Game.GameShop().CaptureUpgrades();
     if (inShop)
         q.DropBoard();
     else
@@ -250,7 +286,9 @@ void CGamePlayerData::CaptureQuestState(int32_t takeShop) {
     const CPlayField& f = *Game.Field;
     q.Counters.Assign(f.GetCounters());
     q.ExtraLives = f.GetExtraLives();
-    Game.GameTrophies().CaptureProgress(q);
+    q.Trophy1Progress = Game.GameTrophies().UnbrokenLevels();
+    q.Trophy5Progress = Game.GameTrophies().LevelsDone();
+    q.Trophy7Progress = Game.GameTrophies().BonusLevelsWon();
     // The sand in the box, the frenzy progress and how many frenzies the
     // level has had (the frenzy gain shrinks with them).
     // Once a level is won (and in its shop) that is the sand handed on to the
@@ -325,6 +363,20 @@ int32_t CGamePlayerData::LoadQuestAutoSave(int32_t second) {
         RestoreQuestAutoSave(NonQuestFlag);
     Game.GameFlow().ClearLevelCompleted();
     return 1;
+}
+
+void CGamePlayerData::SaveLevelFromStart() {
+    if (NonQuestFlag != 0 || Current.IsNull())
+        return;
+    CaptureQuestState(1);
+    CQuestState& q = *Record;
+    // A record without a board (as if taken at a level's results) resumes
+    // with the level built afresh.
+    q.SavedSubState = CQuestState::kTakenAtResults;
+    q.DropBoard();
+    q.Counters.Assign(Game.GameFlow().LevelStartCounters());
+    q.State = CQuestState::kWorthSaving;
+    WriteQuestRecord(q);
 }
 
 void CGamePlayerData::AutoSaveAfterLevel() {

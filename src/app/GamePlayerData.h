@@ -19,6 +19,7 @@ class CLevelBestTable;
 class CProfileList;
 class CProfileSettings;
 class CQuestState;
+class CUpgradeState;
 
 class CGamePlayerData {
 public:
@@ -39,13 +40,20 @@ public:
     // The profiles on disk read again; the index of the last one named
     // `name`, or -1.
     int32_t FindProfile(const std::string& name);
-    // `profile` becomes the current player as it is: nothing is read, no
-    // trophies switch (a game run without its player files).
-    void SetProfile(const CSharedPtr<CProfileSettings>& profile) { Current = profile; }
     // "Players\<name>" of the current profile; empty when there is none.
     std::string ProfileFolder() const;
     // Saves the current profile's "\Settings.ini".
     void SaveProfileSettings();
+    // The board is told the current player, whose tip switches it reads.
+    void LendProfileToBoard();
+    // A new quest shows every tip again (saved).
+    void ShowTipsAgain();
+    // The player chose whether the quest's tips show (saved).
+    void SetQuestTutorial(int32_t on);
+    // Tip `tip` (1 up; 0 for none) was closed: it is not shown again (saved).
+    void RememberClosedTip(int32_t tip);
+    // The player has seen the quest through; saved with the quest's trophy.
+    void MarkVeteran();
     // The quest score into the high-score table (saved when it entered): 1
     // when it entered. HighScoreRow is the row, or -1.
     int32_t SubmitHighScore(int32_t score);
@@ -62,8 +70,10 @@ public:
     void ResumeQuest(const CQuestState& q);
     // The record holds nothing that may be saved as the quest.
     void DropQuestRecord();
-    // The quest record, made when there is none yet.
-    CQuestState& MakeQuestRecord();
+    // The shop's Golden Stars into the record; the shop's tiers and `stars`
+    // into the record (neither when there is no record yet).
+    void SetQuestStars(int32_t stars);
+    void SetQuestUpgrades(const CUpgradeState& upgrades, int32_t stars);
     // A level starts: the play time between captures counts from nothing.
     void RestartQuestCapture();
     // Fills the quest record from the game, the field and (when asked, in a
@@ -78,6 +88,9 @@ public:
     // Life loss: the first (0) or second (1) copy into the record with the
     // lives and progress adjustments; 1 when a shop copy was loaded.
     int32_t LoadQuestAutoSave(int32_t second);
+    // The main save of the current level from its start (no board, the totals
+    // the level began with, the lives held now).
+    void SaveLevelFromStart();
     // The main save, then the first copy, after a won level in the shop.
     void AutoSaveAfterLevel();
     // Continue: the main save, else the first copy, else the second; the
@@ -109,10 +122,11 @@ public:
     // be written to `gamePath`.
     bool NoteSaved(bool saved, ENotSaved what, const std::string& gamePath);
 
-    // The current player (empty: none).
-    const CSharedPtr<CProfileSettings>& Profile() const { return Current; }
-    const CSharedPtr<CLevelBestTable>& BestScores() const { return BestScoreTable; }
-    const CSharedPtr<CLevelBestTable>& BestTimes() const { return BestTimeTable; }
+    // The current player, read only (null: none).
+    const CProfileSettings* Profile() const { return Current.Get(); }
+    // The two record tables, read only (null before they are loaded).
+    const CLevelBestTable* BestScores() const { return BestScoreTable.Get(); }
+    const CLevelBestTable* BestTimes() const { return BestTimeTable.Get(); }
     // The row the last submission took, until it is offered (-1: none).
     int32_t HighScoreRow() const { return ScoreRow; }
     // The last won level beat the time record, the score record.
@@ -122,8 +136,8 @@ public:
     int32_t LevelSecondsLeft() const { return SecondsLeft; }
     int32_t NonQuest() const { return NonQuestFlag; }
     const os::Guid& QuestId() const { return Id; }
-    // The quest record: made on first need, kept for the run.
-    const CSharedPtr<CQuestState>& Quest() const { return Record; }
+    // The quest record, read only: made on first need, kept for the run.
+    const CQuestState* Quest() const { return Record.Get(); }
     // Play time since the last capture of the record.
     float CaptureClock() const { return SinceCapture; }
 

@@ -62,7 +62,7 @@ bool CGameQuit::SettleForQuit() {
 }
 
 void CGameQuit::SettleQuestForQuit() {
-    if (Game.GamePlayerData().NonQuest() != 0 || Game.GamePlayerData().Profile().IsNull())
+    if (Game.GamePlayerData().NonQuest() != 0 || Game.GamePlayerData().Profile() == nullptr)
         return;
     const CGameFlow& flow = Game.GameFlow();
     const bool afterWin = flow.Mode() == kModeShopTransition ||
@@ -80,10 +80,10 @@ void CGameQuit::SettleQuestForQuit() {
         if (flow.IntroStep() == kLossQuestOver && !Game.Field.IsNull())
             Game.SubmitHighScore(Game.Field->GetCounters().Sets[1].Get(0));
     } else if (flow.Mode() == kModeLevelIntro && !flow.Resumed() &&
-               (Game.GamePlayerData().Quest().IsNull() ||
+               (Game.GamePlayerData().Quest() == nullptr ||
                 Game.GamePlayerData().Quest()->State != CQuestState::kWorthSaving)) {
         // The first level of a new quest has nothing saved yet.
-        SaveLevelFromStart();
+        Game.GamePlayerData().SaveLevelFromStart();
     }
 }
 
@@ -99,25 +99,11 @@ void CGameQuit::CountLostLife() {
     }
     if (flow.Lives() > 0) {
         flow.SetLossStep(kLossRestart);
-        SaveLevelFromStart();
+        Game.GamePlayerData().SaveLevelFromStart();
         return;
     }
     // Game over ends the quest: nothing is left to continue.
     flow.SetLossStep(kLossQuestOver);
     Game.GamePlayerData().DeleteQuestSaves(Game.GamePlayerData().NonQuest(), 1);
     Game.GamePlayerData().DropQuestRecord();
-}
-
-void CGameQuit::SaveLevelFromStart() {
-    if (Game.GamePlayerData().NonQuest() != 0 || Game.GamePlayerData().Profile().IsNull())
-        return;
-    Game.GamePlayerData().CaptureQuestState(1);
-    CQuestState& q = *Game.GamePlayerData().Quest();
-    // A record without a board (as if taken at a level's results) resumes
-    // with the level built afresh.
-    q.SavedSubState = CQuestState::kTakenAtResults;
-    q.DropBoard();
-    q.Counters.Assign(Game.GameFlow().LevelStartCounters());
-    q.State = CQuestState::kWorthSaving;
-    Game.GamePlayerData().WriteQuestRecord(q);
 }

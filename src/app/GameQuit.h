@@ -28,9 +28,6 @@ public:
     // and no copy) the quest is over and its saves go. Whatever follows is on
     // disk at once. Nothing when the life was already counted.
     void CountLostLife();
-    // The main save of the current level from its start (no board, the totals
-    // the level began with, the lives held now).
-    void SaveLevelFromStart();
     // The in-level menu can be opened on this screen.
     bool GameMenuOffered() const;
 

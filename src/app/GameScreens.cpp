@@ -21,20 +21,13 @@
 #include "ui/UxForm.h"
 #include "ui/UxWindow.h"
 
-namespace {
-
-// The level panel holds the card's title, then its text.
-constexpr size_t kCardTitle = 0;
-constexpr size_t kCardText = 1;
-} // namespace
-
 CGameScreens::CGameScreens(CGame& game) : Game(game) {}
 
 int32_t CGameScreens::CreateScreens() {
     Game.Screens = CSharedPtr<CScreensManager>(new CScreensManager(
         Game.Device, Game.SharedVertexBuffer, Game.SharedIndexBuffer, Game.TextLayer, Game.Fonts));
-    Game.Screens->ScoreTable = &Game.Scores;
-    if (!Game.Screens->LoadForms(&Game.Paths, &Game.Layout, &Game.Params))
+    Game.Screens->UseScoreTables(&Game.Scores);
+    if (!Game.Screens->LoadForms(&Game.Paths, &Game.Layout, &Game.GameFlow().LevelParams()))
         return Game.GameLoader().Fail("Unable to create forms");
     Game.Renderer->SetFormsDrawer(Game.Screens);
     return 1;
@@ -42,14 +35,14 @@ int32_t CGameScreens::CreateScreens() {
 
 void CGameScreens::AttachScreens() {
     CScreensManager& s = *Game.Screens;
-    Game.Field->GetAdviser().Attach(s.QuestControl1, s.QuestCheckControl,
-                               Game.Bonuses->Textures[CBonusManager::kBonus4],
-                               Game.SpriteLayers[1]);
-    s.SoundBank = Game.SoundBank;
+    Game.Field->GetAdviser().Attach(
+        s.AdviserCounter(), s.AdviserCheck(), Game.Bonuses->Textures[CBonusManager::kBonus4],
+        Game.SpriteLayers[1], Game.Bonuses->Context.Bonus.AdviserInterface);
+    s.UseSoundBank(Game.SoundBank);
     // The board's announcements stand on the card's shortest plaque.
-    if (!s.LevelPanelFrames.empty() && !s.LevelPanelFrames.back()->Pictures.empty())
+    if (!s.LevelPanelPlaques().empty() && !s.LevelPanelPlaques().back()->Pictures.empty())
         Game.Field->GetPopups().SetPlaque(Game.SpriteLayers[0],
-                                     *s.LevelPanelFrames.back()->Pictures.front());
+                                          *s.LevelPanelPlaques().back()->Pictures.front());
     s.AssignScreenTextures(Game.Device->GetTexture("MapBack"), Game.Device->GetTexture("Trophies"));
 }
 
@@ -69,12 +62,7 @@ void CGameScreens::RefreshHud() {
         if (Game.GameFlow().TimeLimit() > 0.0f)
             s.SetClampedFraction(Game.GameFlow().TimeLeft() / Game.GameFlow().TimeLimit());
     }
-    if (s.LivesShown != Game.GameFlow().Lives()) {
-        s.LivesShown = Game.GameFlow().Lives();
-        CScreensManager::SetWindowText(s.LivesLabel, std::to_string(Game.GameFlow().Lives()));
-        s.ShowCountIcons(Game.GameFlow().Lives());
-        s.ShowLevelHud(s.HudWindows.empty() ? 1 : s.HudWindows.front()->Visible);
-    }
+    s.ShowLives(Game.GameFlow().Lives());
 }
 
 void CGameScreens::ShowLevelHud(bool shown) {
@@ -93,8 +81,8 @@ void CGameScreens::ShowLevelHud(bool shown) {
         s.InitHudCounters(Game.Field.IsNull() ? 0 : Game.Field->GetCounters().Sets[1].Get(0),
                           Game.GameFlow().Lives(), fraction);
         s.ShowCountIcons(Game.GameFlow().Lives());
-        if (!s.QuestForm->Visible)
-            s.FadeIn(s.QuestForm, CScreensManager::kMenuFade);
+        if (!s.Form(CScreensManager::kQuest)->Visible)
+            s.FadeIn(s.Form(CScreensManager::kQuest), CScreensManager::kMenuFade);
     }
     s.ShowLevelHud(shown ? 1 : 0);
     if (!shown)
@@ -107,13 +95,10 @@ void CGameScreens::ShowCard(const std::string& title, const std::string& text) {
     if (Game.Screens.IsNull())
         return;
     CScreensManager& s = *Game.Screens;
-    if (s.LevelPanelWindows.size() > kCardTitle)
-        CScreensManager::SetWindowText(s.LevelPanelWindows[kCardTitle], title);
-    if (s.LevelPanelWindows.size() > kCardText)
-        CScreensManager::SetWindowText(s.LevelPanelWindows[kCardText], text);
+    s.SetLevelPanelTexts(title, text);
     s.FitLevelPanel();
-    if (!s.QuestForm->Visible)
-        s.FadeIn(s.QuestForm, CScreensManager::kMenuFade);
+    if (!s.Form(CScreensManager::kQuest)->Visible)
+        s.FadeIn(s.Form(CScreensManager::kQuest), CScreensManager::kMenuFade);
     s.ShowLevelPanel(0, 1);
     // The board's messages rise clear of it.
     CScreenBox card;
@@ -158,13 +143,13 @@ CSharedPtr<CUxWindow> CGameScreens::BonusForm(int32_t kind) const {
         return CSharedPtr<CUxWindow>();
     switch (kind) {
     case kBonusMemory:
-        return Game.Screens->MemoryForm;
+        return Game.Screens->Form(CScreensManager::kMemory);
     case kBonusAccuracy:
-        return Game.Screens->ArcadeForm;
+        return Game.Screens->Form(CScreensManager::kArcade);
     case kBonusAttention:
-        return Game.Screens->ThimblesForm;
+        return Game.Screens->Form(CScreensManager::kThimbles);
     case kBonusReaction:
-        return Game.Screens->BlinkerForm;
+        return Game.Screens->Form(CScreensManager::kBlinker);
     default:
         return CSharedPtr<CUxWindow>();
     }

@@ -55,40 +55,34 @@ void CGameShop::SetGoldenStars(int32_t stars) {
     Game.Shop->SetGoldenStars(std::clamp(stars, 0, kMaxStars));
     // A level starts from the record: a star won in a level that is then
     // lost must not be lost with it.
-    if (!Game.GamePlayerData().Quest().IsNull())
-        Game.GamePlayerData().Quest()->Stars = Game.Shop->Upgrades().stars;
+    Game.GamePlayerData().SetQuestStars(Game.Shop->Upgrades().stars);
 }
 
 void CGameShop::StartQuestUpgrades() {
     if (Game.Shop.IsNull())
         return;
     Game.Shop->StartNewQuest();
-    if (Game.GamePlayerData().Quest().IsNull())
-        return;
-    const CUpgradeState& u = Game.Shop->Upgrades();
-    std::copy(u.tier.begin(), u.tier.end(), Game.GamePlayerData().Quest()->Upgrades.begin());
-    Game.GamePlayerData().Quest()->Stars = 0;
+    Game.GamePlayerData().SetQuestUpgrades(Game.Shop->Upgrades(), 0);
 }
 
 void CGameShop::ApplyQuestUpgrades() {
     if (Game.Shop.IsNull())
         return;
-    if (!Game.GamePlayerData().Quest().IsNull())
+    if (Game.GamePlayerData().Quest())
         Game.Shop->RestoreUpgrades(Game.GamePlayerData().Quest()->Upgrades,
                                    Game.GamePlayerData().Quest()->Stars);
     // A shop before this level shows the offers of this level first and
     // reveals those of the next one when it has opened.
     Game.Shop->OfferTiersAt(Game.GameFlow().Level());
-    Game.Shop->Upgrades().ApplyToLevel(Game.Params);
+    Game.GameFlow().ApplyUpgrades(Game.Shop->Upgrades());
     Game.Shop->WriteTiers();
 }
 
-void CGameShop::CaptureUpgrades(CQuestState& q) const {
+void CGameShop::CaptureUpgrades() {
     if (Game.Shop.IsNull())
         return;
     const CUpgradeState& u = Game.Shop->Upgrades();
-    q.Stars = std::clamp(u.stars, 0, kMaxStars);
-    std::copy(u.tier.begin(), u.tier.end(), q.Upgrades.begin());
+    Game.GamePlayerData().SetQuestUpgrades(u, std::clamp(u.stars, 0, kMaxStars));
 }
 
 void CGameShop::CommitShopStars() {
@@ -101,14 +95,14 @@ void CGameShop::OpenShop(int32_t level) {
     // An exit while the shop opens saves nothing new.
     Game.GamePlayerData().DropQuestRecord();
     Game.GameMenus().LeaveLevelScreen();
-    Game.GameFlow().EnterScreen(kModeLevel, kSubShop);
+    Game.GameFlow().ShowShop();
     if (Game.Shop.IsNull() || Game.Screens.IsNull()) {
         Game.GamePlayerData().AutoSaveAfterLevel();
         LeaveShop();
         return;
     }
-    Game.Screens->ShopForm->SetEnabled(1);
-    Game.Screens->FadeIn(Game.Screens->ShopForm, kShopFade);
+    Game.Screens->Form(CScreensManager::kShop)->SetEnabled(1);
+    Game.Screens->FadeIn(Game.Screens->Form(CScreensManager::kShop), kShopFade);
     Game.Shop->Enter(1, kShopFade, Game.GameFlow().Level() + 1);
     // Leaving the shop shows the next level on the map.
     Game.GameMenus().StageQuestMap(Game.GameFlow().Level() + 1);
@@ -124,7 +118,7 @@ void CGameShop::LeaveShop() {
     if (!Game.Shop.IsNull())
         Game.Shop->Enter(0, kShopFade, Game.GameFlow().Level() + 1);
     if (!Game.Screens.IsNull())
-        Game.Screens->FadeOut(Game.Screens->ShopForm, kShopFade);
+        Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kShop), kShopFade);
     Game.GameFlow().AdvanceLevel();
     // The map shows the flag still on the level won; it walks on from there.
     Game.GameMenus().ShowQuestMap(1);
@@ -136,7 +130,7 @@ void CGameShop::CloseShop() {
     Game.GameTutorial().DropTip();
     Game.Shop->Enter(0, kShopFade, Game.GameFlow().Level() + 1);
     if (!Game.Screens.IsNull())
-        Game.Screens->FadeOut(Game.Screens->ShopForm, kShopFade);
+        Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kShop), kShopFade);
 }
 
 void CGameShop::UpdateShop(float dt) {
@@ -161,8 +155,8 @@ int32_t CGameShop::OnShopClick(int32_t id) {
     CScreensManager& s = *Game.Screens;
     auto ask = [&](int32_t text, int32_t buttons, int32_t purpose) {
         s.ShowMessageBox("", GetString(text).c_str(), buttons, purpose);
-        s.ShopForm->SetEnabled(0);
-        s.FadeIn(s.MsgBoxForm, kBoxFade);
+        s.Form(CScreensManager::kShop)->SetEnabled(0);
+        s.FadeIn(s.Form(CScreensManager::kMsgBox), kBoxFade);
     };
     if (id == ctl::kShopDone) {
         if (Game.Shop->FadeLevel() < 1.0f)
@@ -185,7 +179,7 @@ int32_t CGameShop::OnShopClick(int32_t id) {
         Game.Shop->OnItemClick(id - ctl::kShopSell0, 0);
         return 1;
     }
-    if (id == ctl::kMsgBoxYes && s.MsgBoxPurpose == CScreensManager::kPurposeLeaveShop) {
+    if (id == ctl::kMsgBoxYes && s.MessageBoxPurpose() == CScreensManager::kPurposeLeaveShop) {
         LeaveShop();
         return 1;
     }

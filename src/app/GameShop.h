@@ -8,7 +8,6 @@
 #include <cstdint>
 
 class CGame;
-class CQuestState;
 
 class CGameShop {
 public:
@@ -28,7 +27,7 @@ public:
     // the level, the level's parameters and the totem panel's tiers.
     void ApplyQuestUpgrades();
     // The shop's tiers and stars into the record.
-    void CaptureUpgrades(CQuestState& q) const;
+    void CaptureUpgrades();
     // Every star in flight lands (before any capture of the record).
     void CommitShopStars();
     // The shop after `level` (won, or restored from a copy), before the next:

@@ -21,20 +21,13 @@ constexpr float kStoryTextFade = 1.5f; // each later text fades in over the pict
 constexpr float kMapStepWait = 0.5f;
 constexpr float kMapStepWalk = 1.0f;
 
-CWindowGroup StoryText(const CScreensManager& s, int32_t page) {
-    CWindowGroup group;
-    if (page >= 0 && page < static_cast<int32_t>(s.IntroPages.size()))
-        group.Windows.push_back(s.IntroPages[static_cast<size_t>(page)]);
-    return group;
-}
-
 } // namespace
 
 void CGameStory::ShowStory() {
-    Game.GameFlow().EnterScreen(kModeMenu, kSubNone);
+    Game.GameFlow().ShowMenus();
     Game.GameFlow().RequestMusic(kMusicStoryline);
-    if (Game.Screens.IsNull() || Game.Screens->IntroForm.IsNull() ||
-        Game.Screens->IntroPages.empty()) {
+    if (Game.Screens.IsNull() || Game.Screens->Form(CScreensManager::kIntro).IsNull() ||
+        Game.Screens->StoryTexts().empty()) {
         Game.GameMenus().ShowQuestMap(0);
         return;
     }
@@ -42,7 +35,7 @@ void CGameStory::ShowStory() {
     Open = 1;
     // The picture is loaded only while the story is told.
     s.RecreateIntroTexture(1);
-    s.FadeIn(s.IntroForm, kStoryFade);
+    s.FadeIn(s.Form(CScreensManager::kIntro), kStoryFade);
     s.ShowIntroPage(0);
 }
 
@@ -52,15 +45,12 @@ int32_t CGameStory::OnStoryClick(int32_t id) {
     if (!Open || Game.Screens.IsNull())
         return 1;
     CScreensManager& s = *Game.Screens;
-    const int32_t next = s.IntroPage + 1;
-    if (id == ctl::kIntroSkip || next >= static_cast<int32_t>(s.IntroPages.size())) {
+    const int32_t next = s.StoryPage() + 1;
+    if (id == ctl::kIntroSkip || next >= static_cast<int32_t>(s.StoryTexts().size())) {
         EndStory();
         return 1;
     }
-    s.ShowIntroPage(next);
-    s.IntroPages[static_cast<size_t>(next)]->SetAlpha(0.0f);
-    CWindowGroup text = StoryText(s, next);
-    s.AddWindowEffect(text, kStoryTextFade);
+    s.TurnStoryPage(next, kStoryTextFade);
     return 1;
 }
 
@@ -71,16 +61,15 @@ void CGameStory::EndStory() {
     if (!Game.Screens.IsNull()) {
         CScreensManager& s = *Game.Screens;
         // A text still fading in must not outshine the page going.
-        CWindowGroup text = StoryText(s, s.IntroPage);
-        s.RemoveWindowEffect(text, kStoryFade);
-        s.FadeOut(s.IntroForm, kStoryFade);
+        s.FadeOutStoryText(kStoryFade);
+        s.FadeOut(s.Form(CScreensManager::kIntro), kStoryFade);
     }
     Game.GameMenus().ShowQuestMap(0);
 }
 
 void CGameStory::OnStoryFaded(const CUxEvent& event) {
     if (event.Kind != CUxEvent::kFadedOut || Game.Screens.IsNull() || Open ||
-        event.Sender.Get() != Game.Screens->IntroForm.Get())
+        event.Sender.Get() != Game.Screens->Form(CScreensManager::kIntro).Get())
         return;
     Game.Screens->RecreateIntroTexture(0);
 }
@@ -91,10 +80,10 @@ void CGameStory::StartMapStep(int32_t beforeStep) {
 }
 
 void CGameStory::UpdateMapStep(float dt) {
-    if (!MapStepping || Game.Screens.IsNull() || Game.Screens->MapForm.IsNull())
+    if (!MapStepping || Game.Screens.IsNull() || Game.Screens->Form(CScreensManager::kMap).IsNull())
         return;
     // The step waits for the map itself (a new stage's newspaper page first).
-    const CUxForm& map = *Game.Screens->MapForm;
+    const CUxForm& map = *Game.Screens->Form(CScreensManager::kMap);
     if (!map.Visible || !map.Active)
         return;
     MapStepTimer += dt;

@@ -74,7 +74,7 @@ void CGameTrophies::KeepWaitingAwards(const std::string& folder) {
 
 void CGameTrophies::SaveTrophies() {
     CGamePlayerData& data = Game.GamePlayerData();
-    if (!Game.Trophies.IsNull() && !data.Profile().IsNull())
+    if (!Game.Trophies.IsNull() && data.Profile())
         data.NoteSaved(Game.Trophies->Save(TrophiesPath(data.ProfileFolder())) != 0,
                        ENotSaved::Trophies, TrophiesPath(data.ProfileFolder()));
 }
@@ -127,11 +127,11 @@ void CGameTrophies::OpenTrophies(int32_t from) {
     Game.Trophies->RefreshWindows();
     Game.Trophies->SetBackdrop(1);
     if (from == kTrophiesFromMenu)
-        Game.Screens->FadeOut(Game.Screens->MainMenuForm, kTrophiesFade);
+        Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kMainMenu), kTrophiesFade);
     // The level's totem panel lies over the forms.
     if (from == kTrophiesFromLevelEnd && !Game.Field.IsNull())
         Game.Field->GetTotems().Show(0, kTrophiesFade);
-    Game.Screens->FadeIn(Game.Screens->TrophiesForm, kTrophiesFade);
+    Game.Screens->FadeIn(Game.Screens->Form(CScreensManager::kTrophies), kTrophiesFade);
 }
 
 void CGameTrophies::CloseTrophies() {
@@ -143,9 +143,9 @@ void CGameTrophies::CloseTrophies() {
     Game.Trophies->CommitPendingAwards();
     SaveTrophies();
     Game.Trophies->SetBackdrop(0);
-    Game.Screens->FadeOut(Game.Screens->TrophiesForm, kTrophiesFade);
+    Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kTrophies), kTrophiesFade);
     if (from == kTrophiesFromMenu)
-        Game.Screens->FadeIn(Game.Screens->MainMenuForm, kTrophiesFade);
+        Game.Screens->FadeIn(Game.Screens->Form(CScreensManager::kMainMenu), kTrophiesFade);
 }
 
 bool CGameTrophies::HoldForTrophies() {
@@ -182,12 +182,6 @@ void CGameTrophies::NoteLevelLost() {
 
 void CGameTrophies::NoteBonusLevelWon() {
     ++Trophy7Progress;
-}
-
-void CGameTrophies::CaptureProgress(CQuestState& q) const {
-    q.Trophy1Progress = Trophy1Progress;
-    q.Trophy5Progress = Trophy5Progress;
-    q.Trophy7Progress = Trophy7Progress;
 }
 
 void CGameTrophies::RestoreProgress(const CQuestState& q) {

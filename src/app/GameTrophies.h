@@ -68,8 +68,7 @@ public:
     void NoteLevelLost();
     // A bonus level won.
     void NoteBonusLevelWon();
-    // The quest record keeps the progress and gives it back on resume.
-    void CaptureProgress(CQuestState& q) const;
+    // The quest record, which keeps the progress, gives it back on resume.
     void RestoreProgress(const CQuestState& q);
     // Levels won in a row, levels done and bonus levels won in this quest.
     int32_t UnbrokenLevels() const { return Trophy1Progress; }

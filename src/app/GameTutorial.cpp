@@ -42,12 +42,12 @@ constexpr float kTipFade = 4.0f;
 
 // The Tutorial form's groups.
 enum : size_t {
-    kGroupBox = 1,       // the box: picture, title, text, OK, then the two arrows
-    kGroupCellA = 2,     // a marker on the first cell of the pointed swap
-    kGroupCellB = 3,     // and on the second
-    kGroupClickHere = 4, // the bobbing "click here" pointer
-    kGroupNoTips = 5,    // "don't show tips"
-    kGroupSwapThese = 6, // the "swap these" pointer
+    kGroupBox = CScreensManager::kTipBoxGroup,
+    kGroupCellA = CScreensManager::kCellAGroup,
+    kGroupCellB = CScreensManager::kCellBGroup,
+    kGroupClickHere = CScreensManager::kClickHereGroup,
+    kGroupNoTips = CScreensManager::kNoTipsGroup,
+    kGroupSwapThese = CScreensManager::kSwapTheseGroup,
 };
 
 // The tips, numbered as the field asks for them.
@@ -124,16 +124,16 @@ bool TipTarget(const CGame& g, int32_t tip, int32_t step, CPoint& at) {
         return true;
     }
     case kTipTimer: {
-        if (g.Screens.IsNull() || g.Screens->TimerDialQuads.empty())
+        if (g.Screens.IsNull() || g.Screens->TimerDial().empty())
             return false;
         // The dial's quarters meet at its centre.
-        for (const CSharedPtr<CUxWindow>& q : g.Screens->TimerDialQuads) {
+        for (const CSharedPtr<CUxWindow>& q : g.Screens->TimerDial()) {
             at.X += q->Position.X;
             at.Y += q->Position.Y;
         }
-        const auto n = static_cast<float>(g.Screens->TimerDialQuads.size());
+        const auto n = static_cast<float>(g.Screens->TimerDial().size());
         // Each quarter is drawn from a window as large as the whole dial.
-        at = {at.X / n, at.Y / n, g.Screens->TimerDialQuads.front()->Height / 2.0f};
+        at = {at.X / n, at.Y / n, g.Screens->TimerDial().front()->Height / 2.0f};
         return true;
     }
     case kTipSandbox: {
@@ -301,70 +301,28 @@ struct CCallout {
     int32_t Cost = 0;
 };
 
-void Show(const CSharedPtr<CUxWindow>& w, bool on) {
-    if (!w.IsNull())
-        w->SetVisible(on ? 1 : 0);
-}
-
-void Place(CScreensManager& s, const CSharedPtr<CUxWindow>& w, float x, float y) {
-    if (!w.IsNull())
-        s.TutorialForm->SetChildOffset(w, x, y, w->Offset.Z);
-}
-
-// The box as the form lays it out, with its title and text; its OK and the
-// "don't show tips" box only where the tip waits for them.
-void SetUpBox(CScreensManager& s, const std::string& title, const std::string& text, bool withOk) {
-    const CWindowList& box = s.TutorialGroups[kGroupBox].Windows;
-    for (size_t k = 0; k < box.size() && k < s.TutorialPoints1.size(); ++k)
-        Place(s, box[k], s.TutorialPoints1[k].X, s.TutorialPoints1[k].Y);
-    s.ShowTutorialGroup(kGroupBox);
-    Show(s.TutorialControl200, false);
-    Show(s.TutorialControl201, false);
-    CScreensManager::SetWindowText(s.TipTitle, title);
-    CScreensManager::SetWindowText(s.TutorialControl101, text);
-    for (const CSharedPtr<CUxWindow>& w : box)
-        if (w->Id == ctl::kTutorialTipOk)
-            Show(w, withOk);
-    s.FitTipBox();
-    if (withOk) {
-        s.ShowTutorialGroup(kGroupNoTips);
-        CScreensManager::SetWindowChecked(s.TutorialControl105, 0);
-    }
-}
-
-// The "don't show tips" box stays where the form puts it in the tip's box,
-// wherever the box has gone since `from`.
-void KeepNoTipsInBox(CScreensManager& s, const CScreenPoint& from) {
-    const CSharedPtr<CUxWindow>& box = s.TutorialGroups[kGroupBox].Windows.front();
-    const float dx = box->Offset.X - from.X, dy = box->Offset.Y - from.Y;
-    for (const CSharedPtr<CUxWindow>& w : s.TutorialGroups[kGroupNoTips].Windows)
-        Place(s, w, w->Offset.X + dx, w->Offset.Y + dy);
-}
-
 // The "click here" pointer on the first buy button that sells, or on the
 // bank of stars when none does.
 void PointAtShopItem(CGame& g) {
     CScreensManager& s = *g.Screens;
-    if (s.ShopForm.IsNull() || g.Shop.IsNull())
+    if (s.Form(CScreensManager::kShop).IsNull() || g.Shop.IsNull())
         return;
     const CVector3 bank = g.Shop->BankSlot(0);
-    s.TutorialX = bank.X;
-    s.TutorialY = bank.Y;
-    for (const CSharedPtr<CUxWindow>& c : s.ShopForm->Children)
+    s.AimClickHere(bank.X, bank.Y);
+    for (const CSharedPtr<CUxWindow>& c : s.Form(CScreensManager::kShop)->Children)
         if (!c.IsNull() && c->Visible && c->Enabled && c->Id >= ctl::kShopBuy0 &&
             c->Id < ctl::kShopBuy0 + CShopScreen::kItems) {
-            s.TutorialX = c->Position.X;
-            s.TutorialY = c->Position.Y;
+            s.AimClickHere(c->Position.X, c->Position.Y);
             break;
         }
     s.ShowTutorialGroup(kGroupClickHere);
-    s.PlaceClickHerePointer(s.TutorialX, s.TutorialY);
+    s.PlaceClickHerePointer(s.ClickHereSpot().X, s.ClickHereSpot().Y);
 }
 
 } // namespace
 
 bool CGameTutorial::TipsOn() const {
-    return !Game.GamePlayerData().Profile().IsNull() &&
+    return Game.GamePlayerData().Profile() != nullptr &&
            Game.GamePlayerData().Profile()->Switch(CProfileSettings::kTipsOnSwitch) != 0;
 }
 
@@ -385,15 +343,15 @@ void CGameTutorial::ShowTip(int32_t tip, int32_t step) {
     // the tip, but the start of the play may have set it going since).
     if (CSandbox* sandbox = Game.GamePlayAids().FieldSandbox())
         sandbox->Running = 0;
-    if (Game.Screens.IsNull() || Game.Screens->TutorialForm.IsNull() ||
-        Game.Screens->TutorialGroups.size() <= kGroupSwapThese)
+    if (Game.Screens.IsNull() || Game.Screens->Form(CScreensManager::kTutorial).IsNull() ||
+        Game.Screens->TutorialParts().size() <= kGroupSwapThese)
         return;
     CScreensManager& s = *Game.Screens;
-    if (s.TutorialGroups[kGroupBox].Windows.empty())
+    if (s.TutorialParts()[kGroupBox].Windows.empty())
         return;
-    const CSharedPtr<CUxWindow>& box = s.TutorialGroups[kGroupBox].Windows.front();
+    const CSharedPtr<CUxWindow>& box = s.TutorialParts()[kGroupBox].Windows.front();
     CScreenPoint from{box->Offset.X, box->Offset.Y};
-    const float raised = s.TipRaise;
+    const float raised = s.TipRaised();
     s.HideTutorialGroups();
     const int32_t first = txt::kTipBase0 + txt::kTipTexts * (tip - kTipBase);
     const std::string title = GetString(first + txt::kTipTitle);
@@ -402,10 +360,10 @@ void CGameTutorial::ShowTip(int32_t tip, int32_t step) {
     CMatchMove move;
     if (tip == kTipBase && step > 0 && !Game.Field.IsNull() && PickSwap(*Game.Field, move)) {
         Open = kTipPointing;
-        SetUpBox(s, title, text, false);
+        s.SetUpTipBox(title, text, false);
         PointAtSwap(move);
     } else {
-        SetUpBox(s, title, text, true);
+        s.SetUpTipBox(title, text, true);
         CPoint at;
         if (TipTarget(Game, tip, step, at)) {
             s.PlaceTutorialArrowWindow(at.X, ArrowEnd(at));
@@ -420,18 +378,19 @@ void CGameTutorial::ShowTip(int32_t tip, int32_t step) {
             PointAtShopItem(Game);
     }
     // The "no more tips" row follows the box, and its bottom.
-    from.Y -= s.TipRaise - raised;
-    KeepNoTipsInBox(s, from);
-    s.FadeIn(s.TutorialForm, kTipFade);
+    from.Y -= s.TipRaised() - raised;
+    s.KeepNoTipsInBox(from);
+    s.FadeIn(s.Form(CScreensManager::kTutorial), kTipFade);
 }
 
 void CGameTutorial::PointAtSwap(const CMatchMove& move) {
-    if (Game.Field.IsNull() || Game.Screens.IsNull() || Game.Screens->TutorialForm.IsNull() ||
-        Game.Screens->TutorialGroups.size() <= kGroupSwapThese ||
-        Game.Screens->TutorialGroups[kGroupBox].Windows.empty() ||
-        Game.Screens->TutorialGroups[kGroupSwapThese].Windows.empty() ||
-        Game.Screens->TutorialControl200.IsNull() || Game.Screens->TipPlaques.empty() ||
-        Game.Screens->QuestLayout == nullptr)
+    if (Game.Field.IsNull() || Game.Screens.IsNull() ||
+        Game.Screens->Form(CScreensManager::kTutorial).IsNull() ||
+        Game.Screens->TutorialParts().size() <= kGroupSwapThese ||
+        Game.Screens->TutorialParts()[kGroupBox].Windows.empty() ||
+        Game.Screens->TutorialParts()[kGroupSwapThese].Windows.empty() ||
+        Game.Screens->TipArrowUp().IsNull() || Game.Screens->TipPlaqueList().empty() ||
+        Game.Screens->Layout() == nullptr)
         return;
     CScreensManager& s = *Game.Screens;
     const CPlayField& f = *Game.Field;
@@ -441,10 +400,10 @@ void CGameTutorial::PointAtSwap(const CMatchMove& move) {
     const CBox a = seen[0], b = seen[1];
     const CBox pair = Union(a, b);
     const CBox board = Union(CellBox(f, 0, 0), CellBox(f, f.GetColumns() - 1, f.GetRows() - 1));
-    const CBox screen = BoxOf(*s.TutorialForm);
-    const CUxWindow& pointer = *s.TutorialControl200;
-    const CUxWindow& label = *s.TutorialGroups[kGroupSwapThese].Windows.front();
-    const float boxH = s.TutorialGroups[kGroupBox].Windows.front()->Height;
+    const CBox screen = BoxOf(*s.Form(CScreensManager::kTutorial));
+    const CUxWindow& pointer = *s.TipArrowUp();
+    const CUxWindow& label = *s.TutorialParts()[kGroupSwapThese].Windows.front();
+    const float boxH = s.TutorialParts()[kGroupBox].Windows.front()->Height;
 
     // The pointer and its label stand side by side in a band along the
     // pair's edge, on the board; the box lies beyond them, on the screen.
@@ -454,8 +413,7 @@ void CGameTutorial::PointAtSwap(const CMatchMove& move) {
     const bool fitsBelow = pair.B - board.B >= band && roomBelow >= band + boxH;
     const bool fitsAbove = board.T - pair.T >= band && roomAbove >= band + boxH;
     const bool up = fitsBelow == fitsAbove ? roomBelow >= roomAbove : fitsBelow;
-    s.TutorialX = (pair.L + pair.R) / 2.0f;
-    s.TutorialY = (pair.B + pair.T) / 2.0f;
+    s.AimClickHere((pair.L + pair.R) / 2.0f, (pair.B + pair.T) / 2.0f);
 
     // The ways to leave in sight what the player must see, each costing the
     // more the further it strays from the box hanging off the pointer on the
@@ -475,7 +433,7 @@ void CGameTutorial::PointAtSwap(const CMatchMove& move) {
         c.Label = Centred(labelX, y, label.Width, label.Height);
         return c;
     };
-    const std::pair<float, int32_t> pointerXs[] = {{s.TutorialX, 0},
+    const std::pair<float, int32_t> pointerXs[] = {{s.ClickHereSpot().X, 0},
                                                    {(a.L + a.R) / 2.0f, 0},
                                                    {(b.L + b.R) / 2.0f, 0},
                                                    {pair.L - pointer.Width / 2.0f, kPointerAside},
@@ -506,7 +464,7 @@ void CGameTutorial::PointAtSwap(const CMatchMove& move) {
                     continue;
                 keep.push_back(c.Label);
                 s.PlaceTutorialArrowWindow(c.X, c.Tip, c.Up);
-                c.Box = BoxOf(*s.TipPlaques[s.TipPlaque]);
+                c.Box = BoxOf(*s.TipPlaqueList()[s.TipPlaqueShown()]);
                 c.Hangs = Inside(c.Box, screen) && Clear(c.Box, keep);
                 const std::optional<CBox> moved =
                     c.Hangs ? c.Box : NearestClear(c.Box, screen, keep);
@@ -519,22 +477,21 @@ void CGameTutorial::PointAtSwap(const CMatchMove& move) {
             }
         }
     if (!best) { // nowhere clear of the rows: as near them as it goes
-        const bool right = s.TutorialX + toLabel + label.Width / 2.0f <= board.R;
-        best = callout(up, s.TutorialX, right ? s.TutorialX + toLabel : s.TutorialX - toLabel);
+        const bool right = s.ClickHereSpot().X + toLabel + label.Width / 2.0f <= board.R;
+        best = callout(up, s.ClickHereSpot().X,
+                       right ? s.ClickHereSpot().X + toLabel : s.ClickHereSpot().X - toLabel);
     }
     s.PlaceTutorialArrowWindow(best->X, best->Tip, best->Up);
     if (!best->Hangs)
         s.CentreTipBox((best->Box.L + best->Box.R) / 2.0f, (best->Box.B + best->Box.T) / 2.0f);
 
     // The layout's point of the plaque is what the screens object places.
-    const CQuestFieldLayout& q = *s.QuestLayout;
+    const CQuestFieldLayout& q = *s.Layout();
     s.PlaceSwapThesePointer(best->Label.L + q.SwapThesePoint[0],
                             best->Label.T + q.SwapThesePoint[1]);
     s.ShowTutorialGroup(kGroupSwapThese);
     for (const auto& [group, cell] : {std::pair{kGroupCellA, a}, std::pair{kGroupCellB, b}}) {
-        for (const CSharedPtr<CUxWindow>& w : s.TutorialGroups[group].Windows)
-            Place(s, w, (cell.L + cell.R) / 2.0f, (cell.B + cell.T) / 2.0f);
-        s.ShowTutorialGroup(static_cast<int32_t>(group));
+        s.ShowTutorialGroupAt(group, (cell.L + cell.R) / 2.0f, (cell.B + cell.T) / 2.0f);
     }
 }
 
@@ -543,16 +500,14 @@ void CGameTutorial::CloseTip() {
         return;
     Open = kTipNone;
     if (!Game.Screens.IsNull()) {
-        const auto* box = dynamic_cast<const CUxCheckbox*>(Game.Screens->TutorialControl105.Get());
-        if (box && box->Checked && box->Visible && !Game.GamePlayerData().Profile().IsNull()) {
-            Game.GamePlayerData().Profile()->QuestTutorial = 0;
-            Game.GamePlayerData().SaveProfileSettings();
-        }
-        Game.Screens->FadeOut(Game.Screens->TutorialForm, kTipFade);
+        const auto* box = dynamic_cast<const CUxCheckbox*>(Game.Screens->NoTipsBox().Get());
+        if (box && box->Checked && box->Visible)
+            Game.GamePlayerData().SetQuestTutorial(0);
+        Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kTutorial), kTipFade);
     }
     if (Number == kTipShop) {
         // The shop's tip is the game's own: the board has left.
-        RememberTip(kTipShop);
+        Game.GamePlayerData().RememberClosedTip(kTipShop);
         return;
     }
     CPlayField& f = *Game.Field;
@@ -562,21 +517,14 @@ void CGameTutorial::CloseTip() {
         f.TurnTipPage(next);
         return;
     }
-    RememberTip(f.CloseTutorialTip(1));
+    Game.GamePlayerData().RememberClosedTip(f.CloseTutorialTip(1));
     if (Number == kTipTotem)
         Reopen = 1;
 }
 
-void CGameTutorial::RememberTip(int32_t tip) {
-    if (tip < 1 || Game.GamePlayerData().Profile().IsNull())
-        return;
-    Game.GamePlayerData().Profile()->SetSwitch(CProfileSettings::kFirstTipSwitch + tip - 1, 1);
-    Game.GamePlayerData().SaveProfileSettings();
-}
-
 void CGameTutorial::DropTip() {
     if (Open != kTipNone && !Game.Screens.IsNull())
-        Game.Screens->FadeOut(Game.Screens->TutorialForm, kTipFade);
+        Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kTutorial), kTipFade);
     Open = kTipNone;
 }
 

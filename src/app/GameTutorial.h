@@ -71,9 +71,6 @@ public:
     int32_t ReopenWhenIdle() const { return Reopen; }
 
 private:
-    // The profile remembers the tip as seen (none for 0).
-    void RememberTip(int32_t tip);
-
     CGame& Game;
     int32_t Open = kTipNone;
     int32_t Number = 0;

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <string>
 
-#include "bonuses/BonusParametres.h"
 #include "engine/SpriteLayer.h"
 #include "engine/SpriteQuad.h"
 #include "ui/UxStatic.h"
@@ -39,11 +38,13 @@ CAdviserInterface::~CAdviserInterface() {
 void CAdviserInterface::Attach(CSharedPtr<CUxWindow> countWindow,
                                CSharedPtr<CUxWindow> controlWindow,
                                CSharedPtr<CTexture> arrowTexture,
-                               CSharedPtr<CSpriteLayer> spriteLayer) {
+                               CSharedPtr<CSpriteLayer> spriteLayer,
+                               const CBonusParametres::AdviserInterfaceSection& tuning) {
     CountWindow = countWindow;
     ControlWindow = controlWindow;
     ArrowTexture = arrowTexture;
     SpriteLayer = spriteLayer;
+    Tuning = tuning;
 }
 
 bool CAdviserInterface::IsAttached() const {
@@ -81,7 +82,7 @@ void CAdviserInterface::DropHintArrows() {
 
 CSharedPtr<CSpriteQuad> CAdviserInterface::MakeArrow(float x, float y, float width,
                                                      float height) const {
-    const CBonusParametres::AdviserInterfaceSection& p = g_bonusParams.AdviserInterface;
+    const CBonusParametres::AdviserInterfaceSection& p = Tuning;
     CSharedPtr<CSpriteQuad> arrow(
         new CSpriteQuad(x, y, p.Z, width, height, kWhite, ArrowTexture, 1));
     arrow->SetFrameRect(0, kArrowU0, kArrowV0, kArrowU1, kArrowV1);
@@ -125,7 +126,7 @@ void CAdviserInterface::AddTime(int32_t on, float seconds) {
 int32_t CAdviserInterface::Update(float dt) {
     if (!std::isfinite(dt))
         dt = 0.0f;
-    const CBonusParametres::AdviserInterfaceSection& p = g_bonusParams.AdviserInterface;
+    const CBonusParametres::AdviserInterfaceSection& p = Tuning;
 
     // Timed arrows run out whether the display is open or not.
     for (size_t i = 0; i < ExtraArrows.size();) {
@@ -217,7 +218,7 @@ void CAdviserInterface::ShowHint(const std::vector<CAdviserPoint>& points) {
         HintPoints.erase(HintPoints.begin() + static_cast<std::ptrdiff_t>(i));
     }
 
-    const CBonusParametres::AdviserInterfaceSection& p = g_bonusParams.AdviserInterface;
+    const CBonusParametres::AdviserInterfaceSection& p = Tuning;
     const float bob = std::sin(BobPhase) * p.ArrowR;
     for (const CAdviserPoint& q : incoming) {
         HintPoints.push_back(CAdviserPoint{q.X, q.Y, p.Z});
@@ -226,7 +227,7 @@ void CAdviserInterface::ShowHint(const std::vector<CAdviserPoint>& points) {
 }
 
 void CAdviserInterface::AddArrow(float x, float y, float time) {
-    const CBonusParametres::AdviserInterfaceSection& p = g_bonusParams.AdviserInterface;
+    const CBonusParametres::AdviserInterfaceSection& p = Tuning;
     ExtraPoints.push_back(CAdviserPoint{x, y, p.Z});
     ExtraTimes.push_back(time);
     CSharedPtr<CSpriteQuad> arrow = MakeArrow(x, y + std::sin(p.ArrowW * time) * p.ArrowR,

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bonuses/BonusParametres.h"
 #include "engine/SharedPtr.h"
 
 class CSpriteLayer;
@@ -41,9 +42,11 @@ public:
     CAdviserInterface& operator=(const CAdviserInterface&) = delete;
 
     // The counter window, the window enabled while the time runs, the arrow
-    // texture ("Bonus4") and the arrows' sprite layer.
+    // texture ("Bonus4"), the arrows' sprite layer and the display's tuning
+    // as the game read it (kept from here on; the built-in values before).
     void Attach(CSharedPtr<CUxWindow> countWindow, CSharedPtr<CUxWindow> controlWindow,
-                CSharedPtr<CTexture> arrowTexture, CSharedPtr<CSpriteLayer> spriteLayer);
+                CSharedPtr<CTexture> arrowTexture, CSharedPtr<CSpriteLayer> spriteLayer,
+                const CBonusParametres::AdviserInterfaceSection& tuning);
     bool IsAttached() const;
 
     // on != 0: opens the display when idle and adds the seconds; on == 0: the
@@ -82,6 +85,8 @@ public:
     std::vector<float> ExtraTimes;
 
 private:
+    CBonusParametres::AdviserInterfaceSection Tuning;
+
     // Writes the whole seconds (rounded up) to the counter.
     void ShowSeconds(float seconds);
     static int32_t WholeSeconds(float seconds);

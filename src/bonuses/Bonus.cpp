@@ -30,14 +30,14 @@ void SetBonusColour(CBonus& bonus, int32_t colour) {
     bonus.Colour = colour;
 }
 
-CBonus::CBonus() {
+CBonus::CBonus(const CBonusContext& context) : Context(context) {
     Events.reserve(25);
 }
 
 CBonus::~CBonus() = default;
 
-float CBonus::ReferenceSize() {
-    const float r = g_gemsParams.Standard.Radius;
+float CBonus::ReferenceSize() const {
+    const float r = Context.Gems.Standard.Radius;
     return std::isfinite(r) && r > 0.0f ? r : 38.0f;
 }
 

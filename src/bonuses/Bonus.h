@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bonuses/BonusContext.h"
 #include "bonuses/BonusEvent.h"
 #include "engine/SharedPtr.h"
 #include "engine/SplinePath.h"
@@ -94,7 +95,7 @@ public:
     // The shortest segment a re-aimed fly-in runs (MoveTo with keepTime).
     static constexpr float kShortestSegment = 0.1f;
 
-    CBonus();
+    explicit CBonus(const CBonusContext& context);
     virtual ~CBonus();
     CBonus(const CBonus&) = delete;
     CBonus& operator=(const CBonus&) = delete;
@@ -150,7 +151,7 @@ public:
     static CBonusRamp FlyOutRamp(float u, float f, float a);
     static CBonusRamp PopRamp(float u, float f, float a);
     // The reference size of every bonus ("Standard" "Radius" of the gem file).
-    static float ReferenceSize();
+    float ReferenceSize() const;
     // True once a pop has ended: the bonus then only waits for its events and
     // stays while some are still queued.
     bool PopSettled() const { return PopEnded != 0 && State == kFinished; }
@@ -185,6 +186,9 @@ public:
     std::vector<CBonusEvent> Events;
 
 protected:
+    // The kinds' look and timing and the board, as the manager handed them.
+    CBonusContext Context;
+
     // A new segment Pos -> Target over `duration` with the slopes a and b,
     // from time 0.
     void StartSegment(float duration, const float a[3], const float b[3]);
@@ -201,7 +205,7 @@ protected:
 // vanishes when fired.
 class CBonusPlain : public CBonus {
 public:
-    explicit CBonusPlain(int32_t kind) { Kind = kind; }
+    CBonusPlain(int32_t kind, const CBonusContext& context) : CBonus(context) { Kind = kind; }
     int32_t Update(float dt) override;
 };
 

@@ -26,7 +26,7 @@ constexpr float kShortestFlight = 0.1f;
 
 } // namespace
 
-CBonusAdviser::CBonusAdviser() {
+CBonusAdviser::CBonusAdviser(const CBonusContext& context) : CBonusDrawn(context) {
     Kind = kAdviser;
     Sprites.reserve(4);
 }
@@ -72,7 +72,7 @@ void CBonusAdviser::Init() {
     glass->SetFrameRect(0, 0.6953125f, 0.0078125f, 0.984375f, 0.296875f);
     glass->Key = ZOrder - 1;
     glass->SpinOn = 1;
-    glass->SpinSpeed = g_bonusParams.Adviser.GlassW;
+    glass->SpinSpeed = Context.Bonus.Adviser.GlassW;
     Sprites.push_back(glass);
 
     Sprite frame = MakeSprite(x, y, z, kFrameWidth * s, kFrameHeight * s, kWhite, SheetTexture);
@@ -103,7 +103,7 @@ void CBonusAdviser::ScaleSprites(float factor) {
 }
 
 void CBonusAdviser::LayoutSprites(float factor) {
-    const CBonusParametres::AdviserSection& p = g_bonusParams.Adviser;
+    const CBonusParametres::AdviserSection& p = Context.Bonus.Adviser;
     const float s = Scale * factor;
     const float x = Pos[0], y = Pos[1], z = Pos[2];
     const size_t pictures = PictureCount();
@@ -186,7 +186,7 @@ void CBonusAdviser::StartTail() {
         return;
     CSpellsSpringParametres block(Pos[0], Pos[1], Pos[2], 0.0f, 0.0f, 0.0f, 2.0f * Size,
                                   0.5f * Size, 0.5f * Size, 0.25f * Size,
-                                  g_bonusParams.Adviser.TailColor);
+                                  Context.Bonus.Adviser.TailColor);
     block.EmissionDuration = kEndlessEmission;
     block.FadeRate = 0.75f;
     block.FadeVariation = 0.25f;
@@ -206,7 +206,7 @@ void CBonusAdviser::Fire() {
     Dead = 1;
     State = kFinished;
     PopEnded = 0;
-    const CBonusParametres::AdviserSection& p = g_bonusParams.Adviser;
+    const CBonusParametres::AdviserSection& p = Context.Bonus.Adviser;
 
     // Lifted onto the upper layers for the flight.
     for (size_t i = 0; i < Sprites.size(); ++i) {

@@ -26,7 +26,7 @@ public:
     static constexpr float kFrameWidth = 92.0f, kFrameHeight = 94.0f;
     static constexpr int32_t kTailCapacity = 200;
 
-    CBonusAdviser();
+    explicit CBonusAdviser(const CBonusContext& context);
     ~CBonusAdviser() override;
 
     void Init() override;

@@ -18,6 +18,8 @@ class CBonusDrawn : public CBonus {
 public:
     using SpriteVisitor = std::function<void(bonusdraw::Sprite&)>;
 
+    explicit CBonusDrawn(const CBonusContext& context) : CBonus(context) {}
+
     void Hide() override;
     void Show() override;
     // Moves the held sprites' keys by the change of depth and resorts their

@@ -14,20 +14,20 @@
 #include "bonuses/BonusTNT.h"
 #include "bonuses/BonusTime.h"
 
-CBonus* NewBonusOfType(int32_t type) {
+CBonus* NewBonusOfType(int32_t type, const CBonusContext& context) {
     switch (type) {
     case CBonus::kTnt:
-        return new (std::nothrow) CBonusTNT();
+        return new (std::nothrow) CBonusTNT(context);
     case CBonus::kFlash:
-        return new (std::nothrow) CBonusFlash();
+        return new (std::nothrow) CBonusFlash(context);
     case CBonus::kTime:
-        return new (std::nothrow) CBonusTime();
+        return new (std::nothrow) CBonusTime(context);
     case CBonus::kAdviser:
-        return new (std::nothrow) CBonusAdviser();
+        return new (std::nothrow) CBonusAdviser(context);
     case CBonus::kScore:
-        return new (std::nothrow) CBonusScore();
+        return new (std::nothrow) CBonusScore(context);
     case CBonus::kSolidarity:
-        return new (std::nothrow) CBonusSolidarity();
+        return new (std::nothrow) CBonusSolidarity(context);
     default:
         return nullptr;
     }
@@ -91,7 +91,7 @@ void CBonusManager::CreateGem(CSharedPtr<CBonus>& out, int32_t colour, int32_t a
     // The gem tables have eight colours; any other colour makes no gem.
     if (colour < 0 || colour >= kGemColours)
         return;
-    auto* gem = new (std::nothrow) CBonusGem();
+    auto* gem = new (std::nothrow) CBonusGem(Context);
     if (!gem)
         return;
     out = CSharedPtr<CBonus>(gem);
@@ -106,7 +106,7 @@ void CBonusManager::CreateGem(CSharedPtr<CBonus>& out, int32_t colour, int32_t a
 void CBonusManager::CreateBonus(CSharedPtr<CBonus>& out, int32_t type, int32_t param,
                                 int32_t upper, int32_t add) {
     out = CSharedPtr<CBonus>();
-    CBonus* bonus = NewBonusOfType(type);
+    CBonus* bonus = NewBonusOfType(type, Context);
     if (!bonus)
         return;
     out = CSharedPtr<CBonus>(bonus);

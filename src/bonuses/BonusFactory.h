@@ -9,7 +9,9 @@
 #include <cstdint>
 
 class CBonus;
+struct CBonusContext;
 
 // A new bonus of type 2 TNT, 3 Flash, 4 Time, 5 Adviser, 6 Score or
-// 7 Solidarity (owned by the caller); null for any other type.
-CBonus* NewBonusOfType(int32_t type);
+// 7 Solidarity (owned by the caller) reading that context; null for any other
+// type.
+CBonus* NewBonusOfType(int32_t type, const CBonusContext& context);

@@ -34,7 +34,7 @@ constexpr int32_t kBoltsPerStrike = 4;
 
 } // namespace
 
-CBonusFlash::CBonusFlash() {
+CBonusFlash::CBonusFlash(const CBonusContext& context) : CBonusDrawn(context) {
     Kind = kFlash;
     Extra.reserve(5);
 }
@@ -67,7 +67,7 @@ void CBonusFlash::Init() {
     LaidOutSize = Size;
     State = kStill;
     Scale = Size / ReferenceSize();
-    const CBonusParametres::FlashSection& p = g_bonusParams.Flash;
+    const CBonusParametres::FlashSection& p = Context.Bonus.Flash;
     const float s = Scale;
     const float x = Pos[0], y = Pos[1], z = Pos[2] - 0.5f;
 
@@ -119,7 +119,7 @@ void CBonusFlash::Init() {
 }
 
 void CBonusFlash::ScaleSprites(float factor, int32_t sparksOnly) {
-    const CBonusParametres::FlashSection& p = g_bonusParams.Flash;
+    const CBonusParametres::FlashSection& p = Context.Bonus.Flash;
     const float s = Scale * factor;
     if (!sparksOnly) {
         if (!Main[0].IsNull())
@@ -203,7 +203,7 @@ void CBonusFlash::Fire() {
     AddBurst();
     AddGlows();
 
-    const CBoardGrid& grid = g_boardGrid;
+    const CBoardGrid& grid = Context.Grid;
     const int32_t v = Variant();
     if (v != 1)
         AddBolt(Pos[0], grid.originY, true);
@@ -241,8 +241,8 @@ void CBonusFlash::AddBurst() {
 void CBonusFlash::AddGlows() {
     if (Layers.Current.Quads.IsNull())
         return;
-    const float life = g_bonusParams.Flash.LifeTime;
-    const CBoardGrid& grid = g_boardGrid;
+    const float life = Context.Bonus.Flash.LifeTime;
+    const CBoardGrid& grid = Context.Grid;
     for (int i = 0; i < 2; ++i) {
         CSharedPtr<CQuad> glow(new CQuad(Pos[0], Pos[1], Pos[2] - 20.0f, GlowTexture, kBoltColour));
         glow->SetScale(2.0f * grid.cellWidth, 2.0f * grid.cellHeight);
@@ -255,8 +255,8 @@ void CBonusFlash::AddGlows() {
 }
 
 void CBonusFlash::AddBolt(float ex, float ey, bool vertical) {
-    const float life = g_bonusParams.Flash.LifeTime;
-    const CBoardGrid& grid = g_boardGrid;
+    const float life = Context.Bonus.Flash.LifeTime;
+    const CBoardGrid& grid = Context.Grid;
     const float x = Pos[0], y = Pos[1], z = Pos[2];
     // Vertical bolts spread sideways, horizontal ones up and down.
     const float ax = vertical ? 1.0f : 0.0f, ay = vertical ? 0.0f : 1.0f;

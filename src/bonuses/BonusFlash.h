@@ -32,7 +32,7 @@ public:
     static constexpr float kSparkStretch = 1.1228f;
     static constexpr int32_t kSparkFrames = 8;
 
-    CBonusFlash();
+    explicit CBonusFlash(const CBonusContext& context);
     ~CBonusFlash() override;
 
     void Init() override;

@@ -36,7 +36,7 @@ const float CBonusGem::kFlightSpin[kGemColours] = {
     0.25f * kPi,  // spare
 };
 
-CBonusGem::CBonusGem() {
+CBonusGem::CBonusGem(const CBonusContext& context) : CBonus(context) {
     Kind = kGem;
 }
 
@@ -80,7 +80,7 @@ void CBonusGem::MoveSprite(const CSharedPtr<CSpriteQuad>& sprite,
 }
 
 void CBonusGem::Init() {
-    const CGemsParametres& g = g_gemsParams;
+    const CGemsParametres& g = Context.Gems;
     const int32_t c = GemColourIndex;
     LaidOutSize = Size;
     State = kStill;
@@ -155,7 +155,7 @@ void CBonusGem::Burst() {
 }
 
 void CBonusGem::UpdateHalo() {
-    const CGemsParametres& g = g_gemsParams;
+    const CGemsParametres& g = Context.Gems;
     if (Halo.IsNull())
         return;
     const float angle = Age * 2.0f * kPi / g.Halo.T;
@@ -165,7 +165,7 @@ void CBonusGem::UpdateHalo() {
 }
 
 void CBonusGem::UpdateBigFlares() {
-    const CGemsParametres& g = g_gemsParams;
+    const CGemsParametres& g = Context.Gems;
     const float p = Age / g.BigFlares.T;
     // Each flare jumps to a new place while it is small.
     const float period0 = std::floor(p + 0.5f), period1 = std::floor(p);
@@ -193,7 +193,7 @@ void CBonusGem::UpdateBigFlares() {
 }
 
 void CBonusGem::PlaceSprites() {
-    const CGemsParametres& g = g_gemsParams;
+    const CGemsParametres& g = Context.Gems;
     if (!Halo.IsNull())
         Halo->Position = CVector3(Pos[0], Pos[1], Pos[2]);
     if (!GemSprite.IsNull())
@@ -214,7 +214,7 @@ void CBonusGem::PlaceSprites() {
 }
 
 void CBonusGem::EmitSmallFlares(float dt) {
-    const CGemsParametres& g = g_gemsParams;
+    const CGemsParametres& g = Context.Gems;
     const float period = g.SmallFlares.T;
     if (std::isfinite(dt))
         FlareClock += dt;
@@ -281,7 +281,7 @@ int32_t CBonusGem::Update(float dt) {
 void CBonusGem::Fire() {
     if (Dead)
         return;
-    const CGemsParametres& g = g_gemsParams;
+    const CGemsParametres& g = Context.Gems;
     Dead = 1;
     State = kGemFlight;
     Upper = 1;

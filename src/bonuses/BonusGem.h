@@ -21,7 +21,7 @@ public:
     // (radians per second).
     static const float kFlightSpin[kGemColours];
 
-    CBonusGem();
+    explicit CBonusGem(const CBonusContext& context);
     ~CBonusGem() override;
 
     void Init() override;

@@ -13,7 +13,7 @@ constexpr uint32_t kMipLevels = 1;
 
 } // namespace
 
-CBonusManager::CBonusManager() {
+CBonusManager::CBonusManager(const CBonusContext& context) : Context(context) {
     Bonuses.reserve(64);
     Pending.reserve(128);
 }

@@ -5,7 +5,7 @@
 // reads after the update. It also holds the drawing layers and the textures
 // that it hands to every bonus it makes.
 //
-// Start-up order: LoadBonusConfigs, SetLayers, LoadTextures, SetTextures; then
+// Start-up order: the configs loaded, SetLayers, LoadTextures, SetTextures; then
 // bonuses may be made. A manager without layers or textures still makes
 // working bonuses: they move, fire and report, but draw nothing.
 #include <cstdint>
@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "bonuses/Bonus.h"
+#include "bonuses/BonusContext.h"
 #include "bonuses/BonusEvent.h"
 #include "bonuses/BonusGem.h"
-#include "bonuses/BonusParametres.h"
 #include "engine/SharedPtr.h"
 
 class CRenderDevice;
@@ -33,7 +33,8 @@ public:
         kLightning = 12, kTwirl = 13, kTwirl2 = 14, kPanelGlass = 15, kTextureSlots = 16
     };
 
-    CBonusManager();
+    // Every bonus it makes reads `context`, which outlives them.
+    explicit CBonusManager(const CBonusContext& context);
     ~CBonusManager();
     CBonusManager(const CBonusManager&) = delete;
     CBonusManager& operator=(const CBonusManager&) = delete;
@@ -83,6 +84,7 @@ public:
     int32_t AreAllPlaced() const;
 
     // ---- State ----
+    CBonusContext Context;
     CSharedPtr<CSpriteLayer> SpriteLayer1;
     CSharedPtr<CQuadLayer> QuadLayer1;
     CSharedPtr<CParticleSystemsManager> Particles1;

@@ -8,9 +8,6 @@
 #include "engine/ObjectLog.h"
 #include "engine/Random.h"
 
-CGemsParametres g_gemsParams;
-CBonusParametres g_bonusParams;
-
 namespace {
 
 constexpr float kPi = 3.1415927f;
@@ -305,7 +302,7 @@ int32_t CBonusParametres::Load(const std::string& file) {
     return 1;
 }
 
-int32_t LoadBonusConfigs(const std::string& gemsFile, const std::string& bonusFile) {
-    g_gemsParams.Load(gemsFile);
-    return g_bonusParams.Load(bonusFile);
+int32_t CBonusConfigs::Load(const std::string& gemsFile, const std::string& bonusFile) {
+    Gems.Load(gemsFile);
+    return Bonus.Load(bonusFile);
 }

@@ -1,9 +1,9 @@
 #pragma once
-// The look and timing of the bonuses: two process-wide blocks read once at
-// start-up, "Gems.cfg" into g_gemsParams (the gem and everything gem-coloured)
-// and "Bonus.cfg" into g_bonusParams (the other kinds and the hint display).
-// Both start with the built-in defaults, so a game that never loads them (and
-// every test) runs with the same values a missing file would give.
+// The look and timing of the bonuses: two blocks read once at start-up,
+// "Gems.cfg" into CGemsParametres (the gem and everything gem-coloured) and
+// "Bonus.cfg" into CBonusParametres (the other kinds and the hint display).
+// Both start with the built-in defaults, so blocks that are never loaded (as
+// in most tests) hold the same values a missing file would give.
 //
 // Value conversions made while reading: angular speeds and phases written in
 // half-turns are stored in radians; screen points written in pixels from the
@@ -183,9 +183,12 @@ struct CBonusParametres {
     int32_t Load(const std::string& file);
 };
 
-extern CGemsParametres g_gemsParams;
-extern CBonusParametres g_bonusParams;
+// The two blocks of the game, which the game keeps and hands to the bonuses.
+struct CBonusConfigs {
+    CGemsParametres Gems;
+    CBonusParametres Bonus;
 
-// Reads the gem file and then the bonus file into the two global blocks;
-// returns the bonus file reader's result.
-int32_t LoadBonusConfigs(const std::string& gemsFile, const std::string& bonusFile);
+    // Reads the gem file and then the bonus file; returns the bonus file
+    // reader's result.
+    int32_t Load(const std::string& gemsFile, const std::string& bonusFile);
+};

@@ -39,7 +39,7 @@ int32_t FrameOf(float phase) {
 
 } // namespace
 
-CBonusScore::CBonusScore() {
+CBonusScore::CBonusScore(const CBonusContext& context) : CBonusDrawn(context) {
     Kind = kScore;
     Sprites.reserve(16);
 }
@@ -76,7 +76,7 @@ void CBonusScore::Init() {
     LaidOutSize = Size;
     State = kStill;
     Scale = Size / ReferenceSize();
-    const CBonusParametres::ScoreSection& p = g_bonusParams.Score;
+    const CBonusParametres::ScoreSection& p = Context.Bonus.Score;
     const float s = Scale;
     const float x = Pos[0], y = Pos[1], z = Pos[2];
 
@@ -128,7 +128,7 @@ void CBonusScore::BuildOrbit(const CSharedPtr<CParticleSystemsManager>& manager)
     EndOrbit();
     if (manager.IsNull())
         return;
-    const CBonusParametres::ScoreSection& p = g_bonusParams.Score;
+    const CBonusParametres::ScoreSection& p = Context.Bonus.Score;
     const int32_t n = CoinCount(Param);
     CSharedPtr<CMultiOriginSystemKeeper> keeper(new CMultiOriginSystemKeeper());
     keeper->ZFactor = 0.0f;
@@ -169,7 +169,7 @@ void CBonusScore::LayoutSprites(float factor) {
     if (OrbitKeeper.IsNull())
         return;
     const int32_t n = CoinCount(Param);
-    const float r = Scale * factor * g_bonusParams.Score.CoinOrbitRadius;
+    const float r = Scale * factor * Context.Bonus.Score.CoinOrbitRadius;
     const float step = kTwoPi / static_cast<float>(n);
     float angle = FirstCoinAngle();
     for (int32_t i = 0; i < n; ++i, angle += step)
@@ -193,7 +193,7 @@ int32_t CBonusScore::Update(float dt) {
         return Events.empty() ? 0 : 1;
     Age += dt;
 
-    const float fps = g_bonusParams.Score.CoinFPS;
+    const float fps = Context.Bonus.Score.CoinFPS;
     for (size_t i = 0; i < CoinPhases.size(); ++i) {
         CoinPhases[i] = WrapPhase(CoinPhases[i] + fps * dt);
         if (i + 1 < Sprites.size() && !Sprites[i + 1].IsNull())
@@ -250,7 +250,7 @@ void CBonusScore::Fire() {
         keeper->Speed = 500.0f;
         keeper->SpeedSpread = 150.0f;
         // Each falling coin starts where a coin of the ring is.
-        keeper->GenerateRing(g_bonusParams.Score.CoinOrbitRadius, n, FirstCoinAngle());
+        keeper->GenerateRing(Context.Bonus.Score.CoinOrbitRadius, n, FirstCoinAngle());
         CCollection2Parametres block(Pos[0], Pos[1], Pos[2], nullptr,
                                      CSharedPtr<CCollection2Keeper>(keeper), 0);
         block.KeeperEmission = 1;

@@ -24,7 +24,7 @@ public:
     static constexpr int32_t kOrbitCapacity = 120;
     static constexpr int32_t kBurstCapacity = 20;
 
-    CBonusScore();
+    explicit CBonusScore(const CBonusContext& context);
     ~CBonusScore() override;
 
     void Init() override;

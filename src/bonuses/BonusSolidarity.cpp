@@ -37,12 +37,12 @@ float SquaredDistance2D(float ax, float ay, float bx, float by) {
 
 } // namespace
 
-CBonusSolidarity::CBonusSolidarity() {
+CBonusSolidarity::CBonusSolidarity(const CBonusContext& context) : CBonusDrawn(context) {
     Kind = kSolidarity;
     Body.reserve(8);
     Rings.reserve(4);
     RingAges.reserve(4);
-    RingClock = g_bonusParams.Solidarity.RingT;
+    RingClock = Context.Bonus.Solidarity.RingT;
 }
 
 CBonusSolidarity::~CBonusSolidarity() {
@@ -74,7 +74,7 @@ void CBonusSolidarity::Init() {
     LaidOutSize = Size;
     State = kStill;
     Scale = Size / ReferenceSize();
-    const CBonusParametres::SolidaritySection& p = g_bonusParams.Solidarity;
+    const CBonusParametres::SolidaritySection& p = Context.Bonus.Solidarity;
     const float s = Scale;
     const float x = Pos[0], y = Pos[1], z = Pos[2];
 
@@ -113,7 +113,7 @@ void CBonusSolidarity::Init() {
 }
 
 void CBonusSolidarity::ScaleSprites(float factor, float alpha) {
-    const CBonusParametres::SolidaritySection& p = g_bonusParams.Solidarity;
+    const CBonusParametres::SolidaritySection& p = Context.Bonus.Solidarity;
     const float k = Scale * factor;
     const CVector3 at(Pos[0], Pos[1], Pos[2]);
     for (size_t i = 0; i < Body.size(); ++i) {
@@ -140,7 +140,7 @@ void CBonusSolidarity::ScaleSprites(float factor, float alpha) {
 }
 
 void CBonusSolidarity::ScrollTails(float dt) {
-    const CBonusParametres::SolidaritySection& p = g_bonusParams.Solidarity;
+    const CBonusParametres::SolidaritySection& p = Context.Bonus.Solidarity;
     for (size_t i = 1; i < Body.size(); ++i) {
         Sprite& s = Body[i];
         if (s.IsNull() || s->Frames.empty())
@@ -151,7 +151,7 @@ void CBonusSolidarity::ScrollTails(float dt) {
 }
 
 void CBonusSolidarity::AgeRings(float dt) {
-    const float life = g_bonusParams.Solidarity.RingLifeTime;
+    const float life = Context.Bonus.Solidarity.RingLifeTime;
     size_t kept = 0;
     for (size_t i = 0; i < Rings.size(); ++i) {
         RingAges[i] += dt;
@@ -168,7 +168,7 @@ void CBonusSolidarity::AgeRings(float dt) {
 }
 
 void CBonusSolidarity::AddRing() {
-    const CBonusParametres::SolidaritySection& p = g_bonusParams.Solidarity;
+    const CBonusParametres::SolidaritySection& p = Context.Bonus.Solidarity;
     const float edge = p.RingR * Scale;
     Sprite ring = MakeSprite(Pos[0], Pos[1], Pos[2], edge, edge, p.RingColor, Texture);
     ring->SetBlend(1, CSpriteQuad::BlendScreen);
@@ -193,7 +193,7 @@ int32_t CBonusSolidarity::Update(float dt) {
         return UpdateBolt(dt);
     Age += dt;
 
-    const CBonusParametres::SolidaritySection& p = g_bonusParams.Solidarity;
+    const CBonusParametres::SolidaritySection& p = Context.Bonus.Solidarity;
     ScrollTails(dt);
     AgeRings(dt);
     RingClock += dt;
@@ -224,7 +224,7 @@ int32_t CBonusSolidarity::Update(float dt) {
 
 void CBonusSolidarity::AddFlash(const CVector3& at, float edge, uint32_t colour,
                                 int32_t depthWrite) {
-    const CBonusParametres::SolidaritySection& p = g_bonusParams.Solidarity;
+    const CBonusParametres::SolidaritySection& p = Context.Bonus.Solidarity;
     const float life = p.BoltLength / p.BoltSpeed;
     Sprite flash = MakeSprite(at.X, at.Y, at.Z, edge, edge, colour, Texture);
     flash->SetBlend(1, CSpriteQuad::BlendAdd);
@@ -244,11 +244,11 @@ void CBonusSolidarity::AddFlash(const CVector3& at, float edge, uint32_t colour,
 }
 
 void CBonusSolidarity::AddNodeFlash(const CVector3& at) {
-    AddFlash(at, kSmallFlash * Scale, g_bonusParams.Solidarity.CenterColor, 0);
+    AddFlash(at, kSmallFlash * Scale, Context.Bonus.Solidarity.CenterColor, 0);
 }
 
 void CBonusSolidarity::AddFireFlash() {
-    const CBonusParametres::SolidaritySection& p = g_bonusParams.Solidarity;
+    const CBonusParametres::SolidaritySection& p = Context.Bonus.Solidarity;
     const CVector3 at(Pos[0], Pos[1], Pos[2]);
     if (Variant() < 3) {
         AddFlash(at, kSmallFlash * Scale, p.CenterColor, 1);
@@ -292,7 +292,7 @@ void CBonusSolidarity::Fire() {
     Rings.clear();
     RingAges.clear();
 
-    const CBonusParametres::SolidaritySection& p = g_bonusParams.Solidarity;
+    const CBonusParametres::SolidaritySection& p = Context.Bonus.Solidarity;
     BoltTail = -p.BoltLength;
     BoltHead = 0.0f;
     TailSegment = HeadSegment = 0;
@@ -312,7 +312,7 @@ int32_t CBonusSolidarity::IsEffectDone() {
 }
 
 void CBonusSolidarity::LayBoltPiece(size_t j, float from, float to, float headU) {
-    const CBonusParametres::SolidaritySection& p = g_bonusParams.Solidarity;
+    const CBonusParametres::SolidaritySection& p = Context.Bonus.Solidarity;
     Sprite& piece = SegmentSprites[j];
     const CVector3& dir = SegmentDirections[j];
     const float length = to - from;
@@ -339,7 +339,7 @@ int32_t CBonusSolidarity::UpdateBolt(float dt) {
     if (BoltFinished)
         return Events.empty() && SegmentSprites.empty() ? 0 : 1;
 
-    const CBonusParametres::SolidaritySection& p = g_bonusParams.Solidarity;
+    const CBonusParametres::SolidaritySection& p = Context.Bonus.Solidarity;
     const float length = PathLength();
     if (std::isfinite(dt))
         BoltTail += p.BoltSpeed * dt;
@@ -410,7 +410,7 @@ void CBonusSolidarity::SetTargets(const std::vector<CBonusPoint>& targets,
         delays.clear();
         return;
     }
-    const CBonusParametres::SolidaritySection& p = g_bonusParams.Solidarity;
+    const CBonusParametres::SolidaritySection& p = Context.Bonus.Solidarity;
     const size_t n = targets.size();
     const float bx = Pos[0], by = Pos[1], z = Pos[2] - kPathLift;
     // New targets for a bolt already on its way: the pieces shown so far go,

@@ -21,7 +21,7 @@ public:
     // The fired flashes: the small one, and the large one of variants 3 and up.
     static constexpr float kSmallFlash = 64.0f, kLargeFlash = 160.0f;
 
-    CBonusSolidarity();
+    explicit CBonusSolidarity(const CBonusContext& context);
     ~CBonusSolidarity() override;
 
     void Init() override;

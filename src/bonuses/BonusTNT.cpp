@@ -37,7 +37,7 @@ int32_t FrameOf(float frame) {
 
 } // namespace
 
-CBonusTNT::CBonusTNT() {
+CBonusTNT::CBonusTNT(const CBonusContext& context) : CBonusDrawn(context) {
     Kind = kTnt;
 }
 
@@ -116,7 +116,7 @@ void CBonusTNT::LayOut(const CBonusRamp& ramp, float dt) {
     }
     if (WireSparks[0].IsNull())
         return;
-    const CBonusParametres::TntSection& p = g_bonusParams.TNT;
+    const CBonusParametres::TntSection& p = Context.Bonus.TNT;
     for (int i = 0; i < 3; ++i) {
         CSpriteQuad& spark = *WireSparks[i];
         if (std::isfinite(dt)) {
@@ -173,7 +173,7 @@ int32_t CBonusTNT::Update(float dt) {
 void CBonusTNT::AddBlastSprites(int32_t tier) {
     if (Layers.Current.Sprites.IsNull())
         return;
-    const CBonusParametres::TntSection& p = g_bonusParams.TNT;
+    const CBonusParametres::TntSection& p = Context.Bonus.TNT;
     const float ringSize = p.RingSize[tier];
     const float expand = p.RingExpandTime;
     const float edge = kRingSize * Scale;
@@ -220,7 +220,7 @@ void CBonusTNT::AddBlastSprites(int32_t tier) {
 void CBonusTNT::AddBlastSparks() {
     if (Layers.Current.Particles.IsNull())
         return;
-    const CBonusParametres::TntSection& p = g_bonusParams.TNT;
+    const CBonusParametres::TntSection& p = Context.Bonus.TNT;
     const float speed = p.ExpSparkSpeed;
     CSparksSpringParametres b(Pos[0], Pos[1], Pos[2], 0.0f, 0.25f * speed, 0.0f, 1.0f, 0.0f, 0.0f,
                               speed, 0.5f * speed, p.ExpSparkColor);
@@ -305,7 +305,7 @@ void CBonusTNT::Fire() {
     // A TNT that never had a cell destroys none.
     if (Column < 0 || Row < 0)
         return;
-    const CBoardGrid& grid = g_boardGrid;
+    const CBoardGrid& grid = Context.Grid;
     for (const CTntCell& cell : BlastCells(Param, Column, Row, grid.columns, grid.rows))
         QueueEvent(CBonusEvent::kDestroyCell, 0, cell.Column, cell.Row);
 }

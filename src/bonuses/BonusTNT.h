@@ -25,7 +25,7 @@ public:
     static constexpr float kSparkSize = 32.0f;
     static constexpr float kRingSize = 96.0f;
 
-    CBonusTNT();
+    explicit CBonusTNT(const CBonusContext& context);
     ~CBonusTNT() override;
 
     void Init() override;

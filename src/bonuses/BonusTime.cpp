@@ -77,7 +77,7 @@ Sprite MakePart(const ClockPart& part, const float* pos, float scale, int32_t zO
 
 } // namespace
 
-CBonusTime::CBonusTime() {
+CBonusTime::CBonusTime(const CBonusContext& context) : CBonusDrawn(context) {
     Kind = kTime;
     Clock.reserve(8);
 }
@@ -209,7 +209,7 @@ void CBonusTime::MoveEffect(float x, float y, float z) {
 }
 
 int32_t CBonusTime::UpdateFired(float dt) {
-    const CBonusParametres::TimeSection& p = g_bonusParams.Time;
+    const CBonusParametres::TimeSection& p = Context.Bonus.Time;
     if (std::isfinite(dt))
         FlyTimer += dt;
     const float arrival = p.PreFlyTime + p.FlyTime;
@@ -233,7 +233,7 @@ int32_t CBonusTime::UpdateFired(float dt) {
 }
 
 void CBonusTime::Arrive() {
-    const CBonusParametres::TimeSection& p = g_bonusParams.Time;
+    const CBonusParametres::TimeSection& p = Context.Bonus.Time;
     Arrived = 1;
     MoveEffect(p.Target[0], p.Target[1], p.Target[2]);
     if (!Twirl.IsNull()) {
@@ -270,7 +270,7 @@ void CBonusTime::EndStreams() {
 }
 
 void CBonusTime::AddStreams() {
-    const CBonusParametres::TimeSection& p = g_bonusParams.Time;
+    const CBonusParametres::TimeSection& p = Context.Bonus.Time;
     const CSharedPtr<CParticleSystemsManager>& manager = Layers.Current.Particles;
     if (manager.IsNull())
         return;
@@ -308,7 +308,7 @@ void CBonusTime::Fire() {
         Expire(s, kFiredSpriteLife);
     Clock.clear();
 
-    const CBonusParametres::TimeSection& p = g_bonusParams.Time;
+    const CBonusParametres::TimeSection& p = Context.Bonus.Time;
     FlyTimer = 0.0f;
     Arrived = 0;
     StreamsEnded = 0;
@@ -318,7 +318,7 @@ void CBonusTime::Fire() {
     for (int a = 0; a < 3; ++a)
         FlyDelta[a] = p.Target[a] - FlyStart[a];
 
-    const CBoardGrid& grid = g_boardGrid;
+    const CBoardGrid& grid = Context.Grid;
     Twirl = MakeSprite(FlyStart[0], FlyStart[1], FlyStart[2], 0.5f * Scale * grid.cellWidth,
                        0.5f * Scale * grid.cellHeight, p.TwirlColor, TwirlTexture);
     Twirl->SetBlend(1, CSpriteQuad::BlendScreen);

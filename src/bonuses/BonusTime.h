@@ -24,7 +24,7 @@ public:
     static constexpr float kFlashSize = 140.0f;
     static constexpr int32_t kStreamCapacity = 120;
 
-    CBonusTime();
+    explicit CBonusTime(const CBonusContext& context);
     ~CBonusTime() override;
 
     void Init() override;

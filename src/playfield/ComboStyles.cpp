@@ -6,8 +6,6 @@
 #include "engine/IniHelpers.h"
 #include "engine/TextNumbers.h"
 
-CComboStyles g_comboStyles;
-
 namespace {
 
 // The built-in table: single cells and plain rows small and white, longer rows
@@ -57,6 +55,11 @@ CComboStyles::CComboStyles() {
         ParseStyle(Styles[static_cast<size_t>(i)], kDefaults[i]);
     }
     ParseStyle(Multiplier, kMultiplierDefault);
+}
+
+const CComboStyles& CComboStyles::BuiltIn() {
+    static const CComboStyles builtIn;
+    return builtIn;
 }
 
 void CComboStyles::Load(std::string_view scorePath) {

@@ -2,8 +2,9 @@
 // The look of the score popups: the depth they are placed at and one style per
 // popup style index (the index the level rules give with the points of a
 // removal: bigger groups and longer chains get bigger, warmer numbers), plus
-// the style of the multiplier popup. One global block, read from "Score.cfg",
-// section "Popups" (every key with a default):
+// the style of the multiplier popup. The game keeps one block and hands it to
+// the board's popups; it is read from "Score.cfg", section "Popups" (every key
+// with a default):
 //   Depth            float   depth of score popups                   "-20"
 //   StyleCount       int     number of styles (1..16)                 "6"
 //   Style%dColor     colour  "r g b a"                      (see ComboStyles.cpp)
@@ -31,6 +32,8 @@ struct CComboStyles {
 
     // The compiled-in defaults.
     CComboStyles();
+    // One table of the compiled-in defaults, for popups given no other.
+    static const CComboStyles& BuiltIn();
     // Reads the file's "Popups" section; missing keys keep their defaults.
     void Load(std::string_view scorePath);
     // The style of a popup style index, clamped to the table (a single-cell
@@ -41,5 +44,3 @@ struct CComboStyles {
     std::vector<CPopupStyle> Styles;
     CPopupStyle Multiplier;
 };
-
-extern CComboStyles g_comboStyles;

@@ -20,7 +20,8 @@
 // needed here.
 
 CPlayField::CPlayField(CSharedPtr<CCapsManager> capsManager, const CQuestFieldLayout* layout,
-                       const CFieldMotion* motion, CLevelParams* levelParams, CGameAux* gameAux)
+                       const CFieldMotion* motion, const CLevelParams* levelParams,
+                       CGameAux* gameAux)
     : CapsManager(capsManager), Layout(layout), Motion(motion), GameAux(gameAux),
       LevelParams(levelParams) {
     CapList.SetCapsManager(capsManager);
@@ -127,7 +128,7 @@ void CPlayField::Reset(int32_t gameMode) {
             SandOn = SandDrop = 1;
             GameWordsB[0] = GameWordsB[1] = 0;
         }
-        SetBoardGrid(Origin[0], Origin[1], Origin[2], Columns, Rows, CellWidth, CellHeight);
+        CellGrid.Set(Origin[0], Origin[1], Origin[2], Columns, Rows, CellWidth, CellHeight);
         // The board's messages rise over the board where it stands at rest.
         const float w = static_cast<float>(Columns) * CellWidth;
         const float h = static_cast<float>(Rows) * CellHeight;

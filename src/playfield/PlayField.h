@@ -39,6 +39,7 @@
 #include "playfield/MatchFinder.h"
 #include "playfield/MatchGroup.h"
 #include "playfield/PopupList.h"
+#include "totems/BoardGrid.h"
 #include "totems/TotemPanel.h"
 
 class CArcadeGame;
@@ -157,7 +158,7 @@ public:
     // The caps manager and the game object's blocks (not owned; they outlive
     // the field). The motion, layout and level parameters may not be null.
     CPlayField(CSharedPtr<CCapsManager> capsManager, const CQuestFieldLayout* layout,
-               const CFieldMotion* motion, CLevelParams* levelParams, CGameAux* gameAux);
+               const CFieldMotion* motion, const CLevelParams* levelParams, CGameAux* gameAux);
     ~CPlayField();
     CPlayField(const CPlayField&) = delete;
     CPlayField& operator=(const CPlayField&) = delete;
@@ -248,6 +249,8 @@ public:
     // Cell centre; without the origin z is 0, with it x, y and z of the origin
     // are added.
     CVector3 CellToWorld(int32_t column, int32_t row, bool withOrigin) const;
+    // The board's geometry as the last reset laid it out.
+    const CBoardGrid& Grid() const { return CellGrid; }
     // The cell under a world point (unclamped); true when it lies on the board.
     bool WorldToCell(float x, float y, int32_t& column, int32_t& row) const;
     // Mean of the cell centres; the origin (0 for an empty list) added when asked.
@@ -482,14 +485,14 @@ private:
     std::vector<CCapPair> SwapList;
     std::vector<CCapPair> RecheckList;
     int32_t SourceAux = 0;
-    CLevelParams* LevelParams = nullptr;
+    const CLevelParams* LevelParams = nullptr;
     int32_t GemPool = 5;
     int32_t GemOverride = 0;
     int32_t GemOverrideCount = 8;
     int32_t SandOn = 0;
     int32_t SandDrop = 0;
     CBoardShake Shake;
-    CTotemPanel Totems;
+    CTotemPanel Totems{CellGrid};
     int32_t RecheckBoardFlag = 0;
     CPopupList Popups;
     CProfileCounters Counters;
@@ -588,4 +591,6 @@ private:
     static void ApplyWhite(CPlayField& f, const CTotemAction& a, HitSums& hits);
     static void ApplyViolet(CPlayField& f, const CTotemAction& a);
     static void FireSolidarity(CPlayField& f, CBonus& b);
+    // Written at every reset; the totems and the bonuses read it (Grid).
+    CBoardGrid CellGrid;
 };

@@ -181,10 +181,10 @@ void CPlayField::ScoreFinishedGroups() {
         CSharedPtr<CPopup> popup;
         if (factor > 0) {
             Popups.SpawnMultiplierPopup(popup, points, factor, scoreMarks, at.X, at.Y,
-                                        g_comboStyles.Depth);
+                                        Popups.StyleTable().Depth);
             points *= factor;
         } else {
-            Popups.SpawnNumberPopup(popup, points, style, at.X, at.Y, g_comboStyles.Depth);
+            Popups.SpawnNumberPopup(popup, points, style, at.X, at.Y, Popups.StyleTable().Depth);
         }
         Counters.AddToSets(points, 0);
     }

@@ -57,8 +57,11 @@ public:
     void SetPlaque(CSharedPtr<CSpriteLayer> layer, const CSpriteQuad& picture);
     // The room a text has on the plaque (false without one).
     bool PlaqueRoom(float& width, float& height) const;
-    // The style table used (g_comboStyles unless set).
-    void SetStyles(const CComboStyles* styles) { Styles = styles ? styles : &g_comboStyles; }
+    // The style table used (the built-in one unless set); it outlives the list.
+    void SetStyles(const CComboStyles* styles) {
+        Styles = styles ? styles : &CComboStyles::BuiltIn();
+    }
+    const CComboStyles& StyleTable() const { return *Styles; }
 
     // "%d" of the points, rising from (x, y, z) in the style of that index
     // (clamped to the table).
@@ -113,7 +116,7 @@ private:
     // Lowered as far as the ceiling asks.
     void KeepUnderCeiling(CPopup& popup);
 
-    const CComboStyles* Styles = &g_comboStyles;
+    const CComboStyles* Styles = &CComboStyles::BuiltIn();
     std::vector<CSharedPtr<CPopup>> Popups;
     CSharedPtr<CTextLayer> Layer;
     CSharedPtr<CBitmapFont> Font;

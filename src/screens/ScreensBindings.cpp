@@ -67,8 +67,10 @@ template <auto W, auto C> void Tint(S& s, size_t, const Control& c) {
     (s.*W).push_back(c);
     (s.*C).push_back(c->Colour);
 }
+} // namespace
+
 // The tip box's statics: its plaques (with a picture) and its title.
-void TipPart(S& s, size_t, const Control& c) {
+void S::TipPart(S& s, size_t, const Control& c) {
     if (c->Type != CUxWindow::kStaticWindow)
         return;
     if (HasPicture(c))
@@ -78,16 +80,18 @@ void TipPart(S& s, size_t, const Control& c) {
 }
 
 // A trophy's description opens over the trophies' names.
-void OverTexts(S& s, size_t, const Control& c) {
+void S::OverTexts(S& s, size_t, const Control& c) {
     if (!s.TrophiesForm.IsNull())
         s.TrophiesForm->DrawChildOverTexts(c);
 }
 
+namespace {
 using N = S::Need;
+} // namespace
 
 // Every code a control may carry, form by form; a code of two rows is kept
 // by both.
-constexpr S::Binding kBindings[] = {
+const S::Binding S::kBindings[] = {
     {S::kMainMenu, 1, 1, Set<&S::MainMenuControl1>},
     {S::kMainMenu, 2, 2, Set<&S::VersionLabel>},
     {S::kMainMenu, S::kCodeWebsite, S::kCodeWebsite, Set<&S::WebsiteButton>},
@@ -245,6 +249,8 @@ constexpr S::Binding kBindings[] = {
 
     {S::kHelp, 1, 3, PushAt<&S::HelpGroups>},
 };
+
+namespace {
 
 std::string Codes(const S::Binding& b) {
     return b.First == b.Last

@@ -160,7 +160,7 @@ std::string CScreensManager::FormName(int32_t form) {
 }
 
 int32_t CScreensManager::LoadForms(CDataPaths* paths, CQuestFieldLayout* layout,
-                                   CLevelParams* params) {
+                                   const CLevelParams* params) {
     DataPaths = paths;
     QuestLayout = layout;
     LevelParams = params;
@@ -292,14 +292,7 @@ int32_t CScreensManager::LoadForm(const FormSpec& spec, bool logos, float logoW,
     if (!file.CreateForm(sprites, TextLayer, Fonts, spec.Number))
         return fail(createMessage, file);
     CSharedPtr<CUxForm> form = file.Form;
-    CSharedPtr<CUxForm>* slots[kFormCount] = {
-        &MainMenuForm,   &QuestForm,      &StatisticsForm, &BackgroundForm, &ShopForm,
-        &MapForm,        &NewLevelForm,   &GameMenuForm,   &MemoryForm,     &ArcadeForm,
-        &ThimblesForm,   &BlinkerForm,    &SplashForm,     &ProfilesForm,   &NewProfileForm,
-        &MsgBoxForm,     &StartQuestForm, &TutorialForm,   &WinForm,        &OptionsForm,
-        &HighScoresForm, &NewspaperForm,  &IntroForm,      &TrophiesForm,   &HelpForm,
-        &WinBoxForm};
-    *slots[spec.Number] = form;
+    this->*FormSlots()[static_cast<size_t>(spec.Number)] = form;
     // The game's questions lie over everything under them, the shop's
     // pictures and stars too.
     form->Box = spec.Number == kMsgBox;
@@ -491,7 +484,7 @@ int32_t CScreensManager::LoadStory(const char* path) {
     return 1;
 }
 
-void CScreensManager::AddWindowEffect(CWindowGroup& group, float speed) {
+void CScreensManager::AddWindowEffect(const CWindowGroup& group, float speed) {
     for (CWindowGroup& e : WindowEffects) {
         if (!IsSame(e.Windows, group.Windows))
             continue;
@@ -518,7 +511,7 @@ void CScreensManager::AddWindowEffect(CWindowGroup& group, float speed) {
     WindowEffects.push_back(std::move(record));
 }
 
-void CScreensManager::RemoveWindowEffect(CWindowGroup& group, float speed) {
+void CScreensManager::RemoveWindowEffect(const CWindowGroup& group, float speed) {
     for (CWindowGroup& e : WindowEffects) {
         if (IsSame(e.Windows, group.Windows)) {
             e.Aim(0, speed);

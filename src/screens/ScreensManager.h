@@ -210,17 +210,19 @@ public:
     static std::string FormName(int32_t form);
     // How many controls row `row` of the table has bound so far.
     int32_t BoundControls(size_t row) const;
+    // The form of that number; empty until LoadForms has made it.
+    const CSharedPtr<CUxForm>& Form(FormNumber form) const;
 
     // ---- Loading (ScreensManager.cpp) ----
     // Textures.lst, the forms manager, the 26 forms with their controls, the
     // story. 1 loaded; 0 failed (the reason is in the object log). Once.
-    int32_t LoadForms(CDataPaths* paths, CQuestFieldLayout* layout, CLevelParams* params);
+    int32_t LoadForms(CDataPaths* paths, CQuestFieldLayout* layout, const CLevelParams* params);
     // The 40 story pages; 1 read, 0 when the file cannot be opened (the pages
     // then stay empty).
     int32_t LoadStory(const char* path);
     // Starts (or turns round) a fade-in or fade-out of a whole group.
-    void AddWindowEffect(CWindowGroup& group, float speed);
-    void RemoveWindowEffect(CWindowGroup& group, float speed);
+    void AddWindowEffect(const CWindowGroup& group, float speed);
+    void RemoveWindowEffect(const CWindowGroup& group, float speed);
 
     // ---- The frame (ScreensUpdate.cpp) ----
     // One frame of every timed behaviour; the number of records in Events.
@@ -271,8 +273,18 @@ public:
     void FillHighScoreTable(int32_t tableIndex);
     void ShowCountIcons(int32_t n);
     void ShowIntroPage(int32_t page);
+    // The story's page `page` (0 up, within its pages) with its text fading
+    // in at `textFade`; the text of the page shown fading out.
+    void TurnStoryPage(int32_t page, float textFade);
+    void FadeOutStoryText(float speed);
     void HideTutorialGroups();
     void ShowTutorialGroup(int32_t group);
+    // The level's results: its figures, the figures beside their labels,
+    // and the line of a new record.
+    void ShowResults(std::span<const std::string> values, std::span<const std::string> more,
+                     bool newRecord);
+    // The level card's title and text.
+    void SetLevelPanelTexts(const std::string& title, const std::string& text);
     void ShowLevelPanel(int32_t skip, int32_t visible);
     void ShowLevelHud(int32_t visible);
     void RefreshProfileList();
@@ -344,7 +356,174 @@ public:
     // The box of the level card's plaque while it is shown.
     bool LevelPanelBox(CScreenBox& box) const;
     void PlaceSwapThesePointer(float x, float y);
+    // The Tutorial form's groups.
+    enum : size_t {
+        kTipBoxGroup = 1,    // the box: picture, title, text, OK, then the two arrows
+        kCellAGroup = 2,     // a marker on the first cell of the pointed swap
+        kCellBGroup = 3,     // and on the second
+        kClickHereGroup = 4, // the bobbing "click here" pointer
+        kNoTipsGroup = 5,    // "don't show tips"
+        kSwapTheseGroup = 6, // the "swap these" pointer
+    };
+    // The tip box as the form lays it out, with its title and text; its OK
+    // and the "don't show tips" box only where the tip waits for them.
+    void SetUpTipBox(const std::string& title, const std::string& text, bool withOk);
+    // The "don't show tips" box stays where the form puts it in the tip's
+    // box, wherever the box has gone since `from`.
+    void KeepNoTipsInBox(const CScreenPoint& from);
+    // Tutorial group `group` shown, each of its windows placed at (x, y).
+    void ShowTutorialGroupAt(size_t group, float x, float y);
 
+    // ---- What the game and its pages read ----
+    // The records the last Update, press or release left.
+    const std::vector<CUxEvent>& UiEvents() const { return Events; }
+    const CSharedPtr<CRenderDevice>& RenderDevice() const { return Device; }
+    // The forms manager, every form in its drawing order.
+    const CSharedPtr<CUxFormsManager>& FormKeeper() const { return FormsManager; }
+    const CSharedPtr<CSoundBank>& Sounds() const { return SoundBank; }
+    // The story's pages as read from its file.
+    const std::vector<std::string>& Story() const { return StoryPages; }
+    // The players' folder as the profile list reads it.
+    const CSharedPtr<CProfileList>& Profiles() const { return ProfileList; }
+    const CSharedPtr<CUxWindow>& WelcomeLine() const { return MainMenuControl1; }
+    const CSharedPtr<CUxWindow>& VersionLine() const { return VersionLabel; }
+    const CSharedPtr<CTexture>& LogoTexture() const { return LogoTextureA; }
+    const CSharedPtr<CUxWindow>& WebsiteLink() const { return WebsiteButton; }
+    const CSharedPtr<CUxWindow>& LogoA() const { return LogoPictureA; }
+    const CSharedPtr<CUxWindow>& LogoNA() const { return LogoPictureNA; }
+    // The adviser's counter and its checkbox on the level screen.
+    const CSharedPtr<CUxWindow>& AdviserCounter() const { return QuestControl1; }
+    const CSharedPtr<CUxWindow>& AdviserCheck() const { return QuestCheckControl; }
+    // The timer dial's quarters and its hands (shadow, hand).
+    const CWindowList& TimerDial() const { return TimerDialQuads; }
+    const CWindowList& TimerHands() const { return TimerDialHands; }
+    const CSharedPtr<CUxWindow>& CounterText() const { return CounterLabel; }
+    const CSharedPtr<CUxWindow>& LivesText() const { return LivesLabel; }
+    const CWindowList& AlarmMarkers() const { return QuestMarkers; }
+    const CSharedPtr<CUxWindow>& MapPictureHolder() const { return QuestControl9; }
+    // The level card: its title and text, its plaques and the one shown.
+    const CWindowList& LevelPanelTexts() const { return LevelPanelWindows; }
+    const CWindowList& LevelPanelPlaques() const { return LevelPanelFrames; }
+    const CSharedPtr<CUxWindow>& LevelPanelPlaque() const { return LevelPanelFrame; }
+    const CWindowList& HudParts() const { return HudWindows; }
+    const CWindowList& LastLifeMarks() const { return LastLifeMarkers; }
+    const CSharedPtr<CUxWindow>& HudCard() const { return HudControl203; }
+    // The timer dial's fraction shown and the one it eases to.
+    float DialShown() const { return EasedCurrent; }
+    float DialTarget() const { return EasedTarget; }
+    int32_t CounterShown() const { return CounterValue; }
+    const CEasedCounter& CounterEasing() const { return Counter; }
+    // The level's results: labels and values (codes 1..13), the figures.
+    const std::array<CSharedPtr<CUxWindow>, 13>& ResultsLabels() const {
+        return StatisticsControls;
+    }
+    const CWindowList& ResultsFigures() const { return StatisticsList200; }
+    // The shop form's controls the shop page drives.
+    const CSharedPtr<CUxWindow>& ShopMist() const { return ShopBackground; }
+    const CSharedPtr<CUxWindow>& ShopHelpText() const { return ShopControl1; }
+    const CSharedPtr<CUxWindow>& ShopRays() const { return ShopControl6; }
+    const CSharedPtr<CUxWindow>& ShopBank() const { return ShopControl7; }
+    const CSharedPtr<CUxWindow>& ShopStars() const { return ShopStarCount; }
+    const std::vector<CWindowGroup>& ShopCountGroups() const { return ShopGroups100; }
+    const std::vector<CWindowGroup>& ShopBonusGroups() const { return ShopGroups60; }
+    const CWindowList& ShopSellButtons() const { return ShopItemList20; }
+    const CWindowList& ShopBuyButtons() const { return ShopItemList40; }
+    const CWindowList& ShopItemPictures() const { return ShopItemList200; }
+    const CWindowList& ShopItemFrames() const { return ShopItemList220; }
+    const CWindowList& ShopTintedA() const { return ShopTintWindowsA; }
+    const std::vector<uint32_t>& ShopTintsA() const { return ShopTintColoursA; }
+    const CWindowList& ShopTintedB() const { return ShopTintWindowsB; }
+    const std::vector<uint32_t>& ShopTintsB() const { return ShopTintColoursB; }
+    const CWindowList& ShopTintedC() const { return ShopTintWindowsC; }
+    const std::vector<uint32_t>& ShopTintsC() const { return ShopTintColoursC; }
+    const CSharedPtr<CUxWindow>& MapStoryText() const { return MapControl1; }
+    const CSharedPtr<CUxWindow>& MapLevelLabel() const { return MapControl10; }
+    const CSharedPtr<CUxWindow>& MapStoryFrame() const { return MapStoryBox; }
+    const std::array<CWindowList, 4>& MapStageSeals() const { return MapLists2; }
+    const std::array<CWindowList, kMapStages>& MapMarkers() const { return MapStageMarkers; }
+    const CWindowList& MapStageNames() const { return MapList11; }
+    const CSharedPtr<CUxWindow>& MapFlagShadow() const { return MapControl30; }
+    const CSharedPtr<CUxWindow>& MapFlag() const { return MapControl31; }
+    const CSharedPtr<CUxWindow>& LevelCaption() const { return NewLevelCaption; }
+    const CSharedPtr<CUxWindow>& MemoryTitle() const { return MemoryCaption; }
+    const CSharedPtr<CUxWindow>& MemoryRound() const { return MemoryRoundCaption; }
+    const CSharedPtr<CUxWindow>& ArcadeTitle() const { return ArcadeCaption; }
+    const CSharedPtr<CUxWindow>& ThimblesTitle() const { return ThimblesCaption; }
+    const CSharedPtr<CUxWindow>& BlinkerTitle() const { return BlinkerCaption; }
+    const CWindowList& ProfileLines() const { return ProfileRows; }
+    int32_t ProfileTop() const { return ProfileScroll; }
+    int32_t SelectedProfile() const { return ProfileSelected; }
+    const CSharedPtr<CUxWindow>& NameField() const { return NewProfileControl1; }
+    const CSharedPtr<CUxWindow>& NameNote() const { return NewProfileControl3; }
+    const CSharedPtr<CUxWindow>& NameBack() const { return NewProfileControl2; }
+    const CSharedPtr<CUxWindow>& NameFirst() const { return NewProfileControl5; }
+    const std::string& TypedName() const { return TypedProfileName; }
+    const CSharedPtr<CUxWindow>& MessageBoxTitle() const { return MsgBoxTitle; }
+    const CSharedPtr<CUxWindow>& MessageBoxText() const { return MsgBoxText; }
+    const std::array<CWindowList, kButtonSets>& MessageBoxButtons() const {
+        return MsgBoxButtonSets;
+    }
+    int32_t MessageBoxPurpose() const { return MsgBoxPurpose; }
+    const std::string& NotSavedNotice() const { return NotSavedText; }
+    const CSharedPtr<CUxWindow>& StartQuestText() const { return StartQuestControl1; }
+    const std::vector<CWindowGroup>& TutorialParts() const { return TutorialGroups; }
+    const std::vector<CScreenPoint>& TipBoxPoints() const { return TutorialPoints1; }
+    const CWindowList& TipPlaqueList() const { return TipPlaques; }
+    size_t TipPlaqueShown() const { return TipPlaque; }
+    float TipRaised() const { return TipRaise; }
+    const CSharedPtr<CUxWindow>& TipText() const { return TutorialControl101; }
+    const CSharedPtr<CUxWindow>& TipArrowUp() const { return TutorialControl200; }
+    const CSharedPtr<CUxWindow>& TipArrowDown() const { return TutorialControl201; }
+    const std::vector<CScreenPoint>& ClickHerePoints() const { return TutorialPoints4; }
+    const CSharedPtr<CUxWindow>& NoTipsBox() const { return TutorialControl105; }
+    const CSharedPtr<CUxWindow>& SoundVolumeSlider() const { return SoundSlider; }
+    const CSharedPtr<CUxWindow>& MusicVolumeSlider() const { return MusicSlider; }
+    const CSharedPtr<CUxWindow>& FullScreenBox() const { return OptionsControl3; }
+    const CSharedPtr<CUxWindow>& CursorBox() const { return OptionsControl4; }
+    const CSharedPtr<CUxWindow>& TipsBox() const { return OptionsControl5; }
+    const CWindowList& HighScorePlaces() const { return HighScoreRows; }
+    const CWindowList& HighScoreNameTexts() const { return HighScoreNames; }
+    const CWindowList& HighScoreScoreTexts() const { return HighScoreScores; }
+    int32_t HighScoreNew() const { return HighScoreNewRow; }
+    const std::vector<CWindowGroup>& NewspaperParts() const { return NewspaperGroups; }
+    const CWindowList& StoryTexts() const { return IntroPages; }
+    int32_t StoryPage() const { return IntroPage; }
+    const CSharedPtr<CUxWindow>& TrophiesBack() const { return TrophiesControl0; }
+    const CWindowList& TrophyIconList() const { return TrophyIcons; }
+    const std::vector<CWindowGroup>& TrophyVeils() const { return TrophyGroups100; }
+    const std::vector<CWindowGroup>& TrophyMedals() const { return TrophyGroups200; }
+    const std::vector<CScreenPoint>& TrophyIconSpots() const { return TrophyIconPositions; }
+    const std::vector<CWindowGroup>& HelpParts() const { return HelpGroups; }
+    int32_t HelpPageShown() const { return HelpPage; }
+    const CQuestFieldLayout* Layout() const { return QuestLayout; }
+    const std::vector<CFadeEntry>& FadeQueue() const { return Fades; }
+    const std::vector<CWindowGroup>& GroupFades() const { return WindowEffects; }
+    int32_t AlarmOn() const { return CueActive; }
+    // Where the "click here" pointer bobs.
+    CScreenPoint ClickHereSpot() const { return {TutorialX, TutorialY}; }
+
+    // ---- What the game sets ----
+    // The screens stay silent until the game hands them its sound bank.
+    void UseSoundBank(CSharedPtr<CSoundBank> bank) { SoundBank = bank; }
+    // The game's score tables, one per index, for the high-score page.
+    void UseScoreTables(CScoreTable* tables) { ScoreTable = tables; }
+    // Non-zero: the level screen shows the counters of a level played
+    // outside the quest (its caption names the level by number).
+    void FreezeCounters(int32_t frozen) { CountersFrozen = frozen; }
+    // The profile the list shows selected (-1 for none).
+    void SelectProfile(int32_t index) { ProfileSelected = index; }
+    // The lives the level screen shows, with their icons; nothing when it
+    // shows them already.
+    void ShowLives(int32_t lives);
+    // The high-score table with the row just won marked (-1 for none).
+    void MarkNewHighScore(int32_t row);
+    // Where the "click here" pointer bobs from now on.
+    void AimClickHere(float x, float y) {
+        TutorialX = x;
+        TutorialY = y;
+    }
+
+private:
     // ==== Members ====
 
     // ---- Engine ----
@@ -564,7 +743,7 @@ public:
     CSharedPtr<CTexture> MapPictureTexture;
     CDataPaths* DataPaths = nullptr;
     CQuestFieldLayout* QuestLayout = nullptr;
-    CLevelParams* LevelParams = nullptr;
+    const CLevelParams* LevelParams = nullptr;
     int32_t CountersFrozen = 0;
     std::vector<CFadeEntry> Fades;
     std::vector<CWindowGroup> WindowEffects;
@@ -586,11 +765,38 @@ protected:
     void PlaySound(ESound slot, float x, bool atX) const;
 
 private:
+    // Which member keeps each form, by form number.
+    using FormSlot = CSharedPtr<CUxForm> CScreensManager::*;
+    static constexpr std::array<FormSlot, kFormCount> FormSlots() {
+        return {&CScreensManager::MainMenuForm,   &CScreensManager::QuestForm,
+                &CScreensManager::StatisticsForm, &CScreensManager::BackgroundForm,
+                &CScreensManager::ShopForm,       &CScreensManager::MapForm,
+                &CScreensManager::NewLevelForm,   &CScreensManager::GameMenuForm,
+                &CScreensManager::MemoryForm,     &CScreensManager::ArcadeForm,
+                &CScreensManager::ThimblesForm,   &CScreensManager::BlinkerForm,
+                &CScreensManager::SplashForm,     &CScreensManager::ProfilesForm,
+                &CScreensManager::NewProfileForm, &CScreensManager::MsgBoxForm,
+                &CScreensManager::StartQuestForm, &CScreensManager::TutorialForm,
+                &CScreensManager::WinForm,        &CScreensManager::OptionsForm,
+                &CScreensManager::HighScoresForm, &CScreensManager::NewspaperForm,
+                &CScreensManager::IntroForm,      &CScreensManager::TrophiesForm,
+                &CScreensManager::HelpForm,       &CScreensManager::WinBoxForm};
+    }
     struct FormSpec;
     int32_t LoadTextureList(const std::string& path);
+    // A window of the Tutorial form placed at (x, y).
+    void PlaceOnTutorial(const CSharedPtr<CUxWindow>& w, float x, float y);
+    // The text of story page `page` as a group of its own (empty outside the
+    // pages).
+    CWindowGroup StoryText(int32_t page) const;
     // Both logo pictures decode: their textures, and the size of logo A.
     bool LoadLogos(float& width, float& height);
     int32_t LoadForm(const FormSpec& spec, bool logos, float logoW, float logoH);
+    // The binding table and the rows that do more than keep the control
+    // (ScreensBindings.cpp).
+    static const Binding kBindings[];
+    static void TipPart(CScreensManager& s, size_t, const CSharedPtr<CUxWindow>& c);
+    static void OverTexts(CScreensManager& s, size_t, const CSharedPtr<CUxWindow>& c);
     // Stores an interrupt control of form `form` in its members by the
     // binding table (ScreensBindings.cpp).
     void Bind(int32_t form, int32_t code, const CSharedPtr<CUxWindow>& control);
@@ -673,3 +879,9 @@ private:
     // The flag at (x, y) of the map, its shadow beside it.
     void PlaceMapFlag(float x, float y);
 };
+
+inline const CSharedPtr<CUxForm>& CScreensManager::Form(FormNumber form) const {
+    // One table for the whole run, not one built at every call.
+    static constexpr std::array<FormSlot, kFormCount> kSlots = FormSlots();
+    return this->*kSlots[form];
+}

@@ -424,6 +424,43 @@ bool CScreensManager::LevelPanelBox(CScreenBox& box) const {
     return true;
 }
 
+void CScreensManager::PlaceOnTutorial(const CSharedPtr<CUxWindow>& w, float x, float y) {
+    if (!w.IsNull())
+        TutorialForm->SetChildOffset(w, x, y, w->Offset.Z);
+}
+
+void CScreensManager::SetUpTipBox(const std::string& title, const std::string& text, bool withOk) {
+    const CWindowList& box = TutorialGroups[kTipBoxGroup].Windows;
+    for (size_t k = 0; k < box.size() && k < TutorialPoints1.size(); ++k)
+        PlaceOnTutorial(box[k], TutorialPoints1[k].X, TutorialPoints1[k].Y);
+    ShowTutorialGroup(kTipBoxGroup);
+    ShowWindow(TutorialControl200, false);
+    ShowWindow(TutorialControl201, false);
+    SetWindowText(TipTitle, title);
+    SetWindowText(TutorialControl101, text);
+    for (const CSharedPtr<CUxWindow>& w : box)
+        if (w->Id == ctl::kTutorialTipOk)
+            ShowWindow(w, withOk);
+    FitTipBox();
+    if (withOk) {
+        ShowTutorialGroup(kNoTipsGroup);
+        SetWindowChecked(TutorialControl105, 0);
+    }
+}
+
+void CScreensManager::KeepNoTipsInBox(const CScreenPoint& from) {
+    const CSharedPtr<CUxWindow>& box = TutorialGroups[kTipBoxGroup].Windows.front();
+    const float dx = box->Offset.X - from.X, dy = box->Offset.Y - from.Y;
+    for (const CSharedPtr<CUxWindow>& w : TutorialGroups[kNoTipsGroup].Windows)
+        PlaceOnTutorial(w, w->Offset.X + dx, w->Offset.Y + dy);
+}
+
+void CScreensManager::ShowTutorialGroupAt(size_t group, float x, float y) {
+    for (const CSharedPtr<CUxWindow>& w : TutorialGroups[group].Windows)
+        PlaceOnTutorial(w, x, y);
+    ShowTutorialGroup(static_cast<int32_t>(group));
+}
+
 void CScreensManager::PlaceSwapThesePointer(float x, float y) {
     if (TutorialGroups.size() < 7 || TutorialGroups[6].Windows.empty() || QuestLayout == nullptr)
         return;

@@ -37,6 +37,12 @@ void SetShown(const CSharedPtr<CUxWindow>& w, int32_t flag) {
         w->SetVisible(flag);
 }
 
+// Statistics code 13 (index 12): the line shown for a new record.
+constexpr size_t kNewRecordLabel = 12;
+// The level panel holds the card's title, then its text.
+constexpr size_t kCardTitle = 0;
+constexpr size_t kCardText = 1;
+
 } // namespace
 
 void CScreensManager::SetWindowsAlpha(const CWindowList& windows, float a) {
@@ -242,6 +248,11 @@ void CScreensManager::SetVolumeSliders(float sound, float music) {
         m->SetValue(music);
 }
 
+void CScreensManager::MarkNewHighScore(int32_t row) {
+    HighScoreNewRow = row;
+    FillHighScoreTable(HighScoreTableIndex);
+}
+
 void CScreensManager::FillHighScoreTable(int32_t tableIndex) {
     if (!ScoreTable || tableIndex < 0 || tableIndex >= ScoreTableCount)
         return;
@@ -265,6 +276,25 @@ void CScreensManager::ShowCountIcons(int32_t n) {
         SetShown(LifeIcons[i], static_cast<int32_t>(i) < n ? 1 : 0);
 }
 
+CWindowGroup CScreensManager::StoryText(int32_t page) const {
+    CWindowGroup group;
+    if (page >= 0 && page < static_cast<int32_t>(IntroPages.size()))
+        group.Windows.push_back(IntroPages[static_cast<size_t>(page)]);
+    return group;
+}
+
+void CScreensManager::TurnStoryPage(int32_t page, float textFade) {
+    ShowIntroPage(page);
+    IntroPages[static_cast<size_t>(page)]->SetAlpha(0.0f);
+    CWindowGroup text = StoryText(page);
+    AddWindowEffect(text, textFade);
+}
+
+void CScreensManager::FadeOutStoryText(float speed) {
+    CWindowGroup text = StoryText(IntroPage);
+    RemoveWindowEffect(text, speed);
+}
+
 void CScreensManager::ShowIntroPage(int32_t page) {
     IntroPage = page;
     for (size_t i = 0; i < IntroPages.size(); ++i)
@@ -285,6 +315,26 @@ void CScreensManager::ShowTutorialGroup(int32_t group) {
             SetShown(TipPlaques[k], k == TipPlaque ? 1 : 0);
 }
 
+void CScreensManager::ShowResults(std::span<const std::string> values,
+                                  std::span<const std::string> more, bool newRecord) {
+    for (size_t r = 0; r < StatisticsList200.size() && r < values.size(); ++r)
+        SetWindowText(StatisticsList200[r], values[r]);
+    SetWindowsVisible(StatisticsList300, 0);
+    // Codes 1 to 12 are label and value pairs; the values are the even ones.
+    for (size_t i = 0; i < more.size(); ++i)
+        SetWindowText(StatisticsControls[2 * i + 1], more[i]);
+    const CSharedPtr<CUxWindow>& record = StatisticsControls[kNewRecordLabel];
+    if (!record.IsNull())
+        record->SetVisible(newRecord ? 1 : 0);
+}
+
+void CScreensManager::SetLevelPanelTexts(const std::string& title, const std::string& text) {
+    if (LevelPanelWindows.size() > kCardTitle)
+        SetWindowText(LevelPanelWindows[kCardTitle], title);
+    if (LevelPanelWindows.size() > kCardText)
+        SetWindowText(LevelPanelWindows[kCardText], text);
+}
+
 void CScreensManager::ShowLevelPanel(int32_t skip, int32_t visible) {
     if (skip)
         return;
@@ -301,6 +351,15 @@ void CScreensManager::ShowLevelHud(int32_t visible) {
         const bool here = visible && !shown && i < LifeIcons.size() && LifeIcons[i]->Visible;
         SetShown(LastLifeMarkers[i], here ? 1 : 0);
         shown = shown || here;
+    }
+}
+
+void CScreensManager::ShowLives(int32_t lives) {
+    if (LivesShown != lives) {
+        LivesShown = lives;
+        SetWindowText(LivesLabel, std::to_string(lives));
+        ShowCountIcons(lives);
+        ShowLevelHud(HudWindows.empty() ? 1 : HudWindows.front()->Visible);
     }
 }
 

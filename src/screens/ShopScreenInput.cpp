@@ -47,30 +47,35 @@ CSharedPtr<CUxWindow> CShopScreen::Control(int32_t code, int32_t item) const {
     if (screens.IsNull() || !CUpgradeState::IsItem(item))
         return CSharedPtr<CUxWindow>();
     const CScreensManager& s = *screens;
-    const CWindowList* list = code == kCodeSell      ? &s.ShopItemList20
-                              : code == kCodeBuy     ? &s.ShopItemList40
-                              : code == kCodePicture ? &s.ShopItemList200
-                                                     : &s.ShopItemList220;
+    const CWindowList* list = code == kCodeSell      ? &s.ShopSellButtons()
+                              : code == kCodeBuy     ? &s.ShopBuyButtons()
+                              : code == kCodePicture ? &s.ShopItemPictures()
+                                                     : &s.ShopItemFrames();
     return At(item) < list->size() ? (*list)[At(item)] : CSharedPtr<CUxWindow>();
 }
 
 int32_t CShopScreen::FormOrder() const {
-    return screens.IsNull() || screens->ShopForm.IsNull() ? 0 : screens->ShopForm->ZOrder;
+    return screens.IsNull() || screens->Form(CScreensManager::kShop).IsNull()
+               ? 0
+               : screens->Form(CScreensManager::kShop)->ZOrder;
 }
 
 float CShopScreen::FormDepth() const {
-    return screens.IsNull() || screens->ShopForm.IsNull() ? 0.0f : screens->ShopForm->Position.Z;
+    return screens.IsNull() || screens->Form(CScreensManager::kShop).IsNull()
+               ? 0.0f
+               : screens->Form(CScreensManager::kShop)->Position.Z;
 }
 
 bool CShopScreen::FormTakesInput() const {
-    return !screens.IsNull() && !screens->ShopForm.IsNull() && screens->ShopForm->Enabled &&
-           screens->ShopForm->Active;
+    return !screens.IsNull() && !screens->Form(CScreensManager::kShop).IsNull() &&
+           screens->Form(CScreensManager::kShop)->Enabled &&
+           screens->Form(CScreensManager::kShop)->Active;
 }
 
 void CShopScreen::PlaySound(bool explosion) const {
-    if (screens.IsNull() || screens->SoundBank.IsNull())
+    if (screens.IsNull() || screens->Sounds().IsNull())
         return;
-    CSoundBank& bank = *screens->SoundBank;
+    CSoundBank& bank = *screens->Sounds();
     bank.PlaySampleAt(bank.Group(explosion ? ESound::Explode2 : ESound::Upgrade), 0.0f, 0, 0);
 }
 
@@ -293,7 +298,7 @@ void CShopScreen::OnButtonDown(float x, float y) {
         return;
     const int32_t order = FormOrder() + layout.StarsZOrderShift;
     const float z = FormDepth() + layout.StarsZShift - 1.0f;
-    if (upgrades.stars > 0 && Hit(screens->ShopControl7, x, y)) {
+    if (upgrades.stars > 0 && Hit(screens->ShopBank(), x, y)) {
         const size_t source = FindToken(CShopStar::kInBank);
         if (source >= stars.size())
             return;
@@ -327,7 +332,7 @@ void CShopScreen::OnButtonUp(float x, float y) {
     if (dragged >= stars.size())
         return;
     const int32_t order = FormOrder() + layout.StarsZOrderShift;
-    if (!Hit(screens->ShopControl7, x, y)) {
+    if (!Hit(screens->ShopBank(), x, y)) {
         for (int32_t item = 0; item < kItems; ++item) {
             const bool over =
                 Hit(Control(kCodePlate, item), x, y) || Hit(Control(kCodePicture, item), x, y) ||

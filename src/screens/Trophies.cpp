@@ -229,11 +229,11 @@ void CTrophies::RefreshWindows() {
     for (int32_t i = 0; i < kCount; ++i) {
         const size_t k = static_cast<size_t>(i);
         const int32_t shown = ShownLevels[k];
-        if (k < s.TrophyGroups100.size())
-            CScreensManager::SetWindowsVisible(s.TrophyGroups100[k].Windows, shown < 1);
-        if (k >= s.TrophyGroups200.size())
+        if (k < s.TrophyVeils().size())
+            CScreensManager::SetWindowsVisible(s.TrophyVeils()[k].Windows, shown < 1);
+        if (k >= s.TrophyMedals().size())
             continue;
-        const CWindowList& levels = s.TrophyGroups200[k].Windows;
+        const CWindowList& levels = s.TrophyMedals()[k].Windows;
         for (size_t n = 0; n < levels.size(); ++n)
             if (!levels[n].IsNull())
                 levels[n]->SetVisible(static_cast<int32_t>(n) + 1 == shown);
@@ -247,10 +247,10 @@ void CTrophies::ShowDescription(int32_t trophy, int32_t level, float mouseX, flo
     CScreensManager& s = *Screens;
     const size_t t = static_cast<size_t>(trophy);
     const size_t l = static_cast<size_t>(level - 1);
-    CUxForm* form = s.TrophiesForm.Get();
+    CUxForm* form = s.Form(CScreensManager::kTrophies).Get();
     // The text, then boxes for ever more lines.
-    const CWindowList& tip = s.TrophyIcons;
-    if (level < 1 || !form || tip.size() < 2 || tip.size() > s.TrophyIconPositions.size() ||
+    const CWindowList& tip = s.TrophyIconList();
+    if (level < 1 || !form || tip.size() < 2 || tip.size() > s.TrophyIconSpots().size() ||
         t >= Descriptions.size() || l >= Descriptions[t].size() || form->ScaleX == 0.0f ||
         form->ScaleY == 0.0f) {
         CScreensManager::SetWindowsVisible(tip, 0);
@@ -284,7 +284,7 @@ void CTrophies::ShowDescription(int32_t trophy, int32_t level, float mouseX, flo
     // Below and right of the pointer; mirrored about it where that would
     // leave the form, and kept inside the form when even that does not fit.
     const float x = std::floor(mouseX), y = std::floor(mouseY);
-    const CScreenPoint& at = s.TrophyIconPositions[box];
+    const CScreenPoint& at = s.TrophyIconSpots()[box];
     const CUxWindow& plaque = *tip[box];
     const float halfW = 0.5f * plaque.Width, halfH = 0.5f * plaque.Height;
     const float left = form->Position.X - 0.5f * form->Width;
@@ -304,7 +304,7 @@ void CTrophies::ShowDescription(int32_t trophy, int32_t level, float mouseX, flo
         const CSharedPtr<CUxWindow>& w = tip[k];
         const bool shown = k == 0 || k == box;
         if (shown) {
-            const CScreenPoint& p = s.TrophyIconPositions[k];
+            const CScreenPoint& p = s.TrophyIconSpots()[k];
             form->SetChildOffset(w, (x + dx - form->Position.X + p.X) / form->ScaleX,
                                  (y + dy - form->Position.Y + p.Y) / form->ScaleY, w->Offset.Z);
         }
@@ -315,7 +315,7 @@ void CTrophies::ShowDescription(int32_t trophy, int32_t level, float mouseX, flo
 CSharedPtr<CUxWindow> CTrophies::LevelWindow(int32_t trophy, int32_t level) const {
     if (Screens.IsNull() || trophy < 0 || level < 1)
         return CSharedPtr<CUxWindow>();
-    const std::vector<CWindowGroup>& groups = Screens->TrophyGroups200;
+    const std::vector<CWindowGroup>& groups = Screens->TrophyMedals();
     if (static_cast<size_t>(trophy) >= groups.size())
         return CSharedPtr<CUxWindow>();
     const CWindowList& windows = groups[static_cast<size_t>(trophy)].Windows;

@@ -68,14 +68,15 @@ void PlaySound(const CSharedPtr<CSoundBank>& bank, ESound sound) {
 } // namespace
 
 bool CTrophies::FormReady() const {
-    if (Screens.IsNull() || Screens->TrophiesForm.IsNull())
+    if (Screens.IsNull() || Screens->Form(CScreensManager::kTrophies).IsNull())
         return false;
-    const CUxForm& form = *Screens->TrophiesForm;
+    const CUxForm& form = *Screens->Form(CScreensManager::kTrophies);
     return form.Visible && form.Active && form.Enabled;
 }
 
 int32_t CTrophies::UpdatePopup(float dt, float mouseX, float mouseY) {
-    if (Screens.IsNull() || Screens->TrophiesForm.IsNull() || !Screens->TrophiesForm->Visible)
+    if (Screens.IsNull() || Screens->Form(CScreensManager::kTrophies).IsNull() ||
+        !Screens->Form(CScreensManager::kTrophies)->Visible)
         return 0;
     ScrollBackground(dt);
     if (!FormReady())
@@ -87,7 +88,7 @@ int32_t CTrophies::UpdatePopup(float dt, float mouseX, float mouseY) {
 }
 
 void CTrophies::ScrollBackground(float dt) {
-    const CSharedPtr<CUxWindow>& back = Screens->TrophiesControl0;
+    const CSharedPtr<CUxWindow>& back = Screens->TrophiesBack();
     if (back.IsNull() || back->Pictures.empty() || back->Pictures.front().IsNull())
         return;
     CSpriteQuad& picture = *back->Pictures.front();
@@ -259,9 +260,9 @@ void CTrophies::SetBackdrop(int32_t on) {
     }
     if (!Backdrop.IsNull())
         return;
-    const float z = Screens.IsNull() || Screens->TrophiesForm.IsNull()
+    const float z = Screens.IsNull() || Screens->Form(CScreensManager::kTrophies).IsNull()
                         ? 0.0f
-                        : Screens->TrophiesForm->Position.Z;
+                        : Screens->Form(CScreensManager::kTrophies)->Position.Z;
     Backdrop = CSharedPtr<CSpriteQuad>(new CSpriteQuad(0.0f, 0.0f, z + kBackdropDepth, kScreenWidth,
                                                        kScreenHeight, kBackdropColour,
                                                        Textures[kBackdrop], 1));

@@ -155,7 +155,7 @@ int32_t CBlueBolt::Update(float dt) {
 
 void CBlueBolt::Impact() {
     const float m = Tier > 2 ? kWideImpact : 1.0f;
-    const float cw = g_boardGrid.cellWidth * m, ch = g_boardGrid.cellHeight * m;
+    const float cw = Grid.cellWidth * m, ch = Grid.cellHeight * m;
     if (!Quads.IsNull())
         Quads->Add(Flash(End, SparkTexture, Colour, 2.0f * cw, 2.0f * ch, 0.0625f, 0.25f, 0.1f));
     AddCross(Particles.Get(), End, cw, ch, 0.05f, Colour, 5.0f, 0.225f, LightningTexture);
@@ -470,7 +470,7 @@ void CBlueTotem::SetTarget(const std::vector<CTotemPoint>& points,
     // Lists of unequal length pair up as far as the shorter goes.
     const size_t n = std::min(points.size(), cells.size());
     for (size_t i = 0; i < n; ++i) {
-        CSharedPtr<CBlueBolt> bolt(new CBlueBolt());
+        CSharedPtr<CBlueBolt> bolt(new CBlueBolt(*Res.Grid));
         bolt->Tier = Tier;
         bolt->Launch(t, CVector3(points[i].X, points[i].Y, t.Z), Params.BoltSize[0],
                      Params.BoltSize[1], Params.BoltSpeed, cells[i].Column, cells[i].Row,
@@ -543,8 +543,8 @@ void CBlueTotem::EmitActions(CTotemPanel& panel) {
         // The neighbours inside the board.
         const CTotemCell around[4] = {{c - 1, r}, {c + 1, r}, {c, r - 1}, {c, r + 1}};
         for (const CTotemCell& n : around) {
-            if (n.Column < 0 || n.Column >= g_boardGrid.columns || n.Row < 0 ||
-                n.Row >= g_boardGrid.rows)
+            if (n.Column < 0 || n.Column >= Res.Grid->columns || n.Row < 0 ||
+                n.Row >= Res.Grid->rows)
                 continue;
             a.column = n.Column;
             a.row = n.Row;

@@ -19,7 +19,7 @@ class CQuad;
 // One bolt flying from the strike point to a steel cap.
 class CBlueBolt {
 public:
-    CBlueBolt() = default;
+    explicit CBlueBolt(const CBoardGrid& grid) : Grid(grid) {}
     ~CBlueBolt();
     CBlueBolt(const CBlueBolt&) = delete;
     CBlueBolt& operator=(const CBlueBolt&) = delete;
@@ -43,6 +43,7 @@ public:
 private:
     void Impact();
 
+    const CBoardGrid& Grid; // the impact is a cell wide
     float Length = 10.0f;
     float Width = 48.0f;
     float Speed = 10.0f;

@@ -1,8 +1,10 @@
 #pragma once
-// The board's geometry in world units, shared by the play field (which writes
-// it at every board reset), the totems and the bonus effects (which read it to
-// place effects over cells and keep targets on the board). y grows upward; row
-// 0 is the top row.
+// The board's geometry in world units: the play field keeps it and writes it
+// at every board reset; the totems and the bonus effects are handed it
+// read-only, to place effects over cells and keep targets on the board. y grows
+// upward; row 0 is the top row. A new grid is the quest board of the built-in
+// layout, 8 x 8 cells of 83 x 83 at (-194.5, 340.5, 50), as effects placed
+// before the field's first reset see it.
 #include <cstdint>
 
 struct CBoardGrid {
@@ -13,21 +15,13 @@ struct CBoardGrid {
     // mapped, inside the board or not.
     void CellToScreen(float out[3], int32_t column, int32_t row) const;
 
-    float originX;      // left edge
-    float originY;      // top edge
-    float originZ;      // depth of board-level effects
-    float totalWidth;   // columns * cellWidth
-    float totalHeight;  // rows * cellHeight
-    int32_t columns;
-    int32_t rows;
-    float cellWidth;
-    float cellHeight;
+    float originX = -194.5f;    // left edge
+    float originY = 340.5f;     // top edge
+    float originZ = 50.0f;      // depth of board-level effects
+    float totalWidth = 664.0f;  // columns * cellWidth
+    float totalHeight = 664.0f; // rows * cellHeight
+    int32_t columns = 8;
+    int32_t rows = 8;
+    float cellWidth = 83.0f;
+    float cellHeight = 83.0f;
 };
-
-// The one board grid of the program: 8 x 8 cells of 83 x 83 at (-194.5, 340.5, 50)
-// until the play field's first reset.
-extern CBoardGrid g_boardGrid;
-
-// Set on g_boardGrid.
-void SetBoardGrid(float x, float y, float z, int32_t columns, int32_t rows, float cellWidth,
-                  float cellHeight);

@@ -1,8 +1,8 @@
 #pragma once
 // The level parameters: the values of the level in play that the play field,
-// the totem panel, the screens and the shop share (the game object owns the one
-// block), together with the rule formulas of CLevelRules, which read its game
-// mode and level.
+// the totem panel, the screens and the shop read (the game's flow owns the one
+// block and hands it out read-only), together with the rule formulas of
+// CLevelRules, which read its game mode and level.
 #include <cstdint>
 #include <vector>
 

@@ -121,7 +121,7 @@ bool CRedShot::Fly(float dt) {
 }
 
 void CRedShot::Explode() {
-    const float cell = g_boardGrid.cellWidth;
+    const float cell = Grid.cellWidth;
     const float k = static_cast<float>(ShotLevel) * 0.5f + 0.5f;
     const auto* trail = Spells(Trail);
     if (!Particles.IsNull()) {
@@ -256,22 +256,22 @@ void CRedTotem::Activate(int32_t kind) {
         const CSharedPtr<CParticleSystem>& trail = ArmedSystems[a + 1];
         const int32_t level = levels[i];
         const int32_t span = level > 1 ? 2 : 1;
-        int32_t column = RandomIndex(g_boardGrid.columns, span);
-        int32_t row = RandomIndex(g_boardGrid.rows, span);
+        int32_t column = RandomIndex(Res.Grid->columns, span);
+        int32_t row = RandomIndex(Res.Grid->rows, span);
         if (level > 1) {
             ++column;
             ++row;
         }
         float target[3];
-        g_boardGrid.CellToScreen(target, column, row);
+        Res.Grid->CellToScreen(target, column, row);
         if (level < 2) {
-            target[0] += g_boardGrid.cellWidth * 0.5f;
-            target[1] -= g_boardGrid.cellHeight * 0.5f;
+            target[0] += Res.Grid->cellWidth * 0.5f;
+            target[1] -= Res.Grid->cellHeight * 0.5f;
         }
         const CVector3 to(target[0], target[1], target[2]);
         const CVector3 d = to - orb->Position;
         const float distance = std::sqrt(d.X * d.X + d.Y * d.Y + d.Z * d.Z);
-        CSharedPtr<CRedShot> shot(new CRedShot());
+        CSharedPtr<CRedShot> shot(new CRedShot(*Res.Grid));
         shot->Launch(EffectScale, level, column, row, orb->Position, to, distance / Params.FlySpeed,
                      Res.Fire, Params.ExpColour, *orb, trail, Res.Particles, Res.QuadLayer);
         shot->Time = -CRedShot::kWait;

@@ -19,7 +19,7 @@ class CRedShot {
 public:
     static constexpr float kWait = 0.2f;
 
-    CRedShot() = default;
+    explicit CRedShot(const CBoardGrid& grid) : Grid(grid) {}
     ~CRedShot();
     CRedShot(const CRedShot&) = delete;
     CRedShot& operator=(const CRedShot&) = delete;
@@ -50,6 +50,9 @@ public:
     CSharedPtr<CParticleSystemsManager> Particles;
     CSharedPtr<CQuadLayer> QuadLayer;
     float EffectScale = 1.0f;
+
+private:
+    const CBoardGrid& Grid; // the burst is a cell wide
 };
 
 class CRedTotem : public CTotem {

@@ -12,6 +12,8 @@
 #include "engine/SharedPtr.h"
 #include "engine/Vector3.h"
 
+struct CBoardGrid;
+class CLevelParams;
 class CParticleSystemsManager;
 class CQuadLayer;
 class CSpriteLayer;
@@ -59,6 +61,8 @@ struct CTotemResources {
     CSharedPtr<CTexture> PaintStream;
     CSharedPtr<CTexture> PaintDrop;
     CSharedPtr<CTexture> Cloud; // paint fog
+    const CBoardGrid* Grid = nullptr;    // the board's cells the powers aim at
+    const CLevelParams* Level = nullptr; // the level in play: the bonuses it allows
 };
 
 // The unit vector along v; a vector of no length (a ray or bolt onto its own

@@ -7,12 +7,6 @@
 #include "engine/SpriteQuad.h"
 #include "totems/TotemKinds.h"
 
-CLevelParams* g_totemLevelParams = nullptr;
-
-void SetTotemLevelParams(CLevelParams* params) {
-    g_totemLevelParams = params;
-}
-
 namespace {
 
 constexpr size_t kActiveRoom = 24;
@@ -29,7 +23,7 @@ bool ValidColour(int32_t c) {
 
 } // namespace
 
-CTotemPanel::CTotemPanel() {
+CTotemPanel::CTotemPanel(const CBoardGrid& grid) : Grid(grid) {
     Active.reserve(kActiveRoom);
     Actions.reserve(kActionRoom);
     PanelSprites.reserve(kPanelSpriteRoom);
@@ -59,12 +53,12 @@ CTotemPanel::~CTotemPanel() {
 void CTotemPanel::AttachShared(CSharedPtr<CRenderDevice> device,
                                CSharedPtr<CSpriteLayer> spriteLayer,
                                CSharedPtr<CParticleSystemsManager> particles,
-                               CSharedPtr<CQuadLayer> quadLayer, CLevelParams* levelParams) {
+                               CSharedPtr<CQuadLayer> quadLayer, const CLevelParams* levelParams) {
     Device = device;
     SpriteLayer = spriteLayer;
     Particles = particles;
     QuadLayer = quadLayer;
-    SetTotemLevelParams(levelParams);
+    LevelParams = levelParams;
 }
 
 CTotemResources CTotemPanel::ResourcesOf(int32_t colour) const {
@@ -94,6 +88,8 @@ CTotemResources CTotemPanel::ResourcesOf(int32_t colour) const {
     r.PaintStream = TexPaintStream;
     r.PaintDrop = TexPaintDrop;
     r.Cloud = TexCloud;
+    r.Grid = &Grid;
+    r.Level = LevelParams;
     return r;
 }
 

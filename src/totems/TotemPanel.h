@@ -22,6 +22,7 @@
 #include "totems/TotemParams.h"
 #include "totems/TotemShapes.h"
 
+struct CBoardGrid;
 class CLevelParams;
 class CParticleSystemsManager;
 class CQuadLayer;
@@ -30,10 +31,6 @@ class CSoundBank;
 class CSpriteLayer;
 class CSpriteQuad;
 class CTexture;
-
-// The level rules of the level in play, for the powers (set by AttachShared).
-extern CLevelParams* g_totemLevelParams;
-void SetTotemLevelParams(CLevelParams* params);
 
 class CTotemPanel {
 public:
@@ -44,16 +41,19 @@ public:
     static constexpr float kQSignWidth = 36.0f;
     static constexpr float kQSignHeight = 56.0f;
 
-    CTotemPanel();
+    // The figures aim at the cells of `grid`, which outlives the panel.
+    explicit CTotemPanel(const CBoardGrid& grid);
     ~CTotemPanel();
     CTotemPanel(const CTotemPanel&) = delete;
     CTotemPanel& operator=(const CTotemPanel&) = delete;
 
     // ---- Start-up ----
     void LoadConfig(const std::string& fileName);
+    // The engine objects the figures draw into, and the parameters of the
+    // level in play (which outlive the panel), whose rules the powers follow.
     void AttachShared(CSharedPtr<CRenderDevice> device, CSharedPtr<CSpriteLayer> spriteLayer,
                       CSharedPtr<CParticleSystemsManager> particles,
-                      CSharedPtr<CQuadLayer> quadLayer, CLevelParams* levelParams);
+                      CSharedPtr<CQuadLayer> quadLayer, const CLevelParams* levelParams);
     // The panel's own pictures from the graphics folder; false at the first
     // that does not load (its file named in the log).
     bool LoadTextures(const std::string& folder);
@@ -208,6 +208,8 @@ public:
     CSharedPtr<CSoundBank> SoundBank;
 
 private:
+    const CBoardGrid& Grid;
+    const CLevelParams* LevelParams = nullptr;
     // A texture the shop's switch makes, from `Path` (its own picture when
     // empty); `Name` tells it in the log.
     struct Switched {

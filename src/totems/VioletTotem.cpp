@@ -139,7 +139,7 @@ void CVioletTotem::PickTargets() {
     for (int32_t i = 0; i < n; ++i) {
         int32_t type = 0, value = 0;
         // No level rules, or none that allows a bonus: this one is skipped.
-        if (!g_totemLevelParams || !g_totemLevelParams->Draw(i >= ordinary ? 1 : 0, type, value))
+        if (!Res.Level || !Res.Level->Draw(i >= ordinary ? 1 : 0, type, value))
             continue;
         const float fx = RandomFloat() * area[2] + area[0];
         const float fy = area[1] - RandomFloat() * area[3];

@@ -386,8 +386,8 @@ void CWhiteTotem::SetTarget(const std::vector<CTotemPoint>& points,
         drop->SprayIntensity = Params.SprayIntensity;
         drop->SprayParticleSize = Params.SprayParticleSize;
         drop->SprayParticles = Params.SprayParticles;
-        drop->Launch(a, b, CVector3(points[i].X, points[i].Y, b.Z), g_boardGrid.cellWidth * 0.5f,
-                     g_boardGrid.cellHeight * 0.5f, cells[i].Column, cells[i].Row, k, colour,
+        drop->Launch(a, b, CVector3(points[i].X, points[i].Y, b.Z), Res.Grid->cellWidth * 0.5f,
+                     Res.Grid->cellHeight * 0.5f, cells[i].Column, cells[i].Row, k, colour,
                      Params.DropSpeed, ZOrder - kDropsBelow);
         FlyingDrops.push_back(drop);
     }

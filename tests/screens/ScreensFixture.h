@@ -78,7 +78,7 @@ protected:
         std::vector<CUxEvent> all;
         for (int i = 0; i < frames; ++i) {
             Screens->Update(0.0f, 0.0f, dt);
-            all.insert(all.end(), Screens->Events.begin(), Screens->Events.end());
+            all.insert(all.end(), Screens->UiEvents().begin(), Screens->UiEvents().end());
         }
         return all;
     }

@@ -57,28 +57,28 @@ std::string OneMore(int code, std::string text) {
 TEST_F(ScreensTest, LoadsEveryFormWithItsControlsTexturesLogosAndStory) {
     ASSERT_EQ(Load(), 1) << Log->Text();
     const CScreensManager& s = *Screens;
-    ASSERT_EQ(s.FormsManager->Forms.size(), size_t(CScreensManager::kFormCount));
+    ASSERT_EQ(s.FormKeeper()->Forms.size(), size_t(CScreensManager::kFormCount));
     // Later forms also lie nearer, so that the depth test never lets a lower
     // form show through one above it.
-    for (size_t i = 1; i < s.FormsManager->Forms.size(); ++i) {
-        const CUxForm &below = *s.FormsManager->Forms[i - 1], &above = *s.FormsManager->Forms[i];
+    for (size_t i = 1; i < s.FormKeeper()->Forms.size(); ++i) {
+        const CUxForm &below = *s.FormKeeper()->Forms[i - 1], &above = *s.FormKeeper()->Forms[i];
         EXPECT_GE(below.ZOrder, above.ZOrder);
         if (below.ZOrder > above.ZOrder) {
             EXPECT_GT(below.Offset.Z, above.Offset.Z) << i;
         }
     }
-    for (const auto& f : s.FormsManager->Forms)
+    for (const auto& f : s.FormKeeper()->Forms)
         EXPECT_EQ(f->Visible, 0);
-    EXPECT_EQ(s.QuestForm->ZOrder, -30);
-    EXPECT_EQ(s.MsgBoxForm->ZOrder, -550);
-    EXPECT_EQ(s.TimerDialQuads.size(), 4u);
-    EXPECT_EQ(s.ProfileRows.size(), 6u);
-    EXPECT_EQ(s.HighScoreScores.size(), 10u);
-    EXPECT_EQ(CScreensManager::WindowText(s.VersionLabel), "Ver.1.08");
-    EXPECT_EQ(s.MapStageMarkers[4].size(), 12u);
-    EXPECT_EQ(s.MapStageMarkers[0].front()->Visible, 0);
-    EXPECT_FALSE(s.TutorialPoints4.empty());
-    EXPECT_EQ(s.QuestControl9->Visible, 0);
+    EXPECT_EQ(s.Form(CScreensManager::kQuest)->ZOrder, -30);
+    EXPECT_EQ(s.Form(CScreensManager::kMsgBox)->ZOrder, -550);
+    EXPECT_EQ(s.TimerDial().size(), 4u);
+    EXPECT_EQ(s.ProfileLines().size(), 6u);
+    EXPECT_EQ(s.HighScoreScoreTexts().size(), 10u);
+    EXPECT_EQ(CScreensManager::WindowText(s.VersionLine()), "Ver.1.08");
+    EXPECT_EQ(s.MapMarkers()[4].size(), 12u);
+    EXPECT_EQ(s.MapMarkers()[0].front()->Visible, 0);
+    EXPECT_FALSE(s.ClickHerePoints().empty());
+    EXPECT_EQ(s.MapPictureHolder()->Visible, 0);
     // Every row of the binding table finds its controls in the shipped forms
     // (the backdrop form has no windows that blink; the screens would blink
     // any a form file gave it).
@@ -98,7 +98,8 @@ TEST_F(ScreensTest, LoadsEveryFormWithItsControlsTexturesLogosAndStory) {
     // The rest wait, their size known, for the first screen that shows them.
     const CSharedPtr<CTexture> controls = Device->GetTexture("MenuCtrls");
     EXPECT_TRUE(controls->Deferred() && controls->GetWidth() > 0);
-    Screens->FadeIn(CSharedPtr<CUxWindow>(s.MainMenuForm), CScreensManager::kMenuFade);
+    Screens->FadeIn(CSharedPtr<CUxWindow>(s.Form(CScreensManager::kMainMenu)),
+                    CScreensManager::kMenuFade);
     EXPECT_TRUE(controls->HasTexture());
     EXPECT_EQ(Screens->RecreateIntroTexture(1), 1);
     EXPECT_TRUE(Device->GetTexture("Intro")->HasTexture());
@@ -106,12 +107,12 @@ TEST_F(ScreensTest, LoadsEveryFormWithItsControlsTexturesLogosAndStory) {
     EXPECT_FALSE(Device->GetTexture("Intro")->HasTexture());
 
     // The game ships no website link, so no logos: the link stays hidden.
-    EXPECT_TRUE(s.LogoTextureA.IsNull());
-    EXPECT_EQ(s.WebsiteButton->Visible + s.LogoPictureNA->Visible + s.LogoPictureA->Visible, 0);
+    EXPECT_TRUE(s.LogoTexture().IsNull());
+    EXPECT_EQ(s.WebsiteLink()->Visible + s.LogoNA()->Visible + s.LogoA()->Visible, 0);
 
-    ASSERT_EQ(s.StoryPages.size(), 40u);
-    EXPECT_FALSE(s.StoryPages[0].empty());
-    EXPECT_FALSE(s.StoryPages[39].empty());
+    ASSERT_EQ(s.Story().size(), 40u);
+    EXPECT_FALSE(s.Story()[0].empty());
+    EXPECT_FALSE(s.Story()[39].empty());
 }
 
 TEST_F(ScreensTest, TextureListFlagsClampsAndFailures) {
@@ -224,15 +225,15 @@ TEST_F(ScreensTest, StoryPagesSplitAtHashLines) {
         CSharedPtr<CScreensManager>(new CScreensManager(Device, Vertices, Indices, Texts, Fonts));
     const std::string story = Scratch.Write("Story.txt", "# header\nHello\r\n#\nWorld\n");
     EXPECT_EQ(Screens->LoadStory(story.c_str()), 1);
-    ASSERT_EQ(Screens->StoryPages.size(), 40u);
-    EXPECT_EQ(Screens->StoryPages[0], "Hello\n");
-    EXPECT_EQ(Screens->StoryPages[1], "World\n");
-    EXPECT_EQ(Screens->StoryPages[2], "");
+    ASSERT_EQ(Screens->Story().size(), 40u);
+    EXPECT_EQ(Screens->Story()[0], "Hello\n");
+    EXPECT_EQ(Screens->Story()[1], "World\n");
+    EXPECT_EQ(Screens->Story()[2], "");
 
     Screens =
         CSharedPtr<CScreensManager>(new CScreensManager(Device, Vertices, Indices, Texts, Fonts));
     EXPECT_EQ(Screens->LoadStory(Scratch.Path("None.txt").c_str()), 0);
-    EXPECT_EQ(Screens->StoryPages.size(), 40u);
+    EXPECT_EQ(Screens->Story().size(), 40u);
     EXPECT_NE(Log->Text().find("Warning! Story loading error."), std::string::npos);
 }
 
@@ -251,19 +252,19 @@ TEST_F(ScreensTest, TheLinkShowsOnlyWithBothLogos) {
         ASSERT_EQ(Load(), 1) << Log->Text();
         CScreensManager& s = *Screens;
         const bool both = std::string(file) == "fsdata/logo_na.png";
-        EXPECT_EQ(s.LogoTextureA.IsNull(), !both);
-        EXPECT_EQ(s.WebsiteButton->Visible, both ? 1 : 0);
-        EXPECT_EQ(s.LogoPictureNA->Visible, both ? 1 : 0);
-        EXPECT_EQ(s.LogoPictureA->Visible, 0);
+        EXPECT_EQ(s.LogoTexture().IsNull(), !both);
+        EXPECT_EQ(s.WebsiteLink()->Visible, both ? 1 : 0);
+        EXPECT_EQ(s.LogoNA()->Visible, both ? 1 : 0);
+        EXPECT_EQ(s.LogoA()->Visible, 0);
         if (both) {
             // Sized as the picture, 16 design pixels from the bottom-right corner.
-            const float w = static_cast<float>(s.LogoTextureA->GetWidth());
-            const float h = static_cast<float>(s.LogoTextureA->GetHeight());
-            EXPECT_NEAR(s.LogoPictureNA->Width, w, 0.01f);
-            EXPECT_NEAR(s.LogoPictureNA->Position.X, 496.0f - w / 2.0f, 1.0f);
-            EXPECT_NEAR(s.LogoPictureNA->Position.Y, -368.0f + h / 2.0f, 1.0f);
+            const float w = static_cast<float>(s.LogoTexture()->GetWidth());
+            const float h = static_cast<float>(s.LogoTexture()->GetHeight());
+            EXPECT_NEAR(s.LogoNA()->Width, w, 0.01f);
+            EXPECT_NEAR(s.LogoNA()->Position.X, 496.0f - w / 2.0f, 1.0f);
+            EXPECT_NEAR(s.LogoNA()->Position.Y, -368.0f + h / 2.0f, 1.0f);
         }
-        s.MainMenuForm->SetVisible(1);
+        s.Form(CScreensManager::kMainMenu)->SetVisible(1);
         for (float x = -512.0f; x < 512.0f; x += 16.0f)
             s.Update(x, -x * 0.7f, 0.05f);
     }

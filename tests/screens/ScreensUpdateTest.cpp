@@ -6,6 +6,7 @@
 
 #include "ScreensFixture.h"
 #include "engine/SpriteQuad.h"
+#include "engine/TextIds.h"
 #include "platform/os/Path.h"
 #include "totems/LevelRules.h"
 #include "ui/UxForm.h"
@@ -24,12 +25,12 @@ int Count(const std::vector<CUxEvent>& events, int32_t kind) {
 TEST_F(ScreensTest, FadesShowHideAndReportTheirEnds) {
     ASSERT_EQ(Load(), 1) << Log->Text();
     CScreensManager& s = *Screens;
-    const CSharedPtr<CUxWindow> form = s.OptionsForm;
+    const CSharedPtr<CUxWindow> form = s.Form(CScreensManager::kOptions);
 
     // A hidden form fades out: nothing. Faded in at 2.0: no input meanwhile,
     // and the end is reported in the frame in which 0.5 s have passed.
     s.FadeOut(form, 2.0f);
-    EXPECT_TRUE(s.Fades.empty());
+    EXPECT_TRUE(s.FadeQueue().empty());
     s.FadeIn(form, 2.0f);
     EXPECT_EQ(form->Visible, 1);
     EXPECT_FALSE(form->TakesInput());
@@ -45,8 +46,8 @@ TEST_F(ScreensTest, FadesShowHideAndReportTheirEnds) {
     s.FadeOut(form, 2.0f);
     Run(2, 0.1f);
     s.FadeIn(form, 2.0f);
-    EXPECT_EQ(s.Fades.size(), 1u);
-    EXPECT_NEAR(s.Fades[0].Alpha, 0.6f, 1e-5f);
+    EXPECT_EQ(s.FadeQueue().size(), 1u);
+    EXPECT_NEAR(s.FadeQueue()[0].Alpha, 0.6f, 1e-5f);
     EXPECT_EQ(Count(Run(2, 0.1f), CUxEvent::kFadedIn), 1);
 
     // In and out in the same frame from hidden: only the fade-out's end,
@@ -62,17 +63,17 @@ TEST_F(ScreensTest, FadesShowHideAndReportTheirEnds) {
 
     // Group fades: a second start changes the one record; a fade-out turns
     // round from where it stands and ends with the windows hidden.
-    CWindowGroup& group = s.NewspaperGroups[0];
+    const CWindowGroup& group = s.NewspaperParts()[0];
     CScreensManager::SetWindowsVisible(group.Windows, 0);
     s.AddWindowEffect(group, 1.0f);
     s.AddWindowEffect(group, 2.0f);
-    ASSERT_EQ(s.WindowEffects.size(), 1u);
+    ASSERT_EQ(s.GroupFades().size(), 1u);
     Run(2, 0.1f);
     s.RemoveWindowEffect(group, 2.0f);
-    ASSERT_EQ(s.WindowEffects.size(), 1u);
-    EXPECT_NEAR(s.WindowEffects[0].Alpha, 0.4f, 1e-5f);
+    ASSERT_EQ(s.GroupFades().size(), 1u);
+    EXPECT_NEAR(s.GroupFades()[0].Alpha, 0.4f, 1e-5f);
     EXPECT_EQ(Count(Run(3, 0.1f), CUxEvent::kFadedOut), 0) << "group fades report nothing";
-    EXPECT_TRUE(s.WindowEffects.empty());
+    EXPECT_TRUE(s.GroupFades().empty());
     EXPECT_EQ(group.Windows.front()->Visible, 0);
 }
 
@@ -111,42 +112,42 @@ TEST_F(ScreensTest, CounterLabelDialAndAlarmOfTheLevelScreen) {
     // The label keeps the old figure until the roll moves it, and lands on
     // the value; frozen counters change nothing.
     s.InitHudCounters(1000, 3, 1.0f);
-    EXPECT_EQ(CScreensManager::WindowText(s.CounterLabel), "1000");
-    EXPECT_EQ(CScreensManager::WindowText(s.LivesLabel), "3");
+    EXPECT_EQ(CScreensManager::WindowText(s.CounterText()), "1000");
+    EXPECT_EQ(CScreensManager::WindowText(s.LivesText()), "3");
     s.SetCounter(1500, 1);
-    EXPECT_EQ(CScreensManager::WindowText(s.CounterLabel), "1000");
+    EXPECT_EQ(CScreensManager::WindowText(s.CounterText()), "1000");
     Run(10, 0.1f);
-    EXPECT_EQ(CScreensManager::WindowText(s.CounterLabel), "1500");
-    s.CountersFrozen = 1;
+    EXPECT_EQ(CScreensManager::WindowText(s.CounterText()), "1500");
+    s.FreezeCounters(1);
     s.SetCounter(9, 0);
-    EXPECT_EQ(s.CounterValue, 1500);
+    EXPECT_EQ(s.CounterShown(), 1500);
 
     // Frozen, a new dial target waits; free, the dial empties at 0.5 a second.
     s.SetClampedFraction(-2.0f);
     Run(4, 0.25f);
-    EXPECT_FLOAT_EQ(s.EasedCurrent, 1.0f);
-    s.CountersFrozen = 0;
+    EXPECT_FLOAT_EQ(s.DialShown(), 1.0f);
+    s.FreezeCounters(0);
     Run(2, 0.5f);
-    EXPECT_FLOAT_EQ(s.EasedCurrent, 0.5f);
+    EXPECT_FLOAT_EQ(s.DialShown(), 0.5f);
     Run(3, 0.5f);
-    EXPECT_FLOAT_EQ(s.EasedCurrent, 0.0f);
+    EXPECT_FLOAT_EQ(s.DialShown(), 0.0f);
 
     // The alarm blinks three times in 0.75 s, then the second marker goes and
     // the first is white again; without a sound bank it is silent.
     s.ToggleSoundCue(1);
-    ASSERT_EQ(s.QuestMarkers[1]->Visible, 1);
+    ASSERT_EQ(s.AlarmMarkers()[1]->Visible, 1);
     int peaks = 0;
     float before = 0.0f, prev = 0.0f;
-    for (int i = 0; i < 60 && s.CueActive; ++i) {
+    for (int i = 0; i < 60 && s.AlarmOn(); ++i) {
         Run(1, 1.0f / 60.0f);
-        const float a = s.QuestMarkers[1]->Alpha;
+        const float a = s.AlarmMarkers()[1]->Alpha;
         peaks += prev > before && prev > a;
         before = prev;
         prev = a;
     }
     EXPECT_EQ(peaks, 3);
-    EXPECT_EQ(s.QuestMarkers[1]->Visible, 0);
-    EXPECT_EQ(s.QuestMarkers[0]->Colour, 0xFFFFFFFFu);
+    EXPECT_EQ(s.AlarmMarkers()[1]->Visible, 0);
+    EXPECT_EQ(s.AlarmMarkers()[0]->Colour, 0xFFFFFFFFu);
 }
 
 TEST_F(ScreensTest, TimerDialQuartersEdgeAndColourRamp) {
@@ -154,12 +155,12 @@ TEST_F(ScreensTest, TimerDialQuartersEdgeAndColourRamp) {
     CScreensManager& s = *Screens;
     Layout.Load(Scratch.Path("Default.cfg")); // every key at its default
     auto corner = [&](int quarter, int slot) {
-        const CTexCoord& c = s.TimerDialQuads[quarter]->Pictures.front()->Corners[slot];
+        const CTexCoord& c = s.TimerDial()[quarter]->Pictures.front()->Corners[slot];
         return std::make_pair(c.U, c.V);
     };
     auto shown = [&] {
         int n = 0;
-        for (const auto& q : s.TimerDialQuads)
+        for (const auto& q : s.TimerDial())
             n = n * 10 + q->Visible;
         return n;
     };
@@ -186,9 +187,8 @@ TEST_F(ScreensTest, TimerDialQuartersEdgeAndColourRamp) {
     // Above 1: clamped, all whole, hands a full turn past the global angle.
     s.SetTimerDial(7.0f, 1);
     EXPECT_EQ(shown(), 1111);
-    EXPECT_FLOAT_EQ(s.EasedTarget, 1.0f);
-    EXPECT_NEAR(s.TimerDialHands[1]->Pictures.front()->Angle, 6.2831853f + Layout.GlobalAngle,
-                1e-4f);
+    EXPECT_FLOAT_EQ(s.DialTarget(), 1.0f);
+    EXPECT_NEAR(s.TimerHands()[1]->Pictures.front()->Angle, 6.2831853f + Layout.GlobalAngle, 1e-4f);
     // The ramp at its defaults: green, the green-yellow mix, yellow-red, red;
     // always at alpha 63.
     const struct {
@@ -198,7 +198,7 @@ TEST_F(ScreensTest, TimerDialQuartersEdgeAndColourRamp) {
         {0.5f, 0x3F00FF00u}, {0.175f, 0x3F7FFF00u}, {0.09f, 0x3FFF7F00u}, {0.0f, 0x3FFF0000u}};
     for (const auto& r : ramp) {
         s.SetTimerDial(r.t, 1);
-        EXPECT_EQ(s.TimerDialQuads[3]->Colour, r.colour) << r.t;
+        EXPECT_EQ(s.TimerDial()[3]->Colour, r.colour) << r.t;
     }
 }
 
@@ -208,51 +208,53 @@ TEST_F(ScreensTest, HudLivesMessageBoxProfileRowsAndMapStages) {
     // Only the marker at the last visible life icon shows.
     s.ShowCountIcons(2);
     s.ShowLevelHud(1);
-    EXPECT_EQ(s.LastLifeMarkers[0]->Visible, 0);
-    EXPECT_EQ(s.LastLifeMarkers[1]->Visible, 1);
-    EXPECT_EQ(s.LastLifeMarkers[2]->Visible, 0);
+    EXPECT_EQ(s.LastLifeMarks()[0]->Visible, 0);
+    EXPECT_EQ(s.LastLifeMarks()[1]->Visible, 1);
+    EXPECT_EQ(s.LastLifeMarks()[2]->Visible, 0);
     s.ShowLevelHud(0);
-    EXPECT_EQ(s.LastLifeMarkers[1]->Visible, 0);
+    EXPECT_EQ(s.LastLifeMarks()[1]->Visible, 0);
     // A button set outside 0..4 leaves none shown.
     s.ShowMessageBox("T", "X", 2, 4);
-    EXPECT_EQ(s.MsgBoxButtonSets[2].front()->Visible, 1);
+    EXPECT_EQ(s.MessageBoxButtons()[2].front()->Visible, 1);
     s.ShowMessageBox("T", "X", 5, 4);
-    for (const CWindowList& set : s.MsgBoxButtonSets)
+    for (const CWindowList& set : s.MessageBoxButtons())
         for (const auto& w : set)
             EXPECT_EQ(w->Visible, 0);
-    EXPECT_EQ(s.MsgBoxPurpose, 4);
+    EXPECT_EQ(s.MessageBoxPurpose(), 4);
     // No player yet: only the new-player row, selected.
     s.RefreshProfileList();
-    EXPECT_EQ(CScreensManager::WindowText(s.ProfileRows[0]), GetString(26));
-    EXPECT_EQ(s.ProfileRows[0]->Active, 1);
-    EXPECT_EQ(s.ProfileRows[1]->Active, 0);
+    EXPECT_EQ(CScreensManager::WindowText(s.ProfileLines()[0]), GetString(txt::kNewPlayerRow));
+    EXPECT_EQ(s.ProfileLines()[0]->Active, 1);
+    EXPECT_EQ(s.ProfileLines()[1]->Active, 0);
     // The bonus-level captions.
     s.SetupMemoryTexts(2, 3, 5);
-    EXPECT_EQ(CScreensManager::WindowText(s.MemoryCaption), "Bonus Level 2");
-    EXPECT_EQ(CScreensManager::WindowText(s.MemoryRoundCaption), "Round 3/5");
-    s.CountersFrozen = 1;
+    EXPECT_EQ(CScreensManager::WindowText(s.MemoryTitle()), "Bonus Level 2");
+    EXPECT_EQ(CScreensManager::WindowText(s.MemoryRound()), "Round 3/5");
+    s.FreezeCounters(1);
     s.SetLevelText(12);
-    EXPECT_EQ(CScreensManager::WindowText(s.NewLevelCaption), "Level 12");
-    s.CountersFrozen = 0;
+    EXPECT_EQ(CScreensManager::WindowText(s.LevelCaption()), "Level 12");
+    s.FreezeCounters(0);
     s.SetLevelText(12);
-    EXPECT_EQ(CScreensManager::WindowText(s.NewLevelCaption), "Level 3-1");
+    EXPECT_EQ(CScreensManager::WindowText(s.LevelCaption()), "Level 3-1");
     // A file the user folder could not take is told with the user folder's
     // place for it, even where an older game's copy lies in the data folder.
     const std::string data = os::DataFolder(), user = os::UserFolder();
     Scratch.Write("data/Data/Config/Options.ini", "[Sound]\n");
     os::SetGameFolders(Scratch.Path("data"), Scratch.Path("user"));
     s.TellNotSaved(ENotSaved::Options, "Data\\Config\\Options.ini", 0);
-    EXPECT_EQ(s.NotSavedText.substr(s.NotSavedText.find('\n') + 1),
+    EXPECT_EQ(s.NotSavedNotice().substr(s.NotSavedNotice().find('\n') + 1),
               Scratch.Path("user/Data/Config"));
     // And why, below the folder: a full disk (or quota) in the game's words,
     // any other reason in the system's.
     for (const auto& [error, why] : {std::pair{ENOSPC, "The disk is full."},
                                      {EDQUOT, "The disk is full."},
                                      {EACCES, "The system says: Permission denied."}}) {
-        s.MsgBoxPurpose = 0;
+        // The box asked something else meanwhile: the notice starts afresh.
+        s.ShowMessageBox("T", "X", CScreensManager::kSetOk, CScreensManager::kPurposeNotice);
         s.TellNotSaved(ENotSaved::Options, "Data\\Config\\Options.ini", error);
-        EXPECT_EQ(s.NotSavedText,
-                  GetString(245) + "\n" + Scratch.Path("user/Data/Config") + "\n" + why);
+        EXPECT_EQ(s.NotSavedNotice(),
+                  GetString(txt::kNotSavedPlayer + static_cast<int32_t>(ENotSaved::Options)) +
+                      "\n" + Scratch.Path("user/Data/Config") + "\n" + why);
     }
     os::SetGameFolders(data, user);
 
@@ -265,11 +267,11 @@ TEST_F(ScreensTest, HudLivesMessageBoxProfileRowsAndMapStages) {
         CLevelRules::SplitLevel(level, stage, inStage);
         s.SetMapLevelLabel(level, 0);
         for (int32_t k = 0; k < 4; ++k) {
-            const CSharedPtr<CUxWindow> seal = s.MapForm->FindChild(152 + k);
+            const CSharedPtr<CUxWindow> seal = s.Form(CScreensManager::kMap)->FindChild(152 + k);
             ASSERT_FALSE(seal.IsNull()) << k;
             EXPECT_EQ(seal->Visible, k + 1 < stage ? 1 : 0) << "level " << level << ", seal " << k;
             int shown = 0;
-            for (const CSharedPtr<CUxWindow>& w : s.MapForm->Children)
+            for (const CSharedPtr<CUxWindow>& w : s.Form(CScreensManager::kMap)->Children)
                 shown += w->Visible && CScreensManager::WindowText(w) == names[k];
             EXPECT_EQ(shown, k + 1 < stage ? 1 : 0) << "level " << level << ", " << names[k];
         }

@@ -69,7 +69,7 @@ protected:
         Shop =
             CSharedPtr<CShopScreen>(new CShopScreen(Screens, {}, {}, Sprites, {}, Texts, Fonts[0]));
         Shop->LoadLayout((Paths.ConfigPath + "Skin.cfg").c_str(), "Shop", 0);
-        CUxForm& form = *Screens->ShopForm;
+        CUxForm& form = *Screens->Form(CScreensManager::kShop);
         form.SetVisible(1);
         form.Active = form.Enabled = 1;
     }
@@ -184,8 +184,8 @@ TEST_F(ShopTest, ClicksAndDragsMoveStarsBetweenTheBankAndTheItems) {
     EXPECT_EQ(Shop->CountActiveItems(), 1);
     Land();
     EXPECT_EQ(Shop->Upgrades().tier[5], 1);
-    EXPECT_FALSE(Screens->ShopItemList40[5]->Enabled);
-    EXPECT_TRUE(Screens->ShopItemList20[5]->Enabled);
+    EXPECT_FALSE(Screens->ShopBuyButtons()[5]->Enabled);
+    EXPECT_TRUE(Screens->ShopSellButtons()[5]->Enabled);
 
     // Sold: the tier drops at once and the star flies home; a buy with an
     // empty bank takes the star on its way back.
@@ -202,16 +202,17 @@ TEST_F(ShopTest, ClicksAndDragsMoveStarsBetweenTheBankAndTheItems) {
 
     // Dragged from TNT onto red: bought when it lands; dropped on nothing it
     // goes back to the bank.
-    const CVector3 tnt = Centre(Screens->ShopItemList200, 10);
+    const CVector3 tnt = Centre(Screens->ShopItemPictures(), 10);
     Shop->OnButtonDown(tnt.X, tnt.Y);
     EXPECT_EQ(Shop->Upgrades().tier[10], 0) << "picked off: sold at once";
-    const CVector3 red = Centre(Screens->ShopItemList220, 5);
+    const CVector3 red = Centre(Screens->ShopItemFrames(), 5);
     Shop->OnButtonUp(red.X, red.Y);
     Land();
     EXPECT_EQ(Shop->Upgrades().tier[5], 1);
-    Shop->OnButtonDown(Centre(Screens->ShopItemList200, 5).X,
-                       Centre(Screens->ShopItemList200, 5).Y);
-    Shop->OnButtonUp(Centre(Screens->ShopItemList200, 2).X, Centre(Screens->ShopItemList200, 2).Y);
+    Shop->OnButtonDown(Centre(Screens->ShopItemPictures(), 5).X,
+                       Centre(Screens->ShopItemPictures(), 5).Y);
+    Shop->OnButtonUp(Centre(Screens->ShopItemPictures(), 2).X,
+                     Centre(Screens->ShopItemPictures(), 2).Y);
     Land();
     EXPECT_EQ(Shop->Upgrades().tier[2], -1) << "an absent item takes no dropped star";
     EXPECT_EQ(Shop->Upgrades().stars, 1);
@@ -221,7 +222,7 @@ TEST_F(ShopTest, ClicksAndDragsMoveStarsBetweenTheBankAndTheItems) {
     Shop->RelayoutBank();
     ASSERT_EQ(Shop->OnItemClick(5, 1), 1);
     for (int drop = 0; drop < 2; ++drop) {
-        const CVector3 bank = Screens->ShopControl7->Position;
+        const CVector3 bank = Screens->ShopBank()->Position;
         Shop->OnButtonDown(bank.X, bank.Y);
         Shop->OnButtonUp(red.X, red.Y);
         Land();
@@ -231,7 +232,7 @@ TEST_F(ShopTest, ClicksAndDragsMoveStarsBetweenTheBankAndTheItems) {
     // The bank control holds no free token (closed at once, the page dropped
     // them): nothing is picked up.
     Shop->Enter(0, 0.0f, 5);
-    const CVector3 bank = Screens->ShopControl7->Position;
+    const CVector3 bank = Screens->ShopBank()->Position;
     Shop->OnButtonDown(bank.X, bank.Y);
     EXPECT_EQ(Shop->Upgrades().stars, 1);
     EXPECT_EQ(Shop->OnItemClick(10, 1), 0) << "no token to send";
@@ -272,8 +273,8 @@ TEST_F(ShopTest, NoStarIsLostWhateverThePlayerDoes) {
         const int32_t owned = Owned();
         for (int step = 0; step < 200; ++step) {
             const int32_t item = static_cast<int32_t>(rng() % 16);
-            const CWindowList* lists[] = {&Screens->ShopItemList200, &Screens->ShopItemList220,
-                                          &Screens->ShopItemList40};
+            const CWindowList* lists[] = {&Screens->ShopItemPictures(), &Screens->ShopItemFrames(),
+                                          &Screens->ShopBuyButtons()};
             const CVector3 at = Centre(*lists[rng() % 3], item);
             switch (rng() % 6) {
             case 0:
@@ -283,8 +284,8 @@ TEST_F(ShopTest, NoStarIsLostWhateverThePlayerDoes) {
                 Shop->OnItemClick(item, 0);
                 break;
             case 2:
-                Shop->OnButtonDown(rng() % 2 ? Screens->ShopControl7->Position.X : at.X,
-                                   rng() % 2 ? Screens->ShopControl7->Position.Y : at.Y);
+                Shop->OnButtonDown(rng() % 2 ? Screens->ShopBank()->Position.X : at.X,
+                                   rng() % 2 ? Screens->ShopBank()->Position.Y : at.Y);
                 break;
             case 3:
                 Shop->OnButtonUp(at.X, at.Y);

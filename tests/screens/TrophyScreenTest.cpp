@@ -27,7 +27,7 @@ protected:
                               Sprites(new CSpriteLayer(Device, Vertices, Indices)),
                               Sprites(new CSpriteLayer(Device, Vertices, Indices)));
         Trophies.LoadDescriptions(Paths.TxtPath + CTrophies::kDescriptionsFile);
-        Screens->FadeIn(Screens->TrophiesForm, CScreensManager::kMenuFade);
+        Screens->FadeIn(Screens->Form(CScreensManager::kTrophies), CScreensManager::kMenuFade);
         Run(30, 0.05f);
     }
     void TearDown() override {
@@ -44,7 +44,7 @@ protected:
         return landed;
     }
     const CUxWindow& LevelWindow(size_t trophy, size_t level) {
-        return *Screens->TrophyGroups200[trophy].Windows[level - 1];
+        return *Screens->TrophyMedals()[trophy].Windows[level - 1];
     }
 
     CTrophies Trophies;
@@ -78,9 +78,9 @@ TEST_F(TrophyScreenTest, EachAwardTakesTwoSecondsAndACloseCommitsTheRestSilently
     EXPECT_EQ(Trophies.Levels, (std::vector<int32_t>{0, 0, 0, 1, 3, 0, 0, 0, 2}));
     // A hidden form holds the display; a frame longer than the flight lands it.
     Trophies.QueueAward(5, 1);
-    Screens->TrophiesForm->SetVisible(0);
+    Screens->Form(CScreensManager::kTrophies)->SetVisible(0);
     EXPECT_TRUE(Frame(dt) + Frame(dt) == 0 && Trophies.Popup.IsNull());
-    Screens->TrophiesForm->SetVisible(1);
+    Screens->Form(CScreensManager::kTrophies)->SetVisible(1);
     EXPECT_EQ(Frame(5.0f) + 2 * Frame(0.5f), 2);
 
     // Closed during a flight: no flash, no glow, every award earned.
@@ -93,19 +93,19 @@ TEST_F(TrophyScreenTest, EachAwardTakesTwoSecondsAndACloseCommitsTheRestSilently
     EXPECT_TRUE(Trophies.AwardSprites->GetDrawn().empty() && Trophies.Quads->IsEmpty());
     EXPECT_EQ(Trophies.Levels, (std::vector<int32_t>{0, 0, 2, 1, 3, 1, 1, 0, 2}));
     EXPECT_TRUE(LevelWindow(2, 2).Visible && !LevelWindow(2, 1).Visible);
-    EXPECT_FALSE(Screens->TrophyGroups100[2].Windows.front()->Visible) << "unveiled";
+    EXPECT_FALSE(Screens->TrophyVeils()[2].Windows.front()->Visible) << "unveiled";
 }
 
 TEST_F(TrophyScreenTest, DescriptionFollowsThePointerOverEarnedTrophies) {
     Trophies.Levels[7] = Trophies.ShownLevels[7] = 1;
     Trophies.RefreshWindows();
-    const CWindowList& box = Screens->TrophyIcons;
+    const CWindowList& box = Screens->TrophyIconList();
     const CUxWindow& medal = LevelWindow(7, 1);
     Frame(0.01f, medal.Position.X, medal.Position.Y);
     EXPECT_TRUE(box.front()->Visible);
     EXPECT_EQ(CScreensManager::WindowText(box.front()) + "\n", Trophies.Descriptions[7][0]);
     EXPECT_EQ(box.front()->Position.X,
-              std::floor(medal.Position.X) + Screens->TrophyIconPositions.front().X);
+              std::floor(medal.Position.X) + Screens->TrophyIconSpots().front().X);
     // A trophy not earned shows nothing.
     Frame(0.01f, LevelWindow(0, 1).Position.X, LevelWindow(0, 1).Position.Y);
     EXPECT_FALSE(box.front()->Visible);

@@ -9,9 +9,8 @@
 #include "totems/TotemAction.h"
 
 namespace {
-// The grid as the program starts: it is constant-initialised, so this copy is
-// taken before any test (or play field) can write it.
-const CBoardGrid kAtStart = g_boardGrid;
+// A grid as it is made, before its play field's first reset.
+const CBoardGrid kAtStart;
 } // namespace
 
 TEST(BoardGrid, AtStartItIsTheBuiltInQuestBoard) {
@@ -37,22 +36,21 @@ TEST(BoardGrid, AtStartItIsTheBuiltInQuestBoard) {
 }
 
 TEST(BoardGrid, SetStoresAndComputesTotals) {
-    const CBoardGrid saved = g_boardGrid;
-    SetBoardGrid(-100.0f, 200.0f, 10.0f, 6, 5, 40.0f, 30.0f);
-    EXPECT_FLOAT_EQ(g_boardGrid.originX, -100.0f);
-    EXPECT_FLOAT_EQ(g_boardGrid.originY, 200.0f);
-    EXPECT_FLOAT_EQ(g_boardGrid.originZ, 10.0f);
-    EXPECT_FLOAT_EQ(g_boardGrid.totalWidth, 240.0f);
-    EXPECT_FLOAT_EQ(g_boardGrid.totalHeight, 150.0f);
+    CBoardGrid grid;
+    grid.Set(-100.0f, 200.0f, 10.0f, 6, 5, 40.0f, 30.0f);
+    EXPECT_FLOAT_EQ(grid.originX, -100.0f);
+    EXPECT_FLOAT_EQ(grid.originY, 200.0f);
+    EXPECT_FLOAT_EQ(grid.originZ, 10.0f);
+    EXPECT_FLOAT_EQ(grid.totalWidth, 240.0f);
+    EXPECT_FLOAT_EQ(grid.totalHeight, 150.0f);
     float p[3];
-    g_boardGrid.CellToScreen(p, 2, 3);
+    grid.CellToScreen(p, 2, 3);
     EXPECT_FLOAT_EQ(p[0], 0.0f);
     EXPECT_FLOAT_EQ(p[1], 95.0f);
     // Cells outside the board are mapped the same way (callers bound them).
-    g_boardGrid.CellToScreen(p, -1, 5);
+    grid.CellToScreen(p, -1, 5);
     EXPECT_FLOAT_EQ(p[0], -120.0f);
     EXPECT_FLOAT_EQ(p[1], 35.0f);
-    g_boardGrid = saved;
 }
 
 TEST(TotemAction, ThirteenWordsInTheirOrder) {

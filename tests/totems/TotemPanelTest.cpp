@@ -58,7 +58,6 @@ protected:
             CSharedPtr<CParticleSystemsManager>(new CParticleSystemsManager(device, vb, ib));
         quads = CSharedPtr<CQuadLayer>(new CQuadLayer(device, vb, ib));
         Load("[Shared]\nCenter=512 384 0\nMainSize=128 128\nSmallSize=48 48\n");
-        g_boardGrid.Set(-194.5f, 340.5f, 50.0f, 8, 8, 83.0f, 83.0f);
     }
     void TearDown() override {
         panel.reset();
@@ -69,7 +68,7 @@ protected:
     }
     void Load(const std::string& shared, const std::string& red = "",
               const std::string& others = "") {
-        panel = std::make_unique<CTotemPanel>();
+        panel = std::make_unique<CTotemPanel>(grid);
         panel->LoadConfig(dir.Write("Totems.cfg", shared + SetsOf("Red", red) + others));
         panel->AttachShared(device, layer, particles, quads, nullptr);
     }
@@ -93,6 +92,7 @@ protected:
     CSharedPtr<CSpriteLayer> layer;
     CSharedPtr<CParticleSystemsManager> particles;
     CSharedPtr<CQuadLayer> quads;
+    CBoardGrid grid; // the quest board
     std::unique_ptr<CTotemPanel> panel;
 };
 
@@ -336,7 +336,7 @@ TEST_F(TotemPanelTest, ConfigurationReadsItsKeysAndReplacesBadValues) {
     // A missing file: defaults, empty sets with their warnings, a tier beyond
     // the tables clamped, and figures without parts that still work.
     log.Clear();
-    panel = std::make_unique<CTotemPanel>();
+    panel = std::make_unique<CTotemPanel>(grid);
     panel->LoadConfig(dir.Path("None.cfg"));
     EXPECT_EQ(panel->Shapes[4]->Shop[3].Positions.size(), 0u);
     EXPECT_NE(log.Text().find("Warning! Some Totem SpriteShape can not be loaded! Small1"),
@@ -507,7 +507,7 @@ TEST_F(TotemPanelTest, VioletDrawsAllowedBonusesOnceAndSkipsFailedDraws) {
                         {4, 2, all, {false, true}},  {2, 2, none, {}}};
     CLevelParams rules;
     Load("", "", "[Violet]\nFlyTime=0.4\n");
-    SetTotemLevelParams(&rules);
+    panel->AttachShared(device, layer, particles, quads, &rules);
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.tier << "/" << row.level);
         rules.BonusTiers = row.bonusTiers;
@@ -555,7 +555,6 @@ TEST_F(TotemPanelTest, VioletDrawsAllowedBonusesOnceAndSkipsFailedDraws) {
             EXPECT_LT(a, 6.2831853f);
         }
     }
-    SetTotemLevelParams(nullptr);
 }
 
 TEST_F(TotemPanelTest, PowerPeriodsAndSpeedsBelowZeroFallBackToDefaults) {
@@ -791,7 +790,7 @@ TEST_F(TotemPanelTest, BlueAsksUntilAnsweredAndStrikesNeighboursByTier) {
         }
         // A target on the strike point itself arrives at once, without NaNs.
         float t[3];
-        g_boardGrid.CellToScreen(t, 0, 0);
+        grid.CellToScreen(t, 0, 0);
         const CVector3 strike = b->Position + CVector3(b->Params.Target.X * b->Size[0],
                                                        b->Params.Target.Y * b->Size[1], 0);
         p.SetBlueTarget({{strike.X, strike.Y}, {t[0], t[1]}}, {{0, 0}, {3, 3}, {6, 6}});
@@ -852,7 +851,7 @@ TEST_F(TotemPanelTest, WhitePaintsOneColourPerLaunchAndMarksItsEnd) {
         std::vector<CTotemPoint> points;
         std::vector<CTotemCell> cells;
         for (int32_t c = 0; c < 4; ++c) {
-            g_boardGrid.CellToScreen(t, c, 7 - 2 * c);
+            grid.CellToScreen(t, c, 7 - 2 * c);
             points.push_back({t[0], t[1]});
             cells.push_back({c, 7 - 2 * c});
         }

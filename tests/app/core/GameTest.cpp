@@ -108,13 +108,13 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
     // started from them fills the board of level 1 within a few seconds of
     // frames, and every frame renders.
     EXPECT_EQ(game->GameFlow().Mode(), kModeMenu);
-    EXPECT_TRUE(game->GamePlayerData().Profile().IsNull());
+    EXPECT_EQ(game->GamePlayerData().Profile(), nullptr);
     // The forms' pictures take memory once a screen shows them: at the
     // first menus, none that only hidden screens draw is made.
     for (int i = 0; i < 60; ++i)
         ASSERT_GE(game->Frame(16), 0);
     std::set<const CTexture*> shown, hidden;
-    for (const CSharedPtr<CUxForm>& f : game->Screens->FormsManager->Forms)
+    for (const CSharedPtr<CUxForm>& f : game->Screens->FormKeeper()->Forms)
         GatherTextures(*f, f->Visible ? shown : hidden);
     std::ifstream list(os::ResolveReadPath(game->Paths.FormsPath + "Textures.lst"));
     std::string file, name, flag, mips;

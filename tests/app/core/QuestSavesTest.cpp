@@ -8,7 +8,6 @@
 #include "app/GamePlayerData.h"
 #include "app/core/AppTestSupport.h"
 #include "engine/Renderer.h"
-#include "playerdata/ProfileSettings.h"
 #include "playerdata/QuestState.h"
 #include "screens/ShopScreen.h"
 #include "support/TempDir.h"
@@ -19,13 +18,12 @@ TEST(GameQuestSaves, ShopCopiesLostLivesAndTheContinueOrder) {
     TempDir dir;
     EnterDir enter(dir.Path());
     CGame g(CSharedPtr<CRenderer>(), nullptr, CSharedPtr<snd::Audio>());
-    g.GamePlayerData().SetProfile(CSharedPtr<CProfileSettings>(new CProfileSettings("Ann")));
-    g.Motion.ProfilePath = "Players\\Ann";
     std::filesystem::create_directories("Players/Ann");
+    g.GamePlayerData().MakeProfileCurrent(g.GamePlayerData().FindProfile("Ann"));
     testsupport::WriteFile("Players/Ann/QuestAS2.sav", "old");
     g.GamePlayerData().RotateQuestAutoSaves(0);
     EXPECT_FALSE(std::filesystem::exists("Players/Ann/QuestAS2.sav")) << "no first copy";
-    g.GameFlow().EnterScreen(kModeLevel, kSubShop);
+    g.GameFlow().ShowShop();
     // A shop without a page: it keeps the tiers and the stars.
     g.Shop = CSharedPtr<CShopScreen>(new CShopScreen({}, {}, {}, {}, {}, {}, {}));
     g.Shop->SetGoldenStars(5000);
@@ -48,9 +46,9 @@ TEST(GameQuestSaves, ShopCopiesLostLivesAndTheContinueOrder) {
     EXPECT_EQ(g.GamePlayerData().Quest()->Lives, 4);
     EXPECT_EQ(ReadFile("Players/Ann/QuestAS1.sav"), ReadFile("Players/Ann/QuestAS2.sav"));
     // A copy taken in play is no copy to go back to.
-    g.GameFlow().EnterScreen(kModeLevel, kSubPlay);
-    g.GamePlayerData().CaptureQuestState(0);
-    ASSERT_EQ(g.GamePlayerData().Quest()->Save("Players/Ann/QuestAS1.sav"), 1);
+    CQuestState inPlay = *g.GamePlayerData().Quest();
+    inPlay.SavedSubState = CQuestState::kTakenInPlay;
+    ASSERT_EQ(inPlay.Save("Players/Ann/QuestAS1.sav"), 1);
     EXPECT_EQ(g.GamePlayerData().LoadQuestAutoSave(0), 0);
 
     // Continue: the main save, else the newest good copy.

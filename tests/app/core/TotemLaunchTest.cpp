@@ -5,6 +5,7 @@
 // White paint) or the level (Orange time, Yellow points, Violet bonuses), and
 // the figures back on their places afterwards.
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <initializer_list>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "platform/sound/Audio.h"
 #include "playerdata/QuestState.h"
 #include "playfield/PlayField.h"
+#include "screens/ShopScreen.h"
 #include "screens/UpgradeState.h"
 
 using namespace apptest;
@@ -53,14 +55,40 @@ protected:
     std::unique_ptr<CGame> game;
 };
 
+// The shop's items for which `pick` holds at `tier`, bought and then taken
+// into the quest record as a capture takes them; the next level start hands
+// them on.
+template <class Pick> void SetTiers(CGame& game, Pick pick, int32_t tier) {
+    const CQuestState* record = game.GamePlayerData().Quest();
+    std::array<int32_t, CQuestState::kUpgrades> tiers{};
+    if (record)
+        tiers = record->Upgrades;
+    const CUpgradeState items;
+    for (size_t i = 0; i < items.kind.size(); ++i)
+        if (pick(items, i))
+            tiers[i] = tier;
+    game.Shop->RestoreUpgrades(tiers, record ? record->Stars : 0);
+    game.GamePlayerData().CaptureQuestState(1);
+}
+
 // A totem bought in the shop: the quest record keeps it, and the next level
 // start hands it to the panel.
 void Buy(CGame& game, int colour, int tier) {
-    CQuestState& record = game.GamePlayerData().MakeQuestRecord();
-    const CUpgradeState items;
-    for (size_t i = 0; i < items.kind.size(); ++i)
-        if (items.kind[i] == CUpgradeState::kTotem && items.object[i] == colour)
-            record.Upgrades[i] = tier;
+    SetTiers(
+        game,
+        [&](const CUpgradeState& items, size_t i) {
+            return items.kind[i] == CUpgradeState::kTotem && items.object[i] == colour;
+        },
+        tier);
+}
+
+// Every bonus at its base tier, as the shop leaves one it has offered; the
+// next level start allows them all.
+void OfferEveryBonus(CGame& game) {
+    SetTiers(
+        game,
+        [](const CUpgradeState& items, size_t i) { return items.kind[i] == CUpgradeState::kBonus; },
+        0);
 }
 
 } // namespace
@@ -163,6 +191,7 @@ static std::pair<int, int> LaunchAndCount(CGame& game, int32_t colour, int32_t k
 }
 
 TEST_F(TotemGame, OrangeYellowAndVioletTotemsActOnTheRunningGame) {
+    OfferEveryBonus(*game);
     PlayWithTiers(*game, {{1, 2}, {4, 2}, {6, 2}});
     if (HasFatalFailure())
         return;
@@ -182,7 +211,6 @@ TEST_F(TotemGame, OrangeYellowAndVioletTotemsActOnTheRunningGame) {
     EXPECT_EQ(game->Field->GetCounters().Sets[1].Get(0), points + 1500);
 
     // Violet: tier 2 brings two bonuses the level allows onto the board.
-    game->Params.BonusTiers.assign(CLevelParams::kBonusTypes, 0);
     const size_t bonuses = game->Bonuses->Bonuses.size();
     EXPECT_EQ(LaunchAndCount(*game, 6, CTotemAction::kViolet).first, 2);
     EXPECT_EQ(game->Bonuses->Bonuses.size(), bonuses + 2);

@@ -198,8 +198,9 @@ bool Shop(FlowHarness& h) {
 
 bool Map(FlowHarness& h) {
     CScreensManager& s = *h.Game().Screens;
-    return h.ClickControl(s.NewProfileForm, 195) && h.ClickControl(s.MainMenuForm, 1) &&
-           h.PassStory() && h.WaitForForm(s.MapForm, 3.0f) && (h.Frames(30), true);
+    return h.ClickControl(s.Form(CScreensManager::kNewProfile), 195) &&
+           h.ClickControl(s.Form(CScreensManager::kMainMenu), 1) && h.PassStory() &&
+           h.WaitForForm(s.Form(CScreensManager::kMap), 3.0f) && (h.Frames(30), true);
 }
 
 bool MainMenu(FlowHarness& h) {

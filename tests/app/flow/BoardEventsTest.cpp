@@ -21,6 +21,7 @@
 #include "engine/Renderer.h"
 #include "engine/SpriteQuad.h"
 #include "engine/StringTable.h"
+#include "engine/TextIds.h"
 #include "engine/Texture.h"
 #include "platform/sound/FakeAudio.h"
 #include "playfield/CapSlot.h"
@@ -45,7 +46,7 @@ bool HasMessage(FlowHarness& h, const std::string& text) {
     if (p.IsNull() || p->Plaque.IsNull())
         return ::testing::AssertionFailure() << "no plaque";
     const CScreensManager& s = *h.Game().Screens;
-    if (p->Plaque->Texture != s.LevelPanelFrames.back()->Pictures.front()->Texture)
+    if (p->Plaque->Texture != s.LevelPanelPlaques().back()->Pictures.front()->Texture)
         return ::testing::AssertionFailure() << "not the card's plaque";
     const CLaneBox plaque = h.Field().GetPopups().InkOf(*p), ink = CPopupList::TextBoxOf(*p);
     if (ink.Left < plaque.Left || ink.Right > plaque.Right || ink.Bottom < plaque.Bottom ||
@@ -125,9 +126,9 @@ TEST(BoardInput, ClicksAndDragsSelectAndSwap) {
     // is not taken for it.
     h.ClickCards = false;
     const auto cardText = [&] {
-        return CScreensManager::WindowText(g.Screens->LevelPanelWindows[1]);
+        return CScreensManager::WindowText(g.Screens->LevelPanelTexts()[1]);
     };
-    EXPECT_NE(cardText().find(GetString(69)), std::string::npos) << cardText();
+    EXPECT_NE(cardText().find(GetString(txt::kClickToContinue)), std::string::npos) << cardText();
     h.Click(0.0f, 0.0f);
     h.Frames(1);
     EXPECT_EQ(g.GameFlow().Mode(), kModeLevelIntro);
@@ -306,15 +307,15 @@ TEST(FieldEvents, TimeMessagesRebuildTipsAndFrenzy) {
     h.Frames(1);
     CScreensManager& s = *g.Screens;
     EXPECT_EQ(g.GameTutorial().TipState(), kTipShown);
-    EXPECT_EQ(CScreensManager::WindowText(s.TutorialGroups[1].Windows[1]), GetString(149));
-    const CUxWindow& arrow =
-        *(s.TutorialControl200->Visible ? s.TutorialControl200 : s.TutorialControl201);
+    EXPECT_EQ(CScreensManager::WindowText(s.TutorialParts()[1].Windows[1]),
+              GetString(txt::kTipBase0 + 3 * txt::kTipTexts + txt::kTipTitle));
+    const CUxWindow& arrow = *(s.TipArrowUp()->Visible ? s.TipArrowUp() : s.TipArrowDown());
     EXPECT_TRUE(arrow.Visible);
-    EXPECT_NEAR(arrow.Position.X, s.TimerDialQuads[0]->Position.X, 60.0f);
+    EXPECT_NEAR(arrow.Position.X, s.TimerDial()[0]->Position.X, 60.0f);
     const float tipClock = g.GameFlow().TimeLeft();
     h.Frames(30);
     EXPECT_FLOAT_EQ(g.GameFlow().TimeLeft(), tipClock);
-    ASSERT_TRUE(h.ClickControl(s.TutorialForm, ctl::kTutorialTipOk));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kTutorial), ctl::kTutorialTipOk));
     EXPECT_EQ(g.GameTutorial().TipState(), kTipNone);
     EXPECT_EQ(f.GetDune()->Sandbox->Running, 1);
     EXPECT_EQ(g.CapSlot->State, CCapSlot::kEmpty) << "the click was the tip's";
@@ -325,7 +326,7 @@ TEST(FieldEvents, TimeMessagesRebuildTipsAndFrenzy) {
     const int32_t stars = g.GameShop().GoldenStars();
     f.SetDuneActive(true);
     h.Frames(1);
-    EXPECT_TRUE(HasMessage(h, GetString(40)));
+    EXPECT_TRUE(HasMessage(h, GetString(txt::kScoreFrenzy)));
     EXPECT_TRUE(OnThePlaque(h));
     CSandbox& sandbox = *f.GetDune()->Sandbox;
     EXPECT_EQ(sandbox.Mode, CSandbox::kFrenzy);
@@ -337,7 +338,7 @@ TEST(FieldEvents, TimeMessagesRebuildTipsAndFrenzy) {
     EXPECT_DOUBLE_EQ(sandbox.FrenzyProgress, 1.0) << "the full bar fades out as it is";
     EXPECT_NEAR(sandbox.FrenzyGain, CLevelRules::DecayFactor(1), 1e-6);
     // The star waits for the frenzy's message, cut to a combo's time.
-    EXPECT_TRUE(h.RunUntil([&] { return HasMessage(h, GetString(41)); }, 1.5f));
+    EXPECT_TRUE(h.RunUntil([&] { return HasMessage(h, GetString(txt::kGoldenStar)); }, 1.5f));
     EXPECT_TRUE(OnThePlaque(h));
     // The next bar fills from empty; a won level keeps sand and unfilled bar.
     f.SetDuneActive(true);
@@ -360,10 +361,11 @@ TEST(FieldEvents, TimeMessagesRebuildTipsAndFrenzy) {
             for (const std::string& t : g.GameScreens().MessageTexts())
                 if (seen.empty() || seen.back() != t)
                     seen.push_back(t);
-            return g.Screens->StatisticsForm->Visible != 0;
+            return g.Screens->Form(CScreensManager::kStatistics)->Visible != 0;
         },
         10.0f));
-    EXPECT_EQ(seen, (std::vector<std::string>{GetString(40), GetString(41)}));
+    EXPECT_EQ(seen, (std::vector<std::string>{GetString(txt::kScoreFrenzy),
+                                              GetString(txt::kGoldenStar)}));
     EXPECT_TRUE(g.GameScreens().MessageTexts().empty()) << "read before the results";
     h.EachFrame = nullptr;
     EXPECT_TRUE(overlaps.empty()) << ::testing::PrintToString(overlaps);
@@ -407,10 +409,11 @@ TEST(FieldEvents, AReadyTipWaitsForTheIntroToEnd) {
     f.PostResult(2, 0);
     h.Frames(1);
     EXPECT_EQ(g.GameTutorial().TipState(), kTipPending);
-    EXPECT_FALSE(g.Screens->TutorialForm->Visible);
+    EXPECT_FALSE(g.Screens->Form(CScreensManager::kTutorial)->Visible);
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 3.0f));
     EXPECT_EQ(g.GameTutorial().TipState(), kTipShown);
-    EXPECT_EQ(CScreensManager::WindowText(g.Screens->TutorialGroups[1].Windows[1]), GetString(129));
+    EXPECT_EQ(CScreensManager::WindowText(g.Screens->TutorialParts()[1].Windows[1]),
+              GetString(txt::kTipBase0 + txt::kTipTexts + txt::kTipTitle));
 }
 
 TEST(FieldEvents, SoundCuesOfTheLevel) {
@@ -458,7 +461,7 @@ TEST(FieldEvents, SoundCuesOfTheLevel) {
     EXPECT_EQ(plays("Warning.wav"), 2) << "15 s, passed by the jump, sounds once";
     for (int second = 10; second > 5; --second) {
         ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().TimeLeft() <= second; }, 1.5f));
-        EXPECT_TRUE(g.Screens->CueActive && g.Screens->QuestMarkers[1]->Visible) << second;
+        EXPECT_TRUE(g.Screens->AlarmOn() && g.Screens->AlarmMarkers()[1]->Visible) << second;
     }
     EXPECT_EQ(plays("Warning.wav"), 7) << "10, 9, 8, 7, 6";
 
@@ -483,11 +486,11 @@ TEST(FieldEvents, TheSeersSocketHoldsItsMedallionIdleOrCounting) {
     CScreensManager& s = *h.Game().Screens;
     ScriptedPlayer player(h);
     ASSERT_TRUE(ReachPlay(h, player));
-    CUxWindow& counter = *s.QuestControl1;
+    CUxWindow& counter = *s.AdviserCounter();
     ASSERT_FALSE(counter.Pictures.empty()) << "the counter has no medallion";
     EXPECT_FALSE(counter.Visible);
     CUxWindow* idle = nullptr;
-    for (const CSharedPtr<CUxWindow>& w : s.QuestForm->Children)
+    for (const CSharedPtr<CUxWindow>& w : s.Form(CScreensManager::kQuest)->Children)
         if (w.Get() != &counter && w->Visible && !w->Pictures.empty() &&
             w->Pictures[0]->Texture.Get() == counter.Pictures[0]->Texture.Get())
             idle = w.Get();

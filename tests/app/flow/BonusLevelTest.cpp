@@ -20,6 +20,7 @@
 #include "engine/Renderer.h"
 #include "engine/SpriteQuad.h"
 #include "engine/StringTable.h"
+#include "engine/TextIds.h"
 #include "engine/Texture.h"
 #include "platform/image/Image.h"
 #include "platform/os/Path.h"
@@ -54,7 +55,7 @@ bool HasMessage(FlowHarness& h, const std::string& text) {
             [&] { return g.GameFlow().SubState() == kSubResult && g.GameFlow().LevelCompleted(); },
             5.0f))
         return ::testing::AssertionFailure() << "level " << level << " was not won";
-    if (!h.ClickControl(g.Screens->StatisticsForm, 30, 6.0f))
+    if (!h.ClickControl(g.Screens->Form(CScreensManager::kStatistics), 30, 6.0f))
         return ::testing::AssertionFailure() << "no results of level " << level;
     return ::testing::AssertionSuccess();
 }
@@ -107,7 +108,7 @@ TEST(BonusLevels, EachChallengeFollowsItsLevelAndIsWon) {
     ASSERT_EQ(h.EnterMainMenu("Tester"), "");
     const FlowHarness::Picture menu = MainMenuStill(h);
     ASSERT_EQ(h.EnterFirstLevel("Tester"), "");
-    g.GamePlayerData().Profile()->QuestTutorial = 0; // no tips: the levels are won at once
+    g.GamePlayerData().SetQuestTutorial(0); // no tips: the levels are won at once
     CPlayField& f = h.Field();
     ScriptedPlayer player(h);
     // No message of the challenges or their ends is drawn over another.
@@ -140,8 +141,8 @@ TEST(BonusLevels, EachChallengeFollowsItsLevelAndIsWon) {
         EXPECT_EQ(g.Caps->GetTextureMode(), s.kind == kBonusAccuracy ? 0 : 1);
         EXPECT_EQ(g.GameScreens().CardTitle(), "Bonus Level " + std::to_string(s.level / 5));
         const CScreensManager& screens = *g.Screens;
-        const CSharedPtr<CUxWindow> caption[] = {screens.MemoryCaption, screens.ArcadeCaption,
-                                                 screens.ThimblesCaption, screens.BlinkerCaption};
+        const CSharedPtr<CUxWindow> caption[] = {screens.MemoryTitle(), screens.ArcadeTitle(),
+                                                 screens.ThimblesTitle(), screens.BlinkerTitle()};
         EXPECT_EQ(CScreensManager::WindowText(caption[s.kind - 1]),
                   "Bonus Level " + std::to_string(s.level / 5));
         EXPECT_TRUE(g.GameScreens().BonusForm(s.kind)->Visible);
@@ -161,7 +162,7 @@ TEST(BonusLevels, EachChallengeFollowsItsLevelAndIsWon) {
         case kBonusAttention:
             ASSERT_FALSE(f.GetThimbles().IsNull());
             EXPECT_FLOAT_EQ(g.GameChallenges().BonusTimeLimit(), 0.0f) << "ten rounds, no clock";
-            EXPECT_FLOAT_EQ(g.Screens->EasedTarget, 1.0f) << "a full dial";
+            EXPECT_FLOAT_EQ(g.Screens->DialTarget(), 1.0f) << "a full dial";
             break;
         case kBonusReaction:
             ASSERT_FALSE(f.GetBlinker().IsNull());
@@ -181,7 +182,7 @@ TEST(BonusLevels, EachChallengeFollowsItsLevelAndIsWon) {
         EXPECT_EQ(g.GameShop().GoldenStars(), stars + 1);
         EXPECT_EQ(g.GameTrophies().BonusLevelsWon(), trophy + 1);
         // After the last round's own message.
-        EXPECT_TRUE(h.RunUntil([&] { return HasMessage(h, GetString(70)); }, 2.0f));
+        EXPECT_TRUE(h.RunUntil([&] { return HasMessage(h, GetString(txt::kBonusWon)); }, 2.0f));
         if (s.kind == kBonusAttention) {
             EXPECT_GE(g.GameChallenges().BonusWins(), 7);
         }
@@ -190,8 +191,8 @@ TEST(BonusLevels, EachChallengeFollowsItsLevelAndIsWon) {
         // which shows nothing of the bonus level; then on to the next quest
         // level, with the normal tokens again.
         ASSERT_TRUE(h.BackToMap());
-        ASSERT_TRUE(h.ClickControl(g.Screens->MapForm, ctl::kMapMenu) &&
-                    h.WaitForForm(g.Screens->MainMenuForm));
+        ASSERT_TRUE(h.ClickControl(g.Screens->Form(CScreensManager::kMap), ctl::kMapMenu) &&
+                    h.WaitForForm(g.Screens->Form(CScreensManager::kMainMenu)));
         EXPECT_EQ(Differences(MainMenuStill(h), menu), "") << "the main menu after the bonus level";
         ASSERT_TRUE(h.ContinueQuest(&offered, &notice));
         EXPECT_EQ(g.GameFlow().Level(), s.level + 1);
@@ -229,8 +230,8 @@ TEST(BonusLevels, ChallengesAreLostOnTimeOrWrongAnswers) {
         bool failed = false;
         EXPECT_TRUE(h.RunUntil(
             [&] {
-                failed = failed || HasMessage(h, GetString(17));
-                return HasMessage(h, GetString(75));
+                failed = failed || HasMessage(h, GetString(txt::kAccuracyFailed));
+                return HasMessage(h, GetString(txt::kBonusLost));
             },
             2.0f));
         EXPECT_EQ(failed, g.GameChallenges().BonusKind() == kBonusAccuracy);
@@ -283,10 +284,10 @@ TEST(BonusLevels, ReactionMissesCostTime) {
         5.0f));
     const float before = g.GameChallenges().BonusTime();
     h.Key('A');
-    ASSERT_TRUE(h.RunUntil([&] { return HasMessage(h, GetString(23)); }, 1.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return HasMessage(h, GetString(txt::kMiss)); }, 1.0f));
     EXPECT_NEAR(g.GameChallenges().BonusTime(), before - 3.0f, 0.2f);
     // The penalty is told next.
-    EXPECT_TRUE(h.RunUntil([&] { return HasMessage(h, GetString(30)); }, 2.0f));
+    EXPECT_TRUE(h.RunUntil([&] { return HasMessage(h, GetString(txt::kReactionPenalty)); }, 2.0f));
 }
 
 // The row of slots shows from the start; the flying token shows a cell of

@@ -196,22 +196,22 @@ bool FlowHarness::Launch(uint32_t seed, bool withSound, bool intoLevel) {
 
 std::string FlowHarness::EnterMainMenu(const std::string& playerName) {
     CScreensManager& s = *game_->Screens;
-    if (WaitForForm(s.NewProfileForm, 1.0f)) {
+    if (WaitForForm(s.Form(CScreensManager::kNewProfile), 1.0f)) {
         // The name field offers the default name: it goes, the new one comes.
-        for (size_t i = s.TypedProfileName.size(); i > 0; --i)
+        for (size_t i = s.TypedName().size(); i > 0; --i)
             Type("\b");
         Type(playerName);
-        if (!ClickControl(s.NewProfileForm, 195))
+        if (!ClickControl(s.Form(CScreensManager::kNewProfile), 195))
             return "no OK on the new-player form";
     }
-    return WaitForForm(s.MainMenuForm) ? std::string() : "no main menu";
+    return WaitForForm(s.Form(CScreensManager::kMainMenu)) ? std::string() : "no main menu";
 }
 
 std::string FlowHarness::EnterFirstLevel(const std::string& playerName) {
     CScreensManager& s = *game_->Screens;
     if (std::string failed = EnterMainMenu(playerName); !failed.empty())
         return failed;
-    if (!ClickControl(s.MainMenuForm, 1))
+    if (!ClickControl(s.Form(CScreensManager::kMainMenu), 1))
         return "no Play on the main menu";
     if (!PassStory())
         return "no story and map after Play";
@@ -228,21 +228,28 @@ bool FlowHarness::WinIntoShop(int32_t level) {
     g.Field->CloseTutorialTip(0);
     g.GameFlow().SetLevel(level);
     g.Field->GemsToCollect = 0;
-    return RunUntil([&] { return s.StatisticsForm->Visible && s.StatisticsForm->Active; }, 10.0f) &&
-           ClickControl(s.StatisticsForm, 30) && WaitForForm(s.ShopForm, 6.0f) &&
+    return RunUntil(
+               [&] {
+                   return s.Form(CScreensManager::kStatistics)->Visible &&
+                          s.Form(CScreensManager::kStatistics)->Active;
+               },
+               10.0f) &&
+           ClickControl(s.Form(CScreensManager::kStatistics), 30) &&
+           WaitForForm(s.Form(CScreensManager::kShop), 6.0f) &&
            RunUntil([&] { return g.Shop->FadeLevel() >= 1.0f; }, 2.0f);
 }
 
 bool FlowHarness::PassStory(float seconds) {
     const CScreensManager& s = *game_->Screens;
-    for (size_t page = 0; page < s.IntroPages.size(); ++page)
-        if (!ClickControl(s.IntroForm, 160, seconds))
+    for (size_t page = 0; page < s.StoryTexts().size(); ++page)
+        if (!ClickControl(s.Form(CScreensManager::kIntro), 160, seconds))
             return false;
-    return WaitForForm(s.MapForm, seconds);
+    return WaitForForm(s.Form(CScreensManager::kMap), seconds);
 }
 
 bool FlowHarness::PlayOnFromMap(float seconds, int32_t buy) {
-    return BackToMap(seconds, buy) && ClickControl(game_->Screens->MapForm, 150) &&
+    return BackToMap(seconds, buy) &&
+           ClickControl(game_->Screens->Form(CScreensManager::kMap), 150) &&
            RunUntil([&] { return game_->GameFlow().Mode() == kModeLevelIntro; }, 1.0f);
 }
 
@@ -253,10 +260,10 @@ void FlowHarness::ClickLostLifeCard() {
 }
 
 bool FlowHarness::BackToMap(float seconds, int32_t buy) {
-    const CSharedPtr<CUxForm>& map = game_->Screens->MapForm;
-    const CSharedPtr<CUxForm>& results = game_->Screens->StatisticsForm;
-    const CSharedPtr<CUxForm>& page = game_->Screens->NewspaperForm;
-    const CSharedPtr<CUxForm>& shop = game_->Screens->ShopForm;
+    const CSharedPtr<CUxForm>& map = game_->Screens->Form(CScreensManager::kMap);
+    const CSharedPtr<CUxForm>& results = game_->Screens->Form(CScreensManager::kStatistics);
+    const CSharedPtr<CUxForm>& page = game_->Screens->Form(CScreensManager::kNewspaper);
+    const CSharedPtr<CUxForm>& shop = game_->Screens->Form(CScreensManager::kShop);
     const auto ready = [](const CSharedPtr<CUxForm>& f) { return f->Visible && f->Active; };
     // A quest level's results come first.
     const auto shown = [&] {
@@ -278,10 +285,10 @@ bool FlowHarness::BackToMap(float seconds, int32_t buy) {
 }
 
 bool FlowHarness::PassShop(float seconds, int32_t buy) {
-    const CSharedPtr<CUxForm>& map = game_->Screens->MapForm;
-    const CSharedPtr<CUxForm>& page = game_->Screens->NewspaperForm;
-    const CSharedPtr<CUxForm>& shop = game_->Screens->ShopForm;
-    const CSharedPtr<CUxForm>& awards = game_->Screens->TrophiesForm;
+    const CSharedPtr<CUxForm>& map = game_->Screens->Form(CScreensManager::kMap);
+    const CSharedPtr<CUxForm>& page = game_->Screens->Form(CScreensManager::kNewspaper);
+    const CSharedPtr<CUxForm>& shop = game_->Screens->Form(CScreensManager::kShop);
+    const CSharedPtr<CUxForm>& awards = game_->Screens->Form(CScreensManager::kTrophies);
     const auto ready = [](const CSharedPtr<CUxForm>& f) { return f->Visible && f->Active; };
     if (!RunUntil(
             [&] {
@@ -304,7 +311,7 @@ bool FlowHarness::PassShop(float seconds, int32_t buy) {
         return false;
     // The shop's question, or a notice that leaving could not save the quest
     // (its OK alone): either is answered, as a player would.
-    const CSharedPtr<CUxForm>& box = game_->Screens->MsgBoxForm;
+    const CSharedPtr<CUxForm>& box = game_->Screens->Form(CScreensManager::kMsgBox);
     if (!WaitForForm(box, 1.0f))
         return true;
     return ShownControl(box, 202).IsNull() ? ClickControl(box, 200) : ClickControl(box, 202);
@@ -312,13 +319,13 @@ bool FlowHarness::PassShop(float seconds, int32_t buy) {
 
 bool FlowHarness::ContinueQuest(std::string* offered, bool* notice) {
     CScreensManager& s = *game_->Screens;
-    if (!ClickControl(s.MainMenuForm, 1))
+    if (!ClickControl(s.Form(CScreensManager::kMainMenu), 1))
         return false;
-    *notice = WaitForForm(s.MsgBoxForm, 0.5f);
-    if (*notice && !ClickControl(s.MsgBoxForm, 200))
+    *notice = WaitForForm(s.Form(CScreensManager::kMsgBox), 0.5f);
+    if (*notice && !ClickControl(s.Form(CScreensManager::kMsgBox), 200))
         return false;
-    *offered = CScreensManager::WindowText(s.StartQuestControl1);
-    return ClickControl(s.StartQuestForm, 211) &&
+    *offered = CScreensManager::WindowText(s.StartQuestText());
+    return ClickControl(s.Form(CScreensManager::kStartQuest), 211) &&
            (game_->GameFlow().Mode() == kModeLevelIntro || PlayOnFromMap()) &&
            RunUntil([&] { return game_->GameFlow().SubState() == kSubPlay; }, 6.0f);
 }
@@ -326,13 +333,14 @@ bool FlowHarness::ContinueQuest(std::string* offered, bool* notice) {
 bool FlowHarness::SaveAndQuit() {
     CScreensManager& s = *game_->Screens;
     Key(os::Vk::Escape);
-    if (!ClickControl(s.GameMenuForm, 13) ||
+    if (!ClickControl(s.Form(CScreensManager::kGameMenu), 13) ||
         !RunUntil([&] { return game_->GameFlow().Mode() == kModeMenu; }, 6.0f))
         return false;
-    if (WaitForForm(s.MsgBoxForm, 1.0f) &&
-        !(ClickControl(s.MsgBoxForm, 200) && ClickControl(s.HighScoresForm, 250)))
+    if (WaitForForm(s.Form(CScreensManager::kMsgBox), 1.0f) &&
+        !(ClickControl(s.Form(CScreensManager::kMsgBox), 200) &&
+          ClickControl(s.Form(CScreensManager::kHighScores), 250)))
         return false;
-    return WaitForForm(s.MainMenuForm);
+    return WaitForForm(s.Form(CScreensManager::kMainMenu));
 }
 
 CSharedPtr<CUxWindow> FlowHarness::ShownControl(const CSharedPtr<CUxForm>& form, int32_t id) {
@@ -365,7 +373,7 @@ bool FlowHarness::ClickControl(const CSharedPtr<CUxForm>& form, int32_t id, floa
         return false;
     // While a message box shows, even fading out, it alone hears the pointer:
     // a player clicks what lies under it once it has gone.
-    const CSharedPtr<CUxForm>& box = game_->Screens->MsgBoxForm;
+    const CSharedPtr<CUxForm>& box = game_->Screens->Form(CScreensManager::kMsgBox);
     if (form != box && !box.IsNull() && !RunUntil([&] { return !box->Visible; }, seconds))
         return false;
     const float x = control->Position.X, y = control->Position.Y;
@@ -538,8 +546,8 @@ std::vector<FlowHarness::BoardMessage> FlowHarness::BoardMessagesShown() {
         seen.push_back({p->Text, ink.Left, ink.Bottom, ink.Right, ink.Top});
     }
     const CScreensManager& s = *game_->Screens;
-    if (s.QuestForm->Visible && s.QuestForm->Alpha > 0.0f)
-        for (const CSharedPtr<CUxWindow>& w : s.LevelPanelFrames)
+    if (s.Form(CScreensManager::kQuest)->Visible && s.Form(CScreensManager::kQuest)->Alpha > 0.0f)
+        for (const CSharedPtr<CUxWindow>& w : s.LevelPanelPlaques())
             if (w->Visible)
                 seen.push_back({"card " + game_->GameScreens().CardTitle(),
                                 w->Position.X - w->Width / 2.0f, w->Position.Y - w->Height / 2.0f,

@@ -92,7 +92,8 @@ TEST_P(HiddenDraws, LeftOutWithoutChangingThePicture) {
         DrawBothWays(g, dialog);
         Expect(dialog, "the new-player dialog", gl);
 
-        for (CSharedPtr<CUxForm>* f : {&g.Screens->NewProfileForm, &g.Screens->MainMenuForm}) {
+        for (const CSharedPtr<CUxForm>* f : {&g.Screens->Form(CScreensManager::kNewProfile),
+                                             &g.Screens->Form(CScreensManager::kMainMenu)}) {
             (*f)->Visible = false;
             (*f)->Active = false;
         }
@@ -103,9 +104,10 @@ TEST_P(HiddenDraws, LeftOutWithoutChangingThePicture) {
         Expect(menu, "the main menu", gl);
 
         // The story read, the map alone on screen.
-        ASSERT_TRUE(h.ClickControl(g.Screens->MainMenuForm, 1));
-        ASSERT_TRUE(h.PassStory() &&
-                    h.RunUntil([&] { return !g.Screens->IntroForm->Visible; }, 3.0f));
+        ASSERT_TRUE(h.ClickControl(g.Screens->Form(CScreensManager::kMainMenu), 1));
+        ASSERT_TRUE(
+            h.PassStory() &&
+            h.RunUntil([&] { return !g.Screens->Form(CScreensManager::kIntro)->Visible; }, 3.0f));
         Tally map;
         DrawBothWays(g, map);
         Expect(map, "the map", gl);
@@ -121,7 +123,7 @@ TEST_P(HiddenDraws, LeftOutWithoutChangingThePicture) {
     FlowHarness h(7);
     START_GAME(h);
     CGame& g = h.Game();
-    g.GamePlayerData().Profile()->QuestTutorial = 0;
+    g.GamePlayerData().SetQuestTutorial(0);
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 10.0f));
     ScriptedPlayer player(h);
     Tally level;

@@ -324,9 +324,9 @@ TEST(InstallFlow, InstalledGameStartsAnywhereKeepsItsTreeAndWritesOnlyToTheUserF
         ASSERT_TRUE(h.Restart(43));
         g = &h.Game();
         // An option changed: the game's own pointer, from the main menu.
-        ASSERT_TRUE(h.ClickControl(g->Screens->MainMenuForm, 2) &&
-                    h.ClickControl(g->Screens->OptionsForm, 234) &&
-                    h.ClickControl(g->Screens->OptionsForm, 230));
+        ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kMainMenu), 2) &&
+                    h.ClickControl(g->Screens->Form(CScreensManager::kOptions), 234) &&
+                    h.ClickControl(g->Screens->Form(CScreensManager::kOptions), 230));
         std::string offered;
         bool notice = true;
         ASSERT_TRUE(h.ContinueQuest(&offered, &notice));

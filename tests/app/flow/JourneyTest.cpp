@@ -96,7 +96,7 @@ TEST_P(Journey, OnePlayersQuestFromTheMainMenuToTheTrophies) {
     ASSERT_TRUE(h.PlayOnFromMap(12.0f));
     EXPECT_EQ(g->GameFlow().Level(), 3);
     EXPECT_EQ(score(), afterTwo);
-    EXPECT_EQ(CScreensManager::WindowText(s.LivesLabel), "2");
+    EXPECT_EQ(CScreensManager::WindowText(s.LivesText()), "2");
 
     // The copy made ready for the last level, with a score for the table;
     // the level won: its results, its awards, the finale's closing page, the
@@ -114,21 +114,23 @@ TEST_P(Journey, OnePlayersQuestFromTheMainMenuToTheTrophies) {
     play(3.0f);
     h.Field().GemsToCollect = 0;
     ASSERT_EQ(play(5.0f), ScriptedPlayer::kWon);
-    ASSERT_TRUE(h.ClickControl(s.StatisticsForm, 30, 8.0f));
-    const CSharedPtr<CUxForm>& awards = s.TrophiesForm;
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kStatistics), 30, 8.0f));
+    const CSharedPtr<CUxForm>& awards = s.Form(CScreensManager::kTrophies);
     ASSERT_TRUE(
         h.RunUntil([&] { return g->GameFlow().Mode() == kModeQuestEnd || awards->Visible; }, 8.0f));
     ASSERT_TRUE(!awards->Visible || h.ClickControl(awards, FlowHarness::kIdAwardsClose));
-    ASSERT_TRUE(h.ClickControl(s.WinForm, 161, 10.0f));
-    ASSERT_TRUE(h.ClickControl(s.MsgBoxForm, 200) && h.WaitForForm(s.HighScoresForm));
-    ASSERT_GE(s.HighScoreNewRow, 0);
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kWin), 161, 10.0f));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMsgBox), 200) &&
+                h.WaitForForm(s.Form(CScreensManager::kHighScores)));
+    ASSERT_GE(s.HighScoreNew(), 0);
     const std::string row =
-        CScreensManager::WindowText(s.HighScoreNames[size_t(s.HighScoreNewRow)]);
+        CScreensManager::WindowText(s.HighScoreNameTexts()[size_t(s.HighScoreNew())]);
     EXPECT_EQ(row.rfind(g->GamePlayerData().Profile()->Name, 0), 0u);
-    ASSERT_TRUE(h.ClickControl(s.HighScoresForm, 250) && h.ClickControl(s.MainMenuForm, 20));
-    ASSERT_TRUE(h.WaitForForm(s.TrophiesForm));
-    EXPECT_TRUE(s.TrophyGroups200[CTrophies::kQuestWon].Windows[0]->Visible);
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kHighScores), 250) &&
+                h.ClickControl(s.Form(CScreensManager::kMainMenu), 20));
+    ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kTrophies)));
+    EXPECT_TRUE(s.TrophyMedals()[CTrophies::kQuestWon].Windows[0]->Visible);
     EXPECT_GE(testsupport::ReadFile(folder + CTrophies::kFileName).at(4 * CTrophies::kQuestWon), 1);
-    EXPECT_TRUE(h.ClickControl(s.TrophiesForm, FlowHarness::kIdAwardsClose));
+    EXPECT_TRUE(h.ClickControl(s.Form(CScreensManager::kTrophies), FlowHarness::kIdAwardsClose));
     EXPECT_FALSE(std::filesystem::exists(folder + "Quest.sav")) << "the ended quest's save goes";
 }

@@ -19,6 +19,7 @@
 #include "backgrounds/BackgroundsManager.h"
 #include "engine/RenderDevice.h"
 #include "engine/StringTable.h"
+#include "engine/TextIds.h"
 #include "engine/TextSprite.h"
 #include "engine/Texture.h"
 #include "platform/os/Guid.h"
@@ -75,7 +76,7 @@ int32_t Checked(const CSharedPtr<CUxWindow>& w) {
 void ExpectPlayerList(FlowHarness& h, const std::vector<std::string>& players,
                       const std::string& chosen, int32_t top, const std::string& when) {
     const CScreensManager& s = *h.Game().Screens;
-    EXPECT_EQ(s.ProfileScroll, top) << when;
+    EXPECT_EQ(s.ProfileTop(), top) << when;
     h.Frames(10);
     const FlowHarness::Picture shown = h.Drawn();
     const auto look = [&](const CUxWindow& row) {
@@ -86,10 +87,10 @@ void ExpectPlayerList(FlowHarness& h, const std::vector<std::string>& players,
     double marked = -1.0;
     std::vector<double> others;
     for (int32_t k = 0; k < CScreensManager::kProfileRows; ++k) {
-        const CSharedPtr<CUxWindow> row = s.ProfilesForm->FindChild(185 + k);
+        const CSharedPtr<CUxWindow> row = s.Form(CScreensManager::kProfiles)->FindChild(185 + k);
         ASSERT_FALSE(row.IsNull()) << when << ": row " << k;
         const int32_t e = top + k;
-        const std::string name = e < 0 ? GetString(26)
+        const std::string name = e < 0 ? GetString(txt::kNewPlayerRow)
                                  : e < static_cast<int32_t>(players.size())
                                      ? players[static_cast<size_t>(e)]
                                      : std::string();
@@ -123,92 +124,102 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
     EXPECT_NE(entry.find("\nStartupWMClass=" + windowClass + "\n"), std::string::npos) << entry;
 
     // The first run asks for a name, with no way back; the default is offered.
-    ASSERT_TRUE(h.WaitForForm(s.NewProfileForm));
-    EXPECT_EQ(Text(s.NewProfileControl1), GetString(22) + "|");
-    EXPECT_TRUE(!Shown(s.NewProfileControl2) && Shown(s.NewProfileControl5));
+    ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kNewProfile)));
+    EXPECT_EQ(Text(s.NameField()), GetString(txt::kDefaultPlayer) + "|");
+    EXPECT_TRUE(!Shown(s.NameBack()) && Shown(s.NameFirst()));
     h.Key(os::Vk::Escape); // no way out of the first name
 
     // Blanks only are empty; 12 characters at most; left arrow and backspace.
-    for (size_t i = s.TypedProfileName.size(); i > 0; --i)
+    for (size_t i = s.TypedName().size(); i > 0; --i)
         h.Type("\b");
     h.Type("   ");
     h.Key(os::Vk::Return);
-    EXPECT_EQ(Text(s.NewProfileControl3), GetString(29));
+    EXPECT_EQ(Text(s.NameNote()), GetString(txt::kNameEmpty));
     // The prompt names the letters a name may hold; one it cannot hold is
     // refused where it is typed, and the line under the field says so.
-    EXPECT_EQ(FlowHarness::ShownWithText(*s.NewProfileForm,
+    EXPECT_EQ(FlowHarness::ShownWithText(*s.Form(CScreensManager::kNewProfile),
                                          "Enter your name, explorer:\nA-Z, a-z, 0-9, space, - or _")
                   .size(),
               1u);
     for (const auto& [typed, kept] : {std::pair{"\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD", ""},
                                       std::pair{"Zo\xC3\xAB", "Zo"}}) { // Cyrillic; e diaeresis
         h.Type(typed);
-        EXPECT_EQ(s.TypedProfileName + " / " + Text(s.NewProfileControl3),
-                  std::string(kept) + " / " + GetString(19));
+        EXPECT_EQ(s.TypedName() + " / " + Text(s.NameNote()),
+                  std::string(kept) + " / " + GetString(txt::kNameRefused));
         h.Type("\b\b");
-        EXPECT_EQ(Text(s.NewProfileControl3), GetString(27)) << "the note leaves with Backspace";
+        EXPECT_EQ(Text(s.NameNote()), GetString(txt::kNameHint))
+            << "the note leaves with Backspace";
     }
     h.Type("Ab.cdefghijklmnop");
-    EXPECT_EQ(s.TypedProfileName, "Abcdefghijkl") << "'.' refused, then 12 characters";
-    EXPECT_EQ(Text(s.NewProfileControl3), GetString(27)) << "the note leaves with the next letter";
+    EXPECT_EQ(s.TypedName(), "Abcdefghijkl") << "'.' refused, then 12 characters";
+    EXPECT_EQ(Text(s.NameNote()), GetString(txt::kNameHint))
+        << "the note leaves with the next letter";
     h.Key(os::Vk::Left);
     h.Type("\b\b\b\b\b\b\b\b\b\b");
-    EXPECT_EQ(s.TypedProfileName, "A");
+    EXPECT_EQ(s.TypedName(), "A");
     h.Type("nna ");
     h.Key(os::Vk::Return);
-    ASSERT_FALSE(g.GamePlayerData().Profile().IsNull());
+    ASSERT_NE(g.GamePlayerData().Profile(), nullptr);
     EXPECT_EQ(g.GamePlayerData().Profile()->Name + g.ProfileOptions.Profile, "AnnaAnna")
         << "the blank is trimmed";
-    ASSERT_TRUE(h.WaitForForm(s.MainMenuForm));
-    EXPECT_EQ(Text(s.MainMenuControl1), GetString(25) + "Anna");
+    ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
+    EXPECT_EQ(Text(s.WelcomeLine()), GetString(txt::kWelcome) + "Anna");
 
     // The player list: the new-player row, a name in use in other letters,
     // then a second player.
-    ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 6) && h.WaitForForm(s.ProfilesForm));
-    EXPECT_EQ(Text(s.ProfileRows[0]), GetString(26));
-    EXPECT_EQ(Checked(s.ProfileRows[1]), 1);
-    ASSERT_TRUE(h.ClickControl(s.ProfilesForm, 185) && h.WaitForForm(s.NewProfileForm));
-    EXPECT_TRUE(Shown(s.NewProfileControl2)) << "opened from the list: a way back";
-    for (size_t i = s.TypedProfileName.size(); i > 0; --i)
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 6) &&
+                h.WaitForForm(s.Form(CScreensManager::kProfiles)));
+    EXPECT_EQ(Text(s.ProfileLines()[0]), GetString(txt::kNewPlayerRow));
+    EXPECT_EQ(Checked(s.ProfileLines()[1]), 1);
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kProfiles), 185) &&
+                h.WaitForForm(s.Form(CScreensManager::kNewProfile)));
+    EXPECT_TRUE(Shown(s.NameBack())) << "opened from the list: a way back";
+    for (size_t i = s.TypedName().size(); i > 0; --i)
         h.Type("\b");
     h.Type("ANNA");
-    ASSERT_TRUE(h.ClickControl(s.NewProfileForm, 195));
-    EXPECT_EQ(Text(s.NewProfileControl3), GetString(28));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kNewProfile), 195));
+    EXPECT_EQ(Text(s.NameNote()), GetString(txt::kNameInUse));
     h.Type("\b\b\b\bBob");
-    ASSERT_TRUE(h.ClickControl(s.NewProfileForm, 195) && h.WaitForForm(s.ProfilesForm));
-    EXPECT_EQ(s.ProfileName(s.ProfileSelected), "Bob");
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kNewProfile), 195) &&
+                h.WaitForForm(s.Form(CScreensManager::kProfiles)));
+    EXPECT_EQ(s.ProfileName(s.SelectedProfile()), "Bob");
 
     // A folder that differs from Bob's in letter case only, made outside the
     // game: deleting it leaves Bob alone. Cancel first keeps it.
     fs::create_directories("Players/BOB");
-    s.ProfileList->Enumerate();
-    s.ProfileSelected = s.FindProfileExact("BOB");
+    s.Profiles()->Enumerate();
+    s.SelectProfile(s.FindProfileExact("BOB"));
     s.RefreshProfileList();
-    ASSERT_TRUE(h.ClickControl(s.ProfilesForm, 182));
-    EXPECT_TRUE(s.MsgBoxPurpose == CScreensManager::kPurposeDeletePlayer &&
-                !s.ProfilesForm->Active);
-    ASSERT_TRUE(h.ClickControl(s.MsgBoxForm, 201) && h.ClickControl(s.ProfilesForm, 182));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kProfiles), 182));
+    EXPECT_TRUE(s.MessageBoxPurpose() == CScreensManager::kPurposeDeletePlayer &&
+                !s.Form(CScreensManager::kProfiles)->Active);
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMsgBox), 201) &&
+                h.ClickControl(s.Form(CScreensManager::kProfiles), 182));
     EXPECT_TRUE(fs::exists("Players/BOB"));
-    ASSERT_TRUE(h.ClickControl(s.MsgBoxForm, 202) && h.WaitForForm(s.ProfilesForm));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMsgBox), 202) &&
+                h.WaitForForm(s.Form(CScreensManager::kProfiles)));
     EXPECT_TRUE(!fs::exists("Players/BOB") && fs::exists("Players/Bob"));
     // Bob is chosen: the game takes him.
-    s.ProfileSelected = s.FindProfileExact("Bob");
+    s.SelectProfile(s.FindProfileExact("Bob"));
     s.RefreshProfileList();
-    ASSERT_TRUE(h.ClickControl(s.ProfilesForm, 180) && h.WaitForForm(s.MainMenuForm));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kProfiles), 180) &&
+                h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
     EXPECT_EQ(g.GamePlayerData().Profile()->Name, "Bob");
-    EXPECT_EQ(Text(s.MainMenuControl1), GetString(25) + "Bob");
+    EXPECT_EQ(Text(s.WelcomeLine()), GetString(txt::kWelcome) + "Bob");
 
     // Options: the music slider is heard while it moves; OK keeps it and the
     // switches.
-    ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 2) && h.WaitForForm(s.OptionsForm));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 2) &&
+                h.WaitForForm(s.Form(CScreensManager::kOptions)));
     EXPECT_EQ(g.Backgrounds->MainMenu().FrontAlpha, 0.0f) << "the branch leaves the wide form";
-    const CUxWindow& slider = *s.MusicSlider;
+    const CUxWindow& slider = *s.MusicVolumeSlider();
     h.Click(slider.Position.X + 0.35f * slider.Width, slider.Position.Y);
     const float music = dynamic_cast<const CUxScroller&>(slider).Value;
     EXPECT_GT(music, 0.7f);
     EXPECT_FLOAT_EQ(g.Music->GetVolume(), music) << "heard at once";
-    const int32_t tips = Checked(s.OptionsControl5);
-    ASSERT_TRUE(h.ClickControl(s.OptionsForm, 235) && h.ClickControl(s.OptionsForm, 230));
+    const int32_t tips = Checked(s.TipsBox());
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kOptions), 235) &&
+                h.ClickControl(s.Form(CScreensManager::kOptions), 230));
     CSoundOptions sound;
     CProfileSettings bob;
     sound.Load(g.OptionsPath);
@@ -220,8 +231,9 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
     // the full-screen switch below.
     ASSERT_FALSE(h.Window().ShowsCursorPicture()) << "the system's pointer by default";
     for (const bool want : {true, false, true}) {
-        ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 2) && h.ClickControl(s.OptionsForm, 234) &&
-                    h.ClickControl(s.OptionsForm, 230));
+        ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 2) &&
+                    h.ClickControl(s.Form(CScreensManager::kOptions), 234) &&
+                    h.ClickControl(s.Form(CScreensManager::kOptions), 230));
         EXPECT_EQ(h.Window().ShowsCursorPicture(), want);
         CGraphicsOptions graphics;
         graphics.Load(g.OptionsPath);
@@ -230,8 +242,10 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
     // Full screen and back: drawn, clickable (Help below), kept in the options;
     // the window comes back framed.
     for (const char* want : {"1", "0"}) {
-        ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 2) && h.ClickControl(s.OptionsForm, 233) &&
-                    h.ClickControl(s.OptionsForm, 230) && h.WaitForForm(s.MainMenuForm));
+        ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 2) &&
+                    h.ClickControl(s.Form(CScreensManager::kOptions), 233) &&
+                    h.ClickControl(s.Form(CScreensManager::kOptions), 230) &&
+                    h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
         EXPECT_EQ(g.GameVideo().IsFullScreen(), want[0] == '1');
         EXPECT_EQ(os::GetProfileString("Settings", "FullScreen", "", g.OptionsPath), want);
         EXPECT_GE(g.Render(), 0);
@@ -240,7 +254,7 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
     EXPECT_EQ(SDL_GetWindowFlags(h.Window().Sdl()) & SDL_WINDOW_BORDERLESS, 0u);
 
     // No website link is shipped: without its logos the link stays hidden.
-    EXPECT_FALSE(Shown(s.WebsiteButton) || Shown(s.LogoPictureNA) || Shown(s.LogoPictureA));
+    EXPECT_FALSE(Shown(s.WebsiteLink()) || Shown(s.LogoNA()) || Shown(s.LogoA()));
     // Every picture keeps all 8 bits of its alpha: masks and dust stay soft.
     for (const CSharedPtr<CTexture>& t : g.Device->GetTextures())
         EXPECT_TRUE(t->GetFormat() != gpu::Fmt::A1R5G5B5 && t->GetFormat() != gpu::Fmt::A4R4G4B4)
@@ -251,95 +265,102 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
     const CSharedPtr<CTexture> help = g.Device->GetTexture("HelpPictures");
     ASSERT_TRUE(!help.IsNull() && help->Deferred());
     float helpX = 0.0f, helpY = 0.0f;
-    ASSERT_TRUE(h.ControlCentre(s.MainMenuForm, 4, &helpX, &helpY));
+    ASSERT_TRUE(h.ControlCentre(s.Form(CScreensManager::kMainMenu), 4, &helpX, &helpY));
     h.MoveTo(helpX, helpY);
     // However long the pool is busy: a first start decodes its sounds on it.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!help->HasTexture() && std::chrono::steady_clock::now() < giveUp)
         h.Frames(1);
     EXPECT_TRUE(help->HasTexture()) << "made by the hover";
-    ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 4) && h.ClickControl(s.HelpForm, 271));
-    EXPECT_EQ(s.HelpPage, 1);
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 4) &&
+                h.ClickControl(s.Form(CScreensManager::kHelp), 271));
+    EXPECT_EQ(s.HelpPageShown(), 1);
     for (int i = 0; i < 4; ++i)
-        ASSERT_TRUE(h.ClickControl(s.HelpForm, 272));
-    EXPECT_EQ(s.HelpPage, 3);
-    EXPECT_TRUE(Shown(s.HelpGroups[2].Windows[0]));
-    ASSERT_TRUE(h.ClickControl(s.HelpForm, 270));
+        ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kHelp), 272));
+    EXPECT_EQ(s.HelpPageShown(), 3);
+    EXPECT_TRUE(Shown(s.HelpParts()[2].Windows[0]));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kHelp), 270));
 
     // High scores from the table, and back: a score entered since shows in
     // its row, and every row its place, name and score on one line, the best
     // at the top.
     ASSERT_EQ(g.Scores.Insert(g.Scores.Rows[2].Score + 1, "Zora", os::NewGuid()), 2);
-    ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 5) && h.WaitForForm(s.HighScoresForm));
-    ASSERT_EQ(s.HighScoreRows.size(), size_t{CScoreTable::kRows});
-    EXPECT_EQ(Text(s.HighScoreNames[2]).substr(0, 4), "Zora");
-    for (size_t row = 0; row < s.HighScoreRows.size(); ++row) {
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 5) &&
+                h.WaitForForm(s.Form(CScreensManager::kHighScores)));
+    ASSERT_EQ(s.HighScorePlaces().size(), size_t{CScoreTable::kRows});
+    EXPECT_EQ(Text(s.HighScoreNameTexts()[2]).substr(0, 4), "Zora");
+    for (size_t row = 0; row < s.HighScorePlaces().size(); ++row) {
         const int32_t r = static_cast<int32_t>(row);
-        const CUxWindow &place = *s.HighScoreRows[row], &name = *s.HighScoreNames[row],
-                        &score = *s.HighScoreScores[row];
-        EXPECT_EQ(Text(s.HighScoreRows[row]), std::to_string(row + 1) + ".") << "the row's place";
-        EXPECT_EQ(Text(s.HighScoreNames[row]), g.Scores.GetName(r)) << "row " << row;
-        EXPECT_EQ(Text(s.HighScoreScores[row]), std::to_string(g.Scores.Rows[row].Score))
+        const CUxWindow &place = *s.HighScorePlaces()[row], &name = *s.HighScoreNameTexts()[row],
+                        &score = *s.HighScoreScoreTexts()[row];
+        EXPECT_EQ(Text(s.HighScorePlaces()[row]), std::to_string(row + 1) + ".")
+            << "the row's place";
+        EXPECT_EQ(Text(s.HighScoreNameTexts()[row]), g.Scores.GetName(r)) << "row " << row;
+        EXPECT_EQ(Text(s.HighScoreScoreTexts()[row]), std::to_string(g.Scores.Rows[row].Score))
             << "row " << row;
         EXPECT_TRUE(std::fabs(name.Position.Y - place.Position.Y) < 1.0f &&
                     std::fabs(score.Position.Y - place.Position.Y) < 1.0f &&
                     place.Position.X < name.Position.X && name.Position.X < score.Position.X)
             << "row " << row << ": its place, name and score are not on one line";
         if (row > 0) {
-            EXPECT_LT(place.Position.Y, s.HighScoreRows[row - 1]->Position.Y)
+            EXPECT_LT(place.Position.Y, s.HighScorePlaces()[row - 1]->Position.Y)
                 << "row " << row << " is not below the one before";
         }
     }
-    ASSERT_TRUE(h.ClickControl(s.HighScoresForm, 250));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kHighScores), 250));
 
     // A quest: the map with level 1, the level, the in-level menu on Escape.
-    ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 1) && h.PassStory());
-    EXPECT_EQ(Text(s.MapControl10), "1-1");
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 1) && h.PassStory());
+    EXPECT_EQ(Text(s.MapLevelLabel()), "1-1");
     EXPECT_EQ(g.GameFlow().MusicState(), kMusicStoryline);
     ASSERT_TRUE(h.PlayOnFromMap());
-    EXPECT_EQ(Text(s.NewLevelCaption), "Level 1-1");
+    EXPECT_EQ(Text(s.LevelCaption()), "Level 1-1");
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 5.0f));
     h.Key(os::Vk::Escape);
-    ASSERT_TRUE(h.WaitForForm(s.GameMenuForm));
+    ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kGameMenu)));
     const float left = g.GameFlow().TimeLeft();
     h.Frames(30);
     EXPECT_FLOAT_EQ(g.GameFlow().TimeLeft(), left) << "the level stands still behind the menu";
-    ASSERT_TRUE(h.ClickControl(s.GameMenuForm, 11));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kGameMenu), 11));
     h.Frames(30);
     EXPECT_LT(g.GameFlow().TimeLeft(), left);
     // The level's Menu button opens the panel too. Under the panel, and under
     // the options opened from it, the button is never lit, the pointer on it
     // or beside it.
-    const CUxWindow& menu = *s.QuestForm->FindChild(10);
+    const CUxWindow& menu = *s.Form(CScreensManager::kQuest)->FindChild(10);
     const auto light = [&](float dx) {
         h.MoveTo(menu.Position.X + dx, menu.Position.Y);
         h.Frames(6);
         const auto c = h.MeanColour(h.Drawn(), menu.Position.X, menu.Position.Y, 60.0f, 20.0f);
         return c.r + c.g + c.b;
     };
-    ASSERT_TRUE(h.ClickControl(s.QuestForm, 10) && h.WaitForForm(s.GameMenuForm));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kQuest), 10) &&
+                h.WaitForForm(s.Form(CScreensManager::kGameMenu)));
     EXPECT_NEAR(light(0.0f), light(menu.Width), 1.0) << "under the paused panel";
-    ASSERT_TRUE(h.ClickControl(s.GameMenuForm, 12) && h.WaitForForm(s.OptionsForm));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kGameMenu), 12) &&
+                h.WaitForForm(s.Form(CScreensManager::kOptions)));
     EXPECT_NEAR(light(0.0f), light(menu.Width), 1.0) << "under the options";
     h.Key(os::Vk::Escape);
     // Options left with Escape: the stored music is heard again.
     h.Key(os::Vk::Escape);
-    ASSERT_TRUE(h.ClickControl(s.GameMenuForm, 12) && h.WaitForForm(s.OptionsForm));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kGameMenu), 12) &&
+                h.WaitForForm(s.Form(CScreensManager::kOptions)));
     h.Click(slider.Position.X - 0.35f * slider.Width, slider.Position.Y);
     ASSERT_LT(g.Music->GetVolume(), 0.3f);
     h.Key(os::Vk::Escape);
     EXPECT_NEAR(g.Music->GetVolume(), music, 0.001f);
     h.Key(os::Vk::Escape);
-    ASSERT_TRUE(h.ClickControl(s.GameMenuForm, 13) && h.WaitForForm(s.MainMenuForm));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kGameMenu), 13) &&
+                h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
     EXPECT_EQ(g.GameFlow().Mode(), kModeMenu);
-    EXPECT_TRUE(h.RunUntil([&] { return !Shown(s.QuestForm); }, 0.5f));
+    EXPECT_TRUE(h.RunUntil([&] { return !Shown(s.Form(CScreensManager::kQuest)); }, 0.5f));
 }
 
 TEST(MenuInput, MessageBoxAnswersFollowThePurpose) {
     FlowHarness h(7, false, false);
     START_MENUS(h);
     CScreensManager& s = *h.Game().Screens;
-    s.FadeOut(s.NewProfileForm, CScreensManager::kMenuFade);
+    s.FadeOut(s.Form(CScreensManager::kNewProfile), CScreensManager::kMenuFade);
     // Purpose, button set, the button clicked, whether it is handed on and
     // whether the box stays; a button that does not belong does nothing.
     const struct {
@@ -352,17 +373,21 @@ TEST(MenuInput, MessageBoxAnswersFollowThePurpose) {
     for (const auto& r : rows) {
         SCOPED_TRACE(testing::Message() << "purpose " << r.purpose << " button " << r.button);
         s.ShowMessageBox("Title", "Text", r.set, r.purpose);
-        s.FadeIn(s.MsgBoxForm, CScreensManager::kBoxFade);
+        s.FadeIn(s.Form(CScreensManager::kMsgBox), CScreensManager::kBoxFade);
         float x = 0.0f, y = 0.0f;
-        ASSERT_TRUE(h.WaitForForm(s.MsgBoxForm) && h.ControlCentre(s.MsgBoxForm, r.button, &x, &y));
+        ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMsgBox)) &&
+                    h.ControlCentre(s.Form(CScreensManager::kMsgBox), r.button, &x, &y));
         h.Press(x, y);
-        EXPECT_EQ(s.HandleButtonUp(x, y) == 1 && s.Events[0].Id == r.button, r.passed);
+        EXPECT_EQ(s.HandleButtonUp(x, y) == 1 && s.UiEvents()[0].Id == r.button, r.passed);
         h.Frames(20);
-        EXPECT_EQ(Shown(s.MsgBoxForm), r.stays);
+        EXPECT_EQ(Shown(s.Form(CScreensManager::kMsgBox)), r.stays);
         if (r.purpose == CScreensManager::kPurposeHighScore) {
-            EXPECT_TRUE(Shown(s.HighScoresForm)) << "the table follows its message";
+            EXPECT_TRUE(Shown(s.Form(CScreensManager::kHighScores)))
+                << "the table follows its message";
         }
-        for (const CSharedPtr<CUxForm>& f : {s.MsgBoxForm, s.HighScoresForm, s.StartQuestForm})
+        for (const CSharedPtr<CUxForm>& f :
+             {s.Form(CScreensManager::kMsgBox), s.Form(CScreensManager::kHighScores),
+              s.Form(CScreensManager::kStartQuest)})
             s.FadeOut(f, CScreensManager::kBoxFade);
         h.Frames(10);
     }
@@ -377,35 +402,35 @@ TEST(MenuPages, MapNewspaperHelpAndOverlays) {
     // Level 1: no story, the flag on the first marker of stage 1, no marker
     // shown yet.
     s.SetMapLevelLabel(1, 0);
-    EXPECT_EQ(Text(s.MapControl10) + Text(s.MapControl1), "1-1");
-    EXPECT_FALSE(Shown(s.MapStoryBox));
-    const CVector3 first = s.MapStageMarkers[0][0]->Offset;
-    EXPECT_FLOAT_EQ(s.MapControl31->Offset.X, first.X + layout.FlagShift[0]);
-    EXPECT_FLOAT_EQ(s.MapControl31->Offset.Y, first.Y + layout.FlagShift[1]);
-    EXPECT_FLOAT_EQ(s.MapControl30->Offset.X, s.MapControl31->Offset.X + layout.ShadowShift[0]);
-    EXPECT_FALSE(Shown(s.MapStageMarkers[0][0]));
+    EXPECT_EQ(Text(s.MapLevelLabel()) + Text(s.MapStoryText()), "1-1");
+    EXPECT_FALSE(Shown(s.MapStoryFrame()));
+    const CVector3 first = s.MapMarkers()[0][0]->Offset;
+    EXPECT_FLOAT_EQ(s.MapFlag()->Offset.X, first.X + layout.FlagShift[0]);
+    EXPECT_FLOAT_EQ(s.MapFlag()->Offset.Y, first.Y + layout.FlagShift[1]);
+    EXPECT_FLOAT_EQ(s.MapFlagShadow()->Offset.X, s.MapFlag()->Offset.X + layout.ShadowShift[0]);
+    EXPECT_FALSE(Shown(s.MapMarkers()[0][0]));
 
     // Level 12 is stage 3, level 1: its story, stage 3's picture, two finished
     // stages; one step before, the flag stands on level 11 (stage 2, last).
     s.SetMapLevelLabel(12, 1);
-    EXPECT_EQ(Text(s.MapControl10), "3-1");
-    EXPECT_EQ(Text(s.MapControl1), s.StoryPages[10]);
-    EXPECT_TRUE(Shown(s.MapStoryBox));
-    EXPECT_TRUE(Shown(s.MapLists2[1][0]) && Shown(s.MapList11[1]));
-    EXPECT_FALSE(Shown(s.MapLists2[0][0]) || Shown(s.MapList11[2]));
-    const CVector3 last2 = s.MapStageMarkers[1][5]->Offset;
-    EXPECT_FLOAT_EQ(s.MapControl31->Offset.X, last2.X + layout.FlagShift[0]);
+    EXPECT_EQ(Text(s.MapLevelLabel()), "3-1");
+    EXPECT_EQ(Text(s.MapStoryText()), s.Story()[10]);
+    EXPECT_TRUE(Shown(s.MapStoryFrame()));
+    EXPECT_TRUE(Shown(s.MapStageSeals()[1][0]) && Shown(s.MapStageNames()[1]));
+    EXPECT_FALSE(Shown(s.MapStageSeals()[0][0]) || Shown(s.MapStageNames()[2]));
+    const CVector3 last2 = s.MapMarkers()[1][5]->Offset;
+    EXPECT_FLOAT_EQ(s.MapFlag()->Offset.X, last2.X + layout.FlagShift[0]);
     s.SetMapLevelLabel(14, 0);
-    EXPECT_TRUE(Shown(s.MapStageMarkers[2][1]));
-    EXPECT_FALSE(Shown(s.MapStageMarkers[2][2]) || Shown(s.MapStageMarkers[1][0]));
+    EXPECT_TRUE(Shown(s.MapMarkers()[2][1]));
+    EXPECT_FALSE(Shown(s.MapMarkers()[2][2]) || Shown(s.MapMarkers()[1][0]));
     // Past the fifth stage: no flag, no story, the last picture.
     s.SetMapLevelLabel(42, 0);
-    EXPECT_FALSE(Shown(s.MapControl31));
-    EXPECT_EQ(Text(s.MapControl1), "");
-    EXPECT_TRUE(Shown(s.MapLists2[3][0]));
+    EXPECT_FALSE(Shown(s.MapFlag()));
+    EXPECT_EQ(Text(s.MapStoryText()), "");
+    EXPECT_TRUE(Shown(s.MapStageSeals()[3][0]));
 
     // The overlays of a stage are in video memory only while it is shown.
-    CRenderDevice& device = *s.Device;
+    CRenderDevice& device = *s.RenderDevice();
     const auto loaded = [&](const char* name) { return device.GetTexture(name)->HasTexture(); };
     s.RecreateMapDiffTextures(5);
     EXPECT_TRUE(loaded("MapDiff4_1") && loaded("MapDiff5_1") && loaded("MapDiff5_2"));
@@ -424,7 +449,8 @@ TEST(MenuPages, MapNewspaperHelpAndOverlays) {
     EXPECT_EQ(paper->GetSerial(), serial) << "the same page is not loaded again";
     ASSERT_EQ(s.ShowNewspaperPage(7), 1);
     EXPECT_NE(paper->GetPath().find("Newspaper4.jpg"), std::string::npos);
-    EXPECT_TRUE(Shown(s.NewspaperGroups[3].Windows[0]) && !Shown(s.NewspaperGroups[1].Windows[0]));
+    EXPECT_TRUE(Shown(s.NewspaperParts()[3].Windows[0]) &&
+                !Shown(s.NewspaperParts()[1].Windows[0]));
     ASSERT_EQ(s.ShowFinalNewspaper(), 1);
     EXPECT_NE(paper->GetPath().find("Newspaper5.jpg"), std::string::npos);
 }
@@ -437,52 +463,68 @@ TEST(MenuFlow, SavedQuestsPlayerListAndAVeteransHardQuest) {
     START_MENUS(h);
     CGame& g = h.Game();
     CScreensManager& s = *g.Screens;
-    g.GamePlayerData().Profile()->QuestTutorial = 0;
+    g.GamePlayerData().SetQuestTutorial(0);
     const std::string first = g.GamePlayerData().Profile()->Name;
 
     // Level 1 won: the shop's save, then the map's way back to the menu, by
     // a player who clicks Menu while the map still fades in.
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 6.0f));
     h.Field().GemsToCollect = 0;
-    ASSERT_TRUE(h.ClickControl(s.StatisticsForm, 30, 10.0f) && h.PassShop(15.0f) &&
-                h.RunUntil([&] { return s.MapForm->Visible && s.MapForm->Alpha >= 0.6f; }, 3.0f));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kStatistics), 30, 10.0f) &&
+                h.PassShop(15.0f) &&
+                h.RunUntil(
+                    [&] {
+                        return s.Form(CScreensManager::kMap)->Visible &&
+                               s.Form(CScreensManager::kMap)->Alpha >= 0.6f;
+                    },
+                    3.0f));
     float menuX = 0.0f, menuY = 0.0f;
-    ASSERT_TRUE(s.MapForm->Alpha < 1.0f && h.ControlCentre(s.MapForm, 151, &menuX, &menuY));
+    ASSERT_TRUE(s.Form(CScreensManager::kMap)->Alpha < 1.0f &&
+                h.ControlCentre(s.Form(CScreensManager::kMap), 151, &menuX, &menuY));
     h.Click(menuX, menuY);
-    EXPECT_TRUE(h.RunUntil([&] { return Shown(s.MainMenuForm); }, 3.0f)) << "the click was lost";
+    EXPECT_TRUE(h.RunUntil([&] { return Shown(s.Form(CScreensManager::kMainMenu)); }, 3.0f))
+        << "the click was lost";
 
     // Play offers to continue; Back leads to the main menu, not the map.
-    ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 1) && h.WaitForForm(s.StartQuestForm));
-    EXPECT_EQ(CScreensManager::WindowText(s.StartQuestControl1), "1-2\nNormal");
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 1) &&
+                h.WaitForForm(s.Form(CScreensManager::kStartQuest)));
+    EXPECT_EQ(CScreensManager::WindowText(s.StartQuestText()), "1-2\nNormal");
     // Its caption is set no larger than the values it names.
     const auto letters = [](const CUxWindow* w) {
         return dynamic_cast<const CUxStatic&>(*w).MainText()->ScaleY;
     };
-    const auto saved = FlowHarness::ShownWithText(*s.StartQuestForm, "Your saved quest:");
+    const auto saved =
+        FlowHarness::ShownWithText(*s.Form(CScreensManager::kStartQuest), "Your saved quest:");
     ASSERT_EQ(saved.size(), 1u);
-    EXPECT_LE(letters(saved[0]), letters(s.StartQuestControl1.Get()));
-    ASSERT_TRUE(h.ClickControl(s.StartQuestForm, 212) && h.WaitForForm(s.MainMenuForm));
+    EXPECT_LE(letters(saved[0]), letters(s.StartQuestText().Get()));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kStartQuest), 212) &&
+                h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
     h.Frames(10);
-    EXPECT_FALSE(Shown(s.MapForm) || Shown(s.StartQuestForm));
+    EXPECT_FALSE(Shown(s.Form(CScreensManager::kMap)) ||
+                 Shown(s.Form(CScreensManager::kStartQuest)));
 
     // "New quest": No keeps the dialog, Yes starts level 1 afresh.
-    ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 1) && h.ClickControl(s.StartQuestForm, 210));
-    ASSERT_TRUE(h.ClickControl(s.MsgBoxForm, 203) && h.WaitForForm(s.StartQuestForm));
-    ASSERT_TRUE(h.ClickControl(s.StartQuestForm, 210) && h.ClickControl(s.MsgBoxForm, 202));
-    ASSERT_TRUE(h.PassStory() && h.WaitForForm(s.MapForm));
-    EXPECT_EQ(Text(s.MapControl10), "1-1");
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 1) &&
+                h.ClickControl(s.Form(CScreensManager::kStartQuest), 210));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMsgBox), 203) &&
+                h.WaitForForm(s.Form(CScreensManager::kStartQuest)));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kStartQuest), 210) &&
+                h.ClickControl(s.Form(CScreensManager::kMsgBox), 202));
+    ASSERT_TRUE(h.PassStory() && h.WaitForForm(s.Form(CScreensManager::kMap)));
+    EXPECT_EQ(Text(s.MapLevelLabel()), "1-1");
     EXPECT_EQ(g.GameFlow().Level() * 10 + g.GameFlow().Difficulty(), 10);
     EXPECT_EQ(g.GameShop().GoldenStars(), 0) << "the saved quest's star is not carried over";
-    ASSERT_TRUE(h.ClickControl(s.MapForm, 151) && h.WaitForForm(s.MainMenuForm));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMap), 151) &&
+                h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
 
     // Seven more players, made outside the game; Vera has won a quest.
     for (const char* name : {"Ada", "Ben", "Cid", "Dot", "Eve", "Fay", "Vera"})
         fs::create_directories(std::string("Players/") + name);
     std::ofstream("Players/Vera/Settings.ini") << "[Main]\nVeteran=1\n";
-    s.ProfileList->Enumerate();
-    s.ProfileSelected = s.FindProfileExact(first);
+    s.Profiles()->Enumerate();
+    s.SelectProfile(s.FindProfileExact(first));
     s.RefreshProfileList();
-    ASSERT_EQ(s.ProfileList->Count(), 8);
+    ASSERT_EQ(s.Profiles()->Count(), 8);
     const int32_t vera = s.FindProfileExact("Vera");
     ASSERT_GE(vera, s.kProfileRows - 1) << "Vera is below the list's first page";
 
@@ -490,54 +532,62 @@ TEST(MenuFlow, SavedQuestsPlayerListAndAVeteransHardQuest) {
     std::sort(players.begin(), players.end());
 
     // A row chosen, then Cancel: the player stays who they were.
-    ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 6) && h.WaitForForm(s.ProfilesForm));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 6) &&
+                h.WaitForForm(s.Form(CScreensManager::kProfiles)));
     ExpectPlayerList(h, players, first, -1, "seven players made");
-    ASSERT_TRUE(h.ClickControl(s.ProfilesForm, 186));
-    EXPECT_EQ(Checked(s.ProfileRows[1]), 1);
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kProfiles), 186));
+    EXPECT_EQ(Checked(s.ProfileLines()[1]), 1);
     ExpectPlayerList(h, players, "Ada", -1, "the first player's row clicked");
-    EXPECT_NE(s.ProfileName(s.ProfileSelected), first);
-    ASSERT_TRUE(h.ClickControl(s.ProfilesForm, 181) && h.WaitForForm(s.MainMenuForm));
+    EXPECT_NE(s.ProfileName(s.SelectedProfile()), first);
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kProfiles), 181) &&
+                h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
     EXPECT_EQ(g.GamePlayerData().Profile()->Name, first);
-    EXPECT_EQ(Text(s.MainMenuControl1), GetString(25) + first);
+    EXPECT_EQ(Text(s.WelcomeLine()), GetString(txt::kWelcome) + first);
 
     // Scrolled down to Vera (and one row back up and down again), chosen.
-    ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 6) && h.WaitForForm(s.ProfilesForm));
-    const int32_t top = s.ProfileScroll;
-    while (s.ProfileScroll + s.kProfileRows - 1 < vera)
-        ASSERT_TRUE(h.ClickControl(s.ProfilesForm, 184));
-    ASSERT_TRUE(h.ClickControl(s.ProfilesForm, 183) && h.ClickControl(s.ProfilesForm, 184));
-    EXPECT_GT(s.ProfileScroll, top);
-    const int32_t row = vera - s.ProfileScroll;
-    EXPECT_EQ(Text(s.ProfileRows[static_cast<size_t>(row)]), "Vera");
-    ASSERT_TRUE(h.ClickControl(s.ProfilesForm, 185 + row));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 6) &&
+                h.WaitForForm(s.Form(CScreensManager::kProfiles)));
+    const int32_t top = s.ProfileTop();
+    while (s.ProfileTop() + s.kProfileRows - 1 < vera)
+        ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kProfiles), 184));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kProfiles), 183) &&
+                h.ClickControl(s.Form(CScreensManager::kProfiles), 184));
+    EXPECT_GT(s.ProfileTop(), top);
+    const int32_t row = vera - s.ProfileTop();
+    EXPECT_EQ(Text(s.ProfileLines()[static_cast<size_t>(row)]), "Vera");
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kProfiles), 185 + row));
     ExpectPlayerList(h, players, "Vera", 2, "scrolled down to Vera");
 
     // Back up to the top, Cid deleted: the first player is chosen.
     for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(h.ClickControl(s.ProfilesForm, 183));
+        ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kProfiles), 183));
     ExpectPlayerList(h, players, "Vera", -1, "scrolled back up");
-    ASSERT_TRUE(h.ClickControl(s.ProfilesForm, 188));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kProfiles), 188));
     ExpectPlayerList(h, players, "Cid", -1, "Cid's row clicked");
-    ASSERT_TRUE(h.ClickControl(s.ProfilesForm, 182) && h.ClickControl(s.MsgBoxForm, 202) &&
-                h.WaitForForm(s.ProfilesForm));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kProfiles), 182) &&
+                h.ClickControl(s.Form(CScreensManager::kMsgBox), 202) &&
+                h.WaitForForm(s.Form(CScreensManager::kProfiles)));
     players.erase(std::find(players.begin(), players.end(), "Cid"));
     ExpectPlayerList(h, players, "Ada", -1, "Cid deleted");
     // Zed made in the game: the last, chosen, on the list's last row. Deleted
     // there, the list goes back to its top with the first player chosen; made
     // again, the same.
     const auto makeZed = [&] {
-        if (!h.ClickControl(s.ProfilesForm, 185) || !h.WaitForForm(s.NewProfileForm))
+        if (!h.ClickControl(s.Form(CScreensManager::kProfiles), 185) ||
+            !h.WaitForForm(s.Form(CScreensManager::kNewProfile)))
             return false;
-        for (size_t i = s.TypedProfileName.size(); i > 0; --i)
+        for (size_t i = s.TypedName().size(); i > 0; --i)
             h.Type("\b");
         h.Type("Zed");
-        return h.ClickControl(s.NewProfileForm, 195) && h.WaitForForm(s.ProfilesForm);
+        return h.ClickControl(s.Form(CScreensManager::kNewProfile), 195) &&
+               h.WaitForForm(s.Form(CScreensManager::kProfiles));
     };
     ASSERT_TRUE(makeZed());
     players.push_back("Zed");
     ExpectPlayerList(h, players, "Zed", 2, "Zed made");
-    ASSERT_TRUE(h.ClickControl(s.ProfilesForm, 182) && h.ClickControl(s.MsgBoxForm, 202) &&
-                h.WaitForForm(s.ProfilesForm));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kProfiles), 182) &&
+                h.ClickControl(s.Form(CScreensManager::kMsgBox), 202) &&
+                h.WaitForForm(s.Form(CScreensManager::kProfiles)));
     players.pop_back();
     ExpectPlayerList(h, players, "Ada", -1, "Zed deleted from the scrolled list");
     ASSERT_TRUE(makeZed());
@@ -545,22 +595,25 @@ TEST(MenuFlow, SavedQuestsPlayerListAndAVeteransHardQuest) {
     ExpectPlayerList(h, players, "Zed", 2, "Zed made again");
     // Ben renamed Bob outside the game; Vera chosen again.
     fs::rename("Players/Ben", "Players/Bob");
-    s.ProfileList->Enumerate();
+    s.Profiles()->Enumerate();
     s.RefreshProfileList();
     players[1] = "Bob";
     ExpectPlayerList(h, players, "Zed", 2, "Ben renamed Bob");
-    ASSERT_TRUE(h.ClickControl(s.ProfilesForm, 189));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kProfiles), 189));
     ExpectPlayerList(h, players, "Vera", 2, "Vera chosen again");
-    ASSERT_TRUE(h.ClickControl(s.ProfilesForm, 180) && h.WaitForForm(s.MainMenuForm));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kProfiles), 180) &&
+                h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
     ASSERT_EQ(g.GamePlayerData().Profile()->Name, "Vera");
     EXPECT_EQ(g.GamePlayerData().Profile()->Veteran, 1);
 
     // A veteran is asked for the difficulty: Yes is Hard.
-    ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 1) && h.WaitForForm(s.MsgBoxForm));
-    EXPECT_EQ(s.MsgBoxPurpose, CScreensManager::kPurposeDifficulty);
-    ASSERT_TRUE(h.ClickControl(s.MsgBoxForm, 202) && h.PassStory() && h.WaitForForm(s.MapForm));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 1) &&
+                h.WaitForForm(s.Form(CScreensManager::kMsgBox)));
+    EXPECT_EQ(s.MessageBoxPurpose(), CScreensManager::kPurposeDifficulty);
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMsgBox), 202) && h.PassStory() &&
+                h.WaitForForm(s.Form(CScreensManager::kMap)));
     EXPECT_EQ(g.GameFlow().Difficulty(), 1);
-    ASSERT_TRUE(h.ClickControl(s.MapForm, 150) &&
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMap), 150) &&
                 h.RunUntil([&] { return g.GameFlow().Mode() == kModeLevelIntro; }, 6.0f));
     EXPECT_EQ(g.GameFlow().Level() * 10 + g.GameFlow().Difficulty(), 11);
 }

@@ -28,9 +28,9 @@ TEST(OptionsFlow, EscapeGivesBackTheStoredVolumesOfBothSliders) {
         const CSharedPtr<CUxWindow>& slider;
         std::function<float()> heard;
     } sliders[] = {
-        {"sound effects", s.SoundSlider,
+        {"sound effects", s.SoundVolumeSlider(),
          [&] { return static_cast<float>(h.Audio()->SampleVolume(click)); }},
-        {"music", s.MusicSlider, [&] { return g.Music->GetVolume(); }},
+        {"music", s.MusicVolumeSlider(), [&] { return g.Music->GetVolume(); }},
     };
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 6.0f));
     for (const auto& c : sliders) {
@@ -39,7 +39,8 @@ TEST(OptionsFlow, EscapeGivesBackTheStoredVolumesOfBothSliders) {
         const float stored = c.heard();
         const float otherStored = other.heard();
         h.Key(os::Vk::Escape);
-        ASSERT_TRUE(h.ClickControl(s.GameMenuForm, 12) && h.WaitForForm(s.OptionsForm));
+        ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kGameMenu), 12) &&
+                    h.WaitForForm(s.Form(CScreensManager::kOptions)));
         const CUxWindow& slider = *c.slider;
         h.Click(slider.Position.X - 0.45f * slider.Width, slider.Position.Y);
         EXPECT_LT(c.heard(), 0.5f * stored) << "heard at once";
@@ -57,16 +58,17 @@ TEST(OptionsFlow, EscapeGivesBackTheStoredVolumesOfBothSliders) {
         h.Release(slider.Position.X - 0.5f * slider.Width, slider.Position.Y);
         h.Key(os::Vk::Escape);
         EXPECT_EQ(c.heard(), stored);
-        ASSERT_TRUE(h.RunUntil([&] { return !s.OptionsForm->Visible; }, 2.0f));
+        ASSERT_TRUE(h.RunUntil([&] { return !s.Form(CScreensManager::kOptions)->Visible; }, 2.0f));
         // Opened again, the thumb stands at what is heard: a click on it
         // changes nothing.
         h.Key(os::Vk::Escape);
-        ASSERT_TRUE(h.ClickControl(s.GameMenuForm, 12) && h.WaitForForm(s.OptionsForm));
+        ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kGameMenu), 12) &&
+                    h.WaitForForm(s.Form(CScreensManager::kOptions)));
         ASSERT_GE(slider.Pictures.size(), 2u);
         h.Click(slider.Pictures[1]->Position.X, slider.Pictures[1]->Position.Y);
         EXPECT_NEAR(c.heard(), stored, 0.05f * stored)
             << "the thumb stands away from what is heard";
         h.Key(os::Vk::Escape);
-        ASSERT_TRUE(h.RunUntil([&] { return !s.OptionsForm->Visible; }, 2.0f));
+        ASSERT_TRUE(h.RunUntil([&] { return !s.Form(CScreensManager::kOptions)->Visible; }, 2.0f));
     }
 }

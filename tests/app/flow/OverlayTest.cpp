@@ -216,9 +216,9 @@ TEST(Overlays, PlaquesHideWhatLiesUnderThemOnceFadedIn) {
     h.CloseTips = false;
     ASSERT_TRUE(h.RunUntil([&] { return g.GameTutorial().TipState() == kTipShown; }, 3.0f));
     h.Frames(static_cast<int>(1.0f / FlowHarness::kDt));
-    const CUxWindow& tip = *s.TipPlaques[s.TipPlaque];
+    const CUxWindow& tip = *s.TipPlaqueList()[s.TipPlaqueShown()];
     ASSERT_GE(tip.Alpha, 1.0f);
-    std::vector<int32_t*> shop = FlowHarness::DrawFlagsOf(*s.ShopForm);
+    std::vector<int32_t*> shop = FlowHarness::DrawFlagsOf(*s.Form(CScreensManager::kShop));
     for (const CSharedPtr<CSpriteQuad>& c : g.Shop->Covers())
         shop.push_back(&c->Shown);
     EXPECT_EQ(SeenThrough(h, tip, shop, 8.0f), 0) << "the shop shows through its tip";
@@ -226,9 +226,11 @@ TEST(Overlays, PlaquesHideWhatLiesUnderThemOnceFadedIn) {
     g.GameTutorial().CloseTip();
     ASSERT_TRUE(h.BackToMap());
     s.ShowMessageBox("", "", CScreensManager::kSetOk, CScreensManager::kPurposeNotice);
-    s.FadeIn(s.MsgBoxForm, CScreensManager::kBoxFade);
-    ASSERT_TRUE(h.WaitForForm(s.MsgBoxForm));
-    EXPECT_EQ(SeenThrough(h, *s.MsgBoxForm, FlowHarness::DrawFlagsOf(*s.MapForm), 8.0f), 0)
+    s.FadeIn(s.Form(CScreensManager::kMsgBox), CScreensManager::kBoxFade);
+    ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMsgBox)));
+    EXPECT_EQ(SeenThrough(h, *s.Form(CScreensManager::kMsgBox),
+                          FlowHarness::DrawFlagsOf(*s.Form(CScreensManager::kMap)), 8.0f),
+              0)
         << "the map shows through a message box";
 }
 
@@ -243,41 +245,48 @@ TEST(Overlays, AModalScreenShadesWhatLiesBehindIt) {
     CScreensManager& s = *g.Screens;
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 6.0f));
     h.Key(os::Vk::Escape);
-    ASSERT_TRUE(h.WaitForForm(s.GameMenuForm));
-    EXPECT_LT(LightKept(h, *s.GameMenuForm), kShade) << "paused";
-    ASSERT_TRUE(h.ClickControl(s.GameMenuForm, 11));
+    ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kGameMenu)));
+    EXPECT_LT(LightKept(h, *s.Form(CScreensManager::kGameMenu)), kShade) << "paused";
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kGameMenu), 11));
     h.CloseAwards = false;
 
     g.GameTrophies().OpenTrophies(kTrophiesFromLevelEnd);
-    ASSERT_TRUE(h.WaitForForm(s.TrophiesForm));
-    EXPECT_LT(LightKept(h, *s.TrophiesForm), kShade) << "the trophies after a level";
+    ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kTrophies)));
+    EXPECT_LT(LightKept(h, *s.Form(CScreensManager::kTrophies)), kShade)
+        << "the trophies after a level";
     g.GameTrophies().CloseTrophies();
     h.Frames(static_cast<int>(1.0f / FlowHarness::kDt));
 
     ASSERT_TRUE(h.SaveAndQuit());
     s.ShowMessageBox("", "", CScreensManager::kSetYesNo, CScreensManager::kPurposeNotice);
-    s.FadeIn(s.MsgBoxForm, CScreensManager::kBoxFade);
-    ASSERT_TRUE(h.WaitForForm(s.MsgBoxForm));
-    EXPECT_LT(LightKept(h, *s.MsgBoxForm), kShade) << "a message box over the main menu";
-    s.FadeOut(s.MsgBoxForm, CScreensManager::kBoxFade);
+    s.FadeIn(s.Form(CScreensManager::kMsgBox), CScreensManager::kBoxFade);
+    ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMsgBox)));
+    EXPECT_LT(LightKept(h, *s.Form(CScreensManager::kMsgBox)), kShade)
+        << "a message box over the main menu";
+    s.FadeOut(s.Form(CScreensManager::kMsgBox), CScreensManager::kBoxFade);
 
     // The main menu's pages, as its options are.
     const struct {
         const char* name;
         CSharedPtr<CUxForm> form;
         int32_t open, close;
-    } pages[] = {{"How to Play", s.HelpForm, 4, 270},
-                 {"High Scores", s.HighScoresForm, 5, 250},
-                 {"Players", s.ProfilesForm, 6, 181}};
+    } pages[] = {{"How to Play", s.Form(CScreensManager::kHelp), 4, 270},
+                 {"High Scores", s.Form(CScreensManager::kHighScores), 5, 250},
+                 {"Players", s.Form(CScreensManager::kProfiles), 6, 181}};
     for (const auto& p : pages) {
-        ASSERT_TRUE(h.ClickControl(s.MainMenuForm, p.open) && h.WaitForForm(p.form)) << p.name;
+        ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), p.open) &&
+                    h.WaitForForm(p.form))
+            << p.name;
         EXPECT_LT(LightKept(h, *p.form), kShade) << p.name;
-        ASSERT_TRUE(h.ClickControl(p.form, p.close) && h.WaitForForm(s.MainMenuForm)) << p.name;
+        ASSERT_TRUE(h.ClickControl(p.form, p.close) &&
+                    h.WaitForForm(s.Form(CScreensManager::kMainMenu)))
+            << p.name;
     }
     // The continue-quest form, as Play opens it when a quest is saved.
-    s.FadeOut(s.MainMenuForm, CScreensManager::kMenuFade);
-    s.FadeIn(s.StartQuestForm, CScreensManager::kMenuFade);
-    ASSERT_TRUE(h.WaitForForm(s.StartQuestForm));
-    EXPECT_LT(LightKept(h, *s.StartQuestForm), kShade) << "Continue Quest";
-    ASSERT_TRUE(h.ClickControl(s.StartQuestForm, 212) && h.WaitForForm(s.MainMenuForm));
+    s.FadeOut(s.Form(CScreensManager::kMainMenu), CScreensManager::kMenuFade);
+    s.FadeIn(s.Form(CScreensManager::kStartQuest), CScreensManager::kMenuFade);
+    ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kStartQuest)));
+    EXPECT_LT(LightKept(h, *s.Form(CScreensManager::kStartQuest)), kShade) << "Continue Quest";
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kStartQuest), 212) &&
+                h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
 }

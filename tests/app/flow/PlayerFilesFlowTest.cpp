@@ -20,12 +20,14 @@
 #include "audio/SoundBank.h"
 #include "engine/StringTable.h"
 #include "engine/TextFormat.h"
+#include "engine/TextIds.h"
 #include "engine/TextSprite.h"
 #include "platform/os/GameFolders.h"
 #include "platform/os/Window.h"
 #include "platform/sound/FakeAudio.h"
 #include "playerdata/ProfileSettings.h"
 #include "playerdata/QuestState.h"
+#include "screens/NotSaved.h"
 #include "screens/ScreensManager.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
@@ -36,18 +38,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int32_t kTxtNotSavedTitle = 241;
-constexpr int32_t kTxtNotSavedPlayer = 242;
-constexpr int32_t kTxtNotSavedQuest = 243;
-constexpr int32_t kTxtNotSavedTrophies = 244;
-constexpr int32_t kTxtNotSavedOptions = 245;
-constexpr int32_t kTxtNotSavedScores = 246;
-constexpr int32_t kTxtNotSavedSettings = 247;
-constexpr int32_t kTxtNotSavedTimes = 248;
-constexpr int32_t kTxtNotSavedBests = 249;
-constexpr int32_t kTxtNotSavedReason = 255;
-constexpr int32_t kTxtOldPlayersTitle = 250; // then the folder's, the file's and the last line
-constexpr int32_t kTxtOldPlayersInTheWay = 257; // then what the player does
+// The text of the notice that `what` was not saved: they follow one another
+// in ENotSaved's order.
+constexpr int32_t NoticeText(ENotSaved what) {
+    return txt::kNotSavedPlayer + static_cast<int32_t>(what);
+}
 
 // Every file below a folder with its bytes; the log, which the open game
 // keeps writing, is left out.
@@ -63,7 +58,7 @@ std::map<std::string, std::string> Files(const fs::path& root) {
 // taken its record of the play.
 void IntoSecondLevel(FlowHarness& h) {
     CGame& g = h.Game();
-    g.GamePlayerData().Profile()->QuestTutorial = 0;
+    g.GamePlayerData().SetQuestTutorial(0);
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 4.0f));
     h.Field().GemsToCollect = 0;
     ASSERT_TRUE(h.PlayOnFromMap(15.0f));
@@ -89,15 +84,18 @@ std::string BoxText(const CSharedPtr<CUxWindow>& box) {
 }
 
 bool NoticeShown(CScreensManager& s) {
-    return s.MsgBoxPurpose == CScreensManager::kPurposeNotSaved && s.MsgBoxForm->Visible;
+    return s.MessageBoxPurpose() == CScreensManager::kPurposeNotSaved &&
+           s.Form(CScreensManager::kMsgBox)->Visible;
 }
 // A notice still waiting for its OK: one already answered fades out, and a
 // note that comes meanwhile brings it back.
-bool NoticeOpen(CScreensManager& s) { return NoticeShown(s) && s.MsgBoxForm->Modal; }
+bool NoticeOpen(CScreensManager& s) {
+    return NoticeShown(s) && s.Form(CScreensManager::kMsgBox)->Modal;
+}
 
 // Why a file was not saved, in the system's words, as the box's line says it.
 std::string Why(int error) {
-    return FormatText(GetString(kTxtNotSavedReason), {std::strerror(error)});
+    return FormatText(GetString(txt::kNotSavedReason), {std::strerror(error)});
 }
 // A notice's line, the folder it names and why, as the box shows them.
 std::string Note(int32_t text, const fs::path& folder, const std::string& why) {
@@ -130,47 +128,54 @@ TEST(PlayerFilesFlow, AnUnwritableUserFolderIsToldAndLosesNothing) {
     // Save and quit: neither the quest nor its high score is saved, and one
     // box says so and where.
     h.Key(os::Vk::Escape);
-    ASSERT_TRUE(h.ClickControl(s->GameMenuForm, 13));
+    ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kGameMenu), 13));
     ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(*s); }, 6.0f));
-    EXPECT_EQ(CScreensManager::WindowText(s->MsgBoxTitle), GetString(kTxtNotSavedTitle));
+    EXPECT_EQ(CScreensManager::WindowText(s->MessageBoxTitle()), GetString(txt::kNotSavedTitle));
     const std::string notAFolder = Why(ENOTDIR);
-    EXPECT_EQ(BoxText(s->MsgBoxText),
-              Note(kTxtNotSavedQuest, user / "Players/Tester", notAFolder) + "\n" +
-                  Note(kTxtNotSavedScores, user / "Data/GameData", notAFolder));
+    EXPECT_EQ(BoxText(s->MessageBoxText()),
+              Note(NoticeText(ENotSaved::Quest), user / "Players/Tester", notAFolder) + "\n" +
+                  Note(NoticeText(ENotSaved::HighScores), user / "Data/GameData", notAFolder));
     // The box's OK lies over the main menu's "Change Player", shown and
     // taking input under it: the click that closes the box presses nothing
     // under it.
     const auto okOverChangePlayer = [&](const char* box) {
-        ASSERT_TRUE(
-            h.RunUntil([&] { return NoticeShown(*s) && s->MainMenuForm->TakesInput(); }, 6.0f))
+        ASSERT_TRUE(h.RunUntil(
+            [&] { return NoticeShown(*s) && s->Form(CScreensManager::kMainMenu)->TakesInput(); },
+            6.0f))
             << box;
         float x = 0.0f, y = 0.0f;
-        const CSharedPtr<CUxWindow> change = s->MainMenuForm->FindChild(6);
-        ASSERT_TRUE(h.ControlCentre(s->MsgBoxForm, 200, &x, &y) && !change.IsNull());
+        const CSharedPtr<CUxWindow> change = s->Form(CScreensManager::kMainMenu)->FindChild(6);
+        ASSERT_TRUE(h.ControlCentre(s->Form(CScreensManager::kMsgBox), 200, &x, &y) &&
+                    !change.IsNull());
         ASSERT_LT(std::abs(x - change->Position.X), change->Width / 2) << box;
         ASSERT_LT(std::abs(y - change->Position.Y), change->Height / 2) << box;
-        ASSERT_TRUE(h.ClickControl(s->MsgBoxForm, 200)) << box;
+        ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kMsgBox), 200)) << box;
         h.Frames(static_cast<int>(1.0f / FlowHarness::kDt));
         EXPECT_FALSE(NoticeShown(*s)) << box;
-        EXPECT_FALSE(s->ProfilesForm->Visible) << box << ": its OK clicked through";
-        EXPECT_TRUE(s->MainMenuForm->TakesInput()) << box;
+        EXPECT_FALSE(s->Form(CScreensManager::kProfiles)->Visible)
+            << box << ": its OK clicked through";
+        EXPECT_TRUE(s->Form(CScreensManager::kMainMenu)->TakesInput()) << box;
     };
     okOverChangePlayer("save and quit");
     // The same with the box that the options' OK opens over the main menu.
-    ASSERT_TRUE(h.ClickControl(s->MainMenuForm, 2) && h.ClickControl(s->OptionsForm, 230));
+    ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kMainMenu), 2) &&
+                h.ClickControl(s->Form(CScreensManager::kOptions), 230));
     okOverChangePlayer("the options' OK");
 
     // New Player's OK: told too, and the new player is in the list, unsaved.
-    ASSERT_TRUE(h.ClickControl(s->MainMenuForm, 6) && h.WaitForForm(s->ProfilesForm));
-    ASSERT_TRUE(h.ClickControl(s->ProfilesForm, 185) && h.WaitForForm(s->NewProfileForm));
-    for (size_t i = s->TypedProfileName.size(); i > 0; --i)
+    ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kMainMenu), 6) &&
+                h.WaitForForm(s->Form(CScreensManager::kProfiles)));
+    ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kProfiles), 185) &&
+                h.WaitForForm(s->Form(CScreensManager::kNewProfile)));
+    for (size_t i = s->TypedName().size(); i > 0; --i)
         h.Type("\b");
     h.Type("Nova");
-    ASSERT_TRUE(h.ClickControl(s->NewProfileForm, 195));
+    ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kNewProfile), 195));
     ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(*s); }, 2.0f));
-    EXPECT_EQ(BoxText(s->MsgBoxText), Note(kTxtNotSavedPlayer, user / "Players", notAFolder));
-    ASSERT_TRUE(h.ClickControl(s->MsgBoxForm, 200));
-    ASSERT_TRUE(h.WaitForForm(s->ProfilesForm));
+    EXPECT_EQ(BoxText(s->MessageBoxText()),
+              Note(NoticeText(ENotSaved::NewPlayer), user / "Players", notAFolder));
+    ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kMsgBox), 200));
+    ASSERT_TRUE(h.WaitForForm(s->Form(CScreensManager::kProfiles)));
     EXPECT_GE(s->FindProfileExact("Nova"), 0);
 
     // The folder back: all saved before is there byte for byte, and the next
@@ -181,8 +186,8 @@ TEST(PlayerFilesFlow, AnUnwritableUserFolderIsToldAndLosesNothing) {
     ASSERT_TRUE(h.Restart(31));
     g = &h.Game();
     s = g->Screens.Get();
-    ASSERT_TRUE(h.ClickControl(s->MainMenuForm, 1));
-    EXPECT_EQ(CScreensManager::WindowText(s->StartQuestControl1), "1-2\nNormal");
+    ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kMainMenu), 1));
+    EXPECT_EQ(CScreensManager::WindowText(s->StartQuestText()), "1-2\nNormal");
 }
 
 // A first run on a user folder that cannot be written: the new player plays
@@ -196,38 +201,45 @@ TEST(PlayerFilesFlow, AFirstRunThatCannotSavePlaysOnAndTellsEachFile) {
     CGame& g = h.Game();
     CScreensManager& s = *g.Screens;
     const fs::path user = h.UserFolder();
-    ASSERT_TRUE(h.WaitForForm(s.NewProfileForm));
+    ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kNewProfile)));
     MakeUnwritable(user);
     // Every note the box shows, whenever it shows.
     std::string told;
     h.EachFrame = [&] {
-        if (NoticeShown(s) && told.find(BoxText(s.MsgBoxText)) == std::string::npos)
-            told += BoxText(s.MsgBoxText) + "|";
+        if (NoticeShown(s) && told.find(BoxText(s.MessageBoxText())) == std::string::npos)
+            told += BoxText(s.MessageBoxText()) + "|";
     };
-    const auto closeNotice = [&] { return !NoticeOpen(s) || h.ClickControl(s.MsgBoxForm, 200); };
+    const auto closeNotice = [&] {
+        return !NoticeOpen(s) || h.ClickControl(s.Form(CScreensManager::kMsgBox), 200);
+    };
     const std::string notAFolder = Why(ENOTDIR);
 
     // The first player's OK, again and again, would only be told again: once
     // told, the player is at the main menu and plays.
-    for (size_t i = s.TypedProfileName.size(); i > 0; --i)
+    for (size_t i = s.TypedName().size(); i > 0; --i)
         h.Type("\b");
     h.Type("Nova");
-    ASSERT_TRUE(h.ClickControl(s.NewProfileForm, 195));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kNewProfile), 195));
     ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(s); }, 2.0f));
     // The player chosen is not kept in the options for the next start either.
-    EXPECT_EQ(BoxText(s.MsgBoxText),
-              Note(kTxtNotSavedPlayer, user / "Players", notAFolder) + "\n" +
-                  Note(kTxtNotSavedOptions, user / "Data" / "Config", notAFolder));
+    EXPECT_EQ(BoxText(s.MessageBoxText()),
+              Note(NoticeText(ENotSaved::NewPlayer), user / "Players", notAFolder) + "\n" +
+                  Note(NoticeText(ENotSaved::Options), user / "Data" / "Config", notAFolder));
     ASSERT_TRUE(closeNotice());
-    ASSERT_TRUE(h.WaitForForm(s.MainMenuForm)) << "New Player asked again";
-    ASSERT_FALSE(g.GamePlayerData().Profile().IsNull());
+    ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMainMenu))) << "New Player asked again";
+    ASSERT_NE(g.GamePlayerData().Profile(), nullptr);
     EXPECT_EQ(g.GamePlayerData().Profile()->Name, "Nova");
-    g.GamePlayerData().Profile()->QuestTutorial = 0;
-    ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 1));
+    // Tips off, as the options would switch them: the settings are written.
+    g.GamePlayerData().SetQuestTutorial(0);
+    ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(s); }, 2.0f));
+    EXPECT_EQ(BoxText(s.MessageBoxText()),
+              Note(NoticeText(ENotSaved::Settings), user / "Players" / "Nova", notAFolder));
+    ASSERT_TRUE(closeNotice() && h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 1));
     // A new quest writes the player's settings: told before the story goes on.
     ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(s); }, 2.0f));
-    EXPECT_EQ(BoxText(s.MsgBoxText),
-              Note(kTxtNotSavedSettings, user / "Players" / "Nova", notAFolder));
+    EXPECT_EQ(BoxText(s.MessageBoxText()),
+              Note(NoticeText(ENotSaved::Settings), user / "Players" / "Nova", notAFolder));
     ASSERT_TRUE(closeNotice());
     ASSERT_TRUE(h.PassStory() && h.PlayOnFromMap(3.0f)) << told;
 
@@ -245,17 +257,19 @@ TEST(PlayerFilesFlow, AFirstRunThatCannotSavePlaysOnAndTellsEachFile) {
     told.clear();
     h.EditCounters([&](CProfileCounters& c) { c.Sets[1].Counters[0] = 600000; });
     CQuestState progress;
-    g.GameTrophies().CaptureProgress(progress);
+    progress.Trophy1Progress = g.GameTrophies().UnbrokenLevels();
     progress.Trophy5Progress = 9;
+    progress.Trophy7Progress = g.GameTrophies().BonusLevelsWon();
     g.GameTrophies().RestoreProgress(progress);
     h.Field().GemsToCollect = 0;
     ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(s); }, 10.0f));
     ASSERT_TRUE(closeNotice());
-    ASSERT_TRUE(h.ClickControl(s.StatisticsForm, 30, 6.0f));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kStatistics), 30, 6.0f));
     // Each notice on the way to the shop is closed in turn, the last once the
     // open shop has tried the won level's copies.
     const auto shopClear = [&] {
-        return g.GameShop().InShop() && !g.GameFlow().LevelCompleted() && !s.MsgBoxForm->Visible;
+        return g.GameShop().InShop() && !g.GameFlow().LevelCompleted() &&
+               !s.Form(CScreensManager::kMsgBox)->Visible;
     };
     for (int i = 0; i < 6 && !shopClear(); ++i) {
         ASSERT_TRUE(h.RunUntil([&] { return NoticeOpen(s) || shopClear(); }, 10.0f));
@@ -263,19 +277,20 @@ TEST(PlayerFilesFlow, AFirstRunThatCannotSavePlaysOnAndTellsEachFile) {
     }
     ASSERT_TRUE(h.PassShop());
     ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(s); }, 2.0f));
-    ASSERT_TRUE(closeNotice() && h.WaitForForm(s.MapForm, 6.0f));
-    toldEach({Note(kTxtNotSavedQuest, player, notAFolder),
-              Note(kTxtNotSavedTimes, user / "Data" / "GameData", notAFolder),
-              Note(kTxtNotSavedBests, user / "Data" / "GameData", notAFolder),
-              Note(kTxtNotSavedSettings, player, notAFolder),
-              Note(kTxtNotSavedTrophies, player, notAFolder)});
+    ASSERT_TRUE(closeNotice() && h.WaitForForm(s.Form(CScreensManager::kMap), 6.0f));
+    toldEach({Note(NoticeText(ENotSaved::Quest), player, notAFolder),
+              Note(NoticeText(ENotSaved::BestTimes), user / "Data" / "GameData", notAFolder),
+              Note(NoticeText(ENotSaved::BestScores), user / "Data" / "GameData", notAFolder),
+              Note(NoticeText(ENotSaved::Settings), player, notAFolder),
+              Note(NoticeText(ENotSaved::Trophies), player, notAFolder)});
 
     // The options' OK from the main menu.
-    ASSERT_TRUE(h.ClickControl(s.MapForm, 151) && h.ClickControl(s.MainMenuForm, 2) &&
-                h.ClickControl(s.OptionsForm, 230));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMap), 151) &&
+                h.ClickControl(s.Form(CScreensManager::kMainMenu), 2) &&
+                h.ClickControl(s.Form(CScreensManager::kOptions), 230));
     ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(s); }, 2.0f));
-    ASSERT_TRUE(closeNotice() && h.WaitForForm(s.MainMenuForm));
-    toldEach({Note(kTxtNotSavedOptions, user / "Data" / "Config", notAFolder)});
+    ASSERT_TRUE(closeNotice() && h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
+    toldEach({Note(NoticeText(ENotSaved::Options), user / "Data" / "Config", notAFolder)});
     EXPECT_EQ(testsupport::ReadFile(user), "not a folder");
 }
 
@@ -288,16 +303,27 @@ TEST(PlayerFilesFlow, OneFileThatCannotBeWrittenIsToldAsThatFileAlone) {
     START_GAME(h);
     CGame& g = h.Game();
     CScreensManager& s = *g.Screens;
-    g.GamePlayerData().Profile()->QuestTutorial = 0;
+    g.GamePlayerData().SetQuestTutorial(0);
     const fs::path user = h.UserFolder();
     const fs::path player = user / "Players/Tester", tables = user / "Data/GameData";
     // Every notice the player is shown, read and closed as its OK would.
     std::set<std::string> told;
+    std::string open; // the notice on screen, read once
     h.EachFrame = [&] {
-        if (NoticeShown(s) && !s.NotSavedText.empty()) {
-            told.insert(BoxText(s.MsgBoxText));
-            s.NotSavedText.clear();
-            s.FadeOut(s.MsgBoxForm, CScreensManager::kBoxFade);
+        if (!NoticeShown(s) || s.NotSavedNotice().empty()) {
+            open.clear();
+            return;
+        }
+        if (open != s.NotSavedNotice()) {
+            open = s.NotSavedNotice();
+            told.insert(BoxText(s.MessageBoxText()));
+        }
+        const CSharedPtr<CUxForm>& box = s.Form(CScreensManager::kMsgBox);
+        float x = 0.0f, y = 0.0f;
+        if (box->Alpha >= CScreensManager::kPressableAlpha &&
+            h.ControlCentre(box, ctl::kMsgBoxOk, &x, &y)) {
+            s.HandleButtonDown(x, y);
+            s.HandleButtonUp(x, y);
         }
     };
     // A folder where the file goes: the system's reason is that it is one.
@@ -317,13 +343,13 @@ TEST(PlayerFilesFlow, OneFileThatCannotBeWrittenIsToldAsThatFileAlone) {
         bool againLeavingTheShop = false;
     };
     const Row levels[] = {
-        {player / "Trophies.dat", kTxtNotSavedTrophies}, // the first level earns two
-        {tables / "Ti.bst", kTxtNotSavedTimes},
-        {tables / "Sc.bst", kTxtNotSavedBests},
-        {player / "Settings.ini", kTxtNotSavedSettings},
-        {player / "Quest.sav", kTxtNotSavedQuest, true},
-        {player / "QuestAS1.sav", kTxtNotSavedQuest},
-        {player / "QuestAS2.sav", kTxtNotSavedQuest}, // the copy before, moved on
+        {player / "Trophies.dat", NoticeText(ENotSaved::Trophies)}, // the first level earns two
+        {tables / "Ti.bst", NoticeText(ENotSaved::BestTimes)},
+        {tables / "Sc.bst", NoticeText(ENotSaved::BestScores)},
+        {player / "Settings.ini", NoticeText(ENotSaved::Settings)},
+        {player / "Quest.sav", NoticeText(ENotSaved::Quest), true},
+        {player / "QuestAS1.sav", NoticeText(ENotSaved::Quest)},
+        {player / "QuestAS2.sav", NoticeText(ENotSaved::Quest)}, // the copy before, moved on
     };
     int32_t score = 0;
     for (const Row& r : levels) {
@@ -358,19 +384,21 @@ TEST(PlayerFilesFlow, OneFileThatCannotBeWrittenIsToldAsThatFileAlone) {
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 6.0f));
     h.EditCounters([&](CProfileCounters& c) { c.Sets[1].Counters[0] = 600000; });
     h.Key(os::Vk::Escape);
-    ASSERT_TRUE(h.ClickControl(s.GameMenuForm, 13));
-    ASSERT_TRUE(h.WaitForForm(s.MainMenuForm, 6.0f));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kGameMenu), 13));
+    ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMainMenu), 6.0f));
     fs::remove_all(tables / "Game0.tbl");
-    EXPECT_EQ(told, std::set<std::string>{Note(kTxtNotSavedScores, tables, isAFolder)});
+    EXPECT_EQ(told,
+              std::set<std::string>{Note(NoticeText(ENotSaved::HighScores), tables, isAFolder)});
 
     // The options' OK writes the options and the player's settings.
-    for (const Row& r : {Row{user / "Data/Config/Options.ini", kTxtNotSavedOptions},
-                         Row{player / "Settings.ini", kTxtNotSavedSettings}}) {
+    for (const Row& r : {Row{user / "Data/Config/Options.ini", NoticeText(ENotSaved::Options)},
+                         Row{player / "Settings.ini", NoticeText(ENotSaved::Settings)}}) {
         SCOPED_TRACE(r.file.string());
         told.clear();
         block(r.file);
-        ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 2) && h.ClickControl(s.OptionsForm, 230));
-        ASSERT_TRUE(h.WaitForForm(s.MainMenuForm));
+        ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 2) &&
+                    h.ClickControl(s.Form(CScreensManager::kOptions), 230));
+        ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
         h.Frames(10);
         fs::remove_all(r.file);
         EXPECT_EQ(told, std::set<std::string>{Note(r.text, r.file.parent_path(), isAFolder)});
@@ -379,36 +407,41 @@ TEST(PlayerFilesFlow, OneFileThatCannotBeWrittenIsToldAsThatFileAlone) {
     // The player chosen again, kept in the options for the next start.
     told.clear();
     block(user / "Data/Config/Options.ini");
-    ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 6) && h.ClickControl(s.ProfilesForm, 180));
-    ASSERT_TRUE(h.WaitForForm(s.MainMenuForm));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 6) &&
+                h.ClickControl(s.Form(CScreensManager::kProfiles), 180));
+    ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
     h.Frames(10);
     fs::remove_all(user / "Data/Config/Options.ini");
-    EXPECT_EQ(told,
-              std::set<std::string>{Note(kTxtNotSavedOptions, user / "Data/Config", isAFolder)});
+    EXPECT_EQ(told, std::set<std::string>{
+                        Note(NoticeText(ENotSaved::Options), user / "Data/Config", isAFolder)});
 
     // The options' OK on a disk that takes no byte more: each note says why.
     told.clear();
     {
         testsupport::ScopedFileSizeLimit full(0);
-        ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 2) && h.ClickControl(s.OptionsForm, 230));
-        ASSERT_TRUE(h.WaitForForm(s.MainMenuForm));
+        ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 2) &&
+                    h.ClickControl(s.Form(CScreensManager::kOptions), 230));
+        ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
         h.Frames(10);
     }
-    EXPECT_EQ(told,
-              std::set<std::string>{Note(kTxtNotSavedSettings, player, Why(EFBIG)) + "\n" +
-                                    Note(kTxtNotSavedOptions, user / "Data/Config", Why(EFBIG))});
+    EXPECT_EQ(told, std::set<std::string>{
+                        Note(NoticeText(ENotSaved::Settings), player, Why(EFBIG)) + "\n" +
+                        Note(NoticeText(ENotSaved::Options), user / "Data/Config", Why(EFBIG))});
 
     // A new player whose folder's name is taken by a file.
     told.clear();
     ASSERT_TRUE(testsupport::WriteFile(user / "Players/Nova", "in the way"));
-    ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 6) && h.WaitForForm(s.ProfilesForm));
-    ASSERT_TRUE(h.ClickControl(s.ProfilesForm, 185) && h.WaitForForm(s.NewProfileForm));
-    for (size_t i = s.TypedProfileName.size(); i > 0; --i)
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 6) &&
+                h.WaitForForm(s.Form(CScreensManager::kProfiles)));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kProfiles), 185) &&
+                h.WaitForForm(s.Form(CScreensManager::kNewProfile)));
+    for (size_t i = s.TypedName().size(); i > 0; --i)
         h.Type("\b");
     h.Type("Nova");
-    ASSERT_TRUE(h.ClickControl(s.NewProfileForm, 195));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kNewProfile), 195));
     h.Frames(10);
-    EXPECT_EQ(told, std::set<std::string>{Note(kTxtNotSavedPlayer, user / "Players", Why(EEXIST))});
+    EXPECT_EQ(told, std::set<std::string>{
+                        Note(NoticeText(ENotSaved::NewPlayer), user / "Players", Why(EEXIST))});
 }
 
 TEST(PlayerFilesFlow, AnOldInFolderPlayerCarriesOnFromTheUserFolder) {
@@ -417,7 +450,7 @@ TEST(PlayerFilesFlow, AnOldInFolderPlayerCarriesOnFromTheUserFolder) {
     IntoSecondLevel(h);
     CGame* g = &h.Game();
     h.Key(os::Vk::Escape);
-    ASSERT_TRUE(h.ClickControl(g->Screens->GameMenuForm, 13));
+    ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kGameMenu), 13));
     ASSERT_TRUE(h.RunUntil([&] { return g->GameFlow().Mode() == kModeMenu; }, 6.0f));
 
     // What an older game wrote beside its data: the players, the options and
@@ -453,17 +486,18 @@ TEST(PlayerFilesFlow, AnOldInFolderPlayerCarriesOnFromTheUserFolder) {
     g = &h.Game();
     {
         CScreensManager& s = *g->Screens;
-        ASSERT_TRUE(h.WaitForForm(s.MsgBoxForm));
-        EXPECT_EQ(CScreensManager::WindowText(s.MsgBoxTitle), GetString(kTxtOldPlayersTitle));
+        ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMsgBox)));
+        EXPECT_EQ(CScreensManager::WindowText(s.MessageBoxTitle()),
+                  GetString(txt::kOldPlayersTitle));
         // The file cannot be read, and why; once it can, the next start copies.
-        EXPECT_EQ(BoxText(s.MsgBoxText),
-                  Unwrapped(GetString(kTxtOldPlayersTitle + 1) + "\n" +
+        EXPECT_EQ(BoxText(s.MessageBoxText()),
+                  Unwrapped(GetString(txt::kOldPlayersTitle + 1) + "\n" +
                             (data / "Players").string() + "\n" +
-                            GetString(kTxtOldPlayersTitle + 2) + "\n" + unreadable.string() + "\n" +
-                            Why(EACCES) + "\n" + GetString(kTxtOldPlayersTitle + 3)));
-        ASSERT_TRUE(h.ClickControl(s.MsgBoxForm, 200));
+                            GetString(txt::kOldPlayersTitle + 2) + "\n" + unreadable.string() +
+                            "\n" + Why(EACCES) + "\n" + GetString(txt::kOldPlayersTitle + 3)));
+        ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMsgBox), 200));
         ASSERT_EQ(h.EnterMainMenu("BOB"), "");
-        EXPECT_FALSE(s.MsgBoxForm->Visible);
+        EXPECT_FALSE(s.Form(CScreensManager::kMsgBox)->Visible);
     }
     const std::map<std::string, std::string> bob = Files(user / "Players/BOB");
     // A user folder that takes no byte more (a full disk): the box says it
@@ -473,19 +507,19 @@ TEST(PlayerFilesFlow, AnOldInFolderPlayerCarriesOnFromTheUserFolder) {
         ASSERT_TRUE(h.Restart(44));
     }
     g = &h.Game();
-    ASSERT_TRUE(h.WaitForForm(g->Screens->MsgBoxForm));
-    const std::string full = BoxText(g->Screens->MsgBoxText);
-    const std::string writeLine = Unwrapped(GetString(kTxtOldPlayersTitle + 6) + "\n");
-    EXPECT_EQ(full.rfind(Unwrapped(GetString(kTxtOldPlayersTitle + 1) + "\n" +
+    ASSERT_TRUE(h.WaitForForm(g->Screens->Form(CScreensManager::kMsgBox)));
+    const std::string full = BoxText(g->Screens->MessageBoxText());
+    const std::string writeLine = Unwrapped(GetString(txt::kOldPlayersTitle + 6) + "\n");
+    EXPECT_EQ(full.rfind(Unwrapped(GetString(txt::kOldPlayersTitle + 1) + "\n" +
                                    (data / "Players").string() + "\n") +
                              writeLine + Unwrapped(user.string() + os::kCopyStagingSuffix),
                          0),
               0u)
         << full;
-    EXPECT_NE(full.find(Unwrapped("\n" + Why(EFBIG) + "\n" + GetString(kTxtOldPlayersTitle + 3))),
+    EXPECT_NE(full.find(Unwrapped("\n" + Why(EFBIG) + "\n" + GetString(txt::kOldPlayersTitle + 3))),
               std::string::npos)
         << full;
-    ASSERT_TRUE(h.ClickControl(g->Screens->MsgBoxForm, 200));
+    ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kMsgBox), 200));
     EXPECT_EQ(Files(user / "Players/BOB"), bob);
     // A folder the game did not make where the copy is built: the box names
     // it and asks the player to move it away, not to wait for the next start.
@@ -495,11 +529,11 @@ TEST(PlayerFilesFlow, AnOldInFolderPlayerCarriesOnFromTheUserFolder) {
         testsupport::WriteFile(staging / "Letter.txt", "dear");
     }));
     g = &h.Game();
-    ASSERT_TRUE(h.WaitForForm(g->Screens->MsgBoxForm));
-    EXPECT_EQ(BoxText(g->Screens->MsgBoxText),
-              Unwrapped(GetString(kTxtOldPlayersTitle + 1) + "\n" + (data / "Players").string() +
-                        "\n" + GetString(kTxtOldPlayersInTheWay) + "\n" + staging.string() + "\n" +
-                        GetString(kTxtOldPlayersInTheWay + 1)));
+    ASSERT_TRUE(h.WaitForForm(g->Screens->Form(CScreensManager::kMsgBox)));
+    EXPECT_EQ(BoxText(g->Screens->MessageBoxText()),
+              Unwrapped(GetString(txt::kOldPlayersTitle + 1) + "\n" + (data / "Players").string() +
+                        "\n" + GetString(txt::kOldPlayersInWay) + "\n" + staging.string() + "\n" +
+                        GetString(txt::kOldPlayersInWay + 1)));
     fs::remove_all(staging);
     ASSERT_TRUE(h.Restart(43));
     EXPECT_NE(h.Log().find(copied), std::string::npos) << h.Log();
@@ -508,28 +542,30 @@ TEST(PlayerFilesFlow, AnOldInFolderPlayerCarriesOnFromTheUserFolder) {
     EXPECT_FALSE(fs::exists(user / os::kCopyOwedNote));
     g = &h.Game();
     CScreensManager& s = *g->Screens;
-    EXPECT_FALSE(s.MsgBoxForm->Visible);
+    EXPECT_FALSE(s.Form(CScreensManager::kMsgBox)->Visible);
 
     // Tester chosen from the players.
-    ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 6) && h.WaitForForm(s.ProfilesForm));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 6) &&
+                h.WaitForForm(s.Form(CScreensManager::kProfiles)));
     int32_t row = -1;
-    for (size_t k = 0; k < s.ProfileRows.size(); ++k)
-        if (CScreensManager::WindowText(s.ProfileRows[k]) == "Tester")
+    for (size_t k = 0; k < s.ProfileLines().size(); ++k)
+        if (CScreensManager::WindowText(s.ProfileLines()[k]) == "Tester")
             row = static_cast<int32_t>(k);
     ASSERT_GE(row, 0);
-    ASSERT_TRUE(h.ClickControl(s.ProfilesForm, 185 + row) && h.ClickControl(s.ProfilesForm, 180));
-    ASSERT_TRUE(h.WaitForForm(s.MainMenuForm));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kProfiles), 185 + row) &&
+                h.ClickControl(s.Form(CScreensManager::kProfiles), 180));
+    ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
 
     // The player and his quest, continued; the data folder as it was.
-    ASSERT_FALSE(g->GamePlayerData().Profile().IsNull());
+    ASSERT_NE(g->GamePlayerData().Profile(), nullptr);
     EXPECT_EQ(g->GamePlayerData().Profile()->Name, "Tester");
-    ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 1));
-    EXPECT_EQ(CScreensManager::WindowText(s.StartQuestControl1), "1-2\nNormal");
-    ASSERT_TRUE(h.ClickControl(s.StartQuestForm, 211));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 1));
+    EXPECT_EQ(CScreensManager::WindowText(s.StartQuestText()), "1-2\nNormal");
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kStartQuest), 211));
     ASSERT_TRUE(h.RunUntil([&] { return g->GameFlow().SubState() == kSubPlay; }, 6.0f));
     EXPECT_EQ(g->GameFlow().Level(), 2);
     h.Key(os::Vk::Escape);
-    ASSERT_TRUE(h.ClickControl(s.GameMenuForm, 13));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kGameMenu), 13));
     ASSERT_TRUE(h.RunUntil([&] { return g->GameFlow().Mode() == kModeMenu; }, 6.0f));
     EXPECT_EQ(Files(data), old);
     EXPECT_TRUE(fs::exists(user / "Players/Tester/Quest.sav"));

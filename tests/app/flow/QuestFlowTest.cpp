@@ -27,6 +27,7 @@
 #include "engine/PlayFieldStore.h"
 #include "engine/StringTable.h"
 #include "engine/TextFormat.h"
+#include "engine/TextIds.h"
 #include "engine/TextLayer.h"
 #include "engine/TextSprite.h"
 #include "platform/sound/FakeAudio.h"
@@ -49,6 +50,15 @@ namespace {
 
 int32_t QuestScore(FlowHarness& h) {
     return h.Field().GetCounters().Sets[1].Get(0);
+}
+
+// The time record of quest level `level` set to `seconds` in its file, which
+// the game then reads again as it does at its start.
+void SetTimeRecordOnDisk(CGame& g, int32_t level, int32_t seconds) {
+    CLevelBestTable times = *g.GamePlayerData().BestTimes();
+    times.Values[static_cast<size_t>(level - 1)] = seconds;
+    ASSERT_EQ(times.Save("Data/GameData/Ti.bst"), 1);
+    g.GamePlayerData().LoadPlayerTables();
 }
 
 bool HasMessage(FlowHarness& h, const std::string& text) {
@@ -129,18 +139,19 @@ TEST(QuestFlow, FirstLevelFromItsIntroToTheNextLevel) {
     EXPECT_EQ(g.GameFlow().Lives(), 3);
     EXPECT_EQ(g.GameFlow().MusicState(), 0);
     EXPECT_EQ(g.Backgrounds->GetCurrentId(), 1);
-    EXPECT_EQ(CScreensManager::WindowText(g.Screens->NewLevelCaption), "Level 1-1");
+    EXPECT_EQ(CScreensManager::WindowText(g.Screens->LevelCaption()), "Level 1-1");
     EXPECT_TRUE(g.GameScreens().CardShown());
     EXPECT_TRUE(OnTextLayer(h, "Level 1-1"));
-    EXPECT_EQ(CScreensManager::WindowText(g.Screens->LevelPanelWindows[1]).rfind(GetString(92), 0),
+    EXPECT_EQ(CScreensManager::WindowText(g.Screens->LevelPanelTexts()[1])
+                  .rfind(GetString(txt::kStage1), 0),
               0u)
         << "the stage name";
     ASSERT_GT(g.GameFlow().LevelGems(), 0);
     EXPECT_EQ(f.GetGemsToCollect(), g.GameFlow().LevelGems());
     // The level screen's HUD: the score and a full clock.
-    EXPECT_TRUE(g.Screens->QuestForm->Visible);
-    EXPECT_EQ(CScreensManager::WindowText(g.Screens->CounterLabel), "0");
-    EXPECT_FLOAT_EQ(g.Screens->EasedCurrent, 1.0f);
+    EXPECT_TRUE(g.Screens->Form(CScreensManager::kQuest)->Visible);
+    EXPECT_EQ(CScreensManager::WindowText(g.Screens->CounterText()), "0");
+    EXPECT_FLOAT_EQ(g.Screens->DialShown(), 1.0f);
 
     // The card waits for its click; the clock and the sand wait with it.
     h.ClickCards = false;
@@ -163,7 +174,7 @@ TEST(QuestFlow, FirstLevelFromItsIntroToTheNextLevel) {
     const float running = g.GameFlow().TimeLeft();
     h.Frames(30);
     EXPECT_NEAR(g.GameFlow().TimeLeft(), running - 1.0f, 0.05f);
-    EXPECT_NEAR(g.Screens->EasedCurrent, g.GameFlow().TimeLeft() / g.GameFlow().TimeLimit(), 0.05f);
+    EXPECT_NEAR(g.Screens->DialShown(), g.GameFlow().TimeLeft() / g.GameFlow().TimeLimit(), 0.05f);
 
     // The scripted player wins it, with a frenzy bar partly filled earlier.
     // From here to the results no message on the board is drawn over another
@@ -202,24 +213,24 @@ TEST(QuestFlow, FirstLevelFromItsIntroToTheNextLevel) {
     EXPECT_GT(bonus, 0);
     EXPECT_EQ(g.GameFlow().LevelCompleted(), 1);
     EXPECT_EQ(g.GameShop().GoldenStars(), 1);
-    EXPECT_FLOAT_EQ(g.Screens->EasedCurrent, 0.0f) << "the time went into the bonus";
+    EXPECT_FLOAT_EQ(g.Screens->DialShown(), 0.0f) << "the time went into the bonus";
     EXPECT_EQ(f.GetCounters().Sets[2].Get(0), f.GetCounters().Sets[1].Get(0)) << "first level: both totals";
     const double keptProgress = g.GamePlayAids().KeptFrenzyProgress();
     EXPECT_GE(keptProgress, 0.4) << "the frenzy bar is kept for the next level";
     // The score counts up to its new value.
     const int32_t target = QuestScore(h);
-    EXPECT_LT(g.Screens->Counter.Shown, target);
+    EXPECT_LT(g.Screens->CounterEasing().Shown, target);
     ASSERT_TRUE(h.RunUntil([&] { return g.GameScreens().CardTitle() == "LEVEL COMPLETE!"; }, 6.0f));
     EXPECT_TRUE(OnTextLayer(h, "TIME BONUS +" + std::to_string(bonus)));
-    ASSERT_TRUE(h.RunUntil([&] { return g.Screens->Counter.Shown == target; }, 8.0f));
-    EXPECT_EQ(CScreensManager::WindowText(g.Screens->CounterLabel), std::to_string(target));
+    ASSERT_TRUE(h.RunUntil([&] { return g.Screens->CounterEasing().Shown == target; }, 8.0f));
+    EXPECT_EQ(CScreensManager::WindowText(g.Screens->CounterText()), std::to_string(target));
 
     // Then the results, the shop (the star is kept, so "done" asks first),
     // the map with the next level's story, and from it the next level, with a
     // clean start. Over the in-level menu the results wait, their button too.
     // The results: the level's points, its time bonus, and the quest's score
     // they make up.
-    ASSERT_TRUE(h.WaitForForm(g.Screens->StatisticsForm, 6.0f));
+    ASSERT_TRUE(h.WaitForForm(g.Screens->Form(CScreensManager::kStatistics), 6.0f));
     h.EachFrame = nullptr;
     EXPECT_TRUE(overlaps.empty()) << ::testing::PrintToString(overlaps);
     EXPECT_TRUE(together.empty()) << ::testing::PrintToString(together);
@@ -243,26 +254,27 @@ TEST(QuestFlow, FirstLevelFromItsIntroToTheNextLevel) {
         {"Score Frenzies", std::to_string(played.Get(7))}};
     EXPECT_LT(g.GamePlayerData().BestTimes()->Values[0], g.GamePlayerData().PlayedSeconds());
     for (const auto& [label, value] : results)
-        EXPECT_EQ(ResultBeside(*g.Screens->StatisticsForm, label), value) << label;
-    ASSERT_TRUE(h.ClickControl(g.Screens->QuestForm, 10) &&
-                h.ClickControl(g.Screens->StatisticsForm, 30));
+        EXPECT_EQ(ResultBeside(*g.Screens->Form(CScreensManager::kStatistics), label), value)
+            << label;
+    ASSERT_TRUE(h.ClickControl(g.Screens->Form(CScreensManager::kQuest), 10) &&
+                h.ClickControl(g.Screens->Form(CScreensManager::kStatistics), 30));
     EXPECT_EQ(g.GameFlow().SubState(), kSubResult);
-    ASSERT_TRUE(h.ClickControl(g.Screens->GameMenuForm, 11));
-    ASSERT_TRUE(h.ClickControl(g.Screens->StatisticsForm, 30, 6.0f));
-    ASSERT_TRUE(h.ClickControl(g.Screens->ShopForm, ctl::kShopDone, 6.0f));
-    ASSERT_TRUE(h.ClickControl(g.Screens->MsgBoxForm, 202));
+    ASSERT_TRUE(h.ClickControl(g.Screens->Form(CScreensManager::kGameMenu), 11));
+    ASSERT_TRUE(h.ClickControl(g.Screens->Form(CScreensManager::kStatistics), 30, 6.0f));
+    ASSERT_TRUE(h.ClickControl(g.Screens->Form(CScreensManager::kShop), ctl::kShopDone, 6.0f));
+    ASSERT_TRUE(h.ClickControl(g.Screens->Form(CScreensManager::kMsgBox), 202));
     EXPECT_EQ(g.GameShop().GoldenStars(), 1);
-    ASSERT_TRUE(h.WaitForForm(g.Screens->MapForm, 6.0f));
-    ASSERT_TRUE(h.ClickControl(g.Screens->MapForm, 150));
+    ASSERT_TRUE(h.WaitForForm(g.Screens->Form(CScreensManager::kMap), 6.0f));
+    ASSERT_TRUE(h.ClickControl(g.Screens->Form(CScreensManager::kMap), 150));
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().Mode() == kModeLevelIntro; }, 1.0f));
     EXPECT_EQ(g.GameFlow().Level(), 2);
     EXPECT_DOUBLE_EQ(f.GetDune()->Sandbox->FrenzyProgress, keptProgress);
-    EXPECT_EQ(CScreensManager::WindowText(g.Screens->NewLevelCaption), "Level 1-2");
+    EXPECT_EQ(CScreensManager::WindowText(g.Screens->LevelCaption()), "Level 1-2");
     EXPECT_EQ(f.GetLevelOver(), 0);
     EXPECT_EQ(f.GetInputOpen(), 1);
     EXPECT_EQ(f.GetBusy(), 0);
     EXPECT_EQ(g.GemsBar->TotalCollected(), 0);
-    EXPECT_FLOAT_EQ(g.Screens->EasedCurrent, 1.0f);
+    EXPECT_FLOAT_EQ(g.Screens->DialShown(), 1.0f);
     EXPECT_EQ(f.GetCounters().Sets[2].Get(0), 0) << "the level totals start again";
     EXPECT_EQ(QuestScore(h), target);
     EXPECT_EQ(g.Music->GetPendingState(), 0);
@@ -275,7 +287,7 @@ TEST(QuestFlow, TheResultsShowTheLevelTimeTheRecordKeeps) {
     START_GAME(h);
     CGame& g = h.Game();
     g.GameFlow().StartLevel(1);
-    ASSERT_FALSE(g.GamePlayerData().BestTimes().IsNull());
+    ASSERT_NE(g.GamePlayerData().BestTimes(), nullptr);
     const struct {
         float played;
         const char* shown;
@@ -287,12 +299,12 @@ TEST(QuestFlow, TheResultsShowTheLevelTimeTheRecordKeeps) {
             c.Sets[2].Reset();
             c.Sets[2].AddFloat(r.played, 1);
         });
-        g.GamePlayerData().BestTimes()->Values[0] = 3600;
+        SetTimeRecordOnDisk(g, 1, 3600);
         g.RecordLevelResults();
         g.GameMenus().ShowLevelResults();
         EXPECT_EQ(g.GamePlayerData().NewTimeRecord(), 1) << r.played;
-        EXPECT_EQ(CScreensManager::WindowText(s.StatisticsList200[3]), r.shown) << r.played;
-        EXPECT_EQ(CScreensManager::WindowText(s.StatisticsControls[1]), r.shown) << r.played;
+        EXPECT_EQ(CScreensManager::WindowText(s.ResultsFigures()[3]), r.shown) << r.played;
+        EXPECT_EQ(CScreensManager::WindowText(s.ResultsLabels()[1]), r.shown) << r.played;
     }
 }
 
@@ -301,7 +313,7 @@ TEST(QuestFlow, LevelSixWithChainsIsWon) {
     START_GAME(h);
     CGame& g = h.Game();
     g.GameFlow().StartLevel(6);
-    EXPECT_EQ(CScreensManager::WindowText(g.Screens->NewLevelCaption), "Level 2-1");
+    EXPECT_EQ(CScreensManager::WindowText(g.Screens->LevelCaption()), "Level 2-1");
     EXPECT_EQ(g.Backgrounds->GetCurrentId(), 2);
     ASSERT_TRUE(h.RunUntil([&] { return h.Field().IsIdle(true) == 1; }, 5.0f));
     EXPECT_GT(CountLocked(h.Field()), 0) << "level 6 brings chained tokens";
@@ -312,14 +324,14 @@ TEST(QuestFlow, LevelSixWithChainsIsWon) {
     EXPECT_EQ(CountLocked(h.Field()), 0) << "the board has left";
     ASSERT_TRUE(h.PlayOnFromMap());
     EXPECT_EQ(g.GameFlow().Level(), 7);
-    EXPECT_EQ(CScreensManager::WindowText(g.Screens->NewLevelCaption), "Level 2-2");
+    EXPECT_EQ(CScreensManager::WindowText(g.Screens->LevelCaption()), "Level 2-2");
 }
 
 TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
     FlowHarness h(5);
     START_GAME(h);
     CGame& g = h.Game();
-    g.GamePlayerData().Profile()->QuestTutorial = 0; // the clock must not stop for a tip
+    g.GamePlayerData().SetQuestTutorial(0); // the clock must not stop for a tip
     CPlayField& f = h.Field();
     ScriptedPlayer player(h);
 
@@ -345,7 +357,7 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
     h.Frames(30);
     EXPECT_EQ(g.GameFlow().Lives(), 3);
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().Lives() == 2; }, 1.5f));
-    EXPECT_EQ(g.GameScreens().CardTitle(), GetString(44));
+    EXPECT_EQ(g.GameScreens().CardTitle(), GetString(txt::kLifeLostTitle));
 
     // The card asks for a click and waits for it; then the level starts
     // again, as it began.
@@ -361,8 +373,8 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
     EXPECT_EQ(QuestScore(h), atStart);
     EXPECT_FLOAT_EQ(g.GameFlow().TimeLeft(), g.GameFlow().TimeLimit());
     EXPECT_EQ(f.GetLevelOver(), 0);
-    EXPECT_EQ(CScreensManager::WindowText(g.Screens->LivesLabel), "2");
-    ExpectLivesShown(*g.Screens->QuestForm, 2);
+    EXPECT_EQ(CScreensManager::WindowText(g.Screens->LivesText()), "2");
+    ExpectLivesShown(*g.Screens->Form(CScreensManager::kQuest), 2);
 
     // The last life, with a quest score between two rows of the high-score
     // table: game over, the score in the table, the main menu, and from it a
@@ -371,7 +383,7 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
     g.GameFlow().SetLives(1);
     g.GameShop().SetGoldenStars(4);
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 3.0f));
-    ExpectLivesShown(*g.Screens->QuestForm, 1);
+    ExpectLivesShown(*g.Screens->Form(CScreensManager::kQuest), 1);
     h.EditCounters([&](CProfileCounters& c) { c.Sets[1].Counters[0] = kFinalScore; });
     g.GameFlow().SetTimeLeft(0.1f);
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubGameOver; }, 4.0f));
@@ -379,42 +391,45 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
     EXPECT_EQ(g.GameFlow().MusicState(), 1);
     // The message over the emptied level screen waits for its OK.
     CScreensManager& s = *g.Screens;
-    ASSERT_TRUE(h.WaitForForm(s.MsgBoxForm));
-    EXPECT_EQ(CScreensManager::WindowText(s.MsgBoxTitle), GetString(46));
+    ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMsgBox)));
+    EXPECT_EQ(CScreensManager::WindowText(s.MessageBoxTitle()), GetString(txt::kGameOverTitle));
     EXPECT_FALSE(g.GameScreens().CardShown());
-    ASSERT_TRUE(h.RunUntil([&] { return !s.QuestForm->Visible; }, 2.0f)) << "no HUD left";
+    ASSERT_TRUE(h.RunUntil([&] { return !s.Form(CScreensManager::kQuest)->Visible; }, 2.0f))
+        << "no HUD left";
     h.Frames(90);
     EXPECT_EQ(g.GameFlow().SubState(), kSubGameOver);
-    ASSERT_TRUE(h.ClickControl(s.MsgBoxForm, 200));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMsgBox), 200));
     EXPECT_EQ(g.GameFlow().Mode(), kModeMenu);
     EXPECT_EQ(g.Backgrounds->GetCurrentId(), CBackgroundsManager::kMainMenu);
-    ASSERT_TRUE(h.WaitForForm(s.MsgBoxForm, 1.0f));
-    EXPECT_EQ(s.MsgBoxPurpose, CScreensManager::kPurposeHighScore);
-    ASSERT_TRUE(h.ClickControl(s.MsgBoxForm, 200) && h.WaitForForm(s.HighScoresForm));
+    ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMsgBox), 1.0f));
+    EXPECT_EQ(s.MessageBoxPurpose(), CScreensManager::kPurposeHighScore);
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMsgBox), 200) &&
+                h.WaitForForm(s.Form(CScreensManager::kHighScores)));
     CScoreTable scores;
     ASSERT_EQ(scores.Load("Data/GameData/Game0.tbl"), 1);
-    const auto row = static_cast<size_t>(s.HighScoreNewRow);
+    const auto row = static_cast<size_t>(s.HighScoreNew());
     ASSERT_LT(row, scores.Rows.size());
     EXPECT_EQ(scores.Rows[row].Score, kFinalScore);
     EXPECT_EQ(scores.Rows[row].Id, g.GamePlayerData().QuestId());
-    EXPECT_EQ(CScreensManager::WindowText(s.HighScoreScores[row]), std::to_string(kFinalScore));
-    ASSERT_TRUE(h.ClickControl(s.HighScoresForm, 250));
-    ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 1) && h.PassStory());
+    EXPECT_EQ(CScreensManager::WindowText(s.HighScoreScoreTexts()[row]),
+              std::to_string(kFinalScore));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kHighScores), 250));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 1) && h.PassStory());
     ASSERT_TRUE(h.PlayOnFromMap());
     EXPECT_EQ(g.GameFlow().Level(), 1);
     EXPECT_EQ(g.GameFlow().Lives(), 3);
     EXPECT_EQ(g.GameShop().GoldenStars(), 0);
     EXPECT_EQ(QuestScore(h), 0);
-    EXPECT_TRUE(g.Screens->HudWindows.front()->Visible);
+    EXPECT_TRUE(g.Screens->HudParts().front()->Visible);
 }
 
 TEST(QuestFlow, TheLastLevelEndsTheQuest) {
     FlowHarness h(3);
     START_GAME(h);
     CGame& g = h.Game();
-    g.GamePlayerData().Profile()->QuestTutorial = 0;
+    g.GamePlayerData().SetQuestTutorial(0);
     g.GameFlow().StartLevel(41);
-    EXPECT_EQ(CScreensManager::WindowText(g.Screens->NewLevelCaption), "Level 5-12");
+    EXPECT_EQ(CScreensManager::WindowText(g.Screens->LevelCaption()), "Level 5-12");
     EXPECT_EQ(g.Backgrounds->GetCurrentId(), 5);
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 3.0f));
     // A few seconds on an idle board: the quest record follows, and closing
@@ -427,7 +442,7 @@ TEST(QuestFlow, TheLastLevelEndsTheQuest) {
     ASSERT_EQ(saved.Load(folder + "Quest.sav"), 1) << h.Log();
     EXPECT_TRUE(saved.HasBoard());
     // The last gem found, in record time, for a top score.
-    g.GamePlayerData().BestTimes()->Values[40] = 100000;
+    SetTimeRecordOnDisk(g, 41, 100000);
     h.EditCounters([&](CProfileCounters& c) { c.Sets[1].Counters[0] = 50000; });
     h.Field().GemsToCollect = 0;
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubResult; }, 5.0f));
@@ -436,7 +451,7 @@ TEST(QuestFlow, TheLastLevelEndsTheQuest) {
     ASSERT_EQ(times.Load("Data/GameData/Ti.bst"), 1);
     EXPECT_EQ(times.Names[40], g.GamePlayerData().Profile()->Name);
     // Its results wait on their form, as every level's do.
-    ASSERT_TRUE(h.ClickControl(g.Screens->StatisticsForm, 30, 5.0f));
+    ASSERT_TRUE(h.ClickControl(g.Screens->Form(CScreensManager::kStatistics), 30, 5.0f));
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().Mode() == kModeQuestEnd; }, 5.0f));
     EXPECT_EQ(g.GamePlayerData().HighScoreRow(), 0);
     CScoreTable scores;
@@ -447,17 +462,19 @@ TEST(QuestFlow, TheLastLevelEndsTheQuest) {
     // moment; then the closing page, and after it the message of the new
     // high score and the table with the new row, then the menu.
     CScreensManager& s = *g.Screens;
-    ASSERT_TRUE(h.RunUntil([&] { return !s.QuestForm->Visible; }, 2.0f));
-    EXPECT_FALSE(s.WinForm->Visible);
+    ASSERT_TRUE(h.RunUntil([&] { return !s.Form(CScreensManager::kQuest)->Visible; }, 2.0f));
+    EXPECT_FALSE(s.Form(CScreensManager::kWin)->Visible);
     EXPECT_EQ(g.Backgrounds->GetCurrentId(), CBackgroundsManager::kTreasury);
-    s.FadeIn(s.MapForm, 2.0f); // a map page left on screen goes under the closing page
-    ASSERT_TRUE(h.ClickControl(s.WinForm, 161, 6.0f));
-    EXPECT_FALSE(s.MapForm->Visible);
+    s.FadeIn(s.Form(CScreensManager::kMap),
+             2.0f); // a map page left on screen goes under the closing page
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kWin), 161, 6.0f));
+    EXPECT_FALSE(s.Form(CScreensManager::kMap)->Visible);
     EXPECT_EQ(g.GameFlow().MusicState(), 1);
-    EXPECT_EQ(s.MsgBoxPurpose, CScreensManager::kPurposeHighScore);
-    ASSERT_TRUE(h.ClickControl(s.MsgBoxForm, 200));
-    ASSERT_TRUE(h.WaitForForm(s.HighScoresForm) && s.HighScoreNewRow == 0);
-    ASSERT_TRUE(h.ClickControl(s.HighScoresForm, 250) && h.WaitForForm(s.MainMenuForm));
+    EXPECT_EQ(s.MessageBoxPurpose(), CScreensManager::kPurposeHighScore);
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMsgBox), 200));
+    ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kHighScores)) && s.HighScoreNew() == 0);
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kHighScores), 250) &&
+                h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
     EXPECT_EQ(g.GameFlow().Mode(), kModeMenu);
     EXPECT_EQ(g.Backgrounds->GetCurrentId(), CBackgroundsManager::kMainMenu);
     EXPECT_FALSE(std::filesystem::exists(folder + "Quest.sav")) << "the finished quest's save goes";
@@ -479,10 +496,10 @@ TEST(QuestFlow, AQuitOnTheLastLevelsResultsEndsTheQuest) {
         ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 3.0f));
         h.EditCounters([&](CProfileCounters& c) { c.Sets[1].Counters[0] = 600000; }); // the score trophy
         h.Field().GemsToCollect = 0;
-        ASSERT_TRUE(h.WaitForForm(g.Screens->StatisticsForm, 8.0f));
+        ASSERT_TRUE(h.WaitForForm(g.Screens->Form(CScreensManager::kStatistics), 8.0f));
         if (way == kCloseOnTrophies) {
-            ASSERT_TRUE(h.ClickControl(g.Screens->StatisticsForm, 30, 5.0f) &&
-                        h.WaitForForm(g.Screens->TrophiesForm, 5.0f));
+            ASSERT_TRUE(h.ClickControl(g.Screens->Form(CScreensManager::kStatistics), 30, 5.0f) &&
+                        h.WaitForForm(g.Screens->Form(CScreensManager::kTrophies), 5.0f));
         }
         ASSERT_TRUE(way == kSaveAndQuitAtResults ? h.SaveAndQuit() : h.Restart(5));
         EXPECT_FALSE(std::filesystem::exists(folder + "Quest.sav"));
@@ -543,7 +560,7 @@ TEST(QuestFlow, ALevelsEndDoesNotKeepThePlayerWaiting) {
             return g.GameScreens().CardShown() && g.GameScreens().CardTitle() == "LEVEL COMPLETE!";
         });
         // The card is read for its whole time, and the results follow it.
-        const float onCard = until([&] { return s.StatisticsForm->Visible; });
+        const float onCard = until([&] { return s.Form(CScreensManager::kStatistics)->Visible; });
         ASSERT_GE(toCard, 0.0f);
         EXPECT_NEAR(onCard, CGame::kLevelCardTime, 1.5f * FlowHarness::kDt);
         EXPECT_LE(sinceSwap + toCard + onCard, 6.0f) << sinceSwap << " s to the win";
@@ -553,10 +570,10 @@ TEST(QuestFlow, ALevelsEndDoesNotKeepThePlayerWaiting) {
     // Level 5 won at once leads to a bonus level, whose end leads to the shop.
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 10.0f));
     h.Field().GemsToCollect = 0;
-    ASSERT_TRUE(h.ClickControl(s.StatisticsForm, 30, 10.0f));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kStatistics), 30, 10.0f));
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubBonus; }, 5.0f));
     ASSERT_TRUE(player.PlayBonus(120.0f));
-    const float toShop = until([&] { return s.ShopForm->Visible; });
+    const float toShop = until([&] { return s.Form(CScreensManager::kShop)->Visible; });
     EXPECT_GE(toShop, 0.0f);
     // The won message and the star, then the way to the shop.
     EXPECT_LE(toShop, 4.25f) << toShop;
@@ -569,7 +586,8 @@ TEST(QuestFlow, ALevelsEndDoesNotKeepThePlayerWaiting) {
     g.GameFlow().SetTimeLeft(0.01f);
     ASSERT_GE(until([&] { return g.GameFlow().SubState() == kSubLostLevel; }), 0.0f);
     const float toCard = until([&] {
-        return g.GameScreens().CardShown() && g.GameScreens().CardTitle() == GetString(44);
+        return g.GameScreens().CardShown() &&
+               g.GameScreens().CardTitle() == GetString(txt::kLifeLostTitle);
     });
     EXPECT_GE(toCard, 0.0f);
     EXPECT_LE(toCard, g.Paths.LevelEndDelay + CMessageLane::kGiveWayFade + 3.0f * FlowHarness::kDt)

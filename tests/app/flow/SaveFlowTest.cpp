@@ -29,7 +29,7 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
         GTEST_SKIP() << h.Skip();
     ASSERT_EQ(h.Failure(), "") << h.Log();
     CGame* g = &h.Game();
-    g->GamePlayerData().Profile()->QuestTutorial = 0;
+    g->GamePlayerData().SetQuestTutorial(0);
     const std::string folder = "Players/" + g->GamePlayerData().Profile()->Name + "/";
     const auto restart = [&](uint32_t seed) { return h.Restart(seed) && (g = &h.Game()); };
     const auto inPlayCapture = [&] {
@@ -56,16 +56,16 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
         [&] { return inPlayCapture() && g->GamePlayerData().Quest()->GemsRemaining == gemsLeft; },
         10.0f));
     h.Key(os::Vk::Escape);
-    ASSERT_TRUE(h.ClickControl(g->Screens->GameMenuForm, 13));
+    ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kGameMenu), 13));
     ASSERT_TRUE(h.RunUntil([&] { return g->GameFlow().Mode() == kModeMenu; }, 6.0f));
     CQuestState saved;
     ASSERT_EQ(saved.Load(folder + "Quest.sav"), 1);
 
     // The next run continues it: the same level, board, score and clock.
     ASSERT_TRUE(restart(19));
-    ASSERT_TRUE(h.ClickControl(g->Screens->MainMenuForm, 1));
-    EXPECT_EQ(CScreensManager::WindowText(g->Screens->StartQuestControl1), "1-2\nNormal");
-    ASSERT_TRUE(h.ClickControl(g->Screens->StartQuestForm, 211));
+    ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kMainMenu), 1));
+    EXPECT_EQ(CScreensManager::WindowText(g->Screens->StartQuestText()), "1-2\nNormal");
+    ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kStartQuest), 211));
     ASSERT_TRUE(h.RunUntil([&] { return h.Field().IsIdle(true) == 1; }, 5.0f));
     for (int32_t r = 0; r < 8; ++r)
         for (int32_t c = 0; c < 8; ++c) {
@@ -92,10 +92,10 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
     // A damaged main save: the shop's copy is offered, and the player is told.
     ASSERT_TRUE(restart(23));
     testsupport::WriteFile(folder + "Quest.sav", "damaged");
-    ASSERT_TRUE(h.ClickControl(g->Screens->MainMenuForm, 1));
-    ASSERT_TRUE(h.ClickControl(g->Screens->MsgBoxForm, 200));
-    ASSERT_TRUE(h.ClickControl(g->Screens->StartQuestForm, 211));
-    ASSERT_TRUE(h.PassShop() && h.ClickControl(g->Screens->MapForm, 150));
+    ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kMainMenu), 1));
+    ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kMsgBox), 200));
+    ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kStartQuest), 211));
+    ASSERT_TRUE(h.PassShop() && h.ClickControl(g->Screens->Form(CScreensManager::kMap), 150));
     EXPECT_EQ(g->GameFlow().Level(), 2);
     EXPECT_EQ(g->GameShop().GoldenStars(), 1);
 
@@ -108,7 +108,7 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
     // Written as the game goes back, not only when the shop is left.
     ASSERT_EQ(saved.Load(folder + "Quest.sav"), 1) << "the loss stands in the main save at once";
     EXPECT_EQ(saved.Lives, 2);
-    ASSERT_TRUE(h.PassShop() && h.ClickControl(g->Screens->MapForm, 150, 8.0f));
+    ASSERT_TRUE(h.PassShop() && h.ClickControl(g->Screens->Form(CScreensManager::kMap), 150, 8.0f));
     EXPECT_EQ(g->GameFlow().Level(), 2);
     EXPECT_EQ(g->GameFlow().Lives(), 2);
     EXPECT_EQ(h.Field().GetCounters().Sets[1].Get(0), shop.Counters.Sets[1].Get(0));
@@ -135,7 +135,7 @@ TEST(SaveFlow, AQuitAtAnyMomentContinuesWhereItLeftOff) {
     const auto frenzyStar = [&] {
         const int32_t stars = g->GameShop().GoldenStars();
         const auto takenInPlay = [&] {
-            const CSharedPtr<CQuestState>& q = g->GamePlayerData().Quest();
+            const CQuestState* q = g->GamePlayerData().Quest();
             return q->State == CQuestState::kWorthSaving &&
                    q->SavedSubState == CQuestState::kTakenInPlay;
         };
@@ -148,7 +148,8 @@ TEST(SaveFlow, AQuitAtAnyMomentContinuesWhereItLeftOff) {
     };
     const auto bonus = [&] {
         return h.PlayOnFromMap(15.0f) && (g->GameFlow().StartLevel(5), win()) &&
-               h.ClickControl(g->Screens->StatisticsForm, 30, 6.0f) && at(kSubBonus);
+               h.ClickControl(g->Screens->Form(CScreensManager::kStatistics), 30, 6.0f) &&
+               at(kSubBonus);
     };
     // How the moment is reached, quit from the menu, resumed in the shop, level-lives-stars.
     using Expected = std::tuple<int32_t, int32_t, int32_t>;
@@ -161,16 +162,16 @@ TEST(SaveFlow, AQuitAtAnyMomentContinuesWhereItLeftOff) {
         {bonus, false, true, {5, 1, 2}},
         {[&] { return h.PlayOnFromMap(15.0f) && frenzyStar(); }, true, false, {6, 1, 3}}};
     for (const auto& [reach, byMenu, inShop, expected] : moments) {
-        g->GamePlayerData().Profile()->QuestTutorial = 0;
+        g->GamePlayerData().SetQuestTutorial(0);
         ASSERT_TRUE(reach());
         ASSERT_TRUE(!byMenu ||
-                    (h.ClickControl(g->Screens->QuestForm, 10) &&
-                     h.ClickControl(g->Screens->GameMenuForm, 13) &&
+                    (h.ClickControl(g->Screens->Form(CScreensManager::kQuest), 10) &&
+                     h.ClickControl(g->Screens->Form(CScreensManager::kGameMenu), 13) &&
                      h.RunUntil([&] { return g->GameFlow().Mode() == kModeMenu; }, 6.0f)));
         h.ClickCards = true;
         ASSERT_TRUE(h.Restart(31) && (g = &h.Game()) &&
-                    h.ClickControl(g->Screens->MainMenuForm, 1) &&
-                    h.ClickControl(g->Screens->StartQuestForm, 211));
+                    h.ClickControl(g->Screens->Form(CScreensManager::kMainMenu), 1) &&
+                    h.ClickControl(g->Screens->Form(CScreensManager::kStartQuest), 211));
         ASSERT_TRUE(h.RunUntil(
             [&] {
                 return inShop ? g->GameShop().InShop() : g->GameFlow().Mode() == kModeLevelIntro;
@@ -198,15 +199,16 @@ TEST(SaveFlow, AfterTheLastLifeANewQuestAndTheScoreOnTheTable) {
         return at(kSubPlay) && (g->GameFlow().SetTimeLeft(0.1f), at(kSubLostLevel));
     };
     const std::string folder = "Players/" + g->GamePlayerData().Profile()->Name + "/";
-    g->GamePlayerData().Profile()->QuestTutorial = 0;
+    g->GamePlayerData().SetQuestTutorial(0);
     ASSERT_TRUE(at(kSubPlay));
     g->GameFlow().SetLives(1);
     ASSERT_TRUE(timeUp() && at(kSubGameOver) && !std::filesystem::exists(folder + "Quest.sav"));
-    ASSERT_TRUE(h.Restart(37) && (g = &h.Game()) && h.ClickControl(g->Screens->MainMenuForm, 1));
-    EXPECT_TRUE(h.PassStory() && !g->Screens->StartQuestForm->Visible);
+    ASSERT_TRUE(h.Restart(37) && (g = &h.Game()) &&
+                h.ClickControl(g->Screens->Form(CScreensManager::kMainMenu), 1));
+    EXPECT_TRUE(h.PassStory() && !g->Screens->Form(CScreensManager::kStartQuest)->Visible);
     // The window closed while the last life goes: the quest's score still
     // reaches the table.
-    g->GamePlayerData().Profile()->QuestTutorial = 0;
+    g->GamePlayerData().SetQuestTutorial(0);
     ASSERT_TRUE(h.PlayOnFromMap(15.0f) && at(kSubPlay));
     g->GameFlow().SetLives(1);
     h.EditCounters([&](CProfileCounters& c) { c.Sets[1].Add(54321, CCounterSet::kScore); });

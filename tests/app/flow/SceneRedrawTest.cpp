@@ -66,7 +66,7 @@ Outcome Play(bool forced) {
         return o;
     }
     device->SetForcedRedraws(forced);
-    g.GamePlayerData().Profile()->QuestTutorial = 0;
+    g.GamePlayerData().SetQuestTutorial(0);
     ScriptedPlayer player(h);
 
     player.PlayLevel(15.0f);
@@ -83,7 +83,7 @@ Outcome Play(bool forced) {
     if (!h.RunUntil(
             [&] { return g.GameFlow().SubState() == kSubResult && g.GameFlow().LevelCompleted(); },
             5.0f) ||
-        !h.ClickControl(g.Screens->StatisticsForm, 30, 6.0f)) {
+        !h.ClickControl(g.Screens->Form(CScreensManager::kStatistics), 30, 6.0f)) {
         o.failure = "no results of level 5";
         return o;
     }

@@ -105,31 +105,34 @@ private:
 // pages, back at the main menu.
 void WalkMenus(FlowHarness& h, Shots& shot, const std::string& name) {
     CScreensManager& s = *h.Game().Screens;
-    ASSERT_TRUE(h.WaitForForm(s.NewProfileForm));
-    for (size_t i = s.TypedProfileName.size(); i > 0; --i)
+    ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kNewProfile)));
+    for (size_t i = s.TypedName().size(); i > 0; --i)
         h.Type("\b");
     h.Type(name);
     shot.Take("01_new_player", 0.2f);
-    ASSERT_TRUE(h.ClickControl(s.NewProfileForm, 195));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kNewProfile), 195));
     shot.Take("02_main_menu");
     const struct {
         int32_t open;
         const char* picture;
         const CSharedPtr<CUxForm>& form;
         int32_t close;
-    } menus[] = {{2, "03_options", s.OptionsForm, 230},
-                 {6, "04_players", s.ProfilesForm, 181},
-                 {5, "06_high_scores", s.HighScoresForm, 250},
-                 {20, "07_trophies", s.TrophiesForm, FlowHarness::kIdAwardsClose}};
+    } menus[] = {
+        {2, "03_options", s.Form(CScreensManager::kOptions), 230},
+        {6, "04_players", s.Form(CScreensManager::kProfiles), 181},
+        {5, "06_high_scores", s.Form(CScreensManager::kHighScores), 250},
+        {20, "07_trophies", s.Form(CScreensManager::kTrophies), FlowHarness::kIdAwardsClose}};
     for (const auto& m : menus)
-        if (shot.Step(h.ClickControl(s.MainMenuForm, m.open) && h.WaitForForm(m.form), m.picture)) {
+        if (shot.Step(h.ClickControl(s.Form(CScreensManager::kMainMenu), m.open) &&
+                          h.WaitForForm(m.form),
+                      m.picture)) {
             shot.Take(m.picture);
             // A trophy of the right-hand column pointed at: its story.
-            if (m.form == s.TrophiesForm) {
+            if (m.form == s.Form(CScreensManager::kTrophies)) {
                 CTrophies& t = *h.Game().Trophies;
                 t.Levels[2] = t.ShownLevels[2] = 1;
                 t.RefreshWindows();
-                const CUxWindow& medal = *s.TrophyGroups200[2].Windows[0];
+                const CUxWindow& medal = *s.TrophyMedals()[2].Windows[0];
                 h.MoveTo(medal.Position.X, medal.Position.Y);
                 shot.Take("07_trophies_story", 0.2f);
                 t.Levels[2] = t.ShownLevels[2] = 0;
@@ -137,12 +140,14 @@ void WalkMenus(FlowHarness& h, Shots& shot, const std::string& name) {
             }
             shot.Step(h.ClickControl(m.form, m.close), m.picture);
         }
-    if (shot.Step(h.ClickControl(s.MainMenuForm, 4) && h.WaitForForm(s.HelpForm), "help")) {
+    if (shot.Step(h.ClickControl(s.Form(CScreensManager::kMainMenu), 4) &&
+                      h.WaitForForm(s.Form(CScreensManager::kHelp)),
+                  "help")) {
         for (int page = 1; page <= 3; ++page) {
             shot.Take("05_help_" + std::to_string(page));
-            h.ClickControl(s.HelpForm, 272);
+            h.ClickControl(s.Form(CScreensManager::kHelp), 272);
         }
-        shot.Step(h.ClickControl(s.HelpForm, 270), "help closes");
+        shot.Step(h.ClickControl(s.Form(CScreensManager::kHelp), 270), "help closes");
     }
 }
 
@@ -175,23 +180,23 @@ TEST(ScreenShots, DISABLED_EveryScreen) {
         const std::string text = b.text < 0 ? "" : GetString(b.text);
         s.ShowMessageBox(b.title == 31 ? FormatText(title, {name}).c_str() : title.c_str(),
                          text.c_str(), b.buttons, CScreensManager::kPurposeNotice);
-        s.FadeIn(s.MsgBoxForm, CScreensManager::kBoxFade);
+        s.FadeIn(s.Form(CScreensManager::kMsgBox), CScreensManager::kBoxFade);
         shot.Take("08_message_box_" + std::to_string(++boxNumber), 0.5f);
-        s.FadeOut(s.MsgBoxForm, CScreensManager::kBoxFade);
+        s.FadeOut(s.Form(CScreensManager::kMsgBox), CScreensManager::kBoxFade);
         h.Frames(15);
     }
 
     // The quest: the story, the map, level 1 with its first tip and the swap
     // pointer, the pause menu, the results, the shop with an item's
     // description, the map.
-    ASSERT_TRUE(h.ClickControl(s.MainMenuForm, 1));
-    if (shot.Step(h.WaitForForm(s.IntroForm, 4.0f), "story")) {
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 1));
+    if (shot.Step(h.WaitForForm(s.Form(CScreensManager::kIntro), 4.0f), "story")) {
         shot.Take("09_story", 1.5f);
         shot.Step(h.PassStory(), "the story's pages");
     }
-    ASSERT_TRUE(h.WaitForForm(s.MapForm, 4.0f));
+    ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMap), 4.0f));
     shot.Take("09_map");
-    ASSERT_TRUE(h.ClickControl(s.MapForm, 150));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMap), 150));
     h.ClickCards = false; // the card as it waits for its click
     shot.Take("10_level_1_intro", 2.0f);
     h.CloseTips = false;
@@ -208,30 +213,31 @@ TEST(ScreenShots, DISABLED_EveryScreen) {
     h.CloseTips = true;
     shot.Take("12_level_1", 1.5f);
     h.Key(os::Vk::Escape);
-    if (shot.Step(h.WaitForForm(s.GameMenuForm), "pause menu")) {
+    if (shot.Step(h.WaitForForm(s.Form(CScreensManager::kGameMenu)), "pause menu")) {
         shot.Take("13_paused", 0.2f);
-        shot.Step(h.ClickControl(s.GameMenuForm, 11), "resume");
+        shot.Step(h.ClickControl(s.Form(CScreensManager::kGameMenu), 11), "resume");
     }
-    g.GamePlayerData().Profile()->QuestTutorial = 0;
+    g.GamePlayerData().SetQuestTutorial(0);
     h.Field().CloseTutorialTip(0);
     g.GameFlow().SetLevel(3); // its star pays for an item, and the bonus previews show
     h.Field().GemsToCollect = 0;
-    if (shot.Step(h.WaitForForm(s.StatisticsForm, 10.0f), "results")) {
+    if (shot.Step(h.WaitForForm(s.Form(CScreensManager::kStatistics), 10.0f), "results")) {
         shot.Take("14_level_results");
-        h.ClickControl(s.StatisticsForm, 30);
+        h.ClickControl(s.Form(CScreensManager::kStatistics), 30);
     }
-    if (shot.Step(h.WaitForForm(s.ShopForm, 6.0f) &&
+    if (shot.Step(h.WaitForForm(s.Form(CScreensManager::kShop), 6.0f) &&
                       h.RunUntil([&] { return g.Shop->FadeLevel() >= 1.0f; }, 3.0f),
                   "shop")) {
         // The pointer on the red totem's panel: its description.
-        const CSharedPtr<CUxWindow>& picture = s.ShopItemList20[5];
+        const CSharedPtr<CUxWindow>& picture = s.ShopSellButtons()[5];
         h.MoveTo(picture->Position.X, picture->Position.Y);
         // The new offers have faded in.
         shot.Take("15_shop", CShopScreen::kSlowTime + 0.5f);
         // "Done" with the star unspent: the question over the shaded shop.
-        if (h.ClickControl(s.ShopForm, ctl::kShopDone) && h.WaitForForm(s.MsgBoxForm)) {
+        if (h.ClickControl(s.Form(CScreensManager::kShop), ctl::kShopDone) &&
+            h.WaitForForm(s.Form(CScreensManager::kMsgBox))) {
             shot.Take("15_shop_question", 0.5f);
-            shot.Step(h.ClickControl(s.MsgBoxForm, 203), "the shop's question");
+            shot.Step(h.ClickControl(s.Form(CScreensManager::kMsgBox), 203), "the shop's question");
         }
         shot.Step(h.PassShop(), "leaving the shop");
         shot.Take("16_map_after_shop", 2.0f);
@@ -251,23 +257,27 @@ TEST(ScreenShots, DISABLED_EveryScreen) {
     bool newspaper = false;
     for (const auto& l : levels) {
         const std::string what = "level " + std::to_string(l.level);
-        if (!shot.Step(h.WaitForForm(s.MapForm, 8.0f), what + ": no map"))
+        if (!shot.Step(h.WaitForForm(s.Form(CScreensManager::kMap), 8.0f), what + ": no map"))
             break;
         g.GameFlow().SetLevel(l.level);
-        if (!shot.Step(h.ClickControl(s.MapForm, 150) &&
+        if (!shot.Step(h.ClickControl(s.Form(CScreensManager::kMap), 150) &&
                            h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 8.0f),
                        what + " does not start"))
             break;
         if (l.picture)
             shot.Take(l.picture, 1.5f);
         h.Field().GemsToCollect = 0;
-        if (!shot.Step(h.WaitForForm(s.StatisticsForm, 10.0f) &&
-                           h.ClickControl(s.StatisticsForm, 30),
+        if (!shot.Step(h.WaitForForm(s.Form(CScreensManager::kStatistics), 10.0f) &&
+                           h.ClickControl(s.Form(CScreensManager::kStatistics), 30),
                        what + ": no results"))
             break;
         if (l.level == 41) {
-            if (shot.Step(h.RunUntil([&] { return s.WinForm->Visible && s.WinForm->Alpha >= 1.0f; },
-                                     20.0f),
+            if (shot.Step(h.RunUntil(
+                              [&] {
+                                  return s.Form(CScreensManager::kWin)->Visible &&
+                                         s.Form(CScreensManager::kWin)->Alpha >= 1.0f;
+                              },
+                              20.0f),
                           "closing page"))
                 shot.Take("23_closing_page");
             break;
@@ -287,8 +297,13 @@ TEST(ScreenShots, DISABLED_EveryScreen) {
         const auto ready = [](const CSharedPtr<CUxForm>& f) { return f->Visible && f->Active; };
         h.PassShop();
         if (!newspaper &&
-            h.RunUntil([&] { return ready(s.NewspaperForm) || ready(s.MapForm); }, 8.0f) &&
-            ready(s.NewspaperForm)) {
+            h.RunUntil(
+                [&] {
+                    return ready(s.Form(CScreensManager::kNewspaper)) ||
+                           ready(s.Form(CScreensManager::kMap));
+                },
+                8.0f) &&
+            ready(s.Form(CScreensManager::kNewspaper))) {
             shot.Take("18_newspaper");
             newspaper = true;
         }
@@ -306,12 +321,13 @@ TEST(ScreenShots, DISABLED_MainMenuAfterABonusLevel) {
     FlowHarness h(7);
     START_GAME(h);
     CGame& g = h.Game();
-    g.GamePlayerData().Profile()->QuestTutorial = 0;
+    g.GamePlayerData().SetQuestTutorial(0);
     g.GameFlow().SetLevel(5);
     g.StartBonusLevel(1, 1);
     ASSERT_TRUE(ScriptedPlayer(h).PlayBonus(200.0f));
-    ASSERT_TRUE(h.BackToMap() && h.ClickControl(g.Screens->MapForm, ctl::kMapMenu) &&
-                h.WaitForForm(g.Screens->MainMenuForm));
+    ASSERT_TRUE(h.BackToMap() &&
+                h.ClickControl(g.Screens->Form(CScreensManager::kMap), ctl::kMapMenu) &&
+                h.WaitForForm(g.Screens->Form(CScreensManager::kMainMenu)));
     Shots(h).Take("19_main_menu_after_bonus");
 }
 
@@ -345,7 +361,7 @@ TEST(ScreenShots, MenusAlikeByDamageAndOnThreads) {
             ASSERT_NE(story, pictures.end());
             FlowHarness::Colour earned, locked;
             for (auto [trophy, c] : {std::pair{2, &earned}, {1, &locked}}) {
-                const CUxWindow& medal = *s.TrophyGroups200[trophy].Windows[0];
+                const CUxWindow& medal = *s.TrophyMedals()[trophy].Windows[0];
                 *c = h.MeanColour(story->second, medal.Position.X - 0.2f * medal.Width,
                                   medal.Position.Y + 0.2f * medal.Height, 0.2f * medal.Width,
                                   0.2f * medal.Height);

@@ -110,9 +110,10 @@ void ExpectShopShows(FlowHarness& h, const std::string& when) {
     CGame& g = h.Game();
     const CScreensManager& s = *g.Screens;
     const CUpgradeState& u = g.Shop->Upgrades();
-    const std::vector<CSharedPtr<CUxWindow>>& page = s.ShopForm->Children;
+    const std::vector<CSharedPtr<CUxWindow>>& page = s.Form(CScreensManager::kShop)->Children;
     const std::string count = FormatText(GetString(txt::kShopStars), {u.stars});
-    const std::vector<CUxWindow*> counts = FlowHarness::ShownWithText(*s.ShopForm, count);
+    const std::vector<CUxWindow*> counts =
+        FlowHarness::ShownWithText(*s.Form(CScreensManager::kShop), count);
     ASSERT_EQ(counts.size(), 1u) << when << ": \"" << count << "\" shows " << counts.size()
                                  << " times";
     const CUxWindow& shown = *counts.front();
@@ -127,8 +128,9 @@ void ExpectShopShows(FlowHarness& h, const std::string& when) {
     for (int32_t i = 0; i < CShopScreen::kItems; ++i) {
         const size_t at = static_cast<size_t>(i);
         const std::string item = when + ": item " + std::to_string(i);
-        const CSharedPtr<CUxWindow> sell = s.ShopForm->FindChild(ctl::kShopSell0 + i),
-                                    buy = s.ShopForm->FindChild(ctl::kShopBuy0 + i);
+        const CSharedPtr<CUxWindow>
+            sell = s.Form(CScreensManager::kShop)->FindChild(ctl::kShopSell0 + i),
+            buy = s.Form(CScreensManager::kShop)->FindChild(ctl::kShopBuy0 + i);
         ASSERT_FALSE(sell.IsNull() || buy.IsNull()) << item;
         const float x = (sell->Position.X + buy->Position.X) / 2, y = sell->Position.Y;
         // The plate just over the buttons; the bed the nearest picture over
@@ -226,17 +228,17 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
     constexpr int32_t kRedItem = 5, kRedColour = 2;
     // The caption over the bank: how many stars the player holds.
     const auto countShown = [&] {
-        return CScreensManager::WindowText(s.ShopStarCount) ==
+        return CScreensManager::WindowText(s.ShopStars()) ==
                FormatText(GetString(txt::kShopStars), {g.GameShop().GoldenStars()});
     };
 
     // Level 3 won: its star pays for the red totem, on sale from level 4.
     ASSERT_TRUE(h.WinIntoShop(3));
     EXPECT_EQ(g.GameShop().GoldenStars(), 1);
-    EXPECT_TRUE(countShown()) << CScreensManager::WindowText(s.ShopStarCount);
-    ASSERT_FALSE(s.ShopStarCount.IsNull());
-    const CUxWindow& count = *s.ShopStarCount;
-    EXPECT_TRUE(h.SeenAt(FlowHarness::DrawFlagsOf(*s.ShopStarCount), count.Position.X,
+    EXPECT_TRUE(countShown()) << CScreensManager::WindowText(s.ShopStars());
+    ASSERT_FALSE(s.ShopStars().IsNull());
+    const CUxWindow& count = *s.ShopStars();
+    EXPECT_TRUE(h.SeenAt(FlowHarness::DrawFlagsOf(*s.ShopStars()), count.Position.X,
                          count.Position.Y, count.Width, count.Height))
         << "the count of stars is hidden";
     EXPECT_EQ(g.GameFlow().SubState(), kSubShop);
@@ -246,23 +248,24 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
     ASSERT_EQ(g.GameTutorial().TipState(), kTipShown);
     int32_t onSale = 0;
     for (int32_t i = 0; i < CShopScreen::kItems; ++i)
-        if (auto c = s.ShopForm->FindChild(ctl::kShopBuy0 + i);
-            !c.IsNull() && c->Visible && CShopScreen::Hit(c, s.TutorialX, s.TutorialY))
+        if (auto c = s.Form(CScreensManager::kShop)->FindChild(ctl::kShopBuy0 + i);
+            !c.IsNull() && c->Visible &&
+            CShopScreen::Hit(c, s.ClickHereSpot().X, s.ClickHereSpot().Y))
             onSale += c->Enabled ? 1 : -1;
     EXPECT_EQ(onSale, 1);
     EXPECT_LT(StandingRedraw(g), 0.4) << "the shop";
     ExpectShopShows(h, "in the shop");
 
-    ASSERT_TRUE(h.ClickControl(s.ShopForm, ctl::kShopBuy0 + kRedItem));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kShop), ctl::kShopBuy0 + kRedItem));
     EXPECT_EQ(g.GameShop().GoldenStars(), 0) << "the star left the bank";
-    EXPECT_TRUE(countShown()) << CScreensManager::WindowText(s.ShopStarCount);
+    EXPECT_TRUE(countShown()) << CScreensManager::WindowText(s.ShopStars());
     ASSERT_TRUE(h.RunUntil([&] { return g.Shop->Upgrades().tier[kRedItem] == 1; }, 3.0f));
     EXPECT_EQ(g.Field->GetTotems().Tiers[kRedColour], 1);
     ExpectShopShows(h, "the red totem bought");
     // With the pointer still on its "+", the text over the shop names the
     // totem bought and what its power does, as over its panel, and its tier.
     h.Frames(1);
-    const std::string told = CScreensManager::WindowText(s.ShopControl1);
+    const std::string told = CScreensManager::WindowText(s.ShopHelpText());
     EXPECT_NE(told.find("I of IV"), std::string::npos) << told;
     std::istringstream panel(g.Shop->Upgrades().Text(0, kRedItem, 2));
     for (std::string line; std::getline(panel, line);)
@@ -276,28 +279,29 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
             other = i;
     ASSERT_GE(other, 0);
     const int32_t otherTier = g.Shop->Upgrades().tier[other];
-    ASSERT_TRUE(h.ClickControl(s.ShopForm, ctl::kShopBuy0 + other));
-    ASSERT_TRUE(h.WaitForForm(s.MsgBoxForm));
-    ASSERT_TRUE(h.ClickControl(s.MsgBoxForm, 200) && h.WaitForForm(s.ShopForm));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kShop), ctl::kShopBuy0 + other));
+    ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMsgBox)));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMsgBox), 200) &&
+                h.WaitForForm(s.Form(CScreensManager::kShop)));
     EXPECT_EQ(g.Shop->Upgrades().tier[other], otherTier);
     EXPECT_EQ(g.Shop->Upgrades().tier[kRedItem], 1);
 
     // Sell takes the red totem back at once and its star home; Buy again.
-    ASSERT_TRUE(h.ClickControl(s.ShopForm, ctl::kShopSell0 + kRedItem));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kShop), ctl::kShopSell0 + kRedItem));
     EXPECT_EQ(g.Shop->Upgrades().tier[kRedItem], 0) << "sold";
     ASSERT_TRUE(h.RunUntil([&] { return g.GameShop().GoldenStars() == 1; }, 3.0f));
-    EXPECT_TRUE(countShown()) << "back in the bank: "
-                              << CScreensManager::WindowText(s.ShopStarCount);
+    EXPECT_TRUE(countShown()) << "back in the bank: " << CScreensManager::WindowText(s.ShopStars());
     ExpectShopShows(h, "the red totem sold");
-    ASSERT_TRUE(h.ClickControl(s.ShopForm, ctl::kShopBuy0 + kRedItem));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kShop), ctl::kShopBuy0 + kRedItem));
     ASSERT_TRUE(h.RunUntil([&] { return g.Shop->Upgrades().tier[kRedItem] == 1; }, 3.0f));
-    EXPECT_TRUE(countShown()) << CScreensManager::WindowText(s.ShopStarCount);
+    EXPECT_TRUE(countShown()) << CScreensManager::WindowText(s.ShopStars());
     // Its star dragged off the red totem's plate (the strip over its buttons)
     // goes home too; then bought once more.
-    const CSharedPtr<CUxWindow> sell = s.ShopForm->FindChild(ctl::kShopSell0 + kRedItem),
-                                buy = s.ShopForm->FindChild(ctl::kShopBuy0 + kRedItem);
+    const CSharedPtr<CUxWindow>
+        sell = s.Form(CScreensManager::kShop)->FindChild(ctl::kShopSell0 + kRedItem),
+        buy = s.Form(CScreensManager::kShop)->FindChild(ctl::kShopBuy0 + kRedItem);
     CSharedPtr<CUxWindow> plate;
-    for (const CSharedPtr<CUxWindow>& w : s.ShopForm->Children)
+    for (const CSharedPtr<CUxWindow>& w : s.Form(CScreensManager::kShop)->Children)
         if (InColumn(w, (sell->Position.X + buy->Position.X) / 2) && w->Height < 40.0f &&
             w->Width > 100.0f && w->Position.Y > sell->Position.Y &&
             w->Position.Y < sell->Position.Y + 40.0f)
@@ -311,7 +315,7 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
     h.Release(bank.X, bank.Y);
     ASSERT_TRUE(h.RunUntil([&] { return g.GameShop().GoldenStars() == 1; }, 3.0f));
     EXPECT_EQ(g.Shop->Upgrades().tier[kRedItem], 0) << "dragged off";
-    ASSERT_TRUE(h.ClickControl(s.ShopForm, ctl::kShopBuy0 + kRedItem));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kShop), ctl::kShopBuy0 + kRedItem));
     ASSERT_TRUE(h.RunUntil([&] { return g.Shop->Upgrades().tier[kRedItem] == 1; }, 3.0f));
 
     // No star left: "done" leaves at once, and the map leads to level 4.
@@ -321,7 +325,7 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
             previews.push_back(b);
     EXPECT_EQ(previews.size(), 2u) << "the TNT and Solidarity bonuses are owned from level 3 on";
     EXPECT_FALSE(g.Field->GetTotems().Active.empty()) << "the red totem's figure";
-    ASSERT_TRUE(h.ClickControl(s.ShopForm, ctl::kShopDone));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kShop), ctl::kShopDone));
     EXPECT_EQ(g.GamePlayerData().Quest()->Upgrades[kRedItem], 1) << "the record took the purchase";
     // What leaving started ends on the map: nothing of the shop stays over it.
     h.Frames(static_cast<int>(2.0f / FlowHarness::kDt));
@@ -373,7 +377,8 @@ TEST(ShopFlow, TheShopStaysUnderItsQuestion) {
         for (size_t slot = 0; slot < g.Shop->BonusPreviews().size(); ++slot)
             if (auto* preview = dynamic_cast<CBonusDrawn*>(g.Shop->BonusPreviews()[slot].Get())) {
                 const CUxWindow& bed =
-                    *s.ShopItemList200[static_cast<size_t>(CUpgradeState::kFirstBonusItem) + slot];
+                    *s.ShopItemPictures()[static_cast<size_t>(CUpgradeState::kFirstBonusItem) +
+                                          slot];
                 Shown p{"a bonus", {}, bed.Position.X, bed.Position.Y, bed.Height - 12.0f};
                 for (const CSharedPtr<CSpriteQuad>& q : preview->Layers.Current.Sprites->GetDrawn())
                     p.flags.push_back(&q->Shown);
@@ -401,9 +406,11 @@ TEST(ShopFlow, TheShopStaysUnderItsQuestion) {
                 << p.what << " is gone " << when;
     };
     allSeen("in the shop");
-    ASSERT_TRUE(h.ClickControl(s.ShopForm, ctl::kShopDone) && h.WaitForForm(s.MsgBoxForm));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kShop), ctl::kShopDone) &&
+                h.WaitForForm(s.Form(CScreensManager::kMsgBox)));
     allSeen("under the question");
-    ASSERT_TRUE(h.ClickControl(s.MsgBoxForm, 203) && h.WaitForForm(s.ShopForm));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMsgBox), 203) &&
+                h.WaitForForm(s.Form(CScreensManager::kShop)));
     allSeen("after no");
 }
 
@@ -417,21 +424,21 @@ TEST(ShopFlow, WithNothingOnSaleTheTipPointsAtTheGoldenStars) {
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 6.0f));
     CUpgradeState owned = g.Shop->Upgrades();
     owned.SetOfferedTiers(4);
-    for (int32_t i = 0; i < CShopScreen::kItems; ++i)
-        g.GamePlayerData().Quest()->Upgrades[size_t(i)] = owned.offered[size_t(i)];
-    g.Shop->RestoreUpgrades(g.GamePlayerData().Quest()->Upgrades, g.Shop->Upgrades().stars);
+    // Owned in the shop, and taken into the quest record as a capture takes it.
+    g.Shop->RestoreUpgrades(owned.offered, g.Shop->Upgrades().stars);
+    g.GamePlayerData().CaptureQuestState(1);
 
     ASSERT_TRUE(h.WinIntoShop(3));
     ASSERT_EQ(g.GameTutorial().TipState(), kTipShown);
     for (int32_t i = 0; i < CShopScreen::kItems; ++i) {
-        const auto buy = s.ShopForm->FindChild(ctl::kShopBuy0 + i);
+        const auto buy = s.Form(CScreensManager::kShop)->FindChild(ctl::kShopBuy0 + i);
         EXPECT_FALSE(!buy.IsNull() && buy->Visible && buy->Enabled) << "item " << i << " sells";
     }
     const CVector3 bank = g.Shop->BankSlot(0);
-    EXPECT_FLOAT_EQ(s.TutorialX, bank.X);
-    EXPECT_FLOAT_EQ(s.TutorialY, bank.Y);
-    ASSERT_FALSE(s.TutorialGroups[4].Windows.empty());
-    EXPECT_TRUE(s.TutorialGroups[4].Windows.front()->Visible) << "the pointer shows";
+    EXPECT_FLOAT_EQ(s.ClickHereSpot().X, bank.X);
+    EXPECT_FLOAT_EQ(s.ClickHereSpot().Y, bank.Y);
+    ASSERT_FALSE(s.TutorialParts()[4].Windows.empty());
+    EXPECT_TRUE(s.TutorialParts()[4].Windows.front()->Visible) << "the pointer shows";
 }
 
 // A bonus not yet on sale shows its own picture, locked; every bonus the shop
@@ -458,7 +465,8 @@ TEST(ShopFlow, EveryBonusPreviewStandsInsideItsBed) {
         ++locked;
         std::vector<std::tuple<const CTexture*, float, float>> look;
         std::vector<int32_t*> drawn;
-        for (const CSharedPtr<CUxWindow>& w : s.ShopGroups60[static_cast<size_t>(slot)].Windows)
+        for (const CSharedPtr<CUxWindow>& w :
+             s.ShopBonusGroups()[static_cast<size_t>(slot)].Windows)
             if (w->Visible)
                 for (const CSharedPtr<CSpriteQuad>& q : w->Pictures) {
                     look.emplace_back(q->Texture.Get(), q->Frames[0].U, q->Frames[0].V);
@@ -466,13 +474,13 @@ TEST(ShopFlow, EveryBonusPreviewStandsInsideItsBed) {
                 }
         EXPECT_TRUE(looks.insert(look).second) << "bonus " << slot << " looks like another";
         const CUxWindow& bed =
-            *s.ShopItemList200[static_cast<size_t>(CUpgradeState::kFirstBonusItem + slot)];
+            *s.ShopItemPictures()[static_cast<size_t>(CUpgradeState::kFirstBonusItem + slot)];
         EXPECT_TRUE(h.SeenAt(drawn, bed.Position.X, bed.Position.Y, 8.0f, 8.0f))
             << "bonus " << slot << " shows nothing";
         // Readable: over the picture's square, its light (the chain left on)
         // differs from the bare bed's by a clear margin on average.
         std::vector<int32_t*> art;
-        const CUxWindow& picture = *s.ShopGroups60[static_cast<size_t>(slot)].Windows.front();
+        const CUxWindow& picture = *s.ShopBonusGroups()[static_cast<size_t>(slot)].Windows.front();
         for (const CSharedPtr<CSpriteQuad>& q : picture.Pictures)
             art.push_back(&q->Shown);
         const FlowHarness::Picture shown = h.Drawn(), bare = h.Drawn(art);
@@ -500,7 +508,7 @@ TEST(ShopFlow, EveryBonusPreviewStandsInsideItsBed) {
             auto* preview = dynamic_cast<CBonusDrawn*>(g.Shop->BonusPreviews()[slot].Get());
             ASSERT_NE(preview, nullptr) << "bonus " << slot << " tier " << tier;
             ASSERT_FALSE(preview->Layers.Current.Sprites.IsNull());
-            const CUxWindow& bed = *s.ShopItemList200[static_cast<size_t>(item)];
+            const CUxWindow& bed = *s.ShopItemPictures()[static_cast<size_t>(item)];
             // Half the floor's width and height: the bed less its rim.
             const float fw = bed.Width / 2 - kRim, fh = bed.Height / 2 - kRim;
             int32_t inBed = 0;
@@ -544,17 +552,19 @@ TEST(ShopFlow, LeavingAtOnceTakesTheFadingOffersAndTheDustAlong) {
         if (look)
             h.Frames(static_cast<int>((CShopScreen::kSlowTime + 0.5f) / FlowHarness::kDt));
         if (way == kBuyingFirst) {
-            ASSERT_TRUE(h.ClickControl(g.Screens->ShopForm, ctl::kShopBuy0 + 5));
+            ASSERT_TRUE(
+                h.ClickControl(g.Screens->Form(CScreensManager::kShop), ctl::kShopBuy0 + 5));
         }
-        const CSharedPtr<CUxWindow> done = g.Screens->ShopForm->FindChild(ctl::kShopDone);
+        const CSharedPtr<CUxWindow> done =
+            g.Screens->Form(CScreensManager::kShop)->FindChild(ctl::kShopDone);
         ASSERT_FALSE(done.IsNull());
         h.MoveTo(done->Position.X, done->Position.Y);
         h.Frames(1);
         ASSERT_NE(done->Pictures[0]->CurrentFrame, 0) << "\"Done\" lights under the pointer";
-        ASSERT_TRUE(h.ClickControl(g.Screens->ShopForm, ctl::kShopDone));
+        ASSERT_TRUE(h.ClickControl(g.Screens->Form(CScreensManager::kShop), ctl::kShopDone));
         // Under the question, with the pointer still on "Done": its light is
         // out, and the covers' pieces still falling are shaded with the shop.
-        ASSERT_TRUE(h.WaitForForm(g.Screens->MsgBoxForm));
+        ASSERT_TRUE(h.WaitForForm(g.Screens->Form(CScreensManager::kMsgBox)));
         h.Frames(1);
         EXPECT_EQ(done->Pictures[0]->CurrentFrame, 0) << "\"Done\" lit under the question";
         if (!look) {
@@ -563,9 +573,10 @@ TEST(ShopFlow, LeavingAtOnceTakesTheFadingOffersAndTheDustAlong) {
         }
         int32_t over = 0;
         for (int i = 0; i < 8; ++i, h.Frames(3))
-            over += h.DrawnOver(*g.Screens->MsgBoxForm);
+            over += h.DrawnOver(*g.Screens->Form(CScreensManager::kMsgBox));
         EXPECT_EQ(over, 0) << "pixels drawn over the question";
-        ASSERT_TRUE(h.ClickControl(g.Screens->MsgBoxForm, 202)) << "leave with the star unspent";
+        ASSERT_TRUE(h.ClickControl(g.Screens->Form(CScreensManager::kMsgBox), 202))
+            << "leave with the star unspent";
         ASSERT_TRUE(h.RunUntil([&] { return !g.Shop->IsOpen(); }, 2.0f));
         h.Frames(2);
         // (The slots' pulses, a look's own, fade out with their short life.)

@@ -53,7 +53,7 @@ TEST(Soak, DISABLED_MemoryStaysFlatOverManyLevels) {
         GTEST_SKIP() << h.Skip();
     ASSERT_EQ(h.Failure(), "") << h.Log();
     CGame& g = h.Game();
-    g.GamePlayerData().Profile()->QuestTutorial = 0;
+    g.GamePlayerData().SetQuestTutorial(0);
     ScriptedPlayer player(h);
 
     const auto start = std::chrono::steady_clock::now();
@@ -74,9 +74,10 @@ TEST(Soak, DISABLED_MemoryStaysFlatOverManyLevels) {
         for (int i = 0; i < 600 && !next(); ++i) {
             if (g.GameFlow().Mode() == kModeLevel && g.GameFlow().SubState() == kSubBonus)
                 player.PlayBonus(120.0f);
-            else if (ready(g.Screens->StatisticsForm))
-                h.ClickControl(g.Screens->StatisticsForm, 30);
-            else if (ready(g.Screens->ShopForm) || ready(g.Screens->MapForm))
+            else if (ready(g.Screens->Form(CScreensManager::kStatistics)))
+                h.ClickControl(g.Screens->Form(CScreensManager::kStatistics), 30);
+            else if (ready(g.Screens->Form(CScreensManager::kShop)) ||
+                     ready(g.Screens->Form(CScreensManager::kMap)))
                 h.PlayOnFromMap();
             else if (i % 15 == 14)
                 h.Click(0.0f, 0.0f);

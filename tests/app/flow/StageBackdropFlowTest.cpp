@@ -42,7 +42,7 @@ TEST(StageBackdropFlow, EachStagesLastLevelLeadsToTheNextBackdropAndTheQuestEnds
         GTEST_SKIP() << h.Skip();
     ASSERT_EQ(h.Failure(), "") << h.Log();
     CGame& g = h.Game();
-    g.GamePlayerData().Profile()->QuestTutorial = 0;
+    g.GamePlayerData().SetQuestTutorial(0);
     CBackgroundsManager& b = *g.Backgrounds;
     const snd::FakeAudio& audio = *h.Audio();
     struct Case {
@@ -71,7 +71,7 @@ TEST(StageBackdropFlow, EachStagesLastLevelLeadsToTheNextBackdropAndTheQuestEnds
         // The results, then the bonus level that follows every fifth (let it
         // run out), then the shop, then the stage's newspaper page with the
         // map's music, then the map with the next level.
-        ASSERT_TRUE(h.ClickControl(g.Screens->StatisticsForm, 30, 6.0f));
+        ASSERT_TRUE(h.ClickControl(g.Screens->Form(CScreensManager::kStatistics), 30, 6.0f));
         CScreensManager& s = *g.Screens;
         ASSERT_TRUE(h.RunUntil(
             [&] {
@@ -87,11 +87,11 @@ TEST(StageBackdropFlow, EachStagesLastLevelLeadsToTheNextBackdropAndTheQuestEnds
             ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubResult; }, 30.0f));
         }
         ASSERT_TRUE(h.PassShop(30.0f));
-        ASSERT_TRUE(h.WaitForForm(s.NewspaperForm, 10.0f));
+        ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kNewspaper), 10.0f));
         EXPECT_EQ(g.GameFlow().MusicState(), kMusicStoryline);
         const size_t page = static_cast<size_t>(&c - cases);
-        for (size_t k = 0; k < s.NewspaperGroups.size(); ++k)
-            EXPECT_EQ(s.NewspaperGroups[k].Windows.front()->Visible, k == page ? 1 : 0) << k;
+        for (size_t k = 0; k < s.NewspaperParts().size(); ++k)
+            EXPECT_EQ(s.NewspaperParts()[k].Windows.front()->Visible, k == page ? 1 : 0) << k;
         ASSERT_TRUE(h.PlayOnFromMap());
         EXPECT_EQ(g.GameFlow().MusicState(), kMusicGameplay);
         EXPECT_EQ(g.GameFlow().Level(), c.level + 1);
@@ -102,7 +102,8 @@ TEST(StageBackdropFlow, EachStagesLastLevelLeadsToTheNextBackdropAndTheQuestEnds
     // The quest's last level: the twelfth gem, then the chest bursts.
     ASSERT_TRUE(Play(h, 41) && Win(h));
     EXPECT_EQ(b.GetStageResult(), 12);
-    ASSERT_TRUE(h.ClickControl(g.Screens->StatisticsForm, 30, 6.0f)) << "its results first";
+    ASSERT_TRUE(h.ClickControl(g.Screens->Form(CScreensManager::kStatistics), 30, 6.0f))
+        << "its results first";
     ASSERT_TRUE(h.RunUntil(
         [&] { return b.Treasury().ChestState() == CTreasuryBackground::kChestBurst; }, 6.0f));
     EXPECT_EQ(testsupport::SamplePlays(audio, "Treasure.wav"), 1);

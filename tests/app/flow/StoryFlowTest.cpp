@@ -12,6 +12,7 @@
 #include "effects/DuneEffect.h"
 #include "effects/Sandbox.h"
 #include "engine/StringTable.h"
+#include "engine/TextIds.h"
 #include "playerdata/ProfileSettings.h"
 #include "playerdata/QuestState.h"
 #include "screens/ScreensManager.h"
@@ -32,7 +33,7 @@ TEST(StoryFlow, TheFlagTheSavesAndTheVeteransNextQuest) {
     ASSERT_EQ(h.Failure(), "") << h.Log();
     CGame* g = &h.Game();
     CScreensManager* s = g->Screens.Get();
-    g->GamePlayerData().Profile()->QuestTutorial = 0;
+    g->GamePlayerData().SetQuestTutorial(0);
     const std::string folder = "Players/" + g->GamePlayerData().Profile()->Name + "/";
     const auto restart = [&](uint32_t seed) {
         return h.Restart(seed) && (g = &h.Game()) && (s = g->Screens.Get());
@@ -41,9 +42,9 @@ TEST(StoryFlow, TheFlagTheSavesAndTheVeteransNextQuest) {
         return h.RunUntil([&] { return g->GameFlow().SubState() == kSubPlay; }, 6.0f);
     };
     const auto flagOn = [&](size_t marker) {
-        const CVector3& m = s->MapStageMarkers[0][marker]->Offset;
-        return s->MapControl31->Offset.X == m.X + g->Layout.FlagShift[0] &&
-               s->MapControl31->Offset.Y == m.Y + g->Layout.FlagShift[1];
+        const CVector3& m = s->MapMarkers()[0][marker]->Offset;
+        return s->MapFlag()->Offset.X == m.X + g->Layout.FlagShift[0] &&
+               s->MapFlag()->Offset.Y == m.Y + g->Layout.FlagShift[1];
     };
 
     // Level 1 won with sand in the box; the window closes in its shop, where
@@ -51,7 +52,7 @@ TEST(StoryFlow, TheFlagTheSavesAndTheVeteransNextQuest) {
     ASSERT_TRUE(play());
     g->GamePlayAids().FieldSandbox()->AddSand(0.4, 10.5);
     h.Field().GemsToCollect = 0;
-    ASSERT_TRUE(h.ClickControl(s->StatisticsForm, 30, 10.0f));
+    ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kStatistics), 30, 10.0f));
     ASSERT_TRUE(h.RunUntil([&] { return g->GameShop().InShop() && g->Shop->FadeLevel() >= 1.0f; }, 6.0f));
     const double sand = g->GamePlayAids().KeptSandLevel();
     std::vector<int32_t> tiers = g->Shop->Upgrades().tier;
@@ -61,15 +62,16 @@ TEST(StoryFlow, TheFlagTheSavesAndTheVeteransNextQuest) {
 
     // Continued in the shop with the won level lit; the flag, still on level
     // 1, walks on to level 2; level 2 starts with the sand level 1 handed on.
-    ASSERT_TRUE(h.ClickControl(s->MainMenuForm, 1) && h.ClickControl(s->StartQuestForm, 211));
+    ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kMainMenu), 1) &&
+                h.ClickControl(s->Form(CScreensManager::kStartQuest), 211));
     EXPECT_EQ(g->Backgrounds->GetStageResult(), 1);
-    ASSERT_TRUE(h.PassShop() && h.WaitForForm(s->MapForm));
+    ASSERT_TRUE(h.PassShop() && h.WaitForForm(s->Form(CScreensManager::kMap)));
     EXPECT_TRUE(flagOn(0));
     // It walks there frame by frame, never a step back.
-    const CVector3& next = s->MapStageMarkers[0][1]->Offset;
+    const CVector3& next = s->MapMarkers()[0][1]->Offset;
     const auto togo = [&] {
-        return std::hypot(s->MapControl31->Offset.X - next.X - g->Layout.FlagShift[0],
-                          s->MapControl31->Offset.Y - next.Y - g->Layout.FlagShift[1]);
+        return std::hypot(s->MapFlag()->Offset.X - next.X - g->Layout.FlagShift[0],
+                          s->MapFlag()->Offset.Y - next.Y - g->Layout.FlagShift[1]);
     };
     float last = togo();
     int steps = 0, back = 0;
@@ -84,7 +86,7 @@ TEST(StoryFlow, TheFlagTheSavesAndTheVeteransNextQuest) {
         3.0f));
     EXPECT_GE(steps, 10);
     EXPECT_EQ(back, 0);
-    ASSERT_TRUE(h.ClickControl(s->MapForm, 150));
+    ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kMap), 150));
     EXPECT_NEAR(g->GamePlayAids().FieldSandbox()->MeanLevel, sand, 0.01);
 
     // The green totem called, and called again after "save and quit".
@@ -105,8 +107,9 @@ TEST(StoryFlow, TheFlagTheSavesAndTheVeteransNextQuest) {
     g->GameFlow().StartLevel(CGame::kQuestLevels);
     ASSERT_TRUE(play());
     h.Field().GemsToCollect = 0;
-    ASSERT_TRUE(h.ClickControl(s->StatisticsForm, 30, 8.0f));
-    ASSERT_TRUE(h.WaitForForm(s->WinForm, 15.0f) && g->GamePlayerData().Profile()->Veteran == 0);
+    ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kStatistics), 30, 8.0f));
+    ASSERT_TRUE(h.WaitForForm(s->Form(CScreensManager::kWin), 15.0f) &&
+                g->GamePlayerData().Profile()->Veteran == 0);
     ASSERT_TRUE(std::filesystem::exists(folder + "Quest.sav") && restart(59));
     EXPECT_EQ(g->GamePlayerData().Profile()->Veteran, 1);
     EXPECT_FALSE(std::filesystem::exists(folder + "Quest.sav"));
@@ -114,18 +117,22 @@ TEST(StoryFlow, TheFlagTheSavesAndTheVeteransNextQuest) {
 
     // The next quest asks about the hard mode: yes. Its story, a page a
     // click, or Skip; then the map, and level 1 is hard.
-    ASSERT_TRUE(h.ClickControl(s->MainMenuForm, 1) && h.WaitForForm(s->MsgBoxForm));
-    ASSERT_TRUE(h.ClickControl(s->MsgBoxForm, 202) && h.WaitForForm(s->IntroForm));
-    EXPECT_TRUE(s->IntroPages[0]->Visible && !s->IntroPages[1]->Visible);
-    ASSERT_TRUE(h.ClickControl(s->IntroForm, 160));
-    EXPECT_TRUE(s->IntroPages[1]->Visible && !s->IntroPages[0]->Visible && !s->MapForm->Visible);
-    ASSERT_TRUE(h.ClickControl(s->IntroForm, 162) && h.WaitForForm(s->MapForm));
-    ASSERT_TRUE(h.ClickControl(s->MapForm, 150) && play());
+    ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kMainMenu), 1) &&
+                h.WaitForForm(s->Form(CScreensManager::kMsgBox)));
+    ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kMsgBox), 202) &&
+                h.WaitForForm(s->Form(CScreensManager::kIntro)));
+    EXPECT_TRUE(s->StoryTexts()[0]->Visible && !s->StoryTexts()[1]->Visible);
+    ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kIntro), 160));
+    EXPECT_TRUE(s->StoryTexts()[1]->Visible && !s->StoryTexts()[0]->Visible &&
+                !s->Form(CScreensManager::kMap)->Visible);
+    ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kIntro), 162) &&
+                h.WaitForForm(s->Form(CScreensManager::kMap)));
+    ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kMap), 150) && play());
     EXPECT_EQ(h.Field().GetHardMode(), 1);
     // Saved, and continued after a restart: still hard.
     ASSERT_TRUE(h.RunUntil(
         [&] { return g->GamePlayerData().Quest()->State == CQuestState::kWorthSaving; }, 8.0f));
     ASSERT_TRUE(h.SaveAndQuit() && restart(61) && h.ContinueQuest(&offered, &notice));
-    EXPECT_EQ(offered, "1-1\n" + GetString(33));
+    EXPECT_EQ(offered, "1-1\n" + GetString(txt::kHard));
     EXPECT_EQ(h.Field().GetHardMode(), 1);
 }

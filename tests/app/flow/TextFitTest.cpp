@@ -225,46 +225,48 @@ TEST(TextFit, EveryTextTheGameShowsStaysInItsControl) {
     // Every form with its own captions, as loaded (the message box with one
     // set of buttons, as it is always shown).
     s.ShowMessageBox("", "", CScreensManager::kSetOk, 0);
-    for (const CSharedPtr<CUxForm>& form : s.FormsManager->Forms)
+    for (const CSharedPtr<CUxForm>& form : s.FormKeeper()->Forms)
         Check(*form, "form texts", faults);
 
     // Names and scores at their longest.
-    ASSERT_EQ(s.ProfileList->CreateProfile(kLongName), 1);
-    s.ProfileList->Enumerate();
-    s.ProfileSelected = s.FindProfileExact(kLongName);
+    ASSERT_EQ(s.Profiles()->CreateProfile(kLongName), 1);
+    s.Profiles()->Enumerate();
+    s.SelectProfile(s.FindProfileExact(kLongName));
     s.RefreshProfileList();
     s.UpdateWelcomeText();
     s.PrepareNewProfileForm(kLongName.c_str(), 1);
-    Check(*s.MainMenuForm, "welcome", faults);
-    Check(*s.ProfilesForm, "player list", faults);
-    Check(*s.NewProfileForm, "name entry", faults);
-    for (CScoreTable::Row& row : s.ScoreTable->Rows) {
+    Check(*s.Form(CScreensManager::kMainMenu), "welcome", faults);
+    Check(*s.Form(CScreensManager::kProfiles), "player list", faults);
+    Check(*s.Form(CScreensManager::kNewProfile), "name entry", faults);
+    for (CScoreTable::Row& row : g.Scores.Rows) {
         std::copy(kLongName.begin(), kLongName.end(), row.Name.begin());
         row.Score = CScoreTable::kMaxScore;
     }
     s.FillHighScoreTable(0);
-    Check(*s.HighScoresForm, "high scores", faults);
+    Check(*s.Form(CScreensManager::kHighScores), "high scores", faults);
     const std::string score = std::to_string(CScoreTable::kMaxScore);
-    for (const CSharedPtr<CUxWindow>& w : s.StatisticsList200)
+    for (const CSharedPtr<CUxWindow>& w : s.ResultsFigures())
         CScreensManager::SetWindowText(w, score);
-    for (size_t i = 1; i < s.StatisticsControls.size(); i += 2)
-        CScreensManager::SetWindowText(s.StatisticsControls[i], i == 3 ? kLongName : score);
-    Check(*s.StatisticsForm, "level results", faults);
+    for (size_t i = 1; i < s.ResultsLabels().size(); i += 2)
+        CScreensManager::SetWindowText(s.ResultsLabels()[i], i == 3 ? kLongName : score);
+    Check(*s.Form(CScreensManager::kStatistics), "level results", faults);
     // A quest reaches seven digits; the level screen's counter holds eight.
-    CScreensManager::SetWindowText(s.CounterLabel, "99999999");
-    Check(*s.QuestForm, "score", faults);
+    CScreensManager::SetWindowText(s.CounterText(), "99999999");
+    Check(*s.Form(CScreensManager::kQuest), "score", faults);
     for (const CSharedPtr<CUxForm>& banner :
-         {s.MemoryForm, s.ArcadeForm, s.ThimblesForm, s.BlinkerForm})
-        Check(*banner, "bonus banner over the score", faults, s.QuestForm.Get());
+         {s.Form(CScreensManager::kMemory), s.Form(CScreensManager::kArcade),
+          s.Form(CScreensManager::kThimbles), s.Form(CScreensManager::kBlinker)})
+        Check(*banner, "bonus banner over the score", faults,
+              s.Form(CScreensManager::kQuest).Get());
 
     // Every numbered text in the control that shows it.
     const auto card = [&](const std::string& title, const std::string& text) {
         g.GameScreens().ShowCard(title, text + "\n" + GetString(69));
-        Check(*s.QuestForm, "level card", faults);
+        Check(*s.Form(CScreensManager::kQuest), "level card", faults);
     };
     const auto box = [&](const std::string& title, const std::string& text) {
         s.ShowMessageBox(title.c_str(), text.c_str(), CScreensManager::kSetYesNo, 0);
-        Check(*s.MsgBoxForm, "message box", faults);
+        Check(*s.Form(CScreensManager::kMsgBox), "message box", faults);
     };
     std::vector<int> placed;
     const auto place = [&](std::initializer_list<int> ids, const std::function<void()>& put) {
@@ -273,16 +275,16 @@ TEST(TextFit, EveryTextTheGameShowsStaysInItsControl) {
     };
     place({8, 9}, [&] {
         s.SetNewLevelText(FormatText(GetString(8), {5, 12}).c_str());
-        Check(*s.NewLevelForm, "level caption", faults);
+        Check(*s.Form(CScreensManager::kNewLevel), "level caption", faults);
     });
     place({14}, [&] {
-        CScreensManager::SetWindowText(s.ShopControl1, GetString(14));
-        Check(*s.ShopForm, "shop help", faults);
+        CScreensManager::SetWindowText(s.ShopHelpText(), GetString(14));
+        Check(*s.Form(CScreensManager::kShop), "shop help", faults);
     });
     place({62}, [&] {
-        CScreensManager::SetWindowText(s.ShopStarCount,
+        CScreensManager::SetWindowText(s.ShopStars(),
                                        FormatText(GetString(62), {CQuestState::kMaxStars}));
-        Check(*s.ShopForm, "stars in the bank", faults);
+        Check(*s.Form(CScreensManager::kShop), "stars in the bank", faults);
     });
     place({15, 16}, [&] {
         s.SetupMemoryTexts(8, 10, 10);
@@ -290,14 +292,15 @@ TEST(TextFit, EveryTextTheGameShowsStaysInItsControl) {
         s.SetupArcadeTexts(8);
         s.SetupBlinkerTexts(8);
         for (const CSharedPtr<CUxForm>& banner :
-             {s.MemoryForm, s.ArcadeForm, s.ThimblesForm, s.BlinkerForm})
+             {s.Form(CScreensManager::kMemory), s.Form(CScreensManager::kArcade),
+              s.Form(CScreensManager::kThimbles), s.Form(CScreensManager::kBlinker)})
             Check(*banner, "bonus caption", faults);
     });
     place({19, 22, 26, 27, 28, 29}, [&] {
         for (int id : {19, 27, 28, 29}) {
             s.PrepareNewProfileForm(GetString(22).c_str(), 0);
-            CScreensManager::SetWindowText(s.NewProfileControl3, GetString(id));
-            Check(*s.NewProfileForm, "name entry", faults);
+            CScreensManager::SetWindowText(s.NameNote(), GetString(id));
+            Check(*s.Form(CScreensManager::kNewProfile), "name entry", faults);
         }
     });
     placed.push_back(25); // the welcome line, above
@@ -305,7 +308,7 @@ TEST(TextFit, EveryTextTheGameShowsStaysInItsControl) {
     place({32, 33}, [&] {
         for (int mode : {0, 1}) {
             s.SetStartQuestText(41, mode);
-            Check(*s.StartQuestForm, "saved quest", faults);
+            Check(*s.Form(CScreensManager::kStartQuest), "saved quest", faults);
         }
     });
     // Questions stand in the title, notices in the text.
@@ -319,13 +322,13 @@ TEST(TextFit, EveryTextTheGameShowsStaysInItsControl) {
     place({241, 242, 243, 244, 245, 246, 247, 248, 249, 254, 255}, [&] {
         for (int32_t what = 0; what <= static_cast<int32_t>(ENotSaved::BestScores); ++what)
             for (const int error : {ENOSPC, ENAMETOOLONG}) {
-                s.MsgBoxPurpose = 0;
+                s.ShowMessageBox("", "", CScreensManager::kSetOk, CScreensManager::kPurposeNotice);
                 s.TellNotSaved(static_cast<ENotSaved>(what), "Players/Anastasia Wolf/Quest.sav",
                                error);
-                Check(*s.MsgBoxForm, "not saved", faults);
+                Check(*s.Form(CScreensManager::kMsgBox), "not saved", faults);
             }
         s.TellNotSaved(ENotSaved::Quest, "Players/Anastasia Wolf/Quest.sav", ENOSPC);
-        Check(*s.MsgBoxForm, "not saved, two notes", faults);
+        Check(*s.Form(CScreensManager::kMsgBox), "not saved, two notes", faults);
     });
     // Older players not copied yet: their folder, what stopped the copy and
     // why, the file or folder that did, each on a line of its own, and what
@@ -339,7 +342,7 @@ TEST(TextFit, EveryTextTheGameShowsStaysInItsControl) {
             g.OldPlayersNotice.folder = "/usr/share/glorvane/Players";
             g.OldPlayersNotice.file = "/usr/share/glorvane/Players/Anastasia Wolf/Quest.sav";
             g.GameFlow().TellOldPlayersNotCopied();
-            Check(*s.MsgBoxForm, "older players", faults);
+            Check(*s.Form(CScreensManager::kMsgBox), "older players", faults);
         }
     });
     // An earlier install's file that still stands over the data: the file,
@@ -349,7 +352,7 @@ TEST(TextFit, EveryTextTheGameShowsStaysInItsControl) {
             {"/home/anastasia/.local/share/glorvane/Data/Forms/Help.uxf", ENAMETOOLONG},
             {"/home/anastasia/.local/share/glorvane/Data/Txt/Strings.txt", EACCES}};
         g.GameFlow().TellEarlierInstallNotMoved();
-        Check(*s.MsgBoxForm, "earlier install", faults);
+        Check(*s.Form(CScreensManager::kMsgBox), "earlier install", faults);
     });
     place({61, 92, 93, 94, 95, 96, 69}, [&] {
         for (int stage = 92; stage <= 96; ++stage)
@@ -363,8 +366,8 @@ TEST(TextFit, EveryTextTheGameShowsStaysInItsControl) {
                  GetString(70 + kind) + "\n" + GetString(75 + kind));
     });
     place({81}, [&] {
-        CScreensManager::SetWindowText(s.StatisticsControls[3], GetString(81));
-        Check(*s.StatisticsForm, "record holder", faults);
+        CScreensManager::SetWindowText(s.ResultsLabels()[3], GetString(81));
+        Check(*s.Form(CScreensManager::kStatistics), "record holder", faults);
     });
     for (int id = 82; id <= 91; ++id)
         placed.push_back(id); // default high-score names: 12 characters at most, above
@@ -373,28 +376,28 @@ TEST(TextFit, EveryTextTheGameShowsStaysInItsControl) {
     });
     // Tips stand in the Tutorial form's box: its title (group 1, second window)
     // and its text.
-    const CWindowList& tipBox = s.TutorialGroups[1].Windows;
+    const CWindowList& tipBox = s.TutorialParts()[1].Windows;
     ASSERT_GT(tipBox.size(), 1u);
     s.HideTutorialGroups();
-    for (size_t k = 0; k < tipBox.size() && k < s.TutorialPoints1.size(); ++k)
-        s.TutorialForm->SetChildOffset(tipBox[k], s.TutorialPoints1[k].X, s.TutorialPoints1[k].Y,
-                                       tipBox[k]->Offset.Z);
+    for (size_t k = 0; k < tipBox.size() && k < s.TipBoxPoints().size(); ++k)
+        s.Form(CScreensManager::kTutorial)
+            ->SetChildOffset(tipBox[k], s.TipBoxPoints()[k].X, s.TipBoxPoints()[k].Y,
+                             tipBox[k]->Offset.Z);
     s.ShowTutorialGroup(1);
     for (int tip = 1; tip <= 10; ++tip)
         for (int step = 0; step < 9; ++step)
             if (!GetString(100 + 10 * tip + step).empty())
                 place({100 + 10 * tip + step, 109 + 10 * tip}, [&] {
                     CScreensManager::SetWindowText(tipBox[1], GetString(109 + 10 * tip));
-                    CScreensManager::SetWindowText(s.TutorialControl101,
-                                                   GetString(100 + 10 * tip + step));
+                    CScreensManager::SetWindowText(s.TipText(), GetString(100 + 10 * tip + step));
                     s.FitTipBox();
-                    Check(*s.TutorialForm, "tip", faults);
+                    Check(*s.Form(CScreensManager::kTutorial), "tip", faults);
                 });
     s.HideTutorialGroups();
     // "Swap these" on its plaque.
     s.PlaceSwapThesePointer(0.0f, 0.0f);
     s.ShowTutorialGroup(6);
-    Check(*s.TutorialForm, "swap these", faults);
+    Check(*s.Form(CScreensManager::kTutorial), "swap these", faults);
     s.HideTutorialGroups();
     for (int id = 0; id < 1000; ++id)
         if (!GetString(id).empty() && !Floating(id)) {
@@ -406,25 +409,25 @@ TEST(TextFit, EveryTextTheGameShowsStaysInItsControl) {
     for (const auto& set : g.Shop->Upgrades().texts)
         for (const auto& item : set)
             for (const std::string& text : item) {
-                CScreensManager::SetWindowText(s.ShopControl1, text);
-                Check(*s.ShopForm, "shop item", faults);
+                CScreensManager::SetWindowText(s.ShopHelpText(), text);
+                Check(*s.Form(CScreensManager::kShop), "shop item", faults);
             }
-    for (const std::string& page : s.StoryPages) {
-        CScreensManager::SetWindowText(s.MapControl1, page);
-        CScreensManager::SetWindowsVisible({s.MapStoryBox}, 1);
-        Check(*s.MapForm, "story", faults);
+    for (const std::string& page : s.Story()) {
+        CScreensManager::SetWindowText(s.MapStoryText(), page);
+        CScreensManager::SetWindowsVisible({s.MapStoryFrame()}, 1);
+        Check(*s.Form(CScreensManager::kMap), "story", faults);
     }
     // The story stands on a plaque (whose rim the walk above keeps it off).
     std::vector<Shown> onMap;
-    ShownControls(*s.MapForm, onMap);
-    const std::vector<Plaque> mapPlaques = PlaquesOf(*s.MapForm, onMap);
+    ShownControls(*s.Form(CScreensManager::kMap), onMap);
+    const std::vector<Plaque> mapPlaques = PlaquesOf(*s.Form(CScreensManager::kMap), onMap);
     if (std::none_of(mapPlaques.begin(), mapPlaques.end(),
-                     [&](const Plaque& p) { return p.window == s.MapStoryBox.Get(); }))
+                     [&](const Plaque& p) { return p.window == s.MapStoryFrame().Get(); }))
         faults.push_back("story: its box is not a plaque");
     for (const auto& trophy : g.Trophies->Descriptions)
         for (const std::string& text : trophy) {
-            CScreensManager::SetWindowText(s.TrophyIcons.front(), text);
-            Check(*s.TrophiesForm, "trophy", faults);
+            CScreensManager::SetWindowText(s.TrophyIconList().front(), text);
+            Check(*s.Form(CScreensManager::kTrophies), "trophy", faults);
         }
 
     std::ostringstream all;
@@ -486,13 +489,13 @@ TEST(TextFit, MessageBoxesHeadTheQuestionAndCentreIt) {
                  {GetString(105), GetString(107), CScreensManager::kSetOk},
                  {none, GetString(59), CScreensManager::kSetYesNo},
                  {none, GetString(60), CScreensManager::kSetOk}};
-    const CUxForm& form = *s.MsgBoxForm;
+    const CUxForm& form = *s.Form(CScreensManager::kMsgBox);
     const float innerTop = BoxOf(form).t - float(gen::kPanelRim) - float(gen::kPlaqueMargin);
     for (const auto& b : boxes) {
         SCOPED_TRACE(b.title + " | " + b.text);
         s.ShowMessageBox(b.title.c_str(), b.text.c_str(), b.buttons, 0);
-        const CTextSprite* head = TextOf(s.MsgBoxTitle.Get());
-        const CTextSprite* body = TextOf(s.MsgBoxText.Get());
+        const CTextSprite* head = TextOf(s.MessageBoxTitle().Get());
+        const CTextSprite* body = TextOf(s.MessageBoxText().Get());
         ASSERT_NE(body, nullptr);
         if (!b.title.empty()) {
             ASSERT_NE(head, nullptr);
@@ -511,12 +514,12 @@ TEST(TextFit, MessageBoxesHeadTheQuestionAndCentreIt) {
             }
         }
         CScreenBox ink{}, part{};
-        ASSERT_TRUE(CScreensManager::TextInk(s.MsgBoxText, ink));
-        if (CScreensManager::TextInk(s.MsgBoxTitle, part))
+        ASSERT_TRUE(CScreensManager::TextInk(s.MessageBoxText(), ink));
+        if (CScreensManager::TextInk(s.MessageBoxTitle(), part))
             ink = {std::min(ink.L, part.L), std::min(ink.B, part.B), std::max(ink.R, part.R),
                    std::max(ink.T, part.T)};
         float buttonsTop = -1e9f;
-        for (const CSharedPtr<CUxWindow>& w : s.MsgBoxButtonSets[size_t(b.buttons)])
+        for (const CSharedPtr<CUxWindow>& w : s.MessageBoxButtons()[size_t(b.buttons)])
             buttonsTop = std::max(buttonsTop, BoxOf(*w).t);
         EXPECT_NEAR(innerTop - ink.T, ink.B - buttonsTop, 8.0f)
             << "above the block " << innerTop - ink.T << ", below it " << ink.B - buttonsTop;

@@ -71,18 +71,19 @@ TEST_P(TrophyFlowLeaving, AwardsWaitingAtALevelsEndAreKept) {
     h.CloseAwards = false;
     CGame* g = &h.Game();
     CTrophies& t = *g->Trophies;
-    g->GamePlayerData().Profile()->QuestTutorial = 0;
+    g->GamePlayerData().SetQuestTutorial(0);
     const std::string folder = "Players/" + g->GamePlayerData().Profile()->Name + "/";
     ASSERT_TRUE(h.RunUntil([&] { return g->GameFlow().SubState() == kSubPlay; }, 6.0f));
     // Won with a top score, the tenth level done, seconds before the end.
     h.EditCounters([&](CProfileCounters& c) { c.Sets[1].Counters[0] = 600000; });
     CQuestState progress;
-    g->GameTrophies().CaptureProgress(progress);
+    progress.Trophy1Progress = g->GameTrophies().UnbrokenLevels();
     progress.Trophy5Progress = 9;
+    progress.Trophy7Progress = g->GameTrophies().BonusLevelsWon();
     g->GameTrophies().RestoreProgress(progress);
     g->GameFlow().SetTimeLeft(3.5f);
     h.Field().GemsToCollect = 0;
-    ASSERT_TRUE(h.WaitForForm(g->Screens->StatisticsForm, 8.0f));
+    ASSERT_TRUE(h.WaitForForm(g->Screens->Form(CScreensManager::kStatistics), 8.0f));
     const Awards earned = t.Pending;
     ASSERT_GE(earned.size(), 3u);
     if (way == kSaveAndQuitAtResults) {
@@ -93,8 +94,8 @@ TEST_P(TrophyFlowLeaving, AwardsWaitingAtALevelsEndAreKept) {
         CMainLoop loop(h.Window(), *g, MainLoopLimits{50, 0});
         EXPECT_EQ(loop.Run(), 0);
     } else {
-        ASSERT_TRUE(h.ClickControl(g->Screens->StatisticsForm, 30, 6.0f) &&
-                    h.WaitForForm(g->Screens->TrophiesForm, 6.0f));
+        ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kStatistics), 30, 6.0f) &&
+                    h.WaitForForm(g->Screens->Form(CScreensManager::kTrophies), 6.0f));
         const size_t left = way == kCloseAfterTwo ? earned.size() - 2 : earned.size();
         ASSERT_TRUE(h.RunUntil([&] { return t.Pending.size() == left; }, 5.0f));
     }
@@ -104,8 +105,8 @@ TEST_P(TrophyFlowLeaving, AwardsWaitingAtALevelsEndAreKept) {
     ASSERT_TRUE(h.Restart(47));
     g = &h.Game();
     EXPECT_EQ(NotKept(folder, earned), Awards());
-    ASSERT_TRUE(h.ClickControl(g->Screens->MainMenuForm, 1) &&
-                h.ClickControl(g->Screens->StartQuestForm, 211));
+    ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kMainMenu), 1) &&
+                h.ClickControl(g->Screens->Form(CScreensManager::kStartQuest), 211));
     EXPECT_TRUE(h.RunUntil([&] { return g->GameShop().InShop(); }, 3.0f));
     EXPECT_EQ(g->GameFlow().Level(), 1);
 }
@@ -132,37 +133,38 @@ TEST(TrophyFlow, AScoreTrophyEarnedInPlayLandsOnTheTrophyScreen) {
 
     // The results, then the trophy screen shows each award in turn; the game
     // waits, and the file is saved once the last one has landed.
-    ASSERT_TRUE(h.ClickControl(s.StatisticsForm, 30, 6.0f));
-    ASSERT_TRUE(h.WaitForForm(s.TrophiesForm, 6.0f));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kStatistics), 30, 6.0f));
+    ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kTrophies), 6.0f));
     // A notice over the screen as the award flies in: nothing of the flight
     // is drawn over its box.
     g.GamePlayerData().NoteSaved(false, ENotSaved::Trophies,
                                  CGameTrophies::TrophiesPath(g.GamePlayerData().ProfileFolder()));
-    ASSERT_TRUE(h.WaitForForm(s.MsgBoxForm));
+    ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMsgBox)));
     int over = 0;
     for (int i = 0; i < 8; ++i, h.Frames(3))
-        over += h.DrawnOver(*s.MsgBoxForm);
+        over += h.DrawnOver(*s.Form(CScreensManager::kMsgBox));
     EXPECT_EQ(over, 0) << "pixels drawn over the box";
-    ASSERT_TRUE(t.HasPending() && h.ClickControl(s.MsgBoxForm, 200));
+    ASSERT_TRUE(t.HasPending() && h.ClickControl(s.Form(CScreensManager::kMsgBox), 200));
     ASSERT_TRUE(h.RunUntil([&] { return !t.HasPending(); }, 2.1f * float(t.Pending.size())));
-    EXPECT_FALSE(s.MapForm->Visible);
+    EXPECT_FALSE(s.Form(CScreensManager::kMap)->Visible);
     const std::string saved =
         testsupport::ReadFile("Players/" + g.GamePlayerData().Profile()->Name + "/Trophies.dat");
     ASSERT_EQ(saved.size(), 36u);
     EXPECT_EQ(saved[4 * CTrophies::kScore], 1);
-    ASSERT_TRUE(h.ClickControl(s.TrophiesForm, 260) && h.PassShop() &&
-                h.WaitForForm(s.MapForm, 6.0f));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kTrophies), 260) && h.PassShop() &&
+                h.WaitForForm(s.Form(CScreensManager::kMap), 6.0f));
 
     // Later, from the main menu: pointing at the trophy tells what it was for.
-    ASSERT_TRUE(h.ClickControl(s.MapForm, 151) && h.ClickControl(s.MainMenuForm, 20));
-    ASSERT_TRUE(h.WaitForForm(s.TrophiesForm));
-    const CUxWindow& medal = *s.TrophyGroups200[CTrophies::kScore].Windows[0];
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMap), 151) &&
+                h.ClickControl(s.Form(CScreensManager::kMainMenu), 20));
+    ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kTrophies)));
+    const CUxWindow& medal = *s.TrophyMedals()[CTrophies::kScore].Windows[0];
     h.MoveTo(medal.Position.X, medal.Position.Y);
     h.Frames(2);
-    EXPECT_EQ(CScreensManager::WindowText(s.TrophyIcons.front()) + "\n",
+    EXPECT_EQ(CScreensManager::WindowText(s.TrophyIconList().front()) + "\n",
               t.Descriptions[CTrophies::kScore][0]);
-    EXPECT_TRUE(medal.Visible && h.ClickControl(s.TrophiesForm, 260));
-    EXPECT_TRUE(h.WaitForForm(s.MainMenuForm) && t.Backdrop.IsNull());
+    EXPECT_TRUE(medal.Visible && h.ClickControl(s.Form(CScreensManager::kTrophies), 260));
+    EXPECT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMainMenu)) && t.Backdrop.IsNull());
 }
 
 // A locked medal is carved in dark grey stone; an earned one shines in its
@@ -176,8 +178,9 @@ bool LooksLocked(const FlowHarness::Colour& c) {
 // the main menu.
 bool OpenTrophies(FlowHarness& h, const std::string& player) {
     const CScreensManager& s = *h.Game().Screens;
-    return h.EnterMainMenu(player).empty() && h.ClickControl(s.MainMenuForm, 20) &&
-           h.WaitForForm(s.TrophiesForm);
+    return h.EnterMainMenu(player).empty() &&
+           h.ClickControl(s.Form(CScreensManager::kMainMenu), 20) &&
+           h.WaitForForm(s.Form(CScreensManager::kTrophies));
 }
 
 // Earned one at a time on the trophy screen, each trophy shows the medal of
@@ -209,13 +212,13 @@ TEST(TrophyFlow, EachTrophyEarnedShowsItsOwnMedalAndNoOtherChanges) {
         const FlowHarness::Picture shown = h.Drawn();
         ASSERT_FALSE(shown.argb.empty());
         for (int32_t k = 0; k < CTrophies::kCount; ++k) {
-            const CWindowList& medals = s.TrophyGroups200[static_cast<size_t>(k)].Windows;
+            const CWindowList& medals = s.TrophyMedals()[static_cast<size_t>(k)].Windows;
             ASSERT_EQ(medals.size(), static_cast<size_t>(CTrophies::MaxLevel(k)));
             const CUxWindow& place = *medals.front();
             // What the screen shows at the trophy's place, whatever code the
             // form gave it.
             std::vector<const CUxWindow*> pictures;
-            for (const CSharedPtr<CUxWindow>& w : s.TrophiesForm->Children)
+            for (const CSharedPtr<CUxWindow>& w : s.Form(CScreensManager::kTrophies)->Children)
                 if (w->Visible && !w->Pictures.empty() &&
                     std::fabs(w->Position.X - place.Position.X) < 1.0f &&
                     std::fabs(w->Position.Y - place.Position.Y) < 1.0f)
@@ -247,9 +250,9 @@ TEST(TrophyFlow, EveryStoryOpensInsideThePanelOverTheNames) {
     ASSERT_TRUE(OpenTrophies(h, "Teller"));
     CScreensManager& s = *h.Game().Screens;
     CTrophies& t = *h.Game().Trophies;
-    ASSERT_GE(s.TrophyIcons.size(), 3u);
-    const CUxWindow& story = *s.TrophyIcons.front();
-    const CUxForm& panel = *s.TrophiesForm;
+    ASSERT_GE(s.TrophyIconList().size(), 3u);
+    const CUxWindow& story = *s.TrophyIconList().front();
+    const CUxForm& panel = *s.Form(CScreensManager::kTrophies);
     ASSERT_LT(panel.Width, 1024.0f) << "the panel, not the screen";
     const float left = panel.Position.X - panel.Width / 2,
                 right = panel.Position.X + panel.Width / 2;
@@ -257,7 +260,7 @@ TEST(TrophyFlow, EveryStoryOpensInsideThePanelOverTheNames) {
     const float top = panel.Position.Y + panel.Height / 2;
     // Every caption of the screen but the story's own.
     std::vector<int32_t*> names;
-    for (const CSharedPtr<CUxWindow>& w : s.TrophiesForm->Children)
+    for (const CSharedPtr<CUxWindow>& w : s.Form(CScreensManager::kTrophies)->Children)
         if (w.Get() != &story)
             for (const CSharedPtr<CTextSprite>& text : w->Texts)
                 if (text->Visible)
@@ -265,14 +268,14 @@ TEST(TrophyFlow, EveryStoryOpensInsideThePanelOverTheNames) {
     ASSERT_GE(names.size(), size_t{CTrophies::kCount});
     const auto shownBox = [&]() -> const CUxWindow* {
         const CUxWindow* box = nullptr;
-        for (size_t k = 1; k < s.TrophyIcons.size(); ++k)
-            if (s.TrophyIcons[k]->Visible)
-                box = box ? nullptr : s.TrophyIcons[k].Get();
+        for (size_t k = 1; k < s.TrophyIconList().size(); ++k)
+            if (s.TrophyIconList()[k]->Visible)
+                box = box ? nullptr : s.TrophyIconList()[k].Get();
         return box;
     };
     // The room a box leaves about its story, the same for every box that
     // fits; one more line's height would be a box too tall.
-    const float line = s.TrophyIcons[2]->Height - s.TrophyIcons[1]->Height;
+    const float line = s.TrophyIconList()[2]->Height - s.TrophyIconList()[1]->Height;
     float leastRoom = 1e9f, mostRoom = -1e9f;
     std::vector<float> heights;
     for (int32_t level = 1; level <= 3; ++level) {
@@ -282,7 +285,7 @@ TEST(TrophyFlow, EveryStoryOpensInsideThePanelOverTheNames) {
         for (int32_t i = 0; i < CTrophies::kCount; ++i) {
             if (level > CTrophies::MaxLevel(i))
                 continue;
-            const CUxWindow& medal = *s.TrophyGroups200[i].Windows[level - 1];
+            const CUxWindow& medal = *s.TrophyMedals()[i].Windows[level - 1];
             const float reach = 0.6f * (medal.Width + medal.Height) * 0.25f;
             for (const auto& [dx, dy] : {std::pair{0.0f, 0.0f},
                                          {-1.0f, 1.0f},
@@ -297,7 +300,7 @@ TEST(TrophyFlow, EveryStoryOpensInsideThePanelOverTheNames) {
                 const CUxWindow* box = shownBox();
                 ASSERT_NE(box, nullptr) << where << ": one box";
                 ASSERT_TRUE(story.Visible && !story.Texts.empty()) << where;
-                EXPECT_EQ(CScreensManager::WindowText(s.TrophyIcons.front()) + "\n",
+                EXPECT_EQ(CScreensManager::WindowText(s.TrophyIconList().front()) + "\n",
                           t.Descriptions[i][level - 1])
                     << where;
                 EXPECT_TRUE(box->Position.X - box->Width / 2 >= left &&
@@ -333,7 +336,7 @@ TEST(TrophyFlow, EveryStoryOpensInsideThePanelOverTheNames) {
                                {right - 12.0f, bottom + 12.0f}}) {
         h.MoveTo(x, y);
         h.Frames(2);
-        for (const CSharedPtr<CUxWindow>& w : s.TrophyIcons)
+        for (const CSharedPtr<CUxWindow>& w : s.TrophyIconList())
             EXPECT_FALSE(w->Visible) << "a story at (" << x << ", " << y << ")";
     }
 }
@@ -346,7 +349,7 @@ TEST(TrophyFlow, RecordsAndRanksCountOnlyWhatTheScoreBeats) {
         GTEST_SKIP() << h.Skip();
     ASSERT_EQ(h.Failure(), "") << h.Log();
     CGame& g = h.Game();
-    g.GamePlayerData().Profile()->QuestTutorial = 0;
+    g.GamePlayerData().SetQuestTutorial(0);
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 6.0f));
     const int32_t record =
         g.GamePlayerData().BestScores()->Values[static_cast<size_t>(g.GameFlow().Level() - 1)];

@@ -19,6 +19,7 @@
 #include "engine/SpriteQuad.h"
 #include "engine/StringTable.h"
 #include "engine/TextFormat.h"
+#include "engine/TextIds.h"
 #include "platform/os/Window.h"
 #include "playerdata/ProfileSettings.h"
 #include "screens/ScreensManager.h"
@@ -29,7 +30,7 @@ namespace {
 
 // The cell under the shown marker of a tutorial group.
 bool MarkedCell(FlowHarness& h, size_t group, int32_t& c, int32_t& r) {
-    const auto& windows = h.Game().Screens->TutorialGroups[group].Windows;
+    const auto& windows = h.Game().Screens->TutorialParts()[group].Windows;
     return !windows.empty() && windows.front()->Visible &&
            h.Field().WorldToCell(windows.front()->Position.X, windows.front()->Position.Y, c, r);
 }
@@ -91,16 +92,16 @@ std::string CalloutFaults(FlowHarness& h, const CMatchMove& m) {
     const Rect a = cell(m.Column1, m.Row1), b = cell(m.Column2, m.Row2);
     const Rect board{cell(0, 0).l, cell(7, 7).b, cell(7, 7).r, cell(0, 0).t};
     const Rect pair{std::min(a.l, b.l), std::min(a.b, b.b), std::max(a.r, b.r), std::max(a.t, b.t)};
-    const bool up = s.TutorialControl200->Visible != 0;
-    const Rect pointer = RectOf(*(up ? s.TutorialControl200 : s.TutorialControl201));
-    const Rect box = RectOf(*s.TipPlaques[s.TipPlaque]);
+    const bool up = s.TipArrowUp()->Visible != 0;
+    const Rect pointer = RectOf(*(up ? s.TipArrowUp() : s.TipArrowDown()));
+    const Rect box = RectOf(*s.TipPlaqueList()[s.TipPlaqueShown()]);
     std::string faults;
     const float reach = up ? pair.b - pointer.t : pointer.b - pair.t;
-    if (up == (s.TutorialControl201->Visible != 0) || reach < 0.0f || reach > 8.0f ||
+    if (up == (s.TipArrowDown()->Visible != 0) || reach < 0.0f || reach > 8.0f ||
         pointer.r < pair.l - 0.5f || pointer.l > pair.r + 0.5f)
         faults += "the pointer misses the pair; ";
     std::vector<Rect> parts = {pointer};
-    for (const CSharedPtr<CUxWindow>& w : s.TutorialGroups[6].Windows)
+    for (const CSharedPtr<CUxWindow>& w : s.TutorialParts()[6].Windows)
         parts.push_back(RectOf(*w));
     for (size_t k = 0; k < parts.size(); ++k)
         if (!parts[k].Inside(board) || parts[k].Meets(box) || (k > 0 && parts[k].Meets(pointer)))
@@ -114,7 +115,7 @@ std::string CalloutFaults(FlowHarness& h, const CMatchMove& m) {
                         [&](const Rect& r) { return r.Meets(cell(c, row)); }))
             faults += "the row it makes is covered at " + std::to_string(c) + "," +
                       std::to_string(row) + "; ";
-    if (!box.Inside(RectOf(*s.TutorialForm)))
+    if (!box.Inside(RectOf(*s.Form(CScreensManager::kTutorial))))
         faults += "the box leaves the screen; ";
     return faults;
 }
@@ -140,19 +141,23 @@ TEST(Tutorial, TheFirstLevelPointsAtARealSwapAndTheSwapClosesTheTip) {
     // The welcome box as the play begins; the clock and the sand wait, and
     // only its OK closes it.
     ASSERT_TRUE(h.RunUntil([&] { return g.GameTutorial().TipState() == kTipShown; }, 5.0f));
-    EXPECT_EQ(CScreensManager::WindowText(s.TutorialGroups[1].Windows[1]), GetString(119));
+    EXPECT_EQ(CScreensManager::WindowText(s.TutorialParts()[1].Windows[1]),
+              GetString(txt::kTipBase0 + txt::kTipTitle));
     const float clock = g.GameFlow().TimeLeft();
     h.Click(0.0f, 0.0f);
     h.Frames(30);
     EXPECT_EQ(g.GameTutorial().TipState(), kTipShown);
     EXPECT_FLOAT_EQ(g.GameFlow().TimeLeft(), clock);
     EXPECT_EQ(f.GetDune()->Sandbox->Running, 0);
-    ASSERT_TRUE(h.ClickControl(s.TutorialForm, ctl::kTutorialTipOk));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kTutorial), ctl::kTutorialTipOk));
 
     // Its second page: the pointer between two caps the field's own move list
     // swaps into a row, a marker on each, no OK.
     ASSERT_TRUE(h.RunUntil(
-        [&] { return g.GameTutorial().TipState() == kTipPointing && s.TutorialForm->Active; },
+        [&] {
+            return g.GameTutorial().TipState() == kTipPointing &&
+                   s.Form(CScreensManager::kTutorial)->Active;
+        },
         3.0f));
     int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
     ASSERT_TRUE(MarkedCell(h, 2, c1, r1) && MarkedCell(h, 3, c2, r2));
@@ -160,8 +165,8 @@ TEST(Tutorial, TheFirstLevelPointsAtARealSwapAndTheSwapClosesTheTip) {
     std::vector<CMatchMove> moves;
     f.GetMatchFinder().ListMoves(moves, 3, 0);
     EXPECT_NE(std::find(moves.begin(), moves.end(), CMatchMove{c1, r1, c2, r2}), moves.end());
-    EXPECT_TRUE(s.TutorialGroups[6].Windows.front()->Visible);
-    EXPECT_FLOAT_EQ(s.TutorialX,
+    EXPECT_TRUE(s.TutorialParts()[6].Windows.front()->Visible);
+    EXPECT_FLOAT_EQ(s.ClickHereSpot().X,
                     (f.CellToWorld(c1, r1, true).X + f.CellToWorld(c2, r2, true).X) / 2);
     // The pointer and its label stand clear of the caps and the box, for
     // this pair and for pairs in the corners, along the edges and in the
@@ -180,7 +185,7 @@ TEST(Tutorial, TheFirstLevelPointsAtARealSwapAndTheSwapClosesTheTip) {
         EXPECT_EQ(CalloutFaults(h, m), "")
             << "move " << m.Column1 << "," << m.Row1 << " - " << m.Column2 << "," << m.Row2;
     float x = 0.0f, y = 0.0f;
-    EXPECT_FALSE(h.ControlCentre(s.TutorialForm, ctl::kTutorialTipOk, &x, &y));
+    EXPECT_FALSE(h.ControlCentre(s.Form(CScreensManager::kTutorial), ctl::kTutorialTipOk, &x, &y));
     h.Frames(15);
     EXPECT_FLOAT_EQ(g.GameFlow().TimeLeft(), clock);
 
@@ -206,11 +211,11 @@ TEST(Tutorial, TipsSwitchedOffOnTheOptionsFormOrInATipStayAway) {
         CScreensManager& s = *g.Screens;
         if (inTip) {
             ASSERT_TRUE(h.RunUntil([&] { return g.GameTutorial().TipState() == kTipShown; }, 5.0f));
-            ASSERT_TRUE(h.WaitForForm(s.TutorialForm, 6.0f));
+            ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kTutorial), 6.0f));
             // The box says what it does: its caption shows beside it.
-            const CUxWindow& box = *s.TutorialControl105;
+            const CUxWindow& box = *s.NoTipsBox();
             int32_t captions = 0;
-            for (const CSharedPtr<CUxWindow>& w : s.TutorialForm->Children)
+            for (const CSharedPtr<CUxWindow>& w : s.Form(CScreensManager::kTutorial)->Children)
                 captions += w->Visible && w->Pictures.empty() &&
                                     !CScreensManager::WindowText(w).empty() &&
                                     std::fabs(w->Position.Y - box.Position.Y) < box.Height / 2 &&
@@ -219,12 +224,14 @@ TEST(Tutorial, TipsSwitchedOffOnTheOptionsFormOrInATipStayAway) {
                                 ? 1
                                 : 0;
             EXPECT_EQ(captions, 1) << "the caption of \"don't show tips\"";
-            h.Click(s.TutorialControl105->Position.X, s.TutorialControl105->Position.Y);
-            ASSERT_TRUE(h.ClickControl(s.TutorialForm, ctl::kTutorialTipOk));
+            h.Click(s.NoTipsBox()->Position.X, s.NoTipsBox()->Position.Y);
+            ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kTutorial), ctl::kTutorialTipOk));
         } else { // from the level's menu while its intro shows
             h.Key(os::Vk::Escape);
-            ASSERT_TRUE(h.ClickControl(s.GameMenuForm, 12) && h.ClickControl(s.OptionsForm, 235) &&
-                        h.ClickControl(s.OptionsForm, 230) && h.ClickControl(s.GameMenuForm, 11));
+            ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kGameMenu), 12) &&
+                        h.ClickControl(s.Form(CScreensManager::kOptions), 235) &&
+                        h.ClickControl(s.Form(CScreensManager::kOptions), 230) &&
+                        h.ClickControl(s.Form(CScreensManager::kGameMenu), 11));
         }
         CProfileSettings saved;
         saved.Load("Players/" + g.GamePlayerData().Profile()->Name);
@@ -233,7 +240,7 @@ TEST(Tutorial, TipsSwitchedOffOnTheOptionsFormOrInATipStayAway) {
         ScriptedPlayer player(h);
         player.PlayLevel(10.0f);
         EXPECT_EQ(g.GameTutorial().TipState(), kTipNone);
-        EXPECT_FALSE(s.TutorialForm->Visible);
+        EXPECT_FALSE(s.Form(CScreensManager::kTutorial)->Visible);
         EXPECT_GT(player.Moves(), 0);
     }
 }
@@ -244,9 +251,9 @@ TEST(LevelPanel, AfterFifteenSecondsWithoutASwapItTellsWhatTheLevelStillAsks) {
     START_GAME(h);
     CGame& g = h.Game();
     CScreensManager& s = *g.Screens;
-    g.GamePlayerData().Profile()->QuestTutorial = 0;
+    g.GamePlayerData().SetQuestTutorial(0);
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 5.0f));
-    const auto shown = [&] { return s.LevelPanelFrame->Visible != 0; };
+    const auto shown = [&] { return s.LevelPanelPlaque()->Visible != 0; };
 
     // A swap ten seconds in starts the wait again.
     h.Frames(300);
@@ -267,8 +274,8 @@ TEST(LevelPanel, AfterFifteenSecondsWithoutASwapItTellsWhatTheLevelStillAsks) {
         20.0f));
     EXPECT_GE(g.GameClock - swapped, kDelay);
     EXPECT_NEAR(g.GameClock - cleared, kDelay, 0.1f);
-    const std::string text = CScreensManager::WindowText(s.LevelPanelWindows[1]);
-    EXPECT_EQ(text.rfind("Gems to go: " + std::to_string(h.Field().GetGemsToCollect()), 0), 0u) << text;
+    const std::string text = CScreensManager::WindowText(s.LevelPanelTexts()[1]);
+    EXPECT_EQ(text.rfind("Gems to go: " + std::to_string(h.Field().GemsToCollect), 0), 0u) << text;
     EXPECT_NE(text.find("Time left: " + FormatClock(g.GameFlow().TimeLeft())), std::string::npos)
         << text;
 
@@ -281,11 +288,11 @@ TEST(LevelPanel, AfterFifteenSecondsWithoutASwapItTellsWhatTheLevelStillAsks) {
     // Up again, it gives way at once to a tip's box, and to a swap.
     h.CloseTips = false;
     ASSERT_TRUE(h.RunUntil(shown, 20.0f));
-    g.GamePlayerData().Profile()->QuestTutorial = 1;
+    g.GamePlayerData().SetQuestTutorial(1);
     g.GameTutorial().ShowTip(4, 0);
     h.Frames(1);
     EXPECT_FALSE(shown()) << "a tip";
-    g.GamePlayerData().Profile()->QuestTutorial = 0;
+    g.GamePlayerData().SetQuestTutorial(0);
     h.CloseTips = true;
     ASSERT_TRUE(h.RunUntil(shown, 20.0f) && player.BoardReady() && player.BestMove(m));
     Swap(h, m);
@@ -308,19 +315,19 @@ TEST(Tutorial, TipsAndTheCardStandOverTheBoardAsTallAsTheirText) {
         std::min(first.X, last.X) - f.GetCellWidth() / 2, std::min(first.Y, last.Y) - f.GetCellHeight() / 2,
         std::max(first.X, last.X) + f.GetCellWidth() / 2, std::max(first.Y, last.Y) + f.GetCellHeight() / 2};
     // The display: what the level screen shows besides the card.
-    std::vector<const CUxWindow*> card = {s.HudControl203.Get()};
-    for (const CWindowList* list : {&s.LevelPanelWindows, &s.LevelPanelFrames})
+    std::vector<const CUxWindow*> card = {s.HudCard().Get()};
+    for (const CWindowList* list : {&s.LevelPanelTexts(), &s.LevelPanelPlaques()})
         for (const CSharedPtr<CUxWindow>& w : *list)
             card.push_back(w.Get());
     // The seer's medallion resting dark in its socket tells nothing until an
     // adviser lights it (as its counter, hidden then).
     const auto resting = [&](const CUxWindow& w) {
-        const CUxWindow& counter = *s.QuestControl1;
+        const CUxWindow& counter = *s.AdviserCounter();
         return &w != &counter && !w.Pictures.empty() && !counter.Pictures.empty() &&
                w.Pictures[0]->Texture.Get() == counter.Pictures[0]->Texture.Get();
     };
     std::vector<Rect> hud;
-    for (const CSharedPtr<CUxWindow>& w : s.QuestForm->Children)
+    for (const CSharedPtr<CUxWindow>& w : s.Form(CScreensManager::kQuest)->Children)
         if (w->Visible && w->Width > 0.0f && !resting(*w) &&
             std::find(card.begin(), card.end(), w.Get()) == card.end())
             hud.push_back(RectOf(*w));
@@ -359,19 +366,20 @@ TEST(Tutorial, TipsAndTheCardStandOverTheBoardAsTallAsTheirText) {
     // Tips 1 to 9 at each of their pages (the shop's own stands in the shop).
     for (int32_t tip = 1; tip <= 9; ++tip)
         for (int32_t page = 0; page < 9; ++page) {
-            if (GetString(100 + 10 * tip + page).empty())
+            if (GetString(txt::kTipBase0 + txt::kTipTexts * (tip - 1) + page).empty())
                 continue;
             SCOPED_TRACE("tip " + std::to_string(tip) + " page " + std::to_string(page));
             g.GameTutorial().ShowTip(tip, 2 * page);
-            ASSERT_LT(s.TipPlaque, s.TipPlaques.size());
-            const CUxWindow& plaque = *s.TipPlaques[s.TipPlaque];
+            ASSERT_LT(s.TipPlaqueShown(), s.TipPlaqueList().size());
+            const CUxWindow& plaque = *s.TipPlaqueList()[s.TipPlaqueShown()];
             ASSERT_TRUE(plaque.Visible);
             const Rect box = RectOf(plaque);
             EXPECT_TRUE(clearOfHud(box));
-            const bool up = s.TutorialControl200->Visible != 0;
-            if (up || s.TutorialControl201->Visible) {
-                const Rect arrow = RectOf(*(up ? s.TutorialControl200 : s.TutorialControl201));
-                const std::string words = GetString(100 + 10 * tip + page);
+            const bool up = s.TipArrowUp()->Visible != 0;
+            if (up || s.TipArrowDown()->Visible) {
+                const Rect arrow = RectOf(*(up ? s.TipArrowUp() : s.TipArrowDown()));
+                const std::string words =
+                    GetString(txt::kTipBase0 + txt::kTipTexts * (tip - 1) + page);
                 for (const auto& place : places)
                     if (words.find(place.words) != std::string::npos) {
                         EXPECT_TRUE(
@@ -379,35 +387,36 @@ TEST(Tutorial, TipsAndTheCardStandOverTheBoardAsTallAsTheirText) {
                             << "the arrow points elsewhere than " << place.words;
                     }
             }
-            if (!s.TutorialControl200->Visible && !s.TutorialControl201->Visible) {
+            if (!s.TipArrowUp()->Visible && !s.TipArrowDown()->Visible) {
                 // Standing alone, on the board's middle (to the pixel it snaps to).
                 EXPECT_TRUE(box.Inside(board)) << "standing alone off the board";
                 EXPECT_NEAR((box.l + box.r) / 2, (board.l + board.r) / 2, 1.0f);
                 EXPECT_NEAR((box.b + box.t) / 2, (board.b + board.t) / 2, 1.0f);
             }
             if (g.GameTutorial().TipState() == kTipShown)
-                below(s.TutorialControl101, plaque);
+                below(s.TipText(), plaque);
             g.GameTutorial().DropTip();
             h.Frames(10);
         }
     EXPECT_LE(spread(), 2.0f) << "a short tip leaves more stone under it than a long one";
 
     // The level card, with a goal, a short notice and the longest text.
-    const std::string click = "\n" + GetString(69);
-    const std::string texts[] = {GetString(66) + ": 3" + click,
-                                 GetString(92) + "\n" + FormatText(GetString(61), {99}) + click,
-                                 GetString(96) + "\n" + FormatText(GetString(61), {99}) + click,
-                                 GetString(76) + click};
+    const std::string click = "\n" + GetString(txt::kClickToContinue);
+    const std::string texts[] = {
+        GetString(txt::kHudLives) + ": 3" + click,
+        GetString(txt::kStage1) + "\n" + FormatText(GetString(txt::kGemsGoal), {99}) + click,
+        GetString(txt::kStage1 + 4) + "\n" + FormatText(GetString(txt::kGemsGoal), {99}) + click,
+        GetString(txt::kHowMemory) + click};
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
-        g.GameScreens().ShowCard(FormatText(GetString(8), {5, 12}), text);
-        ASSERT_TRUE(s.LevelPanelFrame->Visible);
-        const Rect box = RectOf(*s.LevelPanelFrame);
+        g.GameScreens().ShowCard(FormatText(GetString(txt::kLevelCaption), {5, 12}), text);
+        ASSERT_TRUE(s.LevelPanelPlaque()->Visible);
+        const Rect box = RectOf(*s.LevelPanelPlaque());
         EXPECT_TRUE(box.Inside(board));
         EXPECT_TRUE(clearOfHud(box));
-        for (const CSharedPtr<CUxWindow>& other : s.LevelPanelFrames)
-            EXPECT_EQ(other->Visible != 0, other == s.LevelPanelFrame);
-        below(s.LevelPanelWindows.back(), *s.LevelPanelFrame);
+        for (const CSharedPtr<CUxWindow>& other : s.LevelPanelPlaques())
+            EXPECT_EQ(other->Visible != 0, other == s.LevelPanelPlaque());
+        below(s.LevelPanelTexts().back(), *s.LevelPanelPlaque());
         g.GameScreens().HideCard();
     }
     EXPECT_LE(spread(), 2.0f) << "a short card leaves more stone under its text than a long one";
@@ -422,7 +431,7 @@ TEST(Tutorial, TheTotemsTipPointsAtTheSlotOfTheTotemBought) {
         FlowHarness h(11);
         START_GAME(h);
         CGame& g = h.Game();
-        CUxWindow& arrow = *g.Screens->TutorialControl201;
+        CUxWindow& arrow = *g.Screens->TipArrowDown();
         ASSERT_TRUE(h.WinIntoShop(level) && h.PlayOnFromMap(8.0f, item));
         h.CloseTips = false;
         const CTotemPanel::DarkCover& slot = g.Field->GetTotems().Dark[static_cast<size_t>(colour)];
@@ -436,7 +445,8 @@ TEST(Tutorial, TheTotemsTipPointsAtTheSlotOfTheTotemBought) {
                            g.GameTutorial().TipNumber() == 7;
                 },
                 10.0f));
-            ASSERT_TRUE(h.WaitForForm(g.Screens->TutorialForm) && arrow.Visible) << colour << page;
+            ASSERT_TRUE(h.WaitForForm(g.Screens->Form(CScreensManager::kTutorial)) && arrow.Visible)
+                << colour << page;
             const Rect r = RectOf(arrow);
             EXPECT_TRUE(At((r.l + r.r) / 2, r.b, 0.0f, 0.0f).Inside(in)) << colour << page;
             const FlowHarness::Picture with = h.Drawn(), without = h.Drawn(h.DrawFlagsOf(arrow));
@@ -447,7 +457,8 @@ TEST(Tutorial, TheTotemsTipPointsAtTheSlotOfTheTotemBought) {
                         row = y, col = x;
             EXPECT_TRUE(row >= px.row0 && row <= px.row1 && col >= px.col0 && col <= px.col1)
                 << colour << page << ": drawn to (" << col << ", " << row << ")";
-            ASSERT_TRUE(h.ClickControl(g.Screens->TutorialForm, ctl::kTutorialTipOk));
+            ASSERT_TRUE(
+                h.ClickControl(g.Screens->Form(CScreensManager::kTutorial), ctl::kTutorialTipOk));
         }
     }
 }

@@ -76,10 +76,10 @@ TEST_P(WindowFit, ScaledPictureAndClicksWhereTheButtonsShow) {
     for (const auto& [w, ht] : sizes) {
         SCOPED_TRACE(testing::Message() << w << "x" << ht);
         Resize(h, w, ht);
-        ClickShown(h, s.MainMenuForm, kIdHelp, w, ht);
-        ASSERT_TRUE(h.WaitForForm(s.HelpForm)) << "Help was not clicked";
-        ClickShown(h, s.HelpForm, kIdHelpClose, w, ht);
-        ASSERT_TRUE(h.WaitForForm(s.MainMenuForm)) << "Help was not closed";
+        ClickShown(h, s.Form(CScreensManager::kMainMenu), kIdHelp, w, ht);
+        ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kHelp))) << "Help was not clicked";
+        ClickShown(h, s.Form(CScreensManager::kHelp), kIdHelpClose, w, ht);
+        ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMainMenu))) << "Help was not closed";
         EXPECT_EQ(probe.BackBufferWidth(), 1024u) << "the game's screen keeps its size";
         EXPECT_EQ(probe.BackBufferHeight(), 768u);
     }

@@ -33,7 +33,8 @@ protected:
         layer = MakeSpriteLayer();
         count = MakeCounter();
         control = CSharedPtr<CUxWindow>(new CUxWindow(layer, CSharedPtr<CTextLayer>()));
-        adviser.Attach(count, control, CSharedPtr<CTexture>(), layer);
+        adviser.Attach(count, control, CSharedPtr<CTexture>(), layer,
+                       configs.Bonus.AdviserInterface);
     }
     // Frames of dt until the display answers `result`; how many it took.
     int FramesUntil(int32_t result, float dt, int limit = 1000) {
@@ -70,7 +71,7 @@ TEST_F(AdviserInterfaceTest, TheCounterShowsTheSecondsLeftRoundedUp) {
     CAdviserInterface other;
     CSharedPtr<CUxStatic> w = MakeCounter();
     other.Attach(w, CSharedPtr<CUxWindow>(new CUxWindow(layer, CSharedPtr<CTextLayer>())),
-                 CSharedPtr<CTexture>(), layer);
+                 CSharedPtr<CTexture>(), layer, configs.Bonus.AdviserInterface);
     other.AddTime(1, 5.0f);
     EXPECT_EQ(ShownBy(w), "5");
     other.AddTime(1, 5.0f);

@@ -1,8 +1,9 @@
 #pragma once
 // Shared pieces of the bonus tests: the object log in a scratch folder, the
-// parameter blocks and the board grid back at their defaults, a fixed random
-// seed, and drawing layers that need no device (sprites and particle systems
-// are kept and advanced, nothing is drawn).
+// fixture's own parameter blocks (the defaults until a test changes or loads
+// them) and board grid (the quest board until a test sets it), a fixed random
+// seed, and drawing layers that need
+// no device (sprites and particle systems are kept and advanced, nothing is drawn).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -63,23 +64,14 @@ inline std::vector<int32_t> Codes(const std::vector<CBonusEvent>& events) {
 
 class BonusFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        g_gemsParams = CGemsParametres();
-        g_bonusParams = CBonusParametres();
-        SetBoardGrid(-194.5f, 340.5f, 50.0f, 8, 8, 83.0f, 83.0f);
-        Rand15::Global().Seed(4242);
-    }
-    void TearDown() override {
-        g_gemsParams = CGemsParametres();
-        g_bonusParams = CBonusParametres();
-    }
+    void SetUp() override { Rand15::Global().Seed(4242); }
 
     std::string Log() const { return log_.Text(); }
 
     // A manager with all seven layers (sprite 1 to 3, quad 1 and 2, particles
     // 1 and 2).
     CSharedPtr<CBonusManager> LayeredManager() {
-        CSharedPtr<CBonusManager> m(new CBonusManager());
+        CSharedPtr<CBonusManager> m(new CBonusManager(context));
         sprite1 = MakeSpriteLayer();
         sprite2 = MakeSpriteLayer();
         sprite3 = MakeSpriteLayer();
@@ -91,6 +83,10 @@ protected:
         return m;
     }
 
+    // The blocks and the board every bonus and manager of the test reads.
+    CBonusConfigs configs;
+    CBoardGrid grid;
+    CBonusContext context{configs.Gems, configs.Bonus, grid};
     testsupport::TempDir dir_;
     testsupport::CapturedLog log_{dir_};
     CSharedPtr<CSpriteLayer> sprite1, sprite2, sprite3;

@@ -29,7 +29,7 @@ TEST_F(GemTest, OnTheBoardItShowsItsColoursHaloAndTwoFlares) {
     EXPECT_TRUE(Holds(sprite1, gem.Flares[0]));
     EXPECT_TRUE(Holds(sprite1, gem.Flares[1]));
     EXPECT_EQ(SpriteCount(sprite2), 0u);
-    EXPECT_EQ(gem.Halo->PackedColour, g_gemsParams.Halo.Color[5]);
+    EXPECT_EQ(gem.Halo->PackedColour, configs.Gems.Halo.Color[5]);
     // Colour 5: second column, second row of the halo atlas.
     EXPECT_FLOAT_EQ(gem.Halo->Frames[0].U, 0.25f);
     EXPECT_FLOAT_EQ(gem.Halo->Frames[0].V, 0.5f);
@@ -161,7 +161,7 @@ TEST_F(GemTest, HidingStopsTheTrailAndShowingInFlightStartsANewOne) {
 }
 
 TEST_F(GemTest, WithoutLayersAGemStillFliesAndReports) {
-    CBonusManager bare;
+    CBonusManager bare(context);
     CSharedPtr<CBonus> h;
     bare.CreateGem(h, 6, 1);
     h->Place(0.0f, 0.0f, 50.0f, 39.0f, 0, 0);

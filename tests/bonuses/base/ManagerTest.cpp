@@ -17,8 +17,8 @@ namespace {
 // Queues the given codes on its next update, then returns `result`.
 class Chatty : public CBonusPlain {
 public:
-    explicit Chatty(std::vector<int32_t> codes, int32_t result = 1)
-        : CBonusPlain(kScore), codes_(std::move(codes)), result_(result) {}
+    Chatty(const CBonusContext& context, std::vector<int32_t> codes, int32_t result = 1)
+        : CBonusPlain(kScore, context), codes_(std::move(codes)), result_(result) {}
     int32_t Update(float) override {
         for (int32_t c : codes_)
             QueueEvent(c, static_cast<int32_t>(Events.size()));
@@ -34,10 +34,10 @@ private:
 class ManagerTest : public BonusFixture {};
 
 TEST_F(ManagerTest, EventsArriveInOrderWithTheBonusThatQueuedThem) {
-    CBonusManager m;
-    CSharedPtr<CBonus> a(new Chatty({6, 7, 8}));
-    CSharedPtr<CBonus> gone(new Chatty({9}, 0));
-    CSharedPtr<CBonus> b(new Chatty({13}));
+    CBonusManager m(context);
+    CSharedPtr<CBonus> a(new Chatty(context, {6, 7, 8}));
+    CSharedPtr<CBonus> gone(new Chatty(context, {9}, 0));
+    CSharedPtr<CBonus> b(new Chatty(context, {13}));
     m.AddBonus(a);
     m.AddBonus(gone);
     m.AddBonus(b);
@@ -57,11 +57,11 @@ TEST_F(ManagerTest, EventsArriveInOrderWithTheBonusThatQueuedThem) {
 }
 
 TEST_F(ManagerTest, IdleTestsWaitForPendingEventsAndEveryBonus) {
-    CBonusManager m;
+    CBonusManager m(context);
     EXPECT_EQ(m.AreAllPlaced(), 1);
     EXPECT_EQ(m.AreEffectsDone(), 1);
 
-    CSharedPtr<CBonus> plain(new CBonusPlain(CBonus::kScore));
+    CSharedPtr<CBonus> plain(new CBonusPlain(CBonus::kScore, context));
     m.AddBonus(plain);
     EXPECT_EQ(m.AreAllPlaced(), 0);
     plain->Place(0.0f, 0.0f, 50.0f, 39.0f, 0, 0);
@@ -83,10 +83,10 @@ TEST_F(ManagerTest, IdleTestsWaitForPendingEventsAndEveryBonus) {
 }
 
 TEST_F(ManagerTest, RemovingKeepsPendingRecordsValid) {
-    CBonusManager m;
+    CBonusManager m(context);
     m.EffectFactor = 0.5f;
-    CSharedPtr<CBonus> a(new Chatty({3}));
-    CSharedPtr<CBonus> b(new CBonusPlain(CBonus::kFlash));
+    CSharedPtr<CBonus> a(new Chatty(context, {3}));
+    CSharedPtr<CBonus> b(new CBonusPlain(CBonus::kFlash, context));
     EXPECT_EQ(m.AddBonus(a), 0);
     EXPECT_EQ(m.AddBonus(b), 1);
     EXPECT_FLOAT_EQ(a->EffectFactor, 0.5f);
@@ -109,11 +109,11 @@ TEST_F(ManagerTest, RemovingKeepsPendingRecordsValid) {
 TEST_F(ManagerTest, FactoriesMakeTheKnownKindsOnly) {
     CSharedPtr<CBonusManager> m = LayeredManager();
     m->EffectFactor = 0.75f;
-    CSharedPtr<CBonus> out(new CBonusPlain(CBonus::kScore));
+    CSharedPtr<CBonus> out(new CBonusPlain(CBonus::kScore, context));
     for (int32_t type : {-1, 0, 1, 8, 100}) {
         m->CreateBonus(out, type, 0, 0, 1);
         EXPECT_TRUE(out.IsNull()) << type;
-        EXPECT_EQ(NewBonusOfType(type), nullptr);
+        EXPECT_EQ(NewBonusOfType(type, context), nullptr);
     }
     for (int32_t colour : {-1, 8, 100}) {
         m->CreateGem(out, colour, 1);
@@ -208,7 +208,7 @@ protected:
 
 TEST_F(TextureLoadTest, LoadsEveryBonusPictureIntoItsSlot) {
     WriteAll();
-    CBonusManager m;
+    CBonusManager m(context);
     ASSERT_EQ(m.LoadTextures(*device, Gfx()), 1) << Log();
     const char* names[] = {"AllGemLights", "AllGems", "GemFlares", nullptr, "Bonus1",
                            "Bonus2",       "Bonus3",  "Bonus4",    "Bonus5"};
@@ -228,7 +228,7 @@ TEST_F(TextureLoadTest, LoadsEveryBonusPictureIntoItsSlot) {
 TEST_F(TextureLoadTest, TheFirstMissingPictureStopsTheLoad) {
     WriteAll();
     std::filesystem::remove(Gfx() + "Bonus3.tga");
-    CBonusManager m;
+    CBonusManager m(context);
     EXPECT_EQ(m.LoadTextures(*device, Gfx()), 0);
     EXPECT_NE(Log().find(" Unable to load Bonus3 Texture!\n"), std::string::npos) << Log();
     EXPECT_FALSE(m.Textures[CBonusManager::kBonus2].IsNull());
@@ -236,7 +236,7 @@ TEST_F(TextureLoadTest, TheFirstMissingPictureStopsTheLoad) {
 
     // Without its alpha companion the gem lights fail first.
     std::filesystem::remove(Gfx() + "AllGemLights_alpha.jpg");
-    CBonusManager n;
+    CBonusManager n(context);
     EXPECT_EQ(n.LoadTextures(*device, Gfx()), 0);
     EXPECT_NE(Log().find(" Unable to load AllGemLights Texture!\n"), std::string::npos);
     EXPECT_TRUE(n.Textures[CBonusManager::kAllGems].IsNull());

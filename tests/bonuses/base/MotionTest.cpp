@@ -8,7 +8,7 @@ namespace {
 class MotionTest : public BonusFixture {
 protected:
     CSharedPtr<CBonus> Plain(int32_t kind = CBonus::kScore) {
-        return CSharedPtr<CBonus>(new CBonusPlain(kind));
+        return CSharedPtr<CBonus>(new CBonusPlain(kind, context));
     }
 };
 
@@ -113,7 +113,7 @@ TEST_F(MotionTest, PlaceReportsABonusMadeInPlayOncePerPlace) {
 }
 
 TEST_F(MotionTest, FlyOutGrowsFadesAndEndsTheBonus) {
-    CBonusManager m;
+    CBonusManager m(context);
     CSharedPtr<CBonus> b = Plain();
     m.AddBonus(b);
     b->Place(0.0f, 0.0f, 50.0f, 39.0f, 0, 0);
@@ -143,7 +143,7 @@ TEST_F(MotionTest, FlyOutGrowsFadesAndEndsTheBonus) {
 }
 
 TEST_F(MotionTest, APopAsksForANewCapAndOnlyWaitsForThatEvent) {
-    CBonusManager m;
+    CBonusManager m(context);
     CSharedPtr<CBonus> b = Plain(CBonus::kTime);
     m.AddBonus(b);
     b->Pos[0] = 0.0f;
@@ -199,13 +199,13 @@ TEST_F(MotionTest, RampsRunBetweenTheFarEndAndTheCell) {
     EXPECT_FLOAT_EQ(CBonus::PopRamp(0.9f, 1.0f, 2.0f).Alpha, 1.0f);
 
     // Outside a motion the ramp is neutral.
-    CBonusPlain b(CBonus::kTnt);
+    CBonusPlain b(CBonus::kTnt, context);
     EXPECT_FLOAT_EQ(b.MotionRamp().Scale, 1.0f);
     EXPECT_FLOAT_EQ(b.MotionRamp().Alpha, 1.0f);
 }
 
 TEST_F(MotionTest, AHiddenBonusIsFrozenAndKept) {
-    CBonusManager m;
+    CBonusManager m(context);
     CSharedPtr<CBonus> b = Plain();
     m.AddBonus(b);
     b->FlyIn(0.0f, 0.0f, 50.0f, 39.0f, 0, 0, 0, 0.5f);
@@ -223,7 +223,7 @@ TEST_F(MotionTest, AHiddenBonusIsFrozenAndKept) {
 }
 
 TEST_F(MotionTest, SizeAndCapColourFollowTheCap) {
-    CBonusPlain b(CBonus::kFlash);
+    CBonusPlain b(CBonus::kFlash, context);
     b.SetSize(76.0f);
     EXPECT_FLOAT_EQ(b.Scale, 2.0f);
     SetBonusColour(b, 4);

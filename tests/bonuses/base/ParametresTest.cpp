@@ -10,16 +10,15 @@ namespace {
 class ParametresTest : public BonusFixture {
 protected:
     int32_t Load(const std::string& gems, const std::string& bonus) {
-        return LoadBonusConfigs(gems.empty() ? dir_.Path("none.cfg") : dir_.Write("Gems.cfg", gems),
-                                bonus.empty() ? dir_.Path("none.cfg")
-                                              : dir_.Write("Bonus.cfg", bonus));
+        return configs.Load(gems.empty() ? dir_.Path("none.cfg") : dir_.Write("Gems.cfg", gems),
+                            bonus.empty() ? dir_.Path("none.cfg") : dir_.Write("Bonus.cfg", bonus));
     }
 };
 
 TEST_F(ParametresTest, MissingFilesGiveTheDefaults) {
     ASSERT_EQ(Load("", ""), 1);
-    const CBonusParametres& b = g_bonusParams;
-    const CGemsParametres& g = g_gemsParams;
+    const CBonusParametres& b = configs.Bonus;
+    const CGemsParametres& g = configs.Gems;
     EXPECT_FLOAT_EQ(b.TNT.ExpSparkCount, 62.831856f);
     EXPECT_EQ(b.Flash.Intensity, 0x7FFFFFFFu);
     EXPECT_EQ(b.TNT.RingColor, 0xFFFFFF80u);
@@ -53,7 +52,7 @@ TEST_F(ParametresTest, MissingFilesGiveTheDefaults) {
     EXPECT_EQ(b.Solidarity.BoltColor, 0xFFFFC8C8u);
 
     // Every bonus's scale is its size over 38.
-    CBonusPlain bonus(CBonus::kTnt);
+    CBonusPlain bonus(CBonus::kTnt, context);
     bonus.Place(0.0f, 0.0f, 50.0f, 39.0f, 0, 0);
     EXPECT_FLOAT_EQ(bonus.Scale, 1.0263158f);
     EXPECT_EQ(Log().find("must be above"), std::string::npos);
@@ -68,8 +67,8 @@ TEST_F(ParametresTest, ValuesAreConvertedAsTheirFormsSay) {
          "[Flash]\nIntensity=1\nRadius=wide\n"
          "[Time]\nTarget=0 0 5\n"
          "[Adviser]\nGlobalShift=10 20\nRimShift=1 2\n");
-    const CGemsParametres& g = g_gemsParams;
-    const CBonusParametres& b = g_bonusParams;
+    const CGemsParametres& g = configs.Gems;
+    const CBonusParametres& b = configs.Bonus;
     EXPECT_EQ(g.Halo.Color[3], 0xFF00FF00u);
     EXPECT_EQ(g.Gems.ParticleColor[3], 0x0000FF00u);
     EXPECT_EQ(g.Halo.Method, 0);
@@ -79,7 +78,7 @@ TEST_F(ParametresTest, ValuesAreConvertedAsTheirFormsSay) {
     // A triple given two numbers keeps the default third.
     EXPECT_FLOAT_EQ(g.Gems.TargetPos[1], 20.0f);
     EXPECT_FLOAT_EQ(g.Gems.TargetPos[2], -150.0f);
-    EXPECT_FLOAT_EQ(CBonus::ReferenceSize(), 76.0f);
+    EXPECT_FLOAT_EQ(CBonusPlain(CBonus::kTnt, context).ReferenceSize(), 76.0f);
 
     // A vertical wire through the middle: its normal points along x.
     const CTntWire& w = b.TNT.Wire[0];
@@ -107,8 +106,8 @@ TEST_F(ParametresTest, DivisorsOfZeroOrLessKeepTheirDefaults) {
          "[Time]\nPreFlyTime=0\nFlyTime=0\nPostFlyTime=-1\n"
          "[Adviser]\nSpeed=0\n"
          "[Solidarity]\nBoltSpeed=0\nRingLifeTime=none\nRingT=0\n");
-    const CGemsParametres& g = g_gemsParams;
-    const CBonusParametres& b = g_bonusParams;
+    const CGemsParametres& g = configs.Gems;
+    const CBonusParametres& b = configs.Bonus;
     const CGemsParametres dg;
     const CBonusParametres db;
     EXPECT_FLOAT_EQ(g.Halo.T, dg.Halo.T);
@@ -139,14 +138,14 @@ TEST_F(ParametresTest, FlareOffsetsFallInsideTheColoursEllipse) {
     Load("[SmallFlares]\nOriginSize4=40 10\n", "");
     for (int i = 0; i < 500; ++i) {
         float dx = 0.0f, dy = 0.0f;
-        g_gemsParams.RandomFlareOffset(4, 0, &dx, &dy);
+        configs.Gems.RandomFlareOffset(4, 0, &dx, &dy);
         // Inside the ellipse of half axes 20 and 5.
         EXPECT_LE((dx / 20.0f) * (dx / 20.0f) + (dy / 5.0f) * (dy / 5.0f), 1.0001f);
     }
     // A colour outside the tables uses the first colour's ellipse.
     for (int colour : {-3, 8, 1000}) {
         float dx = 0.0f, dy = 0.0f;
-        g_gemsParams.RandomFlareOffset(colour, 1, &dx, &dy);
+        configs.Gems.RandomFlareOffset(colour, 1, &dx, &dy);
         EXPECT_LE(std::hypot(dx, dy), 13.0001f);
     }
 }

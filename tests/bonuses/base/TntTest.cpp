@@ -75,7 +75,7 @@ TEST_F(TntTest, FiringReportsTheExplosionThenEveryCellOfTheBlast) {
     EXPECT_TRUE(manager->Bonuses.empty());
 
     // The board grid gives the board's size.
-    SetBoardGrid(-100.0f, 100.0f, 50.0f, 5, 4, 40.0f, 40.0f);
+    grid.Set(-100.0f, 100.0f, 50.0f, 5, 4, 40.0f, 40.0f);
     CSharedPtr<CBonus> h2;
     CBonusTNT& small = Tnt(h2, 3, 4, 3);
     small.Fire();
@@ -129,7 +129,7 @@ TEST_F(TntTest, TheExplosionGrowsItsRingAndThrowsFallingSparks) {
     EXPECT_TRUE(particles2->BlendedSystems().empty());
     auto* sparks = dynamic_cast<CSparksParticleSystem*>(particles1->BlendedSystems()[0].Get());
     ASSERT_NE(sparks, nullptr);
-    EXPECT_FLOAT_EQ(sparks->GravityFactor, -g_bonusParams.TNT.ExpSparkGravity / -9.8f);
+    EXPECT_FLOAT_EQ(sparks->GravityFactor, -configs.Bonus.TNT.ExpSparkGravity / -9.8f);
     EXPECT_GT(sparks->LiveCount, 0);
 
     // The explosion outlives the TNT.

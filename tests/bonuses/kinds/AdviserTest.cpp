@@ -19,7 +19,7 @@ CBonusAdviser& AsAdviser(const CSharedPtr<CBonus>& b) {
 TEST_F(AdviserTest, FliesToTheHintDisplayAndArrivesOnce) {
     CSharedPtr<CBonus> b = Make(CBonus::kAdviser, 1);
     CBonusAdviser& a = AsAdviser(b);
-    const CBonusParametres::AdviserSection& p = g_bonusParams.Adviser;
+    const CBonusParametres::AdviserSection& p = configs.Bonus.Adviser;
     const float dx = p.Target[0] - b->Pos[0], dy = p.Target[1] - b->Pos[1];
     const float flight = std::sqrt(dx * dx + dy * dy) / p.Speed;
 
@@ -55,7 +55,7 @@ TEST_F(AdviserTest, FliesToTheHintDisplayAndArrivesOnce) {
 
 TEST_F(AdviserTest, FiredAtTheTargetFliesForTheShortestTime) {
     CSharedPtr<CBonus> b = Make(CBonus::kAdviser, 0);
-    const CBonusParametres::AdviserSection& p = g_bonusParams.Adviser;
+    const CBonusParametres::AdviserSection& p = configs.Bonus.Adviser;
     b->Place(p.Target[0], p.Target[1], p.Target[2], 39.0f, 3, 4);
     b->Fire();
     EXPECT_FLOAT_EQ(b->Duration, 0.1f / p.Speed);
@@ -71,7 +71,7 @@ TEST_F(AdviserTest, SplitPictureHalvesSitSideBySide) {
     Frame(0.01f);  // laid out at its cell
     ASSERT_EQ(a.Sprites.size(), 4u);
     const float s = b->Scale;
-    const CBonusParametres::AdviserSection& p = g_bonusParams.Adviser;
+    const CBonusParametres::AdviserSection& p = configs.Bonus.Adviser;
     EXPECT_FLOAT_EQ(a.Sprites[0]->Width, 44.0f * s);
     EXPECT_NEAR(a.Sprites[1]->Position.X - a.Sprites[0]->Position.X, 44.0f * s, 1e-4f);
     EXPECT_NEAR(0.5f * (a.Sprites[0]->Position.X + a.Sprites[1]->Position.X),

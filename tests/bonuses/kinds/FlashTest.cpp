@@ -103,8 +103,8 @@ TEST_F(FlashTest, SparksSpinAndFlickerWithinTheirFrames) {
         EXPECT_EQ(flash.Extra[i]->Frames.size(), 4u * CBonusFlash::kSparkFrames);
         EXPECT_EQ(flash.Extra[i]->SpinOn, 1);
         const float speed = std::fabs(flash.Extra[i]->SpinSpeed);
-        EXPECT_GE(speed, 0.75f * g_bonusParams.Flash.W - 1e-4f);
-        EXPECT_LE(speed, 1.25f * g_bonusParams.Flash.W + 1e-4f);
+        EXPECT_GE(speed, 0.75f * configs.Bonus.Flash.W - 1e-4f);
+        EXPECT_LE(speed, 1.25f * configs.Bonus.Flash.W + 1e-4f);
         last.push_back(flash.Extra[i]->CurrentFrame);
     }
     for (int f = 0; f < 200; ++f) {

@@ -62,15 +62,9 @@ class KindsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Rand15::Global().Seed(12345);
-        g_gemsParams = CGemsParametres();
-        g_bonusParams = CBonusParametres();
-        SetBoardGrid(-194.5f, 340.5f, 50.0f, 8, 8, 83.0f, 83.0f);
         manager.SetLayers(sprite1, quad1, particles1, sprite2, particles2, quad2, sprite3);
     }
-    void TearDown() override {
-        manager.Clear();
-        g_bonusParams = CBonusParametres();
-    }
+    void TearDown() override { manager.Clear(); }
 
     // A bonus of that type and level made by the manager's factory, placed on
     // cell (column, row) of the board.
@@ -82,7 +76,7 @@ protected:
         if (b.IsNull())
             return b;
         float at[3];
-        g_boardGrid.CellToScreen(at, column, row);
+        grid.CellToScreen(at, column, row);
         b->Place(at[0], at[1], at[2], 39.0f, column, row);
         return b;
     }
@@ -111,7 +105,11 @@ protected:
     CSharedPtr<CQuadLayer> quad2 = MakeQuadLayer();
     CSharedPtr<CParticleSystemsManager> particles1 = NewParticles();
     CSharedPtr<CParticleSystemsManager> particles2 = NewParticles();
-    CBonusManager manager;
+    // The blocks and the board the test's bonuses read: the defaults unless a
+    // test changes them.
+    CBonusConfigs configs;
+    CBoardGrid grid;
+    CBonusManager manager{CBonusContext{configs.Gems, configs.Bonus, grid}};
 };
 
 } // namespace kindstest

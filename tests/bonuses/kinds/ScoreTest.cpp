@@ -74,7 +74,7 @@ TEST_F(ScoreTest, SparkleFollowsTheCoinsAtItsOwnRate) {
     EXPECT_GE(started, 10);
     EXPECT_LE(started, 22);
     // The origins turn with the coins.
-    const float r = b->Scale * g_bonusParams.Score.CoinOrbitRadius;
+    const float r = b->Scale * configs.Bonus.Score.CoinOrbitRadius;
     const float angle = s.Sprites[1]->Angle;
     EXPECT_NEAR(emitters[0].Offset.X, std::cos(angle) * r, 1e-3f);
     EXPECT_NEAR(emitters[0].Offset.Y, std::sin(angle) * r, 1e-3f);

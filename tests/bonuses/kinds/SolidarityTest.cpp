@@ -22,8 +22,8 @@ protected:
         return static_cast<CBonusSolidarity&>(*b);
     }
     // (distance along the path + bolt length) / bolt speed - lead time.
-    static float Delay(float distance) {
-        const auto& p = g_bonusParams.Solidarity;
+    float Delay(float distance) const {
+        const auto& p = configs.Bonus.Solidarity;
         return std::max(0.0f, (distance + p.BoltLength) / p.BoltSpeed - p.TermTime);
     }
     static std::vector<float> PathXs(const CBonusSolidarity& s) {
@@ -58,7 +58,7 @@ TEST_F(SolidarityTest, PathTakesTheNearestTargetNextAndDelaysFollowIt) {
 
 TEST_F(SolidarityTest, FirstTargetIsTheNearestTheBoltTakesLongEnoughToReach) {
     CSharedPtr<CBonus> b = MakeAtOrigin(0);
-    g_bonusParams.Solidarity.TermTime = 1.0f;  // (sqrt(d) + 1000) / 1200 >= 1: 200 units out
+    configs.Bonus.Solidarity.TermTime = 1.0f; // (sqrt(d) + 1000) / 1200 >= 1: 200 units out
     std::vector<float> delays;
     b->SetTargets({{100.0f, 0.0f}, {250.0f, 0.0f}, {-400.0f, 0.0f}}, delays);
     EXPECT_EQ(PathXs(As(b)), (std::vector<float>{250.0f, 100.0f, -400.0f}));
@@ -180,7 +180,7 @@ TEST_F(SolidarityTest, VariantsSetTailsAndTheSizeOfTheFlash) {
 TEST_F(SolidarityTest, RingsPulseAndTailsScroll) {
     CSharedPtr<CBonus> b = MakeAtOrigin(0);
     const CBonusSolidarity& s = As(b);
-    const auto& p = g_bonusParams.Solidarity;
+    const auto& p = configs.Bonus.Solidarity;
     Frame(0.01f);
     EXPECT_EQ(s.Rings.size(), 1u);  // the first update starts a ring
     for (int f = 0; f < 300; ++f) {

@@ -43,7 +43,7 @@ TEST_F(TimeTest, TwirlFliesToTheTimerAndTheTimeIsWonOnce) {
     ASSERT_FALSE(t.Twirl.IsNull());
     EXPECT_EQ(CountSystems<CCollection2ParticleSystem>(*particles1), 2u);
 
-    const CBonusParametres::TimeSection& p = g_bonusParams.Time;
+    const CBonusParametres::TimeSection& p = configs.Bonus.Time;
     Frame(p.PreFlyTime);
     // Halfway through the flight, the twirl is halfway to the timer.
     Frame(0.5f * p.FlyTime);

@@ -285,10 +285,8 @@ TEST_F(GameFolderTest, ConfigurationFilesRead) {
         EXPECT_TRUE(uv.U >= 0.0f && uv.U <= 1.0f && uv.V >= 0.0f && uv.V <= 1.0f)
             << "frame piece " << i / 4 << " reaches outside its picture";
     }
-    EXPECT_EQ(LoadBonusConfigs(config + "Gems.cfg", config + "Bonus.cfg"), 1);
-    // Put the built-in blocks back for whatever runs next in this process.
-    g_gemsParams = CGemsParametres();
-    g_bonusParams = CBonusParametres();
+    CBonusConfigs bonusConfigs;
+    EXPECT_EQ(bonusConfigs.Load(config + "Gems.cfg", config + "Bonus.cfg"), 1);
 }
 
 // Every picture the built parts name: the game object's own list and its
@@ -333,7 +331,9 @@ TEST_F(GameFolderTest, EveryPictureTheGameNamesLoads) {
             backdrops.SetBackground(id);
         EXPECT_EQ(log.Text().find("Error"), std::string::npos) << log.Text();
     }
-    CBonusManager bonuses;
+    const CBonusConfigs bonusConfigs;
+    const CBoardGrid grid;
+    CBonusManager bonuses(CBonusContext{bonusConfigs.Gems, bonusConfigs.Bonus, grid});
     EXPECT_EQ(bonuses.LoadTextures(*Device, gfx), 1);
 }
 

@@ -30,6 +30,7 @@
 #include "tools/gen/MenuFormLoad.h"
 #include "tools/gen/MenuMap.h"
 #include "tools/gen/MenuPages.h"
+#include "totems/BoardGrid.h"
 #include "totems/TotemPanel.h"
 #include "ui/UxForm.h"
 #include "ui/UxStatic.h"
@@ -269,7 +270,8 @@ TEST_F(MenuFormsTest, MenuFormsBuildWithTheirTexturesAndBoundControls) {
     }
     CQuestFieldLayout frame;
     frame.Load(Game(Paths.ConfigPath + "Skin.cfg"));
-    CTotemPanel t;
+    const CBoardGrid grid;
+    CTotemPanel t(grid);
     t.LoadConfig(Game(Paths.ConfigPath + "Totems.cfg"));
     for (int c = 0; c < 7; ++c) {
         tablet.push_back({{frame.BaseOrigin[0] + gen::kTabletOffset + gen::GrooveCentre(c).x,

@@ -61,7 +61,8 @@ public:
             1.0f, field_->CapListForTerminators(), CSharedPtr<CParticleSystemsManager>(),
             CSharedPtr<CQuadLayer>(), CSharedPtr<CQuadLayer>(), CSharedPtr<CSpriteLayer>()));
         field_->AttachTerminators(terminators_);
-        field_->AttachBonuses(CSharedPtr<CBonusManager>(new CBonusManager()));
+        field_->AttachBonuses(CSharedPtr<CBonusManager>(new CBonusManager(
+            CBonusContext{bonusConfigs_.Gems, bonusConfigs_.Bonus, field_->Grid()})));
         field_->AttachGemsBar(CSharedPtr<CGemsBar>(new CGemsBar()));
         field_->AttachCapSlot(CSharedPtr<CCapSlot>(new CCapSlot()));
     }
@@ -251,6 +252,7 @@ protected:
     CFieldMotion motion_;
     CLevelParams params_;
     CGameAux aux_;
+    CBonusConfigs bonusConfigs_;
     std::unique_ptr<CPlayField> field_;
     CSharedPtr<CTerminatorManager> terminators_;
 };

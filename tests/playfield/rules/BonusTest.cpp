@@ -9,7 +9,7 @@ namespace {
 // A Solidarity bonus whose rays take 0.1 s more for every further target.
 class RayBonus : public CBonusPlain {
 public:
-    RayBonus() : CBonusPlain(kSolidarity) {}
+    explicit RayBonus(const CBonusContext& context) : CBonusPlain(kSolidarity, context) {}
     void SetTargets(const std::vector<CBonusPoint>& targets, std::vector<float>& delays) override {
         Targets = targets;
         delays.clear();
@@ -48,7 +48,7 @@ protected:
     int32_t FiredCounter() { return d.Field().GetCounters().Sets[2].Get(5); }
 
     CSharedPtr<CBonus> Solidarity(int32_t level, int32_t column, int32_t row, RayBonus** ray) {
-        auto* b = new RayBonus();
+        auto* b = new RayBonus(d.Bonuses().Context);
         CSharedPtr<CBonus> handle(b);
         b->Param = level;
         b->Colour = 2;
