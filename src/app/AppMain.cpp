@@ -11,12 +11,12 @@
 #include "app/MainLoop.h"
 #include "engine/DataPaths.h"
 #include "engine/ObjectLog.h"
+#include "engine/Random.h"
 #include "engine/Renderer.h"
 #include "engine/SharedPtr.h"
 #include "engine/VideoSettings.h"
-#include "platform/Rand15.h"
-#include "platform/gpu/Gpu.h"
 #include "platform/gpu/FrameProbe.h"
+#include "platform/gpu/Gpu.h"
 #include "platform/os/FolderCheck.h"
 #include "platform/os/GameFolders.h"
 #include "platform/os/MessageBox.h"
@@ -126,7 +126,7 @@ int AppMain(const AppOptions& options) {
 
     // 2. Random seed.
     const uint32_t seed = TimerSeed();
-    Rand15::Global().Seed(seed);
+    SeedRandom(seed);
     std::srand(seed);
 
     // 3-4. Video settings.

@@ -17,9 +17,9 @@
 #include "app/GameShop.h"
 #include "app/GameTrophies.h"
 #include "backgrounds/BackgroundsManager.h"
+#include "engine/Random.h"
 #include "engine/StringTable.h"
 #include "engine/TextIds.h"
-#include "platform/Rand15.h"
 #include "playerdata/ProfileSettings.h"
 #include "playerdata/QuestSlots.h"
 #include "playerdata/QuestState.h"
@@ -162,7 +162,7 @@ void CGameContinue::RestoreSavedPlay(const CQuestState& q) {
                         std::max(remaining - GemsOnSavedBoard(q), 0));
     if (!Game.GemsBar.IsNull())
         for (int32_t i = remaining; i < Game.GameFlow().LevelGems(); ++i)
-            Game.GemsBar->AddGem(Rand15::Global().Next() % CGemsBar::kColours);
+            Game.GemsBar->AddGem(RandomDraw() % CGemsBar::kColours);
 
     Game.GamePlayAids().RestoreSavedSandbox(q);
 }

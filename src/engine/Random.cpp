@@ -17,6 +17,14 @@ uint32_t ToChannel(float v) {
 
 } // namespace
 
+void SeedRandom(uint32_t seed) {
+    Rand15::Global().Seed(seed);
+}
+
+int32_t RandomDraw() {
+    return Rand15::Global().Next();
+}
+
 float RandomFloat() {
     return static_cast<float>(Rand15::Global().Next() / static_cast<double>(Rand15::kMax));
 }

@@ -4,6 +4,12 @@
 #include <cstdint>
 #include <string_view>
 
+// The game's generator started again from `seed` (once, at start-up).
+void SeedRandom(uint32_t seed);
+
+// One draw of the generator: 0 to 32767.
+int32_t RandomDraw();
+
 // One draw divided by 32767: 0.0 and 1.0 are both possible.
 float RandomFloat();
 

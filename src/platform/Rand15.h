@@ -15,7 +15,8 @@ public:
     }
     uint32_t State() const { return state_; }
 
-    // The one generator the game draws from; seeded once at start-up.
+    // The one generator the game draws from, through the engine's random
+    // helpers (engine/Random.h) alone; seeded once at start-up.
     static Rand15& Global();
 
 private:
