@@ -76,14 +76,14 @@ CGame::CGame(CSharedPtr<CRenderer> renderer, os::Window* window, CSharedPtr<snd:
     Motion.SwapTime = Paths.SwapTime;
     GameChallengesPart = std::make_unique<CGameChallenges>(*this);
     GameEventsPart = std::make_unique<CGameEvents>(*this);
-    GameVideoPart = std::make_unique<CGameVideo>(*this);
+    GameVideoPart = std::make_unique<CGameVideo>(Renderer, Device, Paths, Graphics);
     GameScreensPart = std::make_unique<CGameScreens>(*this);
     GameLoaderPart = std::make_unique<CGameLoader>(*this);
     GameFlowPart = std::make_unique<CGameFlow>(*this);
     GameContinuePart = std::make_unique<CGameContinue>(*this);
     GameQuitPart = std::make_unique<CGameQuit>(*this);
     GameMenusPart = std::make_unique<CGameMenus>(*this);
-    GameStoryPart = std::make_unique<CGameStory>(*this);
+    GameStoryPart = std::make_unique<CGameStory>(*GameFlowPart, *GameMenusPart, Screens);
     GameInputPart = std::make_unique<CGameInput>(*this);
     GamePlayerDataPart = std::make_unique<CGamePlayerData>(*this);
     GameTrophiesPart = std::make_unique<CGameTrophies>(*this);

@@ -3,14 +3,16 @@
 // from the marker of the level won to that of the next one).
 #include "app/GameStory.h"
 
-#include "app/Game.h"
+#include "app/GameFlow.h"
 #include "app/GameMenus.h"
 #include "audio/MusicPlayer.h"
 #include "screens/ControlIds.h"
 #include "screens/ScreensManager.h"
 #include "ui/UxForm.h"
 
-CGameStory::CGameStory(CGame& game) : Game(game) {}
+CGameStory::CGameStory(CGameFlow& flow, CGameMenus& menus,
+                       const CSharedPtr<CScreensManager>& screens)
+    : Flow(flow), Menus(menus), Screens(screens) {}
 
 namespace {
 
@@ -24,14 +26,14 @@ constexpr float kMapStepWalk = 1.0f;
 } // namespace
 
 void CGameStory::ShowStory() {
-    Game.GameFlow().ShowMenus();
-    Game.GameFlow().RequestMusic(kMusicStoryline);
-    if (Game.Screens.IsNull() || Game.Screens->Form(CScreensManager::kIntro).IsNull() ||
-        Game.Screens->StoryTexts().empty()) {
-        Game.GameMenus().ShowQuestMap(0);
+    Flow.ShowMenus();
+    Flow.RequestMusic(kMusicStoryline);
+    if (Screens.IsNull() || Screens->Form(CScreensManager::kIntro).IsNull() ||
+        Screens->StoryTexts().empty()) {
+        Menus.ShowQuestMap(0);
         return;
     }
-    CScreensManager& s = *Game.Screens;
+    CScreensManager& s = *Screens;
     Open = 1;
     // The picture is loaded only while the story is told.
     s.RecreateIntroTexture(1);
@@ -42,9 +44,9 @@ void CGameStory::ShowStory() {
 int32_t CGameStory::OnStoryClick(int32_t id) {
     if (id != ctl::kIntroNext && id != ctl::kIntroSkip)
         return 0;
-    if (!Open || Game.Screens.IsNull())
+    if (!Open || Screens.IsNull())
         return 1;
-    CScreensManager& s = *Game.Screens;
+    CScreensManager& s = *Screens;
     const int32_t next = s.StoryPage() + 1;
     if (id == ctl::kIntroSkip || next >= static_cast<int32_t>(s.StoryTexts().size())) {
         EndStory();
@@ -58,20 +60,20 @@ void CGameStory::EndStory() {
     if (!Open)
         return;
     Open = 0;
-    if (!Game.Screens.IsNull()) {
-        CScreensManager& s = *Game.Screens;
+    if (!Screens.IsNull()) {
+        CScreensManager& s = *Screens;
         // A text still fading in must not outshine the page going.
         s.FadeOutStoryText(kStoryFade);
         s.FadeOut(s.Form(CScreensManager::kIntro), kStoryFade);
     }
-    Game.GameMenus().ShowQuestMap(0);
+    Menus.ShowQuestMap(0);
 }
 
 void CGameStory::OnStoryFaded(const CUxEvent& event) {
-    if (event.Kind != CUxEvent::kFadedOut || Game.Screens.IsNull() || Open ||
-        event.Sender.Get() != Game.Screens->Form(CScreensManager::kIntro).Get())
+    if (event.Kind != CUxEvent::kFadedOut || Screens.IsNull() || Open ||
+        event.Sender.Get() != Screens->Form(CScreensManager::kIntro).Get())
         return;
-    Game.Screens->RecreateIntroTexture(0);
+    Screens->RecreateIntroTexture(0);
 }
 
 void CGameStory::StartMapStep(int32_t beforeStep) {
@@ -80,10 +82,10 @@ void CGameStory::StartMapStep(int32_t beforeStep) {
 }
 
 void CGameStory::UpdateMapStep(float dt) {
-    if (!MapStepping || Game.Screens.IsNull() || Game.Screens->Form(CScreensManager::kMap).IsNull())
+    if (!MapStepping || Screens.IsNull() || Screens->Form(CScreensManager::kMap).IsNull())
         return;
     // The step waits for the map itself (a new stage's newspaper page first).
-    const CUxForm& map = *Game.Screens->Form(CScreensManager::kMap);
+    const CUxForm& map = *Screens->Form(CScreensManager::kMap);
     if (!map.Visible || !map.Active)
         return;
     MapStepTimer += dt;
@@ -91,13 +93,13 @@ void CGameStory::UpdateMapStep(float dt) {
     if (t >= 1.0f)
         FinishMapStep();
     else if (t > 0.0f)
-        Game.Screens->StepMapFlag(Game.GameFlow().Level(), t);
+        Screens->StepMapFlag(Flow.Level(), t);
 }
 
 void CGameStory::FinishMapStep() {
     if (!MapStepping)
         return;
     MapStepping = 0;
-    if (!Game.Screens.IsNull())
-        Game.Screens->SetMapLevelLabel(Game.GameFlow().Level(), 0);
+    if (!Screens.IsNull())
+        Screens->SetMapLevelLabel(Flow.Level(), 0);
 }

@@ -4,12 +4,18 @@
 // still to walk to the level and for how long the step has run.
 #include <cstdint>
 
-class CGame;
+#include "engine/SharedPtr.h"
+
+class CGameFlow;
+class CGameMenus;
+class CScreensManager;
 struct CUxEvent;
 
 class CGameStory {
 public:
-    explicit CGameStory(CGame& game);
+    // The flow it asks for the menus and the music, the menus whose map
+    // follows the story, and the game's screens (made later, at Init).
+    CGameStory(CGameFlow& flow, CGameMenus& menus, const CSharedPtr<CScreensManager>& screens);
     CGameStory(const CGameStory&) = delete;
     CGameStory& operator=(const CGameStory&) = delete;
 
@@ -34,7 +40,9 @@ public:
     void FinishMapStep();
 
 private:
-    CGame& Game;
+    CGameFlow& Flow;
+    CGameMenus& Menus;
+    const CSharedPtr<CScreensManager>& Screens;
     int32_t Open = 0;          // the story of a new quest is on screen
     int32_t MapStepping = 0;   // the map's flag is still to walk to the level
     float MapStepTimer = 0.0f; // seconds of the map step, once the map is in

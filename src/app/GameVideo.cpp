@@ -2,11 +2,12 @@
 // window the player had.
 #include "app/GameVideo.h"
 
-#include "app/Game.h"
+#include "engine/DataPaths.h"
 #include "engine/ObjectLog.h"
 #include "engine/RenderDevice.h"
 #include "engine/Renderer.h"
 #include "engine/Surface.h"
+#include "playerdata/GameOptions.h"
 
 namespace {
 
@@ -15,19 +16,22 @@ constexpr uint32_t kCursorSize = 32;
 
 } // namespace
 
-CGameVideo::CGameVideo(CGame& game) : Game(game) {}
+CGameVideo::CGameVideo(const CSharedPtr<CRenderer>& renderer,
+                       const CSharedPtr<CRenderDevice>& device, const CDataPaths& paths,
+                       const CGraphicsOptions& graphics)
+    : Renderer(renderer), Device(device), Paths(paths), Graphics(graphics) {}
 
 bool CGameVideo::IsFullScreen() const {
-    return !Game.Renderer.IsNull() && Game.Renderer->GetVideoSettings().fullScreen != 0;
+    return !Renderer.IsNull() && Renderer->GetVideoSettings().fullScreen != 0;
 }
 
 bool CGameVideo::SwitchFullScreen(bool fullScreen) {
-    if (Game.Renderer.IsNull())
+    if (Renderer.IsNull())
         return false;
     if (fullScreen == IsFullScreen())
         return true;
     uint32_t width = 0, height = 0, format = 0;
-    Game.Renderer->GetCurrentMode(fullScreen, &width, &height, &format);
+    Renderer->GetCurrentMode(fullScreen, &width, &height, &format);
     if (fullScreen) {
         // Back from full screen the window gets its old size again.
         WindowedWidth = width;
@@ -36,7 +40,7 @@ bool CGameVideo::SwitchFullScreen(bool fullScreen) {
         width = WindowedWidth;
         height = WindowedHeight;
     }
-    if (Game.Renderer->SwitchVideoMode(fullScreen, width, height, format))
+    if (Renderer->SwitchVideoMode(fullScreen, width, height, format))
         return true;
     LogObject(fullScreen ? "Unable to switch to full screen!\n"
                          : "Unable to switch to a window!\n");
@@ -44,25 +48,25 @@ bool CGameVideo::SwitchFullScreen(bool fullScreen) {
 }
 
 void CGameVideo::LoadCursor() {
-    if (Game.Device.IsNull() || Game.Renderer.IsNull())
+    if (Device.IsNull() || Renderer.IsNull())
         return;
-    if (Game.Device->FindSurface(CRenderer::kCursorSurface) < 0) {
+    if (Device->FindSurface(CRenderer::kCursorSurface) < 0) {
         CSharedPtr<CSurface> surface(new CSurface);
-        gpu::Device* device = Game.Device->GetDevice();
+        gpu::Device* device = Device->GetDevice();
         if (gpu::Failed(surface->Create(device, CRenderer::kCursorSurface, kCursorSize, kCursorSize,
                                         gpu::Fmt::A8R8G8B8)) ||
-            gpu::Failed(surface->LoadFromFile(device, Game.Paths.GfxPath + kCursorPicture, 1))) {
+            gpu::Failed(surface->LoadFromFile(device, Paths.GfxPath + kCursorPicture, 1))) {
             LogObject("Unable to load the cursor picture!\n");
             return;
         }
-        Game.Device->RegisterSurface(surface);
+        Device->RegisterSurface(surface);
     }
-    Game.Renderer->ApplyCursorSurface();
+    Renderer->ApplyCursorSurface();
     ApplyCursorChoice();
 }
 
 void CGameVideo::ApplyCursorChoice() {
-    if (!Game.Device.IsNull() && Game.Device->GetDevice() &&
-        Game.Device->FindSurface(CRenderer::kCursorSurface) >= 0)
-        Game.Device->GetDevice()->ShowCursor(Game.Graphics.GraphicalCursor ? 1 : 0);
+    if (!Device.IsNull() && Device->GetDevice() &&
+        Device->FindSurface(CRenderer::kCursorSurface) >= 0)
+        Device->GetDevice()->ShowCursor(Graphics.GraphicalCursor ? 1 : 0);
 }

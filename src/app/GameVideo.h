@@ -4,11 +4,19 @@
 // full screen, which the way back restores.
 #include <cstdint>
 
-class CGame;
+#include "engine/SharedPtr.h"
+
+class CRenderDevice;
+class CRenderer;
+struct CDataPaths;
+struct CGraphicsOptions;
 
 class CGameVideo {
 public:
-    explicit CGameVideo(CGame& game);
+    // The game's renderer and its device (made at PreInit), its data paths
+    // and the graphics options the player chose.
+    CGameVideo(const CSharedPtr<CRenderer>& renderer, const CSharedPtr<CRenderDevice>& device,
+               const CDataPaths& paths, const CGraphicsOptions& graphics);
 
     // The renderer's mode is full screen.
     bool IsFullScreen() const;
@@ -24,6 +32,9 @@ public:
     void ApplyCursorChoice();
 
 private:
-    CGame& Game;
+    const CSharedPtr<CRenderer>& Renderer;
+    const CSharedPtr<CRenderDevice>& Device;
+    const CDataPaths& Paths;
+    const CGraphicsOptions& Graphics;
     uint32_t WindowedWidth = 0, WindowedHeight = 0; // the window before full screen
 };
