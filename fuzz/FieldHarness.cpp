@@ -27,13 +27,13 @@ FieldHarness::FieldHarness(const CQuestFieldLayout& layout, const CBonusConfigs&
     params_.Speed = 0.05f;
     field_.reset(new CPlayField(caps_, &layout, &motion_, &params_, &aux_));
     terminators_ = CSharedPtr<CTerminatorManager>(new CTerminatorManager(
-        1.0f, &field_->CapList, CSharedPtr<CParticleSystemsManager>(), CSharedPtr<CQuadLayer>(),
-        CSharedPtr<CQuadLayer>(), CSharedPtr<CSpriteLayer>()));
-    field_->Terminators = terminators_;
-    field_->Bonuses = CSharedPtr<CBonusManager>(
-        new CBonusManager(CBonusContext{bonusConfigs.Gems, bonusConfigs.Bonus, field_->Grid()}));
-    field_->GemsBar = CSharedPtr<CGemsBar>(new CGemsBar());
-    field_->CapSlot = CSharedPtr<CCapSlot>(new CCapSlot());
+        1.0f, field_->CapListForTerminators(), CSharedPtr<CParticleSystemsManager>(),
+        CSharedPtr<CQuadLayer>(), CSharedPtr<CQuadLayer>(), CSharedPtr<CSpriteLayer>()));
+    field_->AttachTerminators(terminators_);
+    field_->AttachBonuses(CSharedPtr<CBonusManager>(
+        new CBonusManager(CBonusContext{bonusConfigs.Gems, bonusConfigs.Bonus, field_->Grid()})));
+    field_->AttachGemsBar(CSharedPtr<CGemsBar>(new CGemsBar()));
+    field_->AttachCapSlot(CSharedPtr<CCapSlot>(new CCapSlot()));
 }
 
 FieldHarness::~FieldHarness() {
@@ -48,7 +48,7 @@ FieldHarness::~FieldHarness() {
 void FieldHarness::Frames(int n) {
     for (int i = 0; i < n; ++i) {
         field_->Update(1.0f / 30.0f, 10000.0f, 10000.0f);
-        field_->Events.clear();
+        field_->DropEvents();
     }
 }
 

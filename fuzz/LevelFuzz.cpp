@@ -25,15 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t hard = 0; hard <= 1; ++hard) {
         fuzz::FieldHarness harness(layout);
         CPlayField& field = harness.Field();
-        field.HardMode = hard;
-        field.LevelNumber = 14;
-        field.SetColours(14);
+        field.StartLevel({14, hard});
         const int32_t read = field.LoadLevel(path);
         if (read == 0 && hard == 0)
             return 0;
-        if (field.SteelLimit < 0 && desc.SteelLimit >= 0)
+        if (field.GetSteelLimit() < 0 && desc.SteelLimit >= 0)
             std::abort();
-        if (field.LockLimit < 0 && desc.LockLimit >= 0)
+        if (field.GetLockLimit() < 0 && desc.LockLimit >= 0)
             std::abort();
         field.Reset(0);
         field.Show(true, 1, 0.0f);

@@ -44,8 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         "Data/Lvl/l20.lvl", reinterpret_cast<const uint8_t*>(kLevel), sizeof kLevel - 1);
     fuzz::FieldHarness harness(layout, configs);
     CPlayField& field = harness.Field();
-    field.LevelNumber = 20;
-    field.SetColours(20);
+    field.StartLevel({20});
     field.LoadLevel(level);
     field.Reset(0);
     field.Show(true, 1, 0.0f);

@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CScreensManager pages(Device(), CSharedPtr<CVertexBuffer>(), CSharedPtr<CIndexBuffer>(),
                           CSharedPtr<CTextLayer>(), fonts);
     if (pages.LoadStory(story.c_str()) != 1 ||
-        pages.StoryPages.size() != size_t(CScreensManager::kStoryPages))
+        pages.Story().size() != size_t(CScreensManager::kStoryPages))
         std::abort();
     return 0;
 }

@@ -22,8 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     fuzz::FieldHarness harness(layout);
     CPlayField& field = harness.Field();
-    field.LevelNumber = 3;
-    field.SetColours(3);
+    field.StartLevel({3});
     field.Reset(0);
     field.Show(true, 1, 0.0f);
     field.SetActive(false);

@@ -7,13 +7,15 @@
 
 #include "FuzzSupport.h"
 #include "engine/ObjectLog.h"
+#include "totems/BoardGrid.h"
 #include "totems/TotemPanel.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The warnings of one input are all the log needs to hold.
     ResetObjectLog();
     const std::string path = fuzz::WriteInput("Data/Config/Totems.cfg", data, size);
-    CTotemPanel panel;
+    const CBoardGrid grid;
+    CTotemPanel panel(grid);
     panel.LoadConfig(path);
     // Every colour owned at the top tier; each selected and launched in turn.
     panel.Tiers.fill(4);
