@@ -89,7 +89,8 @@ CGame::CGame(CSharedPtr<CRenderer> renderer, os::Window* window, CSharedPtr<snd:
     GameTrophiesPart = std::make_unique<CGameTrophies>(*this);
     GameShopPart = std::make_unique<CGameShop>(*this);
     GameTutorialPart = std::make_unique<CGameTutorial>(*this);
-    GamePlayAidsPart = std::make_unique<CGamePlayAids>(*this);
+    GamePlayAidsPart = std::make_unique<CGamePlayAids>(Field, Screens, Paths, *GameFlowPart,
+                                                       *GameScreensPart, *GameTutorialPart);
 }
 
 CGame::~CGame() {

@@ -9,20 +9,25 @@
 
 #include "app/GamePlayAids.h"
 
-#include "app/Game.h"
 #include "app/GameEvents.h"
+#include "app/GameFlow.h"
 #include "app/GameScreens.h"
 #include "app/GameTutorial.h"
 #include "effects/DuneEffect.h"
 #include "effects/Sandbox.h"
+#include "engine/DataPaths.h"
 #include "engine/StringTable.h"
 #include "engine/TextFormat.h"
 #include "engine/TextIds.h"
 #include "playerdata/QuestState.h"
+#include "playfield/PlayField.h"
 #include "screens/ScreensManager.h"
 #include "totems/LevelRules.h"
 
-CGamePlayAids::CGamePlayAids(CGame& game) : Game(game) {}
+CGamePlayAids::CGamePlayAids(const CSharedPtr<CPlayField>& field,
+                             const CSharedPtr<CScreensManager>& screens, const CDataPaths& paths,
+                             CGameFlow& flow, CGameScreens& hud, CGameTutorial& tutorial)
+    : Field(field), Screens(screens), Paths(paths), Flow(flow), Hud(hud), Tutorial(tutorial) {}
 
 namespace {
 
@@ -37,13 +42,13 @@ double BoxShare(double v) {
 } // namespace
 
 CSandbox* CGamePlayAids::FieldSandbox() const {
-    if (Game.Field.IsNull() || Game.Field->GetDune().IsNull() || Game.Field->GetDune()->Sandbox.IsNull())
+    if (Field.IsNull() || Field->GetDune().IsNull() || Field->GetDune()->Sandbox.IsNull())
         return nullptr;
-    return Game.Field->GetDune()->Sandbox.Get();
+    return Field->GetDune()->Sandbox.Get();
 }
 
 float CGamePlayAids::FrenzyGain() const {
-    const bool hard = !Game.Field.IsNull() && Game.Field->GetHardMode();
+    const bool hard = !Field.IsNull() && Field->GetHardMode();
     return CLevelRules::DecayFactor(TimerRateStep) * (hard ? 0.5f : 1.0f);
 }
 
@@ -52,7 +57,7 @@ void CGamePlayAids::StartQuestSandbox() {
 }
 
 void CGamePlayAids::StartLevelSandbox() {
-    if (Game.Field.IsNull())
+    if (Field.IsNull())
         return;
     // Each level's frenzies start again at full gain.
     TimerRateStep = 0;
@@ -67,7 +72,7 @@ void CGamePlayAids::StartLevelSandbox() {
 }
 
 void CGamePlayAids::KeepLevelSandbox() {
-    if (Game.Field.IsNull())
+    if (Field.IsNull())
         return;
     const CSandbox* sandbox = FieldSandbox();
     if (!sandbox) {
@@ -104,16 +109,16 @@ void CGamePlayAids::RestoreSavedSandbox(const CQuestState& q) {
 }
 
 void CGamePlayAids::UpdateIdleHint(float dt) {
-    if (Game.Field.IsNull())
+    if (Field.IsNull())
         return;
-    CPlayField& field = *Game.Field;
+    CPlayField& field = *Field;
     if (HintTimer > 0.0f) {
         // The wait for the next hint starts once this one is over.
         HintTimer -= dt;
         field.RestartIdleWait();
         return;
     }
-    if (field.GetIdleTimer() < Game.Paths.HintDelay)
+    if (field.GetIdleTimer() < Paths.HintDelay)
         return;
     field.BuildMatchMatrix();
     std::vector<CMatchMove> moves;
@@ -127,24 +132,23 @@ void CGamePlayAids::UpdateIdleHint(float dt) {
     const CMatchMove& m = moves.front();
     for (const auto& [column, row] : {std::pair{m.Column1, m.Row1}, std::pair{m.Column2, m.Row2}}) {
         const CVector3 p = field.CellToWorld(column, row, true);
-        field.GetAdviser().AddArrow(p.X, p.Y + 0.3f * field.GetCellHeight(), Game.Paths.HintArrowTime);
+        field.GetAdviser().AddArrow(p.X, p.Y + 0.3f * field.GetCellHeight(), Paths.HintArrowTime);
     }
-    HintTimer = Game.Paths.PanelShowTime;
+    HintTimer = Paths.PanelShowTime;
     field.RestartIdleWait();
 }
 
 void CGamePlayAids::UpdateLevelPanel(float dt, bool clockRuns) {
-    if (Game.Field.IsNull())
+    if (Field.IsNull())
         return;
-    CPlayField& field = *Game.Field;
+    CPlayField& field = *Field;
     const auto hidePanel = [&] {
         PanelTimer = 0.0f;
-        Game.GameScreens().HideCard();
+        Hud.HideCard();
         field.RestartMoveWait();
     };
     // The panel gives way to a tip's box and goes once the player swaps.
-    if (PanelTimer > 0.0f &&
-        (Game.GameTutorial().TipState() != kTipNone || !field.GetSwapList().empty()))
+    if (PanelTimer > 0.0f && (Tutorial.TipState() != kTipNone || !field.GetSwapList().empty()))
         hidePanel();
     if (!clockRuns) {
         // The field counts while its input is open; the wait counts only
@@ -157,14 +161,13 @@ void CGamePlayAids::UpdateLevelPanel(float dt, bool clockRuns) {
         PanelTimer -= dt;
         if (PanelTimer <= 0.0f)
             hidePanel();
-    } else if (field.GetMoveTimer() >= Game.Paths.PanelDelay) {
-        const std::string caption = Game.Screens.IsNull()
-                                        ? std::string()
-                                        : CScreensManager::WindowText(Game.Screens->LevelCaption());
-        Game.GameScreens().ShowCard(caption, FormatText(GetString(txt::kLevelStill),
-                                                        {std::max(field.GetGemsToCollect(), 0),
-                                                         FormatClock(Game.GameFlow().TimeLeft())}));
-        PanelTimer = Game.Paths.PanelShowTime;
+    } else if (field.GetMoveTimer() >= Paths.PanelDelay) {
+        const std::string caption =
+            Screens.IsNull() ? std::string() : CScreensManager::WindowText(Screens->LevelCaption());
+        Hud.ShowCard(caption,
+                     FormatText(GetString(txt::kLevelStill), {std::max(field.GetGemsToCollect(), 0),
+                                                              FormatClock(Flow.TimeLeft())}));
+        PanelTimer = Paths.PanelShowTime;
     }
     PanelMoveTimer = field.GetMoveTimer();
 }

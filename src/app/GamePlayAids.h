@@ -6,13 +6,25 @@
 // and the panel's clocks.
 #include <cstdint>
 
-class CGame;
+#include "engine/SharedPtr.h"
+
+class CGameFlow;
+class CGameScreens;
+class CGameTutorial;
+class CPlayField;
 class CQuestState;
 class CSandbox;
+class CScreensManager;
+struct CDataPaths;
 
 class CGamePlayAids {
 public:
-    explicit CGamePlayAids(CGame& game);
+    // The game's field and screens (made later, at Init), its data paths, the
+    // flow whose clock the panel tells, the HUD that shows the card, and the
+    // tutorial whose tip holds the hint back.
+    CGamePlayAids(const CSharedPtr<CPlayField>& field, const CSharedPtr<CScreensManager>& screens,
+                  const CDataPaths& paths, CGameFlow& flow, CGameScreens& hud,
+                  CGameTutorial& tutorial);
     CGamePlayAids(const CGamePlayAids&) = delete;
     CGamePlayAids& operator=(const CGamePlayAids&) = delete;
 
@@ -52,7 +64,12 @@ public:
     void StartPanelWait();
 
 private:
-    CGame& Game;
+    const CSharedPtr<CPlayField>& Field;
+    const CSharedPtr<CScreensManager>& Screens;
+    const CDataPaths& Paths;
+    CGameFlow& Flow;
+    CGameScreens& Hud;
+    CGameTutorial& Tutorial;
     float PanelTimer = 0.0f;     // seconds the level panel has still to stay
     float PanelMoveTimer = 0.0f; // the field's move timer as the clock last ran
     float HintTimer = 0.0f;      // seconds the idle hint has still to stay
