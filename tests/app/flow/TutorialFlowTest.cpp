@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -22,6 +23,7 @@
 #include "engine/TextIds.h"
 #include "platform/os/Window.h"
 #include "playerdata/ProfileSettings.h"
+#include "screens/NotSaved.h"
 #include "screens/ScreensManager.h"
 
 using namespace flowtest;
@@ -197,6 +199,38 @@ TEST(Tutorial, TheFirstLevelPointsAtARealSwapAndTheSwapClosesTheTip) {
     EXPECT_LT(g.GameFlow().TimeLeft(), clock);
     ASSERT_TRUE(h.Restart(12));
     EXPECT_EQ(h.Game().GamePlayerData().Profile()->Switch(CProfileSettings::kFirstTipSwitch), 1);
+}
+
+// A tip closed for good is kept in the player's settings; when they cannot be
+// written, the player is told, as for every other file the game writes.
+TEST(Tutorial, ATipThatCannotBeKeptIsTold) {
+    FlowHarness h(11);
+    START_GAME(h);
+    h.CloseTips = false;
+    CGame& g = h.Game();
+    CScreensManager& s = *g.Screens;
+    ASSERT_TRUE(h.RunUntil([&] { return g.GameTutorial().TipState() == kTipShown; }, 5.0f));
+    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kTutorial), ctl::kTutorialTipOk));
+    ASSERT_TRUE(h.RunUntil([&] { return g.GameTutorial().TipState() == kTipPointing; }, 3.0f));
+    int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    ASSERT_TRUE(MarkedCell(h, 2, c1, r1) && MarkedCell(h, 3, c2, r2));
+    // A folder stands where the settings go.
+    const std::filesystem::path settings =
+        h.UserFolder() / "Players" / g.GamePlayerData().Profile()->Name / "Settings.ini";
+    std::filesystem::remove(settings);
+    ASSERT_TRUE(std::filesystem::create_directory(settings));
+    Swap(h, CMatchMove{c1, r1, c2, r2});
+    EXPECT_EQ(g.GameTutorial().TipState(), kTipNone);
+    EXPECT_TRUE(h.RunUntil(
+        [&] {
+            return s.MessageBoxPurpose() == CScreensManager::kPurposeNotSaved &&
+                   s.NotSavedNotice().find(GetString(txt::kNotSavedPlayer +
+                                                     static_cast<int32_t>(ENotSaved::Settings))) !=
+                       std::string::npos;
+        },
+        2.0f))
+        << s.NotSavedNotice();
+    std::filesystem::remove_all(settings);
 }
 
 // Switched off on the options form, or with the box's "don't show tips" and
