@@ -66,31 +66,55 @@ constexpr uint32_t kMaxSharedElements = 65536;
 
 } // namespace
 
-CGame::CGame(CSharedPtr<CRenderer> renderer, os::Window* window, CSharedPtr<snd::Audio> audio)
-    : Renderer(renderer), Window(window), Audio(audio) {
+// The parts live together, each handed at construction the parts it calls.
+// A part only keeps the references it is given while the others are made.
+struct CGame::Parts {
+    explicit Parts(CGame& g)
+        : Challenges(g),
+          Events(g),
+          Video(g.Renderer, g.Device, g.Paths, g.Graphics),
+          Hud(g),
+          Loader(g),
+          Flow(g),
+          Continue(g),
+          Quit(g),
+          Menus(g),
+          Story(Flow, Menus, g.Screens),
+          Input(g),
+          PlayerData(g),
+          Trophies(g),
+          Shop(g),
+          Tutorial(g),
+          PlayAids(g.Field, g.Screens, g.Paths, Flow, Hud, Tutorial) {}
+    CGameChallenges Challenges;
+    CGameEvents Events;
+    CGameVideo Video;
+    CGameScreens Hud;
+    CGameLoader Loader;
+    CGameFlow Flow;
+    CGameContinue Continue;
+    CGameQuit Quit;
+    CGameMenus Menus;
+    CGameStory Story;
+    CGameInput Input;
+    CGamePlayerData PlayerData;
+    CGameTrophies Trophies;
+    CGameShop Shop;
+    CGameTutorial Tutorial;
+    CGamePlayAids PlayAids;
+};
+
+CGame::CGame(CSharedPtr<CRenderer> renderer, os::Window* window, CSharedPtr<snd::Audio> audio) {
+    Renderer = std::move(renderer);
+    Window = window;
+    Audio = std::move(audio);
     if (!Renderer.IsNull())
         Device = Renderer->GetDevice();
     OptionsPath = Paths.ConfigPath + "Options.ini";
     Motion.FallAcceleration = Paths.FallAcceleration;
     Motion.BounceFactor = Paths.BounceFactor;
     Motion.SwapTime = Paths.SwapTime;
-    GameChallengesPart = std::make_unique<CGameChallenges>(*this);
-    GameEventsPart = std::make_unique<CGameEvents>(*this);
-    GameVideoPart = std::make_unique<CGameVideo>(Renderer, Device, Paths, Graphics);
-    GameScreensPart = std::make_unique<CGameScreens>(*this);
-    GameLoaderPart = std::make_unique<CGameLoader>(*this);
-    GameFlowPart = std::make_unique<CGameFlow>(*this);
-    GameContinuePart = std::make_unique<CGameContinue>(*this);
-    GameQuitPart = std::make_unique<CGameQuit>(*this);
-    GameMenusPart = std::make_unique<CGameMenus>(*this);
-    GameStoryPart = std::make_unique<CGameStory>(*GameFlowPart, *GameMenusPart, Screens);
-    GameInputPart = std::make_unique<CGameInput>(*this);
-    GamePlayerDataPart = std::make_unique<CGamePlayerData>(*this);
-    GameTrophiesPart = std::make_unique<CGameTrophies>(*this);
-    GameShopPart = std::make_unique<CGameShop>(*this);
-    GameTutorialPart = std::make_unique<CGameTutorial>(*this);
-    GamePlayAidsPart = std::make_unique<CGamePlayAids>(Field, Screens, Paths, *GameFlowPart,
-                                                       *GameScreensPart, *GameTutorialPart);
+    PartsOf = std::make_unique<Parts>(*this);
 }
 
 CGame::~CGame() {
@@ -195,12 +219,6 @@ bool CGame::ClosedWhileLoading() const {
 
 std::string CGame::LastError() const {
     return GameLoader().LastError();
-}
-
-CSharedPtr<CTexture> CGame::GameTexture(const char* name) const {
-    if (Device.IsNull() || !name)
-        return CSharedPtr<CTexture>();
-    return Device->GetTexture(name);
 }
 
 // ---------------------------------------------------------------------------
@@ -366,14 +384,14 @@ void CGame::PixelsToVirtual(int32_t px, int32_t py, float* x, float* y) const {
 
 void CGame::ReadCursor() {
     if (Window)
-        Window->GetCursorPos(&CursorPx, &CursorPy);
-    PixelsToVirtual(CursorPx, CursorPy, &CursorX, &CursorY);
+        Window->GetCursorPos(&Cursor.Px, &Cursor.Py);
+    PixelsToVirtual(Cursor.Px, Cursor.Py, &Cursor.X, &Cursor.Y);
 }
 
 void CGame::PointerAt(int32_t px, int32_t py) {
-    CursorPx = px;
-    CursorPy = py;
-    PixelsToVirtual(px, py, &CursorX, &CursorY);
+    Cursor.Px = px;
+    Cursor.Py = py;
+    PixelsToVirtual(px, py, &Cursor.X, &Cursor.Y);
 }
 
 void CGame::PauseAudio(bool paused) {
@@ -398,19 +416,11 @@ void CGame::RestoreGamma() {
 // ---------------------------------------------------------------------------
 // Backdrops
 
-void CGame::ShowStageBackdrop(int32_t stage) {
-    if (Backgrounds.IsNull())
-        return;
-    const int32_t id = std::clamp(stage, static_cast<int32_t>(CBackgroundsManager::kMuseum),
-                                  static_cast<int32_t>(CBackgroundsManager::kTreasury));
-    Backgrounds->SetBackground(id);
-}
-
 void CGame::UpdateMenuHover() {
     if (Backgrounds.IsNull() || GameFlow().Mode() != kModeMenu)
         return;
     CMainMenuBackground& menu = Backgrounds->MainMenu();
-    menu.Hover = menu.InShiftZone(CursorX, CursorY) ? 1 : 0;
+    menu.Hover = menu.InShiftZone(Cursor.X, Cursor.Y) ? 1 : 0;
     // A new quest opens in the museum: its pictures are made while the
     // pointer rests on Play.
     if (!Screens.IsNull() && Screens->TakeEnteredButton() == ctl::kMainMenuPlay)
@@ -433,15 +443,20 @@ void CGame::UpdateMenuHover() {
 // What the window, the tests and the benchmarks ask of the game, handed to the
 // part that does it.
 int32_t CGame::OnLButtonDown(int32_t px, int32_t py) {
-    return GameInput().OnLButtonDown(px, py);
+    PointerAt(px, py);
+    // A click during the splash ends it; the input part takes it no further.
+    SkipSplash();
+    return GameInput().OnLButtonDown();
 }
 
 int32_t CGame::OnLButtonUp(int32_t px, int32_t py) {
-    return GameInput().OnLButtonUp(px, py);
+    PointerAt(px, py);
+    return GameInput().OnLButtonUp();
 }
 
 int32_t CGame::OnRButtonDown(int32_t px, int32_t py) {
-    return GameInput().OnRButtonDown(px, py);
+    PointerAt(px, py);
+    return GameInput().OnRButtonDown();
 }
 
 int32_t CGame::OnKeyDown(uint32_t vk) {
@@ -487,3 +502,39 @@ int32_t CGame::CheckQuestTrophies() {
 int32_t CGame::CheckPlayTrophies(int32_t withChain) {
     return GameTrophies().CheckPlayTrophies(withChain);
 }
+
+// ---------------------------------------------------------------------------
+// The parts
+
+CGameChallenges& CGame::GameChallenges() { return PartsOf->Challenges; }
+const CGameChallenges& CGame::GameChallenges() const { return PartsOf->Challenges; }
+CGameEvents& CGame::GameEvents() { return PartsOf->Events; }
+const CGameEvents& CGame::GameEvents() const { return PartsOf->Events; }
+CGameVideo& CGame::GameVideo() { return PartsOf->Video; }
+const CGameVideo& CGame::GameVideo() const { return PartsOf->Video; }
+CGameScreens& CGame::GameScreens() { return PartsOf->Hud; }
+const CGameScreens& CGame::GameScreens() const { return PartsOf->Hud; }
+CGameLoader& CGame::GameLoader() { return PartsOf->Loader; }
+const CGameLoader& CGame::GameLoader() const { return PartsOf->Loader; }
+CGameFlow& CGame::GameFlow() { return PartsOf->Flow; }
+const CGameFlow& CGame::GameFlow() const { return PartsOf->Flow; }
+CGameContinue& CGame::GameContinue() { return PartsOf->Continue; }
+const CGameContinue& CGame::GameContinue() const { return PartsOf->Continue; }
+CGameQuit& CGame::GameQuit() { return PartsOf->Quit; }
+const CGameQuit& CGame::GameQuit() const { return PartsOf->Quit; }
+CGameMenus& CGame::GameMenus() { return PartsOf->Menus; }
+const CGameMenus& CGame::GameMenus() const { return PartsOf->Menus; }
+CGameStory& CGame::GameStory() { return PartsOf->Story; }
+const CGameStory& CGame::GameStory() const { return PartsOf->Story; }
+CGameInput& CGame::GameInput() { return PartsOf->Input; }
+const CGameInput& CGame::GameInput() const { return PartsOf->Input; }
+CGamePlayerData& CGame::GamePlayerData() { return PartsOf->PlayerData; }
+const CGamePlayerData& CGame::GamePlayerData() const { return PartsOf->PlayerData; }
+CGameTrophies& CGame::GameTrophies() { return PartsOf->Trophies; }
+const CGameTrophies& CGame::GameTrophies() const { return PartsOf->Trophies; }
+CGameShop& CGame::GameShop() { return PartsOf->Shop; }
+const CGameShop& CGame::GameShop() const { return PartsOf->Shop; }
+CGameTutorial& CGame::GameTutorial() { return PartsOf->Tutorial; }
+const CGameTutorial& CGame::GameTutorial() const { return PartsOf->Tutorial; }
+CGamePlayAids& CGame::GamePlayAids() { return PartsOf->PlayAids; }
+const CGamePlayAids& CGame::GamePlayAids() const { return PartsOf->PlayAids; }

@@ -10,82 +10,33 @@
 // keeps its state and says what it owns; the game makes them and hands each
 // itself. Game.cpp holds the construction, PreInit, the splash and the frame.
 //
-// Units: the cursor is kept in back-buffer pixels (CursorPx, CursorPy) and in
-// virtual-screen units (CursorX, CursorY: origin at the screen centre, y up,
-// 768 units over the back buffer's height).
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "app/GameFlow.h"
-#include "bonuses/BonusParametres.h"
-#include "effects/QuestFieldLayout.h"
-#include "engine/DataPaths.h"
-#include "engine/SharedPtr.h"
-#include "platform/os/GameFolders.h"
-#include "platform/os/Guid.h"
-#include "playerdata/GameOptions.h"
-#include "playerdata/ProfileCounters.h"
-#include "playerdata/ScoreTable.h"
-#include "playfield/ComboStyles.h"
-#include "playfield/PlayField.h"
-#include "screens/NotSaved.h"
-#include "totems/LevelParams.h"
+#include "app/GameResources.h"
 
-class CBackgroundsManager;
-class CBitmapFont;
-class CBonusManager;
-class CCapSlot;
-class CCapsManager;
 class CGameChallenges;
-class CGameFlow;
-class CGameLoader;
 class CGameContinue;
-class CGameQuit;
-class CGameMenus;
-class CGameStory;
-class CGameInput;
-class CGamePlayerData;
-class CGameTrophies;
-class CGameShop;
-class CGameTutorial;
-class CGamePlayAids;
 class CGameEvents;
+class CGameInput;
+class CGameLoader;
+class CGameMenus;
+class CGamePlayAids;
+class CGamePlayerData;
+class CGameQuit;
 class CGameScreens;
+class CGameShop;
+class CGameStory;
+class CGameTrophies;
+class CGameTutorial;
 class CGameVideo;
-class CGemsBar;
-class CIndexBuffer;
-class CMusicPlayer;
-class CParticleSystemsManager;
-class CQuadLayer;
-class CScreensManager;
-class CShopScreen;
-class CRenderDevice;
-class CRenderer;
-class CSoundBank;
-class CSpriteLayer;
-class CTerminatorManager;
-class CTextLayer;
-class CTextSprite;
-class CTexture;
-class CTrophies;
-class CVertexBuffer;
 
-namespace os {
-class Window;
-}
-namespace snd {
-class Audio;
-}
-
-class CGame {
+class CGame : public CGameResources {
 public:
-    static constexpr int kParticleManagers = 6;
-    static constexpr int kQuadLayers = 3;
-    static constexpr int kSpriteLayers = 3;
-    static constexpr int32_t kQuestLevels = 41;
+    static constexpr int32_t kQuestLevels = CGameFlow::kQuestLevels;
     static constexpr float kMaxFrameTime = 0.5f;
     // This thread's time a frame gives to making textures staged ahead.
     static constexpr double kStagedMakingMs = 4.0;
@@ -147,7 +98,7 @@ public:
     bool IsFpsShown() const { return FpsShown != 0; }
     // Back-buffer pixels to virtual-screen units.
     void PixelsToVirtual(int32_t px, int32_t py, float* x, float* y) const;
-    // Reads the window's cursor into CursorPx/Py and CursorX/Y; PointerAt sets
+    // Reads the window's cursor into Cursor; PointerAt sets
     // them from the pixels a press or release came at.
     void ReadCursor();
     void PointerAt(int32_t px, int32_t py);
@@ -157,9 +108,6 @@ public:
     void UpdateSplash(float dt);
 
     // ---- Backdrops (Game.cpp) ----
-    // The stage's backdrop (1..4, 5 for any later stage) when another one is
-    // shown: a new stage, or the first level after the menus.
-    void ShowStageBackdrop(int32_t stage);
     // The main-menu backdrop's front branch bends aside under the cursor.
     void UpdateMenuHover();
 
@@ -181,70 +129,16 @@ public:
     int32_t CheckQuestTrophies();
     int32_t CheckPlayTrophies(int32_t withChain);
 
-    // A game texture loaded by Init, by its registry name ("Spark", "Halo1");
-    // empty when there is none.
-    CSharedPtr<CTexture> GameTexture(const char* name) const;
-
-    // ---- What the game owns: made at PreInit and Init, read by the parts ----
-    CSharedPtr<CRenderer> Renderer;
-    CSharedPtr<CRenderDevice> Device;
-    os::Window* Window = nullptr;
-    CSharedPtr<snd::Audio> Audio;
-    CDataPaths Paths;
-    std::string OptionsPath;  // "Data\Config\Options.ini"
-    CGraphicsOptions Graphics;
-    CSoundOptions Sound;
-    CProfileOptions ProfileOptions;
-    CSharedPtr<CVertexBuffer> SharedVertexBuffer;
-    CSharedPtr<CIndexBuffer> SharedIndexBuffer;
-    std::array<CSharedPtr<CParticleSystemsManager>, kParticleManagers> Particles;
-    std::array<CSharedPtr<CQuadLayer>, kQuadLayers> QuadLayers;
-    std::array<CSharedPtr<CSpriteLayer>, kSpriteLayers> SpriteLayers;
-    CSharedPtr<CSpriteLayer> BackdropLayer;
-    CSharedPtr<CTextLayer> TextLayer;
-    // The main font first, then AdditionalFonts.lst's: the titles' face second.
-    static constexpr size_t kTitleFontIndex = 1;
-    std::vector<CSharedPtr<CBitmapFont>> Fonts;
-    std::vector<CSharedPtr<CTexture>> Textures;  // the game's own textures
+    // ---- What the game owns but its parts do not share ----
     std::array<CSharedPtr<CTexture>, 2> SplashPictures;
     int32_t GammaApplied = 0;
     int32_t InitResult = -1;
-    // The copy of the older game's players at this start: when it failed,
-    // the box that tells the player, shown once the menus are up.
-    os::OldFilesCopy OldPlayersNotice;
-    // The earlier install's files set aside at this start: when some still
-    // stand over the data, the box that tells the player, shown with the
-    // menus unless the older players' box is.
-    os::EarlierInstallMove EarlierInstallNotice;
-
-    CSharedPtr<CCapsManager> Caps;
-    CSharedPtr<CSoundBank> SoundBank;
-    CSharedPtr<CMusicPlayer> Music;
-    CQuestFieldLayout Layout;
-    CFieldMotion Motion;
-    CGameAux Aux;
-    CBonusConfigs BonusConfigs; // read at Init; the bonuses read it
-    CComboStyles ComboStyles;   // read at Init; the board's popups read it
-    CSharedPtr<CPlayField> Field;
-    CSharedPtr<CGemsBar> GemsBar;
-    CSharedPtr<CCapSlot> CapSlot;
-    CSharedPtr<CTerminatorManager> Terminators;
-    CSharedPtr<CBonusManager> Bonuses;
-    CSharedPtr<CBackgroundsManager> Backgrounds;
-    CScoreTable Scores; // the high scores (the screens show them)
-    CSharedPtr<CScreensManager> Screens;
-    CSharedPtr<CShopScreen> Shop;
-    CSharedPtr<CTrophies> Trophies;
 
     // ---- Frame ----
     float GameClock = 0.0f;  // seconds of frames since construction
     float FrameDt = 0.0f;    // dt of the frame in progress
     uint64_t FrameCount = 0;
     float Fps = 0.0f;
-    int32_t FpsShown = 0;
-    CSharedPtr<CTextSprite> FpsText;
-    int32_t CursorPx = 0, CursorPy = 0;
-    float CursorX = 0.0f, CursorY = 0.0f;
     int32_t AudioPaused = 0;
 
     // ---- Splash ----
@@ -253,54 +147,41 @@ public:
     float SplashBrightness = 0.0f;
 
     // ---- The game's parts ----
-    CGameChallenges& GameChallenges() { return *GameChallengesPart; }
-    const CGameChallenges& GameChallenges() const { return *GameChallengesPart; }
-    CGameEvents& GameEvents() { return *GameEventsPart; }
-    const CGameEvents& GameEvents() const { return *GameEventsPart; }
-    CGameVideo& GameVideo() { return *GameVideoPart; }
-    const CGameVideo& GameVideo() const { return *GameVideoPart; }
-    CGameScreens& GameScreens() { return *GameScreensPart; }
-    const CGameScreens& GameScreens() const { return *GameScreensPart; }
-    CGameLoader& GameLoader() { return *GameLoaderPart; }
-    const CGameLoader& GameLoader() const { return *GameLoaderPart; }
-    CGameFlow& GameFlow() { return *GameFlowPart; }
-    const CGameFlow& GameFlow() const { return *GameFlowPart; }
-    CGameContinue& GameContinue() { return *GameContinuePart; }
-    const CGameContinue& GameContinue() const { return *GameContinuePart; }
-    CGameQuit& GameQuit() { return *GameQuitPart; }
-    const CGameQuit& GameQuit() const { return *GameQuitPart; }
-    CGameMenus& GameMenus() { return *GameMenusPart; }
-    const CGameMenus& GameMenus() const { return *GameMenusPart; }
-    CGameStory& GameStory() { return *GameStoryPart; }
-    const CGameStory& GameStory() const { return *GameStoryPart; }
-    CGameInput& GameInput() { return *GameInputPart; }
-    const CGameInput& GameInput() const { return *GameInputPart; }
-    CGamePlayerData& GamePlayerData() { return *GamePlayerDataPart; }
-    const CGamePlayerData& GamePlayerData() const { return *GamePlayerDataPart; }
-    CGameTrophies& GameTrophies() { return *GameTrophiesPart; }
-    const CGameTrophies& GameTrophies() const { return *GameTrophiesPart; }
-    CGameShop& GameShop() { return *GameShopPart; }
-    const CGameShop& GameShop() const { return *GameShopPart; }
-    CGameTutorial& GameTutorial() { return *GameTutorialPart; }
-    const CGameTutorial& GameTutorial() const { return *GameTutorialPart; }
-    CGamePlayAids& GamePlayAids() { return *GamePlayAidsPart; }
-    const CGamePlayAids& GamePlayAids() const { return *GamePlayAidsPart; }
+    CGameChallenges& GameChallenges();
+    const CGameChallenges& GameChallenges() const;
+    CGameEvents& GameEvents();
+    const CGameEvents& GameEvents() const;
+    CGameVideo& GameVideo();
+    const CGameVideo& GameVideo() const;
+    CGameScreens& GameScreens();
+    const CGameScreens& GameScreens() const;
+    CGameLoader& GameLoader();
+    const CGameLoader& GameLoader() const;
+    CGameFlow& GameFlow();
+    const CGameFlow& GameFlow() const;
+    CGameContinue& GameContinue();
+    const CGameContinue& GameContinue() const;
+    CGameQuit& GameQuit();
+    const CGameQuit& GameQuit() const;
+    CGameMenus& GameMenus();
+    const CGameMenus& GameMenus() const;
+    CGameStory& GameStory();
+    const CGameStory& GameStory() const;
+    CGameInput& GameInput();
+    const CGameInput& GameInput() const;
+    CGamePlayerData& GamePlayerData();
+    const CGamePlayerData& GamePlayerData() const;
+    CGameTrophies& GameTrophies();
+    const CGameTrophies& GameTrophies() const;
+    CGameShop& GameShop();
+    const CGameShop& GameShop() const;
+    CGameTutorial& GameTutorial();
+    const CGameTutorial& GameTutorial() const;
+    CGamePlayAids& GamePlayAids();
+    const CGamePlayAids& GamePlayAids() const;
 
 private:
-    std::unique_ptr<CGameChallenges> GameChallengesPart;
-    std::unique_ptr<CGameEvents> GameEventsPart;
-    std::unique_ptr<CGameVideo> GameVideoPart;
-    std::unique_ptr<CGameScreens> GameScreensPart;
-    std::unique_ptr<CGameLoader> GameLoaderPart;
-    std::unique_ptr<CGameFlow> GameFlowPart;
-    std::unique_ptr<CGameContinue> GameContinuePart;
-    std::unique_ptr<CGameQuit> GameQuitPart;
-    std::unique_ptr<CGameMenus> GameMenusPart;
-    std::unique_ptr<CGameStory> GameStoryPart;
-    std::unique_ptr<CGameInput> GameInputPart;
-    std::unique_ptr<CGamePlayerData> GamePlayerDataPart;
-    std::unique_ptr<CGameTrophies> GameTrophiesPart;
-    std::unique_ptr<CGameShop> GameShopPart;
-    std::unique_ptr<CGameTutorial> GameTutorialPart;
-    std::unique_ptr<CGamePlayAids> GamePlayAidsPart;
+    // The parts, made together so that each is handed the others it calls.
+    struct Parts;
+    std::unique_ptr<Parts> PartsOf;
 };

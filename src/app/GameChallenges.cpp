@@ -135,7 +135,7 @@ void CGameChallenges::LaunchBonus(int32_t kind, int32_t textKey, int32_t group) 
         // The token is a glowing gem in the lower-left cell of a 4 x 4 sheet;
         // the challenge tints it and adds it to the scene.
         game->SetTextures(Game.SpriteLayers[0], Game.Particles[2],
-                          Game.GameTexture("AccuracyToken"), Game.GameTexture("Spark"));
+                          GameTexture(Game.Device, "AccuracyToken"), GameTexture(Game.Device, "Spark"));
         game->SoundBank = Game.SoundBank;
         // The gems fly into a row along the sand box's frenzy bar.
         const float z = field.GetOrigin()[2] - 1.0f;

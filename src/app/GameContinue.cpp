@@ -62,7 +62,7 @@ int32_t CGameContinue::OfferContinue() {
         // A save taken in the shop goes on with the level after it.
         const CQuestState& q = *Game.GamePlayerData().Quest();
         const int32_t next = q.SavedSubState == CQuestState::kTakenInShop ? 1 : 0;
-        s.SetStartQuestText(std::min(q.Level + next, CGame::kQuestLevels), q.Difficulty);
+        s.SetStartQuestText(std::min(q.Level + next, CGameFlow::kQuestLevels), q.Difficulty);
     } else {
         CScreensManager::SetWindowText(s.StartQuestText(), "");
     }
@@ -122,7 +122,7 @@ void CGameContinue::ResumeQuest() {
     ApplyQuestRecord(q);
     int32_t stage = 1, inStage = 1;
     CLevelRules::SplitLevel(Game.GameFlow().Level(), stage, inStage);
-    Game.ShowStageBackdrop(stage);
+    Game.GameFlow().ShowStageBackdrop(stage);
     if (q.SavedSubState == CQuestState::kTakenInShop) {
         ResumeInShop();
         return;
@@ -137,7 +137,7 @@ void CGameContinue::ResumeQuest() {
 void CGameContinue::ResumeInShop() {
     int32_t stage = 1, inStage = 1;
     CLevelRules::SplitLevel(Game.GameFlow().Level(), stage, inStage);
-    Game.ShowStageBackdrop(stage);
+    Game.GameFlow().ShowStageBackdrop(stage);
     if (!Game.Backgrounds.IsNull())
         Game.Backgrounds->SetStage(inStage, 1);
     Game.GameShop().OpenShop(Game.GameFlow().Level());

@@ -270,7 +270,7 @@ void CGameFlow::ApplyUpgrades(const CUpgradeState& upgrades) {
 void CGameFlow::StartLevel(int32_t level) {
     if (Game.Field.IsNull())
         return;
-    State.Level = std::clamp(level, 1, CGame::kQuestLevels);
+    State.Level = std::clamp(level, 1, CGameFlow::kQuestLevels);
     CPlayField& field = *Game.Field;
     Game.GameLoader().MakePlayTextures();
 
@@ -329,7 +329,7 @@ void CGameFlow::StartLevel(int32_t level) {
     int32_t stage = 1, inStage = 1;
     CLevelRules::SplitLevel(State.Level, stage, inStage);
     // The stage's backdrop, showing the levels already won in the stage.
-    Game.ShowStageBackdrop(stage);
+    ShowStageBackdrop(stage);
     if (!Game.Backgrounds.IsNull())
         Game.Backgrounds->SetStage(inStage - 1, 1);
 
@@ -384,13 +384,13 @@ void CGameFlow::RunScreen(float dt) {
     const bool onBoard = State.Mode == kModeLevelIntro || State.Mode == kModeLevel ||
                          State.Mode == kModeShopTransition || State.Mode == kModeQuestEnd;
     if (onBoard && !Game.Field.IsNull()) {
-        Game.Field->Update(dt, Game.CursorX, Game.CursorY);
+        Game.Field->Update(dt, Game.Cursor.X, Game.Cursor.Y);
         Game.GameEvents().DispatchFieldEvents();
     } else if (!Game.Field.IsNull() && !Game.Field->GetStore().IsNull() &&
                Game.Field->GetStore()->Fade.Shown) {
         // The board left with the level screen still fades out under the
         // menus (its frame, gem bar and totems); nothing on it is played.
-        Game.Field->Update(dt, Game.CursorX, Game.CursorY);
+        Game.Field->Update(dt, Game.Cursor.X, Game.Cursor.Y);
         Game.Field->DropEvents();
     } else if (!Game.Field.IsNull()) {
         Game.Field->UpdateOffBoard(dt);
@@ -438,6 +438,14 @@ void CGameFlow::RunScreen(float dt) {
     }
 
     Game.GameScreens().RefreshHud();
+}
+
+void CGameFlow::ShowStageBackdrop(int32_t stage) {
+    if (Game.Backgrounds.IsNull())
+        return;
+    const int32_t id = std::clamp(stage, static_cast<int32_t>(CBackgroundsManager::kMuseum),
+                                  static_cast<int32_t>(CBackgroundsManager::kTreasury));
+    Game.Backgrounds->SetBackground(id);
 }
 
 void CGameFlow::UpdateLevelIntro(float /*dt*/) {
@@ -552,7 +560,7 @@ void CGameFlow::UpdateLevelResult(float /*dt*/) {
         EnterScreen(kModeShopTransition, kSubNone, kShopTransitionTime);
         return;
     }
-    if (State.Level >= CGame::kQuestLevels) {
+    if (State.Level >= CGameFlow::kQuestLevels) {
         StartGameEnd();
         return;
     }
@@ -569,7 +577,7 @@ bool CGameFlow::BonusFollows() const {
 }
 
 bool CGameFlow::ShopFollows() const {
-    return State.Level < CGame::kQuestLevels && !BonusFollows();
+    return State.Level < CGameFlow::kQuestLevels && !BonusFollows();
 }
 
 void CGameFlow::UpdateShopTransition(float /*dt*/) {
@@ -733,12 +741,12 @@ void CGameFlow::MusicStarted(int32_t state) {
 }
 
 void CGameFlow::EnterShopAfter(int32_t level) {
-    State.Level = std::clamp(level, 1, CGame::kQuestLevels);
+    State.Level = std::clamp(level, 1, CGameFlow::kQuestLevels);
     State.Resumed = 0;
 }
 
 void CGameFlow::AdvanceLevel() {
-    State.Level = std::min(State.Level + 1, CGame::kQuestLevels);
+    State.Level = std::min(State.Level + 1, CGameFlow::kQuestLevels);
 }
 
 void CGameFlow::AddTime(float seconds) {
@@ -751,7 +759,7 @@ void CGameFlow::SetDifficulty(int32_t difficulty) {
 
 void CGameFlow::TakeQuestRecord(const CQuestState& q) {
     State.Difficulty = q.Difficulty == 1 ? 1 : 0;
-    State.Level = std::clamp(q.Level, 1, CGame::kQuestLevels);
+    State.Level = std::clamp(q.Level, 1, CGameFlow::kQuestLevels);
     State.Lives = std::max(q.Lives, 1);
     State.LevelCompleted = 0;
     State.LossFlag = 0;

@@ -52,6 +52,8 @@ enum ELossStep : int32_t {
 
 class CGameFlow {
 public:
+    static constexpr int32_t kQuestLevels = 41;
+
     explicit CGameFlow(CGame& game);
     CGameFlow(const CGameFlow&) = delete;
     CGameFlow& operator=(const CGameFlow&) = delete;
@@ -70,6 +72,9 @@ public:
     // Level start of quest level n (caps mode, colours, level file, reset,
     // backdrop, HUD, timer, music) and the level intro.
     void StartLevel(int32_t level);
+    // The stage's backdrop (1..4, 5 for any later stage) when another one is
+    // shown: a new stage, or the first level after the menus.
+    void ShowStageBackdrop(int32_t stage);
     void UpdateLevelIntro(float dt);
     void UpdatePlay(float dt);
     void UpdateLevelResult(float dt);

@@ -60,7 +60,7 @@ void Select(CGame& g, const CSharedPtr<CCap>& cap) {
     g.CapSlot->Select(cap);
     if (!g.SoundBank.IsNull()) {
         const ESound sound = cap->Colour == CCap::kSteel ? ESound::SelectSteel : ESound::Select;
-        g.SoundBank->PlaySampleAt(g.SoundBank->Group(sound), g.CursorX, 0, 0);
+        g.SoundBank->PlaySampleAt(g.SoundBank->Group(sound), g.Cursor.X, 0, 0);
     }
 }
 
@@ -71,19 +71,17 @@ void SkipWait(CGame& g) {
 
 } // namespace
 
-int32_t CGameInput::OnLButtonDown(int32_t px, int32_t py) {
-    Game.PointerAt(px, py);
+int32_t CGameInput::OnLButtonDown() {
     LeftDown = 1;
     DragColumn = DragRow = -1;
 
-    if (Game.GameFlow().Mode() == kModeSplash) {
-        Game.SkipSplash();
+    // The game ends the splash on this press.
+    if (Game.GameFlow().Mode() == kModeSplash)
         return 0;
-    }
     bool onMenuButton = false;
     bool onTipOk = false;
     if (!Game.Screens.IsNull()) {
-        const int32_t n = Game.Screens->HandleButtonDown(Game.CursorX, Game.CursorY);
+        const int32_t n = Game.Screens->HandleButtonDown(Game.Cursor.X, Game.Cursor.Y);
         for (int32_t i = 0; i < n; ++i) {
             const CUxEvent& e = Game.Screens->UiEvents()[static_cast<size_t>(i)];
             Game.GameMenus().OnScreenEvent(e);
@@ -96,7 +94,7 @@ int32_t CGameInput::OnLButtonDown(int32_t px, int32_t py) {
     if (Game.GameMenus().GameMenuOpen() || onMenuButton)
         return 0;
     if (Game.GameShop().InShop() && !Game.Shop.IsNull())
-        Game.Shop->OnButtonDown(Game.CursorX, Game.CursorY);
+        Game.Shop->OnButtonDown(Game.Cursor.X, Game.Cursor.Y);
     if (onTipOk && Game.GameTutorial().TipState() == kTipShown) {
         Game.GameTutorial().CloseTip();
         LeftDown = 0; // the click was the tip's
@@ -112,7 +110,7 @@ int32_t CGameInput::OnLButtonDown(int32_t px, int32_t py) {
     case kModeLevel:
         switch (Game.GameFlow().SubState()) {
         case kSubPlay:
-            ClickBoard(Game.CursorX, Game.CursorY);
+            ClickBoard(Game.Cursor.X, Game.Cursor.Y);
             break;
         case kSubBonus:
             if (Game.GameChallenges().BonusIntro()) {
@@ -121,11 +119,11 @@ int32_t CGameInput::OnLButtonDown(int32_t px, int32_t py) {
                 CPlayField& f = *Game.Field;
                 const int32_t kind = Game.GameChallenges().BonusKind();
                 if (kind == kBonusMemory && !f.GetMemory().IsNull())
-                    f.GetMemory()->OnClick(Game.CursorX, Game.CursorY);
+                    f.GetMemory()->OnClick(Game.Cursor.X, Game.Cursor.Y);
                 else if (kind == kBonusAccuracy && !f.GetArcade().IsNull())
-                    f.GetArcade()->OnClick(Game.CursorX, Game.CursorY);
+                    f.GetArcade()->OnClick(Game.Cursor.X, Game.Cursor.Y);
                 else if (kind == kBonusAttention && !f.GetThimbles().IsNull())
-                    f.GetThimbles()->OnClick(Game.CursorX, Game.CursorY);
+                    f.GetThimbles()->OnClick(Game.Cursor.X, Game.Cursor.Y);
                 else if (kind == kBonusReaction && !f.GetBlinker().IsNull())
                     f.GetBlinker()->OnClick();
             }
@@ -151,16 +149,15 @@ int32_t CGameInput::OnLButtonDown(int32_t px, int32_t py) {
     return 0;
 }
 
-int32_t CGameInput::OnLButtonUp(int32_t px, int32_t py) {
-    Game.PointerAt(px, py);
+int32_t CGameInput::OnLButtonUp() {
     LeftDown = 0;
     DragColumn = DragRow = -1;
     if (Game.Screens.IsNull())
         return 0;
     // A token in hand is dropped before the shop's buttons see the release.
     if (Game.GameShop().InShop() && !Game.Shop.IsNull() && !Game.GameMenus().GameMenuOpen())
-        Game.Shop->OnButtonUp(Game.CursorX, Game.CursorY);
-    const int32_t n = Game.Screens->HandleButtonUp(Game.CursorX, Game.CursorY);
+        Game.Shop->OnButtonUp(Game.Cursor.X, Game.Cursor.Y);
+    const int32_t n = Game.Screens->HandleButtonUp(Game.Cursor.X, Game.Cursor.Y);
     // A click may fade forms and open others: the records are copied first.
     const std::vector<CUxEvent> events(Game.Screens->UiEvents().begin(),
                                        Game.Screens->UiEvents().begin() + n);
@@ -170,8 +167,7 @@ int32_t CGameInput::OnLButtonUp(int32_t px, int32_t py) {
     return 0;
 }
 
-int32_t CGameInput::OnRButtonDown(int32_t px, int32_t py) {
-    Game.PointerAt(px, py);
+int32_t CGameInput::OnRButtonDown() {
     // The right button lets go of the token in hand.
     if (!Game.CapSlot.IsNull() && Game.GameFlow().Mode() == kModeLevel &&
         Game.GameFlow().SubState() == kSubPlay)
@@ -245,7 +241,7 @@ void CGameInput::UpdateDrag() {
     if (!LeftDown || !BoardOpen(Game))
         return;
     int32_t column = 0, row = 0;
-    if (!Game.Field->WorldToCell(Game.CursorX, Game.CursorY, column, row))
+    if (!Game.Field->WorldToCell(Game.Cursor.X, Game.Cursor.Y, column, row))
         return;
     if (column == DragColumn && row == DragRow)
         return;

@@ -11,11 +11,11 @@ public:
     CGameInput(const CGameInput&) = delete;
     CGameInput& operator=(const CGameInput&) = delete;
 
-    // Pixel positions as the window reports them. A result of 1 closes the
-    // window.
-    int32_t OnLButtonDown(int32_t px, int32_t py);
-    int32_t OnLButtonUp(int32_t px, int32_t py);
-    int32_t OnRButtonDown(int32_t px, int32_t py);
+    // A press or release at the pointer the game has just read. A result of
+    // 1 closes the window.
+    int32_t OnLButtonDown();
+    int32_t OnLButtonUp();
+    int32_t OnRButtonDown();
     int32_t OnKeyDown(uint32_t vk);
     int32_t OnChar(uint32_t ch);
     // A left click on the board at virtual (x, y): select, swap or deselect.

@@ -275,7 +275,7 @@ int32_t CGameLoader::LoadGameTextures() {
 void CGameLoader::CreateParticleManagers() {
     const CSharedPtr<CVertexBuffer>& vb = Game.SharedVertexBuffer;
     const CSharedPtr<CIndexBuffer>& ib = Game.SharedIndexBuffer;
-    for (int i = 0; i < CGame::kParticleManagers; ++i) {
+    for (int i = 0; i < CGameResources::kParticleManagers; ++i) {
         CSharedPtr<CParticleSystemsManager> pm(new CParticleSystemsManager(Game.Device, vb, ib));
         CParticleEnvironment& env = pm->Environment();
         env.BoundsMin = CVector3(-kParticleBounds, -kParticleBounds, -kParticleBounds);
@@ -290,12 +290,12 @@ void CGameLoader::CreateParticleManagers() {
 void CGameLoader::CreateDrawLayers() {
     const CSharedPtr<CVertexBuffer>& vb = Game.SharedVertexBuffer;
     const CSharedPtr<CIndexBuffer>& ib = Game.SharedIndexBuffer;
-    for (int i = 0; i < CGame::kQuadLayers; ++i) {
+    for (int i = 0; i < CGameResources::kQuadLayers; ++i) {
         Game.QuadLayers[static_cast<size_t>(i)] =
             CSharedPtr<CQuadLayer>(new CQuadLayer(Game.Device, vb, ib));
         Game.Renderer->SetQuadLayer(i, Game.QuadLayers[static_cast<size_t>(i)]);
     }
-    for (int i = 0; i < CGame::kSpriteLayers; ++i) {
+    for (int i = 0; i < CGameResources::kSpriteLayers; ++i) {
         Game.SpriteLayers[static_cast<size_t>(i)] =
             CSharedPtr<CSpriteLayer>(new CSpriteLayer(Game.Device, vb, ib));
         Game.Renderer->SetSpriteLayer(i, Game.SpriteLayers[static_cast<size_t>(i)]);
@@ -313,10 +313,10 @@ void CGameLoader::CreateBackgrounds() {
     Game.Renderer->SetBackdrop(Game.Backgrounds);
     Game.Backgrounds->AttachDevice(Game.Device, vb, ib);
     Game.Backgrounds->AttachShared(Game.BackdropLayer, Game.Particles[0], Game.QuadLayers[0],
-                                   Game.GameTexture("Flare"), Game.GameTexture("JungleFlash"),
-                                   Game.GameTexture("SmallSand"), Game.GameTexture("Cloud"),
-                                   Game.GameTexture("Spark"), Game.GameTexture("Halo1"),
-                                   Game.SpriteLayers[CGame::kSpriteLayers - 1]);
+                                   GameTexture(Game.Device, "Flare"), GameTexture(Game.Device, "JungleFlash"),
+                                   GameTexture(Game.Device, "SmallSand"), GameTexture(Game.Device, "Cloud"),
+                                   GameTexture(Game.Device, "Spark"), GameTexture(Game.Device, "Halo1"),
+                                   Game.SpriteLayers[CGameResources::kSpriteLayers - 1]);
     Game.Backgrounds->LoadParams(
         (Game.Paths.ConfigPath + CBackgroundsManager::kConfigFile).c_str());
     Game.Backgrounds->Init(gfx);
@@ -412,23 +412,23 @@ void CGameLoader::CreatePlayField() {
     Game.Field->GetPopups().SetStyles(&Game.ComboStyles);
     Game.GemsBar = CSharedPtr<CGemsBar>(new CGemsBar());
     Game.GemsBar->LoadLayout(skin);
-    Game.GemsBar->SetDisplay(Game.SpriteLayers[0], Game.GameTexture("StarParticle"));
+    Game.GemsBar->SetDisplay(Game.SpriteLayers[0], GameTexture(Game.Device, "StarParticle"));
     Game.CapSlot = CSharedPtr<CCapSlot>(new CCapSlot());
-    Game.CapSlot->SetDisplay(Game.SpriteLayers[0], Game.GameTexture("Halo1"));
+    Game.CapSlot->SetDisplay(Game.SpriteLayers[0], GameTexture(Game.Device, "Halo1"));
     Game.Field->AttachGemsBar(Game.GemsBar);
     Game.Field->AttachCapSlot(Game.CapSlot);
     Game.Field->AttachParticles(Game.Particles[2], Game.Particles[3]);
-    Game.Field->AttachEffectTextures({Game.GameTexture("SmallSand"), Game.GameTexture("Cloud"),
-                                      Game.GameTexture("StarParticle")});
+    Game.Field->AttachEffectTextures({GameTexture(Game.Device, "SmallSand"), GameTexture(Game.Device, "Cloud"),
+                                      GameTexture(Game.Device, "StarParticle")});
     Game.Field->AttachSoundBank(Game.SoundBank);
     Game.GamePlayerData().LendProfileToBoard();
     Game.Field->GetPopups().SetDisplay(Game.TextLayer, Game.Fonts.front(), TextPass::kNormal,
-                                  Game.Fonts.size() > CGame::kTitleFontIndex
-                                      ? Game.Fonts[CGame::kTitleFontIndex]
+                                  Game.Fonts.size() > CGameResources::kTitleFontIndex
+                                      ? Game.Fonts[CGameResources::kTitleFontIndex]
                                       : Game.Fonts.front());
     Game.Field->GetStore()->Textures.clear();
-    Game.Field->GetStore()->Textures.push_back(Game.GameTexture("FieldFrame"));
-    Game.Field->GetStore()->Textures.push_back(Game.GameTexture("FieldBack"));
+    Game.Field->GetStore()->Textures.push_back(GameTexture(Game.Device, "FieldFrame"));
+    Game.Field->GetStore()->Textures.push_back(GameTexture(Game.Device, "FieldBack"));
     Game.Renderer->SetBoardFrame(Game.Field->GetStore());
     Game.Renderer->SetDune(Game.Field->GetDune());
 }
@@ -437,8 +437,8 @@ void CGameLoader::CreateTerminators() {
     Game.Terminators = CSharedPtr<CTerminatorManager>(
         new CTerminatorManager(Game.Graphics.Effects, Game.Field->CapListForTerminators(), Game.Particles[2],
                                Game.QuadLayers[1], Game.QuadLayers[2], Game.SpriteLayers[0]));
-    Game.Terminators->SetTextures(Game.GameTexture("Spark"), Game.Caps->GetChainTexture(),
-                                  Game.Caps->GetChainAlphaTexture(), Game.GameTexture("Lightning"));
+    Game.Terminators->SetTextures(GameTexture(Game.Device, "Spark"), Game.Caps->GetChainTexture(),
+                                  Game.Caps->GetChainAlphaTexture(), GameTexture(Game.Device, "Lightning"));
     Game.Terminators->SetSoundBank(Game.SoundBank);
     Game.Field->AttachTerminators(Game.Terminators);
 }
@@ -454,10 +454,10 @@ int32_t CGameLoader::CreateBonuses() {
                             Game.SpriteLayers[2]);
     if (!Game.Bonuses->LoadTextures(device, gfx))
         return Fail("Unable to load bonus Textures");
-    Game.Bonuses->SetTextures(Game.GameTexture("StarParticle"), Game.GameTexture("Halo1"),
-                              Game.GameTexture("Ring"), Game.GameTexture("Spark"),
-                              Game.GameTexture("Lightning"), Game.GameTexture("Twirl"),
-                              Game.GameTexture("Twirl"), Game.GameTexture("PanelGlass"));
+    Game.Bonuses->SetTextures(GameTexture(Game.Device, "StarParticle"), GameTexture(Game.Device, "Halo1"),
+                              GameTexture(Game.Device, "Ring"), GameTexture(Game.Device, "Spark"),
+                              GameTexture(Game.Device, "Lightning"), GameTexture(Game.Device, "Twirl"),
+                              GameTexture(Game.Device, "Twirl"), GameTexture(Game.Device, "PanelGlass"));
     Game.Bonuses->EffectFactor = Game.Graphics.Effects;
     Game.Field->AttachBonuses(Game.Bonuses);
     return 1;
@@ -469,7 +469,7 @@ int32_t CGameLoader::SetUpDune() {
     std::array<CSharedPtr<CTexture>, 6> dune;
     for (size_t i = 0; i < dune.size(); ++i) {
         const NamedTexture& t = kDuneTextures[i];
-        dune[i] = Game.GameTexture(t.name);
+        dune[i] = GameTexture(Game.Device, t.name);
         if (dune[i].IsNull()) {
             dune[i] = LoadPicture(device, gfx, t.file, t.name);
             if (dune[i].IsNull())
@@ -491,18 +491,18 @@ int32_t CGameLoader::CreateTotemPanel() {
     totems.AttachShared(Game.Device, Game.SpriteLayers[0], Game.Particles[2], Game.QuadLayers[1],
                         &Game.GameFlow().LevelParams());
     totems.ShopLayer = Game.SpriteLayers[2];
-    totems.ShopParticles = Game.Particles[CGame::kParticleManagers - 1];
-    totems.ShopQuadLayer = Game.QuadLayers[CGame::kQuadLayers - 1];
+    totems.ShopParticles = Game.Particles[CGameResources::kParticleManagers - 1];
+    totems.ShopQuadLayer = Game.QuadLayers[CGameResources::kQuadLayers - 1];
     if (!totems.LoadTextures(gfx)) {
         ErrorList.push_back("Error loading Totems Textures");
         LogObject("Error loading Totems Textures\n");
         return 0;
     }
     totems.SetSharedTextures(
-        Game.GameTexture("Halo1"), Game.GameTexture("SpellFuzzy"), Game.GameTexture("FireCloud"),
-        Game.GameTexture("StarParticle"), Game.GameTexture("Twirl"),
+        GameTexture(Game.Device, "Halo1"), GameTexture(Game.Device, "SpellFuzzy"), GameTexture(Game.Device, "FireCloud"),
+        GameTexture(Game.Device, "StarParticle"), GameTexture(Game.Device, "Twirl"),
         device.GetTexture("PanelGlass"), Game.Bonuses->Textures[CBonusManager::kGemFlares],
-        Game.GameTexture("Lightning"), Game.GameTexture("Spark"), Game.GameTexture("Cloud"),
+        GameTexture(Game.Device, "Lightning"), GameTexture(Game.Device, "Spark"), GameTexture(Game.Device, "Cloud"),
         Game.Caps->GetChainTexture(), Game.Caps->GetChainAlphaTexture(),
         device.GetTexture("ShopColor"), device.GetTexture("ShopMul"), device.GetTexture("ShopBW"));
     totems.EffectScale = Game.Graphics.Effects;

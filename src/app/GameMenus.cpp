@@ -87,7 +87,7 @@ void CGameMenus::ShowMainMenu() {
 void CGameMenus::UpdateScreens(float dt) {
     if (Game.Screens.IsNull())
         return;
-    const int32_t n = Game.Screens->Update(Game.CursorX, Game.CursorY, dt);
+    const int32_t n = Game.Screens->Update(Game.Cursor.X, Game.Cursor.Y, dt);
     for (int32_t i = 0; i < n; ++i)
         OnScreenEvent(Game.Screens->UiEvents()[static_cast<size_t>(i)]);
 }

@@ -72,10 +72,10 @@ void CGamePlayerData::LoadPlayerTables() {
     // is not there yet must not cost the player the record.
     os::MakeFolders(Game.Paths.GameDataPath);
     Game.Scores.Load(Game.Paths.GameDataPath + kScoreTableFile);
-    BestScoreTable = CSharedPtr<CLevelBestTable>(new CLevelBestTable(CGame::kQuestLevels));
+    BestScoreTable = CSharedPtr<CLevelBestTable>(new CLevelBestTable(CGameFlow::kQuestLevels));
     if (!BestScoreTable->Load(Game.Paths.GameDataPath + kBestScoresFile))
         BestScoreTable->SetDefaultScores();
-    BestTimeTable = CSharedPtr<CLevelBestTable>(new CLevelBestTable(CGame::kQuestLevels));
+    BestTimeTable = CSharedPtr<CLevelBestTable>(new CLevelBestTable(CGameFlow::kQuestLevels));
     if (!BestTimeTable->Load(Game.Paths.GameDataPath + kBestTimesFile))
         BestTimeTable->FillEvenly(kBestTimeLow, kBestTimeHigh);
 }

@@ -38,7 +38,7 @@ bool CGameQuit::EndWonQuestForQuit() {
     // as leaving the closing page ends it, rather than keep a save that
     // would play the last level again.
     const bool lastLevelWon = Game.GamePlayerData().NonQuest() == 0 && flow.LevelCompleted() &&
-                              flow.Level() >= CGame::kQuestLevels &&
+                              flow.Level() >= CGameFlow::kQuestLevels &&
                               Game.GameChallenges().BonusKind() == kBonusNone &&
                               flow.Mode() == kModeLevel && flow.SubState() == kSubResult;
     if (lastLevelWon)

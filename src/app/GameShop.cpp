@@ -36,10 +36,10 @@ int32_t CGameShop::CreateShop() {
                                                         Game.TextLayer, Game.Fonts.front()));
     Game.Shop->LoadLayout((Game.Paths.ConfigPath + "Skin.cfg").c_str(), "Shop", 0);
     const CTotemPanel& panel = Game.Field->GetTotems();
-    Game.Shop->SetControlTextures(panel.TexShopColor, panel.TexShopBW, Game.GameTexture("Cloud"),
+    Game.Shop->SetControlTextures(panel.TexShopColor, panel.TexShopBW, GameTexture(Game.Device, "Cloud"),
                                   Game.Device->GetTexture("ShopCtrls1"),
                                   Game.Device->GetTexture("ShopCtrls2"),
-                                  Game.GameTexture("StarParticle"), Game.GameTexture("Halo1"),
+                                  GameTexture(Game.Device, "StarParticle"), GameTexture(Game.Device, "Halo1"),
                                   Game.Device->GetTexture("ShopPointer"));
     Game.Shop->UseGameFiles(Game.Paths.GfxPath, Game.Paths.TxtPath + "Shop.txt");
     return 1;
@@ -136,7 +136,7 @@ void CGameShop::CloseShop() {
 void CGameShop::UpdateShop(float dt) {
     if (Game.Shop.IsNull() || Game.GamePlayerData().NonQuest() != 0)
         return;
-    if (Game.Shop->Update(dt, Game.CursorX, Game.CursorY) != 1 || !InShop())
+    if (Game.Shop->Update(dt, Game.Cursor.X, Game.Cursor.Y) != 1 || !InShop())
         return;
     // The automatic copies of a won level, once its shop has opened.
     if (Game.GameFlow().LevelCompleted())

@@ -39,11 +39,11 @@ void CGameTrophies::CreateTrophies() {
     CTrophies& t = *Game.Trophies;
     t.LoadSettings(Game.Paths.ConfigPath + "Skin.cfg");
     t.LoadDescriptions(Game.Paths.TxtPath + CTrophies::kDescriptionsFile);
-    t.SetResources(Game.Screens, Game.Particles[CGame::kParticleManagers - 1],
-                   Game.QuadLayers[CGame::kQuadLayers - 1],
-                   Game.SpriteLayers[CGame::kSpriteLayers - 1], Game.SpriteLayers[1]);
-    t.SetTextures(Game.GameTexture("StarParticle"), Game.GameTexture("Halo1"),
-                  Game.GameTexture("Spark"), Game.GameTexture("Flare"));
+    t.SetResources(Game.Screens, Game.Particles[CGameResources::kParticleManagers - 1],
+                   Game.QuadLayers[CGameResources::kQuadLayers - 1],
+                   Game.SpriteLayers[CGameResources::kSpriteLayers - 1], Game.SpriteLayers[1]);
+    t.SetTextures(GameTexture(Game.Device, "StarParticle"), GameTexture(Game.Device, "Halo1"),
+                  GameTexture(Game.Device, "Spark"), GameTexture(Game.Device, "Flare"));
     t.SetSoundBank(Game.SoundBank);
     SwitchProfileTrophies(std::string());
 }
@@ -111,7 +111,7 @@ int32_t CGameTrophies::CheckPlayTrophies(int32_t withChain) {
 void CGameTrophies::UpdateTrophies(float dt) {
     if (Game.Trophies.IsNull())
         return;
-    if (Game.Trophies->UpdatePopup(dt, Game.CursorX, Game.CursorY) && !Game.Trophies->HasPending())
+    if (Game.Trophies->UpdatePopup(dt, Game.Cursor.X, Game.Cursor.Y) && !Game.Trophies->HasPending())
         SaveTrophies();
 }
 

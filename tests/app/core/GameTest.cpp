@@ -96,8 +96,8 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
     EXPECT_FALSE(game->Field->GetGemsBar().IsNull());
     EXPECT_FALSE(game->Field->GetCapSlot().IsNull());
     ASSERT_EQ(game->Field->GetStore()->Textures.size(), 2u);
-    EXPECT_EQ(game->Field->GetStore()->Textures[0], game->GameTexture("FieldFrame"));
-    EXPECT_EQ(game->Field->GetStore()->Textures[1], game->GameTexture("FieldBack"));
+    EXPECT_EQ(game->Field->GetStore()->Textures[0], GameTexture(game->Device, "FieldFrame"));
+    EXPECT_EQ(game->Field->GetStore()->Textures[1], GameTexture(game->Device, "FieldBack"));
     EXPECT_EQ(game->GameLoader().Steps(), 17);
     EXPECT_EQ(game->ProfileOptions.Profile.find(".."), std::string::npos);
     EXPECT_EQ(game->Motion.ProfilePath.find(".."), std::string::npos);
