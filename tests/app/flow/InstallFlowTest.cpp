@@ -569,11 +569,13 @@ TEST(InstallFlow, HelpAndVersionAreAnsweredWithoutStartingTheGame) {
         EXPECT_EQ(said.substr(0, row.out.size()), row.out) << said;
         EXPECT_EQ(told.substr(0, row.err.size()), row.err) << told;
         EXPECT_TRUE(row.code == 0 ? told.empty() : said.empty()) << said << told;
-        if (row.code == 0 && row.args.front() == "--help")
+        if (row.code == 0 && row.args.front() == "--help") {
             for (const std::string& setting : settings)
                 EXPECT_NE(said.find("\n  " + setting + " "), std::string::npos) << setting;
-        if (row.args.front() == "--version")
+        }
+        if (row.args.front() == "--version") {
             EXPECT_EQ(said, row.out);
+        }
         EXPECT_EQ(FilesBelow(home), std::vector<std::string>{}) << "the game started";
     }
 }
