@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "BenchGame.h"
+#include "playerdata/QuestState.h"
 #include "screens/ControlIds.h"
 #include "screens/ShopScreen.h"
 
@@ -161,7 +162,14 @@ std::vector<Step> Walk() {
          ctl::kIntroSkip},
         {"card", true, menu(ctl::kMapPlay), card, CScreensManager::kMap, ctl::kMapPlay},
         {"level1", true, ClickAway, play},
-        {"results", true, [](CGame& g) { g.Field->GemsToCollect = 0; },
+        // Won at once as a resumed save with no gem left is: the board taken
+        // up again from its own capture.
+        {"results", true,
+         [](CGame& g) {
+             static CQuestState board;
+             g.Field->CaptureBoard(board);
+             g.Field->RestoreSavedBoard(board, 0, g.Field->GetGemPool());
+         },
          form(CScreensManager::kStatistics)},
         // Level 1 wins a new player an award, shown before the shop.
         {"the level's awards", false, menu(ctl::kStatisticsContinue),

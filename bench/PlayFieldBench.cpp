@@ -15,6 +15,7 @@
 #include "engine/VertexBuffer.h"
 #include "platform/Rand15.h"
 #include "platform/gpu/recording/RecordingApi.h"
+#include "playerdata/QuestState.h"
 #include "playfield/CapSlot.h"
 #include "playfield/CapsManager.h"
 #include "playfield/GemsBar.h"
@@ -57,25 +58,24 @@ public:
         field_->AttachCapSlot(CSharedPtr<CCapSlot>(new CCapSlot()));
     }
 
-    // A new level with the fixed board, every cap at rest.
+    // A new level with the fixed board, every cap at rest: the board comes
+    // from a saved quest's record, as the game lays an exact one, and drops in.
     void Start() {
         CPlayField& f = *field_;
+        const uint32_t random = Rand15::Global().State();
         f.SetColours(1);
         f.Reset(0);
         f.SetActive(false);
+        board_.ClearBoard();
         for (int32_t r = 0; r < 8; ++r)
-            for (int32_t c = 0; c < 8; ++c) {
-                const CVector3 p = f.CellToWorld(c, r, false);
-                CSharedPtr<CCap> cap;
-                f.CapList.CreateCap(cap, kBoard[static_cast<size_t>(r)][c] - '0', 0, p.X, p.Y,
-                                    0.0f, f.GetTokenSize(), 1, f.GetOrigin()[0], f.GetOrigin()[1], f.GetOrigin()[2]);
-                cap->Kind = CBoardElement::kBoardCap;
-                cap->Landed = 1;
-                cap->Column = c;
-                cap->Row = r;
-                f.Board[static_cast<size_t>(r)][static_cast<size_t>(c)] = cap;
-            }
-        f.Source = CPlayField::kRandomFill;
+            for (int32_t c = 0; c < 8; ++c)
+                board_.CellGrids[CQuestState::kColourGrid][static_cast<size_t>(r)][static_cast<size_t>(c)] =
+                    kBoard[static_cast<size_t>(r)][c] - '0' + 1;
+        f.RestoreSavedBoard(board_, f.GetGemsToCollect(), f.GetGemPool());
+        for (int frames = 0; frames == 0 || (!Settled() && frames < 10000); ++frames)
+            f.Update(frames == 0 ? 0.0f : 1.0f / 60.0f, 10000.0f, 10000.0f);
+        f.DropEvents();
+        Rand15::Global().Seed(random);
     }
 
     bool Settled() {
@@ -113,6 +113,7 @@ private:
     CGameAux aux_;
     CBonusConfigs bonusConfigs_;
     std::unique_ptr<CPlayField> field_;
+    CQuestState board_;  // read by the field's first fill
 };
 
 void BM_SwapToSettledBoard(benchmark::State& state) {

@@ -411,9 +411,6 @@ public:
     int32_t GetSandDrop() const { return SandDrop; }
     int32_t GetRecheckBoardFlag() const { return RecheckBoardFlag; }
     const CBoardShake& GetShake() const { return Shake; }
-    // The shake keeps its state behind its own operations; a test stills it
-    // between two blows it measures.
-    CBoardShake& GetShake() { return Shake; }
     const CTotemPanel& GetTotems() const { return Totems; }
     // The game object drives the panel between levels (shop, fades, set-up),
     // which keeps its state behind its own operations.
@@ -529,11 +526,17 @@ private:
     // The saved board that board source 3 restores (not owned).
     const CQuestState* SavedState = nullptr;
 
-public:
-    // ---- Members the board's tests still set to arrange their cases ----
     std::vector<std::vector<CSharedPtr<CCap>>> Board;  // [row][column]
     CCapList CapList;
+
+public:
+    // ---- A member the board's tests still set to arrange their cases ----
+    // No colour at all is a case the game never makes (every level has the
+    // colours of its number, a level file only adds a list that is not empty),
+    // yet the fill must still end on it.
     std::vector<int32_t> Colours;
+
+private:
     int32_t Source = kLevelBoard;  // board source of the next refill
     int32_t GemsToCollect = 5;
     int32_t ChainCounter = 0;

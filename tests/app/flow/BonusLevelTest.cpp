@@ -50,7 +50,7 @@ bool HasMessage(FlowHarness& h, const std::string& text) {
     g.GameFlow().StartLevel(level);
     if (!h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 3.0f))
         return ::testing::AssertionFailure() << "level " << level << " did not start";
-    h.Field().GemsToCollect = 0;
+    h.CollectAllGems();
     if (!h.RunUntil(
             [&] { return g.GameFlow().SubState() == kSubResult && g.GameFlow().LevelCompleted(); },
             5.0f))

@@ -227,7 +227,7 @@ bool FlowHarness::WinIntoShop(int32_t level) {
         Click(0.0f, 0.0f);
     g.Field->CloseTutorialTip(0);
     g.GameFlow().SetLevel(level);
-    g.Field->GemsToCollect = 0;
+    CollectAllGems();
     return RunUntil(
                [&] {
                    return s.Form(CScreensManager::kStatistics)->Visible &&
@@ -237,6 +237,12 @@ bool FlowHarness::WinIntoShop(int32_t level) {
            ClickControl(s.Form(CScreensManager::kStatistics), 30) &&
            WaitForForm(s.Form(CScreensManager::kShop), 6.0f) &&
            RunUntil([&] { return g.Shop->FadeLevel() >= 1.0f; }, 2.0f);
+}
+
+void FlowHarness::ResumeBoardWithGemsLeft(int32_t gemsLeft) {
+    CPlayField& f = *game_->Field;
+    f.CaptureBoard(resumed_);
+    f.RestoreSavedBoard(resumed_, gemsLeft, f.GetGemPool());
 }
 
 bool FlowHarness::PassStory(float seconds) {

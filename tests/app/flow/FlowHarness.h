@@ -18,6 +18,7 @@
 #include "app/Game.h"
 #include "app/MainLoop.h"
 #include "app/core/AppTestSupport.h"
+#include "playerdata/QuestState.h"
 #include "ui/UxForm.h"
 
 union SDL_Event;
@@ -85,6 +86,11 @@ public:
         edit(counters);
         Field().RestoreCounters(counters);
     }
+    // The board in play taken up again from its own capture with `gemsLeft`
+    // still to collect, as a saved quest is resumed; with none left the level
+    // is won once the board rests.
+    void ResumeBoardWithGemsLeft(int32_t gemsLeft);
+    void CollectAllGems() { ResumeBoardWithGemsLeft(0); }
     snd::FakeAudio* Audio() { return audio_; }
     CMainLoop& Loop() { return *loop_; }
     os::Window& Window() { return *gl_->Window(); }
@@ -248,6 +254,8 @@ private:
     snd::FakeAudio* audio_ = nullptr; // owned by the game's shared pointer
     std::unique_ptr<CGame> game_;
     std::unique_ptr<CMainLoop> loop_;
+    // The record the board was last taken up from (the board reads it until its next fill).
+    CQuestState resumed_;
     uint64_t frame_ = 0;
     std::string skip_;
     std::string failure_;

@@ -317,7 +317,7 @@ TEST(InstallFlow, InstalledGameStartsAnywhereKeepsItsTreeAndWritesOnlyToTheUserF
         CGame* g = &h.Game();
         const std::string name = g->GamePlayerData().Profile()->Name;
         ASSERT_TRUE(h.RunUntil([&] { return g->GameFlow().SubState() == kSubPlay; }, 4.0f));
-        h.Field().GemsToCollect = 0;
+        h.CollectAllGems();
         ASSERT_TRUE(h.PlayOnFromMap(15.0f));
         ASSERT_TRUE(h.RunUntil([&] { return g->GameFlow().SubState() == kSubPlay; }, 4.0f));
         ASSERT_TRUE(h.SaveAndQuit());

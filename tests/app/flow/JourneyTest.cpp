@@ -112,7 +112,7 @@ TEST_P(Journey, OnePlayersQuestFromTheMainMenuToTheTrophies) {
     ASSERT_TRUE(h.ContinueQuest(&offered, &notice));
     EXPECT_EQ(offered, "5-12\nNormal");
     play(3.0f);
-    h.Field().GemsToCollect = 0;
+    h.CollectAllGems();
     ASSERT_EQ(play(5.0f), ScriptedPlayer::kWon);
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kStatistics), 30, 8.0f));
     const CSharedPtr<CUxForm>& awards = s.Form(CScreensManager::kTrophies);

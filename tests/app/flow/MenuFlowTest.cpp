@@ -469,7 +469,7 @@ TEST(MenuFlow, SavedQuestsPlayerListAndAVeteransHardQuest) {
     // Level 1 won: the shop's save, then the map's way back to the menu, by
     // a player who clicks Menu while the map still fades in.
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 6.0f));
-    h.Field().GemsToCollect = 0;
+    h.CollectAllGems();
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kStatistics), 30, 10.0f) &&
                 h.PassShop(15.0f) &&
                 h.RunUntil(

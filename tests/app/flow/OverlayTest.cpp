@@ -177,7 +177,7 @@ TEST_P(RailsOverTokens, TokensShowOnlyInsideTheBoard) {
     };
     const auto win = [&] {
         f.CloseTutorialTip(0);
-        f.GemsToCollect = 0;
+        h.CollectAllGems();
         return true;
     };
     const struct {

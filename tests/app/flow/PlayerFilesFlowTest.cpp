@@ -60,7 +60,7 @@ void IntoSecondLevel(FlowHarness& h) {
     CGame& g = h.Game();
     g.GamePlayerData().SetQuestTutorial(0);
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 4.0f));
-    h.Field().GemsToCollect = 0;
+    h.CollectAllGems();
     ASSERT_TRUE(h.PlayOnFromMap(15.0f));
     ASSERT_TRUE(h.RunUntil(
         [&] {
@@ -261,7 +261,7 @@ TEST(PlayerFilesFlow, AFirstRunThatCannotSavePlaysOnAndTellsEachFile) {
     progress.Trophy5Progress = 9;
     progress.Trophy7Progress = g.GameTrophies().BonusLevelsWon();
     g.GameTrophies().RestoreProgress(progress);
-    h.Field().GemsToCollect = 0;
+    h.CollectAllGems();
     ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(s); }, 10.0f));
     ASSERT_TRUE(closeNotice());
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kStatistics), 30, 6.0f));

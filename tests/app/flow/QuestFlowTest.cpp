@@ -444,7 +444,7 @@ TEST(QuestFlow, TheLastLevelEndsTheQuest) {
     // The last gem found, in record time, for a top score.
     SetTimeRecordOnDisk(g, 41, 100000);
     h.EditCounters([&](CProfileCounters& c) { c.Sets[1].Counters[0] = 50000; });
-    h.Field().GemsToCollect = 0;
+    h.CollectAllGems();
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubResult; }, 5.0f));
     EXPECT_EQ(g.GamePlayerData().NewTimeRecord(), 1);
     CLevelBestTable times;
@@ -495,7 +495,7 @@ TEST(QuestFlow, AQuitOnTheLastLevelsResultsEndsTheQuest) {
         g.GameFlow().StartLevel(41);
         ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 3.0f));
         h.EditCounters([&](CProfileCounters& c) { c.Sets[1].Counters[0] = 600000; }); // the score trophy
-        h.Field().GemsToCollect = 0;
+        h.CollectAllGems();
         ASSERT_TRUE(h.WaitForForm(g.Screens->Form(CScreensManager::kStatistics), 8.0f));
         if (way == kCloseOnTrophies) {
             ASSERT_TRUE(h.ClickControl(g.Screens->Form(CScreensManager::kStatistics), 30, 5.0f) &&
@@ -569,7 +569,7 @@ TEST(QuestFlow, ALevelsEndDoesNotKeepThePlayerWaiting) {
 
     // Level 5 won at once leads to a bonus level, whose end leads to the shop.
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 10.0f));
-    h.Field().GemsToCollect = 0;
+    h.CollectAllGems();
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kStatistics), 30, 10.0f));
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubBonus; }, 5.0f));
     ASSERT_TRUE(player.PlayBonus(120.0f));

@@ -40,7 +40,7 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
 
     // Level 1 won: the shop's automatic copy, then level 2 from the map.
     ASSERT_TRUE(h.RunUntil([&] { return g->GameFlow().SubState() == kSubPlay; }, 4.0f));
-    h.Field().GemsToCollect = 0;
+    h.CollectAllGems();
     ASSERT_TRUE(h.PlayOnFromMap(15.0f));
     CQuestState shop;
     ASSERT_EQ(shop.Load(folder + "QuestAS1.sav"), 1) << h.Log();
@@ -51,7 +51,7 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
     // The last swap's cascade may still be catching gems.
     ASSERT_TRUE(h.RunUntil([&] { return h.Field().IsIdle(true) == 1; }, 8.0f));
     const int32_t gemsLeft = g->GameFlow().LevelGems() - 2;
-    h.Field().GemsToCollect = gemsLeft;
+    h.ResumeBoardWithGemsLeft(gemsLeft);
     ASSERT_TRUE(h.RunUntil(
         [&] { return inPlayCapture() && g->GamePlayerData().Quest()->GemsRemaining == gemsLeft; },
         10.0f));
@@ -127,7 +127,7 @@ TEST(SaveFlow, AQuitAtAnyMomentContinuesWhereItLeftOff) {
     const auto at = [&](int32_t s) {
         return h.RunUntil([&] { return g->GameFlow().SubState() == s; }, 6.0f);
     };
-    const auto win = [&] { return at(kSubPlay) && (h.Field().GemsToCollect = 0, at(kSubResult)); };
+    const auto win = [&] { return at(kSubPlay) && (h.CollectAllGems(), at(kSubResult)); };
     const auto timeUp = [&] {
         return at(kSubPlay) && (g->GameFlow().SetTimeLeft(0.1f), at(kSubLostLevel));
     };

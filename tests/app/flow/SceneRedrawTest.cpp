@@ -79,7 +79,7 @@ Outcome Play(bool forced) {
         o.failure = "level 5 did not start";
         return o;
     }
-    h.Field().GemsToCollect = 0;
+    h.CollectAllGems();
     if (!h.RunUntil(
             [&] { return g.GameFlow().SubState() == kSubResult && g.GameFlow().LevelCompleted(); },
             5.0f) ||

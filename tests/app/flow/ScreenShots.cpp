@@ -220,7 +220,7 @@ TEST(ScreenShots, DISABLED_EveryScreen) {
     g.GamePlayerData().SetQuestTutorial(0);
     h.Field().CloseTutorialTip(0);
     g.GameFlow().SetLevel(3); // its star pays for an item, and the bonus previews show
-    h.Field().GemsToCollect = 0;
+    h.CollectAllGems();
     if (shot.Step(h.WaitForForm(s.Form(CScreensManager::kStatistics), 10.0f), "results")) {
         shot.Take("14_level_results");
         h.ClickControl(s.Form(CScreensManager::kStatistics), 30);
@@ -266,7 +266,7 @@ TEST(ScreenShots, DISABLED_EveryScreen) {
             break;
         if (l.picture)
             shot.Take(l.picture, 1.5f);
-        h.Field().GemsToCollect = 0;
+        h.CollectAllGems();
         if (!shot.Step(h.WaitForForm(s.Form(CScreensManager::kStatistics), 10.0f) &&
                            h.ClickControl(s.Form(CScreensManager::kStatistics), 30),
                        what + ": no results"))

@@ -30,7 +30,7 @@ bool Play(FlowHarness& h, int32_t level) {
 
 // Wins the level in play at once.
 bool Win(FlowHarness& h) {
-    h.Field().GemsToCollect = 0;
+    h.CollectAllGems();
     return h.RunUntil([&] { return h.Game().GameFlow().SubState() == kSubResult; }, 5.0f);
 }
 

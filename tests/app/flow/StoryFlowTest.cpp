@@ -51,7 +51,7 @@ TEST(StoryFlow, TheFlagTheSavesAndTheVeteransNextQuest) {
     // the green totem was had.
     ASSERT_TRUE(play());
     g->GamePlayAids().FieldSandbox()->AddSand(0.4, 10.5);
-    h.Field().GemsToCollect = 0;
+    h.CollectAllGems();
     ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kStatistics), 30, 10.0f));
     ASSERT_TRUE(h.RunUntil([&] { return g->GameShop().InShop() && g->Shop->FadeLevel() >= 1.0f; }, 6.0f));
     const double sand = g->GamePlayAids().KeptSandLevel();
@@ -106,7 +106,7 @@ TEST(StoryFlow, TheFlagTheSavesAndTheVeteransNextQuest) {
     // over (its save gone, its trophy given) and its player a veteran.
     g->GameFlow().StartLevel(CGame::kQuestLevels);
     ASSERT_TRUE(play());
-    h.Field().GemsToCollect = 0;
+    h.CollectAllGems();
     ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kStatistics), 30, 8.0f));
     ASSERT_TRUE(h.WaitForForm(s->Form(CScreensManager::kWin), 15.0f) &&
                 g->GamePlayerData().Profile()->Veteran == 0);

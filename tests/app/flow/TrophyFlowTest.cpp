@@ -82,7 +82,7 @@ TEST_P(TrophyFlowLeaving, AwardsWaitingAtALevelsEndAreKept) {
     progress.Trophy7Progress = g->GameTrophies().BonusLevelsWon();
     g->GameTrophies().RestoreProgress(progress);
     g->GameFlow().SetTimeLeft(3.5f);
-    h.Field().GemsToCollect = 0;
+    h.CollectAllGems();
     ASSERT_TRUE(h.WaitForForm(g->Screens->Form(CScreensManager::kStatistics), 8.0f));
     const Awards earned = t.Pending;
     ASSERT_GE(earned.size(), 3u);

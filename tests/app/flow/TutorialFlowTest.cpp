@@ -309,7 +309,7 @@ TEST(LevelPanel, AfterFifteenSecondsWithoutASwapItTellsWhatTheLevelStillAsks) {
     EXPECT_GE(g.GameClock - swapped, kDelay);
     EXPECT_NEAR(g.GameClock - cleared, kDelay, 0.1f);
     const std::string text = CScreensManager::WindowText(s.LevelPanelTexts()[1]);
-    EXPECT_EQ(text.rfind("Gems to go: " + std::to_string(h.Field().GemsToCollect), 0), 0u) << text;
+    EXPECT_EQ(text.rfind("Gems to go: " + std::to_string(h.Field().GetGemsToCollect()), 0), 0u) << text;
     EXPECT_NE(text.find("Time left: " + FormatClock(g.GameFlow().TimeLeft())), std::string::npos)
         << text;
 

@@ -4,10 +4,12 @@
 // places exact boards, feeds clicks and swaps, runs frames with a fixed time
 // step from a fixed seed, and dispatches the field's events as the game would.
 // The rule tests extend it (playfield/rules/RulesDriver.h).
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 #include "engine/RenderDevice.h"
 #include "engine/VertexBuffer.h"
 #include "platform/Rand15.h"
+#include "playerdata/QuestState.h"
 #include "playfield/CapSlot.h"
 #include "playfield/CapsManager.h"
 #include "playfield/GemsBar.h"
@@ -102,41 +105,59 @@ public:
         return read;
     }
 
-    // Puts caps exactly as written; every placed cap rests in its cell.
-    void PlaceBoard(const BoardRows& rows) {
+    // Puts caps exactly as written; every placed cap rests in its cell. The
+    // board is laid as the game lays an exact one, from a saved quest's
+    // record: taken in by the refill step (the fills after it are drawn at
+    // random), the caps dropped in with play held so that nothing of the case
+    // happens before its own first step, and the cells written empty cleared
+    // by single-cell removals run to their end. With `chain`, the board is
+    // left as a cascade of that many groups leaves it, counted as the frame
+    // counts them: groups of three laid in columns 0 and 1, up to four at a
+    // time, resolved and scored with play held, before the cells they emptied
+    // take what is written. The case's random sequence stays as it was.
+    void PlaceBoard(const BoardRows& rows, int32_t chain = 0) {
         CPlayField& f = *field_;
-        for (int32_t r = 0; r < 8; ++r)
-            for (int32_t c = 0; c < 8; ++c) {
-                const std::string& line = rows[static_cast<size_t>(r)];
-                const char ch = c < static_cast<int32_t>(line.size()) ? line[static_cast<size_t>(c)] : '.';
-                auto& cell = f.Board[static_cast<size_t>(r)][static_cast<size_t>(c)];
-                if (!cell.IsNull()) {
-                    f.CapList.Remove(cell);
-                    cell = CSharedPtr<CCap>();
+        const uint32_t random = Rand15::Global().State();
+        const bool open = f.GetInputOpen() != 0 && f.GetBusy() == 0;
+        if (f.GetCapList().Count() != 0)
+            f.ClearBonusGames();
+        // A cell written empty first takes the dead board's cap.
+        BoardRows board = rows;
+        std::vector<std::pair<int32_t, int32_t>> empty;
+        for (int32_t r = 0; r < 8; ++r) {
+            std::string& line = board[static_cast<size_t>(r)];
+            line.resize(8, '.');
+            for (int32_t c = 0; c < 8; ++c)
+                if (line[static_cast<size_t>(c)] == '.') {
+                    empty.emplace_back(c, r);
+                    line[static_cast<size_t>(c)] = DeadBoard()[static_cast<size_t>(r)][static_cast<size_t>(c)];
                 }
-                if (ch == '.')
-                    continue;
-                const int32_t colour = ch == 's' ? CCap::kSteel : ch - '0';
-                cell = MakeCap(colour, c, r);
-            }
-        f.Source = CPlayField::kRandomFill;
+        }
+        for (;;) {
+            const int32_t groups = std::min(chain, 4);
+            BoardRows laid = board;
+            for (int32_t g = 0; g < groups; ++g)
+                for (int32_t r = 3 * (g / 2); r < 3 * (g / 2) + 3; ++r)
+                    laid[static_cast<size_t>(r)][static_cast<size_t>(g % 2)] = g == 0 || g == 3 ? '5' : '6';
+            Fill(laid);
+            if (groups == 0)
+                break;
+            if (f.RecheckBoard() != groups)
+                ADD_FAILURE() << "the chain's groups were not found";
+            RunHeldRemovals();
+            chain -= groups;
+        }
+        for (const auto& [c, r] : empty)
+            f.RemoveSingleCell(c, r, 1);
+        RunHeldRemovals();
+        if (open)
+            f.SetActive(false);
+        if (!AllLanded() || f.GetSource() != CPlayField::kRandomFill)
+            ADD_FAILURE() << "the board was not laid";
+        Rand15::Global().Seed(random);
     }
 
     CSharedPtr<CCap> Cap(int32_t c, int32_t r) { return field_->CapAt(c, r); }
-
-    CSharedPtr<CCap> MakeCap(int32_t colour, int32_t c, int32_t r) {
-        CPlayField& f = *field_;
-        const CVector3 p = f.CellToWorld(c, r, false);
-        CSharedPtr<CCap> cap;
-        f.CapList.CreateCap(cap, colour, 0, p.X, p.Y, 0.0f, f.GetTokenSize(), 1, f.GetOrigin()[0],
-                            f.GetOrigin()[1], f.GetOrigin()[2]);
-        cap->Kind = CBoardElement::kBoardCap;
-        cap->Landed = 1;
-        cap->State = CBoardElement::kAtRest;
-        cap->Column = cap->PrevColumn = c;
-        cap->Row = cap->PrevRow = r;
-        return cap;
-    }
 
     // One frame of the game object: update, reorder, dispatch, empty.
     void Frame(float dt = kDt) {
@@ -243,6 +264,50 @@ public:
     float reopenIn = 0.0f;
 
 protected:
+    // The empty cells filled as written through the refill step, and the caps
+    // dropped in with play held.
+    void Fill(const BoardRows& rows) {
+        CPlayField& f = *field_;
+        placed_.ClearBoard();
+        for (int32_t r = 0; r < 8; ++r)
+            for (int32_t c = 0; c < 8; ++c) {
+                const char ch = rows[static_cast<size_t>(r)][static_cast<size_t>(c)];
+                placed_.CellGrids[CQuestState::kColourGrid][static_cast<size_t>(r)][static_cast<size_t>(c)] =
+                    ch == 's' ? CQuestState::kSteelCode : ch - '0' + 1;
+            }
+        // The refill waits for an idle totem panel: one the case keeps busy
+        // is idle while the board is laid and busy again with what it held.
+        CTotemPanel& panel = f.GetTotems();
+        const int32_t ready = panel.Ready;
+        const auto requests = panel.Requests;
+        panel.Ready = 1;
+        panel.ClearRequests();
+        f.SetActive(false);
+        f.RestoreSavedBoard(placed_, f.GetGemsToCollect(), f.GetGemPool());
+        Settle(0.0f);
+        panel.Ready = ready;
+        panel.Requests = requests;
+        f.SetActive(true);
+        for (int i = 0; i < 600 && !AllLanded(); ++i)
+            Settle(kDt);
+    }
+    // The removals under way run to their end and are scored, play held.
+    void RunHeldRemovals() {
+        for (int i = 0; i < 600 && !(terminators_->Live.empty() && terminators_->Finished.empty()); ++i)
+            Settle(kDt);
+    }
+    // A frame of the field whose events are not the case's.
+    void Settle(float dt) {
+        field_->Update(dt, 10000.0f, 10000.0f);
+        field_->DropEvents();
+    }
+    bool AllLanded() const {
+        for (const auto& cap : field_->GetCapList().GetCaps())
+            if (!cap.IsNull() && cap->Kind == CBoardElement::kBoardCap && cap->Landed == 0)
+                return false;
+        return true;
+    }
+
     testsupport::TempDir dir_;
     testsupport::CapturedLog log_{dir_};
     testsupport::ApiPtr api_;
@@ -255,6 +320,7 @@ protected:
     CBonusConfigs bonusConfigs_;
     std::unique_ptr<CPlayField> field_;
     CSharedPtr<CTerminatorManager> terminators_;
+    CQuestState placed_;  // the record of the last board placed (read by the field's fill)
 };
 
 } // namespace fieldtest

@@ -93,18 +93,18 @@ TEST_F(Refill, ImpossibleDemandsStillEnd) {
     // level can make it, but its limit is 0.
     BoardRows none;
     none.fill("........");
-    d.PlaceBoard(none);
+    d.PlaceBoard(none, 12);
+    ASSERT_EQ(f.GetChainCounter(), 12);
     ASSERT_NE(f.LoadLevel(d.Dir().Write("l1.lvl", "SET ( 2 )\nSTEEL 1 0\n")), 0);
     ASSERT_EQ(f.GetColours(), std::vector<int32_t>{2});
     ASSERT_EQ(f.GetSteelProbability(), CPlayField::kMaxProbability);
-    f.ChainCounter = 12;
     f.BuildBoard(1, 1);
     EXPECT_EQ(d.CountCaps([](const CCap& cap) { return cap.Colour == 2; }), 64);
 
     // No colour at all still fills the board.
     FieldDriver e;
     e.StartLevel(1);
-    e.Field().Source = CPlayField::kRandomFill;
+    e.PlaceBoard(none);
     e.Field().Colours.clear();
     e.Field().BuildBoard(1, 1);
     EXPECT_EQ(e.CountCaps([](const CCap&) { return true; }), 64);
@@ -214,8 +214,8 @@ TEST_F(Refill, LongCascadesAvoidReadyRows) {
             rows[static_cast<size_t>(r)][0] = '.';
             rows[static_cast<size_t>(r)][1] = '.';
         }
-        c.PlaceBoard(rows);
-        c.Field().ChainCounter = 10;
+        c.PlaceBoard(rows, 10);
+        ASSERT_EQ(c.Field().GetChainCounter(), 10);
         c.Field().BuildBoard(0, 0);
         EXPECT_EQ(c.Field().GetMatchFinder().HasRun(3, 0), 0) << "seed " << seed;
     }

@@ -188,11 +188,10 @@ TEST_F(Resolution, CascadeCountsTheChainAndReportsOneCombo) {
 }
 
 TEST_F(Resolution, RecheckOfAQuietBoardClosesTheChain) {
-    d.PlaceBoard(DeadBoard());
-    f.ChainCounter = 1;
+    d.PlaceBoard(DeadBoard(), 1);
     EXPECT_EQ(f.RecheckBoard(), 0);
     EXPECT_TRUE(f.GetEvents().empty());
-    f.ChainCounter = 3;
+    d.PlaceBoard(DeadBoard(), 3);
     EXPECT_EQ(f.RecheckBoard(), 0);
     ASSERT_EQ(f.GetEvents().size(), 1u);
     EXPECT_EQ(f.GetEvents()[0].Kind, CFieldEvent::kCombo);

@@ -73,7 +73,7 @@ TEST_F(BonusTest, BlastsShakeTheBoardByLevelAndPlayTheirSound) {
     EXPECT_EQ(d.Plays("TNT.wav"), 1);
     EXPECT_EQ(tnt->Dead, 1);
 
-    f.GetShake().Clear();
+    d.PlaceBoard(DeadBoard());  // a fresh board, still
     f.ActivateBonus(d.Attach(d.Cap(1, 0), CBonus::kFlash, 0));
     EXPECT_FLOAT_EQ(f.GetShake().Amount, 2.0f);
     EXPECT_EQ(d.Plays("Flash.wav"), 1);
@@ -171,10 +171,10 @@ TEST_F(BonusTest, SolidarityOfLevelTwoAlsoTakesSteel) {
 
 TEST_F(BonusTest, SolidarityOfLevelThreeFirstClearsItsBlock) {
     CPlayField& f = d.Field();
-    d.PlaceBoard(SolidarityBoard());
     // The bonus sat on (4, 3), which its own removal emptied already.
-    f.CapList.Remove(d.Cap(4, 3));
-    f.Board[3][4] = CSharedPtr<CCap>();
+    BoardRows rows = SolidarityBoard();
+    rows[3][4] = '.';
+    d.PlaceBoard(rows);
     RayBonus* ray = nullptr;
     f.ActivateBonus(Solidarity(3, 4, 3, &ray));
     for (int32_t r = 2; r <= 4; ++r)

@@ -73,7 +73,7 @@ TEST_F(FinishTest, OtherModesEmptyTheBoardButLeaveSandAndTotems) {
     CPlayField& f = d.Field();
     // A board of the first other mode keeps the quest's sand box.
     f.Reset(1);
-    d.PlaceBoard(DeadBoard());
+    f.BuildBoard(0, 0);  // its own fill: an exact board is laid only in the quest
     d.Sandbox()->Grains.push_back(SandDrop{1.0f, 0.0f, 0.1f});
     f.GetTotems().SetBlueFlag(1);
     f.GetTotems().Selected = 2;

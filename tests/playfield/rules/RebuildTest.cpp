@@ -158,7 +158,7 @@ TEST_F(RebuildTest, DegeneratePathArgumentsGiveShortFiniteMotions) {
         float p[3];
         cap->Path.GetPoint(p, cap->Duration);
         EXPECT_TRUE(std::isfinite(p[0]) && std::isfinite(p[1])) << i;
-        f.CapList.Clear();
+        f.ClearBonusGames();
     }
 }
 

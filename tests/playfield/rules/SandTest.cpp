@@ -52,6 +52,8 @@ protected:
 
 TEST_F(SandTest, EachDestroyedCapThrowsItsShareIntoTheBox) {
     CPlayField& f = d.Field();
+    // Where the middle cap is drawn, as it came to rest in its cell.
+    const CVector3 p = d.Cap(2, 1)->DrawnPosition();
     FinishedGroup({{1, 1}, {2, 1}, {3, 1}});
     f.DropRemovalSand(0, 3.0f);
     ASSERT_EQ(d.Sandbox()->Grains.size(), 3u);
@@ -82,7 +84,6 @@ TEST_F(SandTest, EachDestroyedCapThrowsItsShareIntoTheBox) {
     EXPECT_EQ(sand, 3);
     EXPECT_EQ(dust, 3);
     // The bursts start where the caps were drawn.
-    const CVector3 p = f.CellToWorld(2, 1, true);
     bool found = false;
     for (CCollection2ParticleSystem* s : systems)
         found = found || (SandOf(s) && s->Position.X == p.X && s->Position.Y == p.Y);

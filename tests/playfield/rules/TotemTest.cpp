@@ -1,4 +1,5 @@
 // The totems' action records applied to the board, one colour at a time.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <set>
@@ -152,7 +153,8 @@ TEST_F(TotemTest, GreenOfLevelThreeCollectsEveryGemAndStripsEveryChain) {
     d.FinishRemovals();
     EXPECT_EQ(chained->LockCount, 0);
     EXPECT_EQ(chained->State, CBoardElement::kAtRest);
-    EXPECT_EQ(f.CapList.Remove(chainedGem), -1); // destroyed
+    const auto& caps = f.GetCapList().GetCaps();
+    EXPECT_EQ(std::count(caps.begin(), caps.end(), chainedGem), 0); // destroyed
 }
 
 TEST_F(TotemTest, GreenBelowLevelThreeOnlyBreaksAChainOfAChainedGem) {
@@ -250,9 +252,8 @@ TEST_F(TotemTest, RedBlastsABlockOrACross) {
     EXPECT_FLOAT_EQ(f.GetShake().Amount, 1.25f);
     EXPECT_EQ(d.Plays("TotemRed2.wav"), 1);
 
-    d.PlaceBoard(DeadBoard());
+    d.PlaceBoard(DeadBoard());  // a fresh board, still
     d.Terminators().Clear();
-    f.GetShake().Clear();
     Apply({Action(CTotemAction::kRed, 3, 4, 0)});
     for (auto [c, r] : {std::pair{3, 4}, {2, 4}, {4, 4}, {3, 3}, {3, 5}})
         EXPECT_TRUE(d.Cap(c, r).IsNull()) << c << "," << r;
