@@ -528,15 +528,9 @@ private:
 
     std::vector<std::vector<CSharedPtr<CCap>>> Board;  // [row][column]
     CCapList CapList;
-
-public:
-    // ---- A member the board's tests still set to arrange their cases ----
-    // No colour at all is a case the game never makes (every level has the
-    // colours of its number, a level file only adds a list that is not empty),
-    // yet the fill must still end on it.
+    // Never empty: every level has the colours of its number, and a level file
+    // only replaces them with a list the board can draw.
     std::vector<int32_t> Colours;
-
-private:
     int32_t Source = kLevelBoard;  // board source of the next refill
     int32_t GemsToCollect = 5;
     int32_t ChainCounter = 0;

@@ -101,11 +101,16 @@ TEST_F(Refill, ImpossibleDemandsStillEnd) {
     f.BuildBoard(1, 1);
     EXPECT_EQ(d.CountCaps([](const CCap& cap) { return cap.Colour == 2; }), 64);
 
-    // No colour at all still fills the board.
+    // A level file whose colour set is refused leaves the colours of the
+    // level's number, and the board still fills.
     FieldDriver e;
     e.StartLevel(1);
     e.PlaceBoard(none);
-    e.Field().Colours.clear();
+    const std::vector<int32_t> numbered = e.Field().GetColours();
+    for (const char* set : {"SET ( )\n", "SET ( 99 )\n"}) {
+        EXPECT_EQ(e.Field().LoadLevel(e.Dir().Write("l2.lvl", set)), 0) << set;
+        EXPECT_EQ(e.Field().GetColours(), numbered) << set;
+    }
     e.Field().BuildBoard(1, 1);
     EXPECT_EQ(e.CountCaps([](const CCap&) { return true; }), 64);
 }
