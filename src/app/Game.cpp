@@ -80,7 +80,7 @@ struct CGame::Parts {
                Events, Hud, Loader, Continue, Quit, Menus, Story, Input, PlayerData, Trophies,
                Shop, Tutorial, PlayAids),
           Continue(g),
-          Quit(g),
+          Quit(Flow, PlayerData, Trophies, Shop, Challenges, Continue, g.Field),
           Menus(g),
           Story(Flow, Menus, g.Screens),
           Input(g),
