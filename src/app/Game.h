@@ -45,7 +45,7 @@ public:
     static constexpr float kSplashHold = 2.0f;
     // The time a won level's card stands, after the star, before the results
     // come (a click ends it early).
-    static constexpr float kLevelCardTime = 1.5f;
+    static constexpr float kLevelCardTime = CGameFlow::kLevelCardTime;
 
     // The renderer holds a created device. The window and the audio object are
     // not owned (the window outlives the game; a null audio object gives a

@@ -14,7 +14,6 @@
 #include "app/GameFlow.h"
 #include "app/GameLoader.h"
 
-#include "app/Game.h"
 #include "app/GameChallenges.h"
 #include "app/GameContinue.h"
 #include "app/GameEvents.h"
@@ -23,6 +22,7 @@
 #include "app/GamePlayAids.h"
 #include "app/GamePlayerData.h"
 #include "app/GameQuit.h"
+#include "app/GameResources.h"
 #include "app/GameScreens.h"
 #include "app/GameShop.h"
 #include "app/GameStory.h"
@@ -48,7 +48,24 @@
 #include "totems/LevelRules.h"
 #include "ui/UxForm.h"
 
-CGameFlow::CGameFlow(CGame& game) : Game(game) {}
+CGameFlow::CGameFlow(const CSharedPtr<CPlayField>& field, const CSharedPtr<CGemsBar>& gemsBar,
+                     const CSharedPtr<CCapSlot>& capSlot, const CSharedPtr<CCapsManager>& caps,
+                     const CSharedPtr<CBackgroundsManager>& backgrounds,
+                     const CSharedPtr<CScreensManager>& screens,
+                     const CSharedPtr<CSoundBank>& soundBank, const CSharedPtr<CMusicPlayer>& music,
+                     const CDataPaths& paths, const CPointerPosition& cursor,
+                     os::OldFilesCopy& oldPlayersNotice,
+                     os::EarlierInstallMove& earlierInstallNotice, CGameChallenges& challenges,
+                     CGameEvents& events, CGameScreens& hud, CGameLoader& loader,
+                     CGameContinue& cont, CGameQuit& quit, CGameMenus& menus, CGameStory& story,
+                     CGameInput& input, CGamePlayerData& playerData, CGameTrophies& gameTrophies,
+                     CGameShop& gameShop, CGameTutorial& tutorial, CGamePlayAids& playAids)
+    : Field(field), GemsBar(gemsBar), CapSlot(capSlot), Caps(caps), Backgrounds(backgrounds),
+      Screens(screens), SoundBank(soundBank), Music(music), Paths(paths), Cursor(cursor),
+      OldPlayersNotice(oldPlayersNotice), EarlierInstallNotice(earlierInstallNotice),
+      Challenges(challenges), Events(events), Hud(hud), Loader(loader), Continue(cont), Quit(quit),
+      Menus(menus), Story(story), Input(input), PlayerData(playerData), GameTrophies(gameTrophies),
+      GameShop(gameShop), Tutorial(tutorial), PlayAids(playAids) {}
 
 namespace {
 
@@ -92,11 +109,10 @@ constexpr size_t kQuestTotals = 1;
 constexpr size_t kLevelTotals = 2;
 constexpr int32_t kPlayTimeCounter = 1;
 
-void Play(const CGame& g, ESound sound) {
-    if (!g.SoundBank.IsNull())
-        g.SoundBank->PlaySample(g.SoundBank->Group(sound), 0, 0);
+void Play(const CSharedPtr<CSoundBank>& soundBank, ESound sound) {
+    if (!soundBank.IsNull())
+        soundBank->PlaySample(soundBank->Group(sound), 0, 0);
 }
-
 
 std::string StageName(int32_t stage) {
     return GetString(txt::kStage1 + std::clamp(stage, 1, kStageNames) - 1);
@@ -104,60 +120,59 @@ std::string StageName(int32_t stage) {
 
 // A level's end is told at once: whatever the board was still saying (the
 // last chain's combos and points) gives way to it.
-void EndBoardTalk(CGame& g) {
-    if (!g.Field.IsNull())
-        g.Field->GetPopups().GiveWay();
+void EndBoardTalk(const CSharedPtr<CPlayField>& field) {
+    if (!field.IsNull())
+        field->GetPopups().GiveWay();
 }
 
 // The totem panel leaves with the level screen: its own sprites fade out and
 // so does every figure.
-void HideTotems(CGame& g) {
-    if (g.Field.IsNull())
+void HideTotems(const CSharedPtr<CPlayField>& field) {
+    if (field.IsNull())
         return;
-    g.Field->GetTotems().Show(0, kTotemFade);
-    g.Field->GetTotems().FadeOutAll(kTotemFade);
+    field->GetTotems().Show(0, kTotemFade);
+    field->GetTotems().FadeOutAll(kTotemFade);
 }
 
 } // namespace
 
 // Begins the play of a level whose intro has ended.
-void CGameFlow::BeginPlay(CGame& g) {
-    g.GameContinue().EndResume();
-    g.GameScreens().HideCard();
-    g.GameFlow().EnterScreen(kModeLevel, kSubPlay, 0.0f);
-    if (CSandbox* sandbox = g.GamePlayAids().FieldSandbox()) {
-        sandbox->DrainRate = CLevelRules::SpeedForLevel(g.GameFlow().Level());
+void CGameFlow::BeginPlay() {
+    Continue.EndResume();
+    Hud.HideCard();
+    EnterScreen(kModeLevel, kSubPlay, 0.0f);
+    if (CSandbox* sandbox = PlayAids.FieldSandbox()) {
+        sandbox->DrainRate = CLevelRules::SpeedForLevel(Level());
         sandbox->Running = 1;
     }
     // The wait for the level panel starts with the clock.
-    if (!g.Field.IsNull())
-        g.Field->RestartMoveWait();
-    g.GamePlayAids().StartPanelWait();
+    if (!Field.IsNull())
+        Field->RestartMoveWait();
+    PlayAids.StartPanelWait();
     // A tip the board asked for during the intro shows now.
-    g.GameTutorial().ShowHeldTip();
+    Tutorial.ShowHeldTip();
 }
 
 // The quest is over, lost or won: its score into the high-score table, the
 // level screen gone, and the screen that tells of it.
-void CGameFlow::EndQuest(CGame& g, ESound sound, int32_t music, int32_t mode, int32_t subState,
-                         float wait) {
-    if (!g.Field.IsNull())
-        g.SubmitHighScore(g.Field->GetCounters().Sets[1].Get(0));
-    g.GameMenus().LeaveLevelScreen();
-    Play(g, sound);
-    g.GameFlow().RequestMusic(music);
-    g.GameFlow().EnterScreen(mode, subState, wait);
+void CGameFlow::EndQuest(ESound sound, int32_t music, int32_t mode, int32_t subState, float wait) {
+    if (!Field.IsNull())
+        PlayerData.SubmitHighScore(Field->GetCounters().Sets[1].Get(0));
+    Menus.LeaveLevelScreen();
+    Play(SoundBank, sound);
+    RequestMusic(music);
+    EnterScreen(mode, subState, wait);
 }
 
 namespace {
 
 // Once the player has read that screen: an ended quest leaves no save to
 // continue; the menus, with the high-score entry when the score made it.
-void BackToMenus(CGame& g) {
-    g.GamePlayerData().DeleteQuestSaves(g.GamePlayerData().NonQuest(), 1);
-    g.GamePlayerData().SaveProfileSettings();
-    g.GameMenus().ShowMainMenu();
-    g.GameMenus().OfferHighScore();
+void BackToMenus(CGamePlayerData& playerData, CGameMenus& menus) {
+    playerData.DeleteQuestSaves(playerData.NonQuest(), 1);
+    playerData.SaveProfileSettings();
+    menus.ShowMainMenu();
+    menus.OfferHighScore();
 }
 
 } // namespace
@@ -167,10 +182,10 @@ void CGameFlow::SoundTimeWarning() {
         return;
     // Every threshold starts the level screen's alarm: its dial blinks and
     // its warning sounds (once a second in the last ten).
-    if (!Game.Screens.IsNull())
-        Game.Screens->ToggleSoundCue(1);
+    if (!Screens.IsNull())
+        Screens->ToggleSoundCue(1);
     else
-        Play(Game, ESound::Warning);
+        Play(SoundBank, ESound::Warning);
     if (State.WarningThreshold > 15.0f)
         State.WarningThreshold = 15.0f;
     else if (State.WarningThreshold > 10.0f)
@@ -186,19 +201,18 @@ void CGameFlow::SoundTimeWarning() {
 }
 
 void CGameFlow::StartFlow() {
-    if (!Game.Screens.IsNull())
-        Game.Screens->SelectProfile(
-            Game.GamePlayerData().Profile() == nullptr
-                ? -1
-                : Game.Screens->FindProfileExact(Game.GamePlayerData().Profile()->Name));
-    Game.GameMenus().ShowMainMenu();
-    if (Game.Screens.IsNull())
+    if (!Screens.IsNull())
+        Screens->SelectProfile(PlayerData.Profile() == nullptr
+                                   ? -1
+                                   : Screens->FindProfileExact(PlayerData.Profile()->Name));
+    Menus.ShowMainMenu();
+    if (Screens.IsNull())
         return;
-    if (Game.GamePlayerData().Profile() == nullptr) {
+    if (PlayerData.Profile() == nullptr) {
         // The first run: a player is made before anything else.
-        Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kMainMenu), kMenuFade);
-        Game.Screens->PrepareNewProfileForm(GetString(txt::kDefaultPlayer).c_str(), 0);
-        Game.Screens->FadeIn(Game.Screens->Form(CScreensManager::kNewProfile), kMenuFade);
+        Screens->FadeOut(Screens->Form(CScreensManager::kMainMenu), kMenuFade);
+        Screens->PrepareNewProfileForm(GetString(txt::kDefaultPlayer).c_str(), 0);
+        Screens->FadeIn(Screens->Form(CScreensManager::kNewProfile), kMenuFade);
     }
     // One box at a time: what stands over the data is told again at the
     // next start, as the move is tried again.
@@ -208,7 +222,7 @@ void CGameFlow::StartFlow() {
 
 void CGameFlow::TellEarlierInstallNotMoved() {
     const os::EarlierInstallMove move =
-        std::exchange(Game.EarlierInstallNotice, os::EarlierInstallMove());
+        std::exchange(EarlierInstallNotice, os::EarlierInstallMove());
     if (move.stuck.empty())
         return;
     // What stands over the data and why, on lines of their own, then what the
@@ -219,13 +233,13 @@ void CGameFlow::TellEarlierInstallNotMoved() {
                              "\n" +
                              FormatText(GetString(txt::kEarlierInstallNext),
                                         {static_cast<int32_t>(move.stuck.size() - 1)});
-    Game.Screens->ShowMessageBox(GetString(txt::kEarlierInstallTitle).c_str(), text.c_str(),
-                                 CScreensManager::kSetOk, CScreensManager::kPurposeNotSaved);
-    Game.Screens->FadeIn(Game.Screens->Form(CScreensManager::kMsgBox), kBoxFade);
+    Screens->ShowMessageBox(GetString(txt::kEarlierInstallTitle).c_str(), text.c_str(),
+                            CScreensManager::kSetOk, CScreensManager::kPurposeNotSaved);
+    Screens->FadeIn(Screens->Form(CScreensManager::kMsgBox), kBoxFade);
 }
 
 bool CGameFlow::TellOldPlayersNotCopied() {
-    const os::OldFilesCopy copy = std::exchange(Game.OldPlayersNotice, os::OldFilesCopy());
+    const os::OldFilesCopy copy = std::exchange(OldPlayersNotice, os::OldFilesCopy());
     if (copy.outcome != os::OldFilesCopy::Outcome::Failed)
         return false;
     // Where the older players are, what stopped their copy and why, the file
@@ -238,29 +252,29 @@ bool CGameFlow::TellOldPlayersNotCopied() {
             : std::string();
     const std::string text = GetString(txt::kOldPlayersFolder) + "\n" + copy.folder + "\n" +
                              GetString(what) + "\n" + copy.file + "\n" + why + GetString(next);
-    Game.Screens->ShowMessageBox(GetString(txt::kOldPlayersTitle).c_str(), text.c_str(),
-                                 CScreensManager::kSetOk, CScreensManager::kPurposeNotSaved);
-    Game.Screens->FadeIn(Game.Screens->Form(CScreensManager::kMsgBox), kBoxFade);
+    Screens->ShowMessageBox(GetString(txt::kOldPlayersTitle).c_str(), text.c_str(),
+                            CScreensManager::kSetOk, CScreensManager::kPurposeNotSaved);
+    Screens->FadeIn(Screens->Form(CScreensManager::kMsgBox), kBoxFade);
     return true;
 }
 
 void CGameFlow::StartNewQuest() {
-    Game.GamePlayerData().DeleteQuestSaves(0, 1);
-    Game.GamePlayerData().StartQuest();
+    PlayerData.DeleteQuestSaves(0, 1);
+    PlayerData.StartQuest();
     State.Resumed = 0;
-    Game.GamePlayerData().ShowTipsAgain();
+    PlayerData.ShowTipsAgain();
     State.Level = 1;
     State.Lives = kNewQuestLives;
-    Game.GameShop().StartQuestUpgrades();
+    GameShop.StartQuestUpgrades();
     State.LossFlag = 0;
     State.LevelCompleted = 0;
-    Game.GameChallenges().StartQuest();
-    Game.GameTrophies().StartQuestProgress();
-    Game.GamePlayAids().StartQuestSandbox();
-    if (!Game.Field.IsNull())
-        Game.Field->ClearCounters();
-    if (!Game.Backgrounds.IsNull())
-        Game.Backgrounds->SetBackground(CBackgroundsManager::kMuseum);
+    Challenges.StartQuest();
+    GameTrophies.StartQuestProgress();
+    PlayAids.StartQuestSandbox();
+    if (!Field.IsNull())
+        Field->ClearCounters();
+    if (!Backgrounds.IsNull())
+        Backgrounds->SetBackground(CBackgroundsManager::kMuseum);
 }
 
 void CGameFlow::ApplyUpgrades(const CUpgradeState& upgrades) {
@@ -268,30 +282,30 @@ void CGameFlow::ApplyUpgrades(const CUpgradeState& upgrades) {
 }
 
 void CGameFlow::StartLevel(int32_t level) {
-    if (Game.Field.IsNull())
+    if (Field.IsNull())
         return;
     State.Level = std::clamp(level, 1, CGameFlow::kQuestLevels);
-    CPlayField& field = *Game.Field;
-    Game.GameLoader().MakePlayTextures();
+    CPlayField& field = *Field;
+    Loader.MakePlayTextures();
 
     // Whatever the last screen left behind goes.
     State.LevelCompleted = 0;
     State.LevelCardDue = 0;
-    Game.GameMenus().StartQuestLevel();
+    Menus.StartQuestLevel();
     State.LossFlag = 0;
-    Game.GameTutorial().ResetForLevel();
-    Game.GamePlayerData().RestartQuestCapture();
-    Game.GamePlayAids().StartLevel();
-    Game.GameChallenges().StartQuestLevel();
-    Game.GameInput().ReleaseButton();
-    Game.GameScreens().HideCard();
-    Game.GameScreens().ClearPopups();
+    Tutorial.ResetForLevel();
+    PlayerData.RestartQuestCapture();
+    PlayAids.StartLevel();
+    Challenges.StartQuestLevel();
+    Input.ReleaseButton();
+    Hud.HideCard();
+    Hud.ClearPopups();
 
     // The level's rules.
     Params.GameMode = 0;
     Params.Level = State.Level;
     Params.Speed = CLevelRules::SpeedForLevel(State.Level);
-    Game.GameShop().ApplyQuestUpgrades();
+    GameShop.ApplyQuestUpgrades();
 
     // The level totals start from zero; the quest totals are kept so that a
     // lost level can start again from where it began.
@@ -301,12 +315,12 @@ void CGameFlow::StartLevel(int32_t level) {
     // The board: caps mode, colours, the level file, a fresh field. A level
     // without a gem count must not keep the last level's goal, and the end of
     // the last level (level over, closed input) must not carry over.
-    if (!Game.Caps.IsNull())
-        Game.Caps->SetTextureMode(0);
+    if (!Caps.IsNull())
+        Caps->SetTextureMode(0);
     field.StartLevel({.Level = State.Level, .HardMode = State.Difficulty, .Gems = 5});
-    if (!Game.GemsBar.IsNull())
-        Game.GemsBar->Reset();
-    const std::string path = Game.Paths.LevelsPath + "l" + std::to_string(State.Level) + ".lvl";
+    if (!GemsBar.IsNull())
+        GemsBar->Reset();
+    const std::string path = Paths.LevelsPath + "l" + std::to_string(State.Level) + ".lvl";
     if (!field.LoadLevel(path))
         LogObject("Unable to load level " + path + "\n");
     field.Reset(0);
@@ -314,24 +328,25 @@ void CGameFlow::StartLevel(int32_t level) {
     field.GetTotems().BuildPanelSprites(0);
     field.GetTotems().Show(1, kTotemFade);
     field.SetActive(false);
-    if (!Game.CapSlot.IsNull())
-        Game.CapSlot->Clear();
+    if (!CapSlot.IsNull())
+        CapSlot->Clear();
     // The gem bar hangs from the board's frame.
-    if (!Game.GemsBar.IsNull() && !field.GetStore().IsNull())
-        Game.GemsBar->Place(field.GetStore()->Offset[0], field.GetStore()->Offset[1], field.GetStore()->Offset[2]);
+    if (!GemsBar.IsNull() && !field.GetStore().IsNull())
+        GemsBar->Place(field.GetStore()->Offset[0], field.GetStore()->Offset[1],
+                       field.GetStore()->Offset[2]);
     State.LevelGems = field.GetGemsToCollect();
-    Game.GameTutorial().OfferTotemTip();
+    Tutorial.OfferTotemTip();
 
     // The sand box waits for the play.
-    Game.GamePlayAids().StartLevelSandbox();
+    PlayAids.StartLevelSandbox();
 
     // The stage picture and the captions.
     int32_t stage = 1, inStage = 1;
     CLevelRules::SplitLevel(State.Level, stage, inStage);
     // The stage's backdrop, showing the levels already won in the stage.
     ShowStageBackdrop(stage);
-    if (!Game.Backgrounds.IsNull())
-        Game.Backgrounds->SetStage(inStage - 1, 1);
+    if (!Backgrounds.IsNull())
+        Backgrounds->SetStage(inStage - 1, 1);
 
     State.TimeLimit = State.TimeLeft = Params.LevelTime;
     State.WarningThreshold = kFirstWarning;
@@ -339,20 +354,19 @@ void CGameFlow::StartLevel(int32_t level) {
     // The level screen's HUD with the level's figures; the caption and the
     // goal while the board builds.
     std::string caption;
-    if (!Game.Screens.IsNull()) {
-        Game.Screens->FreezeCounters(Game.GamePlayerData().NonQuest());
-        Game.GameScreens().ShowLevelHud(true);
-        Game.Screens->SetLevelText(State.Level);
-        caption = CScreensManager::WindowText(Game.Screens->LevelCaption());
+    if (!Screens.IsNull()) {
+        Screens->FreezeCounters(PlayerData.NonQuest());
+        Hud.ShowLevelHud(true);
+        Screens->SetLevelText(State.Level);
+        caption = CScreensManager::WindowText(Screens->LevelCaption());
     }
-    Game.GameScreens().ShowCard(caption,
-                                StageName(stage) + "\n" +
-                                    FormatText(GetString(txt::kGemsGoal), {State.LevelGems}) +
-                                    "\n" + GetString(txt::kClickToContinue));
+    Hud.ShowCard(caption, StageName(stage) + "\n" +
+                              FormatText(GetString(txt::kGemsGoal), {State.LevelGems}) + "\n" +
+                              GetString(txt::kClickToContinue));
     field.Show(true, 1, kFieldFade);
 
     RequestMusic(kMusicGameplay, true);
-    Play(Game, ESound::NewLevel);
+    Play(SoundBank, ESound::NewLevel);
     EnterScreen(kModeLevelIntro, kSubNone, kUntilClicked);
     State.IntroStep = 0;
 }
@@ -361,39 +375,37 @@ void CGameFlow::RequestMusic(int32_t state, bool force) {
     if (!force && state == State.MusicState)
         return;
     State.MusicState = state;
-    if (!Game.Music.IsNull())
-        Game.Music->RequestState(state);
+    if (!Music.IsNull())
+        Music->RequestState(state);
 }
 
 void CGameFlow::AwardStar(float shown) {
-    Game.GameShop().SetGoldenStars(Game.GameShop().GoldenStars() + 1);
-    Play(Game, ESound::BonusStar);
-    Game.GameScreens().PopMessage(GetString(txt::kGoldenStar), shown, CGameScreens::kMsgGold, 44.0f,
-                                  true);
+    GameShop.SetGoldenStars(GameShop.GoldenStars() + 1);
+    Play(SoundBank, ESound::BonusStar);
+    Hud.PopMessage(GetString(txt::kGoldenStar), shown, CGameScreens::kMsgGold, 44.0f, true);
 }
 
 void CGameFlow::RunScreen(float dt) {
     // The shop runs through a quest (its closing fade outlives the page).
-    Game.GameShop().UpdateShop(dt);
+    GameShop.UpdateShop(dt);
     // The in-level menu holds the level where it stands, its waits too.
-    if (Game.GameMenus().GameMenuOpen())
+    if (Menus.GameMenuOpen())
         return;
     State.ModeTime += dt;
     if (State.EndDelay > 0.0f)
         State.EndDelay = std::max(0.0f, State.EndDelay - dt);
     const bool onBoard = State.Mode == kModeLevelIntro || State.Mode == kModeLevel ||
                          State.Mode == kModeShopTransition || State.Mode == kModeQuestEnd;
-    if (onBoard && !Game.Field.IsNull()) {
-        Game.Field->Update(dt, Game.Cursor.X, Game.Cursor.Y);
-        Game.GameEvents().DispatchFieldEvents();
-    } else if (!Game.Field.IsNull() && !Game.Field->GetStore().IsNull() &&
-               Game.Field->GetStore()->Fade.Shown) {
+    if (onBoard && !Field.IsNull()) {
+        Field->Update(dt, Cursor.X, Cursor.Y);
+        Events.DispatchFieldEvents();
+    } else if (!Field.IsNull() && !Field->GetStore().IsNull() && Field->GetStore()->Fade.Shown) {
         // The board left with the level screen still fades out under the
         // menus (its frame, gem bar and totems); nothing on it is played.
-        Game.Field->Update(dt, Game.Cursor.X, Game.Cursor.Y);
-        Game.Field->DropEvents();
-    } else if (!Game.Field.IsNull()) {
-        Game.Field->UpdateOffBoard(dt);
+        Field->Update(dt, Cursor.X, Cursor.Y);
+        Field->DropEvents();
+    } else if (!Field.IsNull()) {
+        Field->UpdateOffBoard(dt);
     }
 
     switch (State.Mode) {
@@ -401,7 +413,7 @@ void CGameFlow::RunScreen(float dt) {
         StartFlow();
         break;
     case kModeMenu:
-        Game.GameStory().UpdateMapStep(dt);
+        Story.UpdateMapStep(dt);
         break;
     case kModeLevelIntro:
         UpdateLevelIntro(dt);
@@ -412,7 +424,7 @@ void CGameFlow::RunScreen(float dt) {
             UpdatePlay(dt);
             break;
         case kSubBonus:
-            Game.GameChallenges().UpdateBonusLevel(dt);
+            Challenges.UpdateBonusLevel(dt);
             break;
         case kSubResult:
             UpdateLevelResult(dt);
@@ -421,7 +433,7 @@ void CGameFlow::RunScreen(float dt) {
             UpdateLostLevel(dt);
             break;
         case kSubQuit:
-            Game.GameContinue().UpdateQuitSequence();
+            Continue.UpdateQuitSequence();
             break;
         default:
             break;
@@ -437,15 +449,15 @@ void CGameFlow::RunScreen(float dt) {
         break;
     }
 
-    Game.GameScreens().RefreshHud();
+    Hud.RefreshHud();
 }
 
 void CGameFlow::ShowStageBackdrop(int32_t stage) {
-    if (Game.Backgrounds.IsNull())
+    if (Backgrounds.IsNull())
         return;
     const int32_t id = std::clamp(stage, static_cast<int32_t>(CBackgroundsManager::kMuseum),
                                   static_cast<int32_t>(CBackgroundsManager::kTreasury));
-    Game.Backgrounds->SetBackground(id);
+    Backgrounds->SetBackground(id);
 }
 
 void CGameFlow::UpdateLevelIntro(float /*dt*/) {
@@ -453,26 +465,26 @@ void CGameFlow::UpdateLevelIntro(float /*dt*/) {
     if (State.IntroStep < 0)
         return;
     if (State.EndDelay <= 0.0f)
-        BeginPlay(Game);
+        BeginPlay();
 }
 
 void CGameFlow::UpdatePlay(float dt) {
-    if (Game.Field.IsNull())
+    if (Field.IsNull())
         return;
-    CPlayField& field = *Game.Field;
+    CPlayField& field = *Field;
 
     // The board is given back to the player once a rebuild (or tip 7) has
     // finished moving.
-    if (Game.GameTutorial().ReopenWhenIdle() && field.IsIdle(false)) {
+    if (Tutorial.ReopenWhenIdle() && field.IsIdle(false)) {
         field.SetActive(false);
-        Game.GameTutorial().BoardReopened();
+        Tutorial.BoardReopened();
     }
-    Game.GameInput().UpdateDrag();
-    Game.GameTutorial().UpdateTutorial();
+    Input.UpdateDrag();
+    Tutorial.UpdateTutorial();
 
     // The clock stops while a tip is read and while the board is rebuilt.
-    if (Game.GameTutorial().TipState() != kTipNone || Game.GameTutorial().ReopenWhenIdle()) {
-        Game.GamePlayAids().UpdateLevelPanel(dt, false);
+    if (Tutorial.TipState() != kTipNone || Tutorial.ReopenWhenIdle()) {
+        PlayAids.UpdateLevelPanel(dt, false);
         return;
     }
     State.TimeLeft = std::max(0.0f, State.TimeLeft - dt);
@@ -482,45 +494,45 @@ void CGameFlow::UpdatePlay(float dt) {
         LoseLevel();
         return;
     }
-    Game.GamePlayerData().UpdateQuestCapture(dt);
-    Game.GamePlayAids().UpdateIdleHint(dt);
-    Game.GamePlayAids().UpdateLevelPanel(dt, true);
+    PlayerData.UpdateQuestCapture(dt);
+    PlayAids.UpdateIdleHint(dt);
+    PlayAids.UpdateLevelPanel(dt, true);
 }
 
 void CGameFlow::WinLevel() {
-    if (Game.Field.IsNull() || State.Mode != kModeLevel || State.SubState != kSubPlay)
+    if (Field.IsNull() || State.Mode != kModeLevel || State.SubState != kSubPlay)
         return;
-    CPlayField& field = *Game.Field;
+    CPlayField& field = *Field;
     field.StopPlay();
-    Game.GamePlayAids().KeepLevelSandbox();
-    Play(Game, ESound::EndLevel);
+    PlayAids.KeepLevelSandbox();
+    Play(SoundBank, ESound::EndLevel);
     State.LevelCompleted = 1;
-    Game.GameTrophies().NoteLevelWon();
-    Game.GameTutorial().DropTip();
+    GameTrophies.NoteLevelWon();
+    Tutorial.DropTip();
 
     // The time bonus: a fixed number of points for every whole second left.
     const int32_t seconds = static_cast<int32_t>(std::floor(std::max(State.TimeLeft, 0.0f)));
     const int32_t bonus = seconds * kTimeBonusPerSecond;
-    Game.GameMenus().LevelWon(bonus);
+    Menus.LevelWon(bonus);
     field.CountPoints(bonus);
-    Game.RecordLevelResults();
-    Game.CheckQuestTrophies();
-    Game.GamePlayerData().SaveProfileSettings();
+    PlayerData.RecordLevelResults();
+    GameTrophies.CheckQuestTrophies();
+    PlayerData.SaveProfileSettings();
 
     // The time left went into the bonus: the dial empties at once. The star
     // shows as it is earned, while the board empties; the card comes once it
     // has gone (one message on the board at a time), so the star stands as
     // long as a message that another waits for.
-    if (!Game.Screens.IsNull())
-        Game.Screens->SetTimerDial(0.0f, 1);
-    EndBoardTalk(Game);
+    if (!Screens.IsNull())
+        Screens->SetTimerDial(0.0f, 1);
+    EndBoardTalk(Field);
     AwardStar(CMessageLane::kWaitedForLife);
     State.LevelCardDue = 1;
     // The won level lights its decoration on the backdrop.
-    if (!Game.Backgrounds.IsNull()) {
+    if (!Backgrounds.IsNull()) {
         int32_t stage = 1, inStage = 1;
         CLevelRules::SplitLevel(State.Level, stage, inStage);
-        Game.Backgrounds->SetStage(inStage, 0);
+        Backgrounds->SetStage(inStage, 0);
     }
     // The results follow the card (UpdateLevelResult).
     EnterScreen(kModeLevel, kSubResult, 0.0f);
@@ -529,34 +541,33 @@ void CGameFlow::WinLevel() {
 void CGameFlow::UpdateLevelResult(float /*dt*/) {
     // The level's last messages are read before the game goes on; a won
     // level's card after them.
-    if (Game.GameScreens().MessagesPending())
+    if (Hud.MessagesPending())
         return;
     if (State.LevelCardDue) {
         State.LevelCardDue = 0;
-        Game.GameScreens().ShowCard(
-            GetString(txt::kLevelComplete),
-            FormatText(GetString(txt::kTimeBonus), {Game.GameMenus().LevelTimeBonus()}));
-        State.EndDelay = CGame::kLevelCardTime;
+        Hud.ShowCard(GetString(txt::kLevelComplete),
+                     FormatText(GetString(txt::kTimeBonus), {Menus.LevelTimeBonus()}));
+        State.EndDelay = kLevelCardTime;
         return;
     }
     if (State.EndDelay > 0.0f)
         return;
     // A quest level's results, the last one's too, wait on their form until
     // the player goes on.
-    if (Game.GameChallenges().BonusKind() == kBonusNone && Game.GameMenus().ResultsShown() != 2) {
-        if (Game.GameMenus().ResultsShown() == 0)
-            Game.GameMenus().ShowLevelResults();
+    if (Challenges.BonusKind() == kBonusNone && Menus.ResultsShown() != 2) {
+        if (Menus.ResultsShown() == 0)
+            Menus.ShowLevelResults();
         return;
     }
     // Awards of the level are shown before the game goes on.
-    if (Game.GameTrophies().HoldForTrophies())
+    if (GameTrophies.HoldForTrophies())
         return;
-    Game.GameMenus().LeaveResults();
-    Game.GameScreens().HideCard();
-    HideTotems(Game);
+    Menus.LeaveResults();
+    Hud.HideCard();
+    HideTotems(Field);
     // The end of a bonus level leads on to the next quest level.
-    if (Game.GameChallenges().BonusKind() != kBonusNone) {
-        Game.GameChallenges().CloseBonusLevel();
+    if (Challenges.BonusKind() != kBonusNone) {
+        Challenges.CloseBonusLevel();
         EnterScreen(kModeShopTransition, kSubNone, kShopTransitionTime);
         return;
     }
@@ -566,7 +577,7 @@ void CGameFlow::UpdateLevelResult(float /*dt*/) {
     }
     if (BonusFollows()) {
         const int32_t key = State.Level / kBonusEvery;
-        Game.StartBonusLevel(key, key <= kBonusGroupSize ? 1 : 2);
+        Challenges.StartBonusLevel(key, key <= kBonusGroupSize ? 1 : 2);
         return;
     }
     EnterScreen(kModeShopTransition, kSubNone, kShopTransitionTime);
@@ -584,107 +595,106 @@ void CGameFlow::UpdateShopTransition(float /*dt*/) {
     if (State.EndDelay > 0.0f)
         return;
     // The shop for the next level; leaving it shows that level on the map.
-    Game.GameShop().OpenShop(State.Level);
+    GameShop.OpenShop(State.Level);
 }
 
 void CGameFlow::LoseLevel() {
-    if (Game.Field.IsNull() || State.Mode != kModeLevel || State.SubState != kSubPlay)
+    if (Field.IsNull() || State.Mode != kModeLevel || State.SubState != kSubPlay)
         return;
-    CPlayField& field = *Game.Field;
+    CPlayField& field = *Field;
     State.TimeLeft = 0.0f;
-    Game.GameTutorial().DropTip();
-    EndBoardTalk(Game);
-    Game.GameScreens().PopMessage(GetString(txt::kTimeIsUp), Game.Paths.LevelEndDelay,
-                                  CGameScreens::kMsgRed, CGameScreens::kMsgScaleLargest);
+    Tutorial.DropTip();
+    EndBoardTalk(Field);
+    Hud.PopMessage(GetString(txt::kTimeIsUp), Paths.LevelEndDelay, CGameScreens::kMsgRed,
+                   CGameScreens::kMsgScaleLargest);
     field.DropAllCaps();
     field.StopPlay();
-    Play(Game, ESound::LifeLost);
+    Play(SoundBank, ESound::LifeLost);
     State.LossFlag = 1;
-    Game.GameTrophies().NoteLevelLost();
+    GameTrophies.NoteLevelLost();
     // The board empties before the life is counted.
     State.IntroStep = kLossCounting;
-    EnterScreen(kModeLevel, kSubLostLevel, Game.Paths.LevelEndDelay);
+    EnterScreen(kModeLevel, kSubLostLevel, Paths.LevelEndDelay);
 }
 
 void CGameFlow::UpdateLostLevel(float /*dt*/) {
     // "TIME IS UP!" has gone before the card comes.
-    if (State.EndDelay > 0.0f || Game.GameScreens().MessagesPending())
+    if (State.EndDelay > 0.0f || Hud.MessagesPending())
         return;
     if (State.IntroStep == kLossCounting) {
-        Game.GameQuit().CountLostLife();
+        Quit.CountLostLife();
         // Awards won in play are shown before the game ends.
         if (State.IntroStep == kLossQuestOver)
             return;
-        Game.GameScreens().ShowCard(GetString(txt::kLifeLostTitle),
-                                    GetString(txt::kHudLives) + ": " + std::to_string(State.Lives) +
-                                        "\n" + GetString(txt::kClickToContinue));
-        Play(Game, ESound::LifeLostBack);
+        Hud.ShowCard(GetString(txt::kLifeLostTitle), GetString(txt::kHudLives) + ": " +
+                                                         std::to_string(State.Lives) + "\n" +
+                                                         GetString(txt::kClickToContinue));
+        Play(SoundBank, ESound::LifeLostBack);
         State.EndDelay = kUntilClicked;
         State.ModeTime = 0.0f;
         return;
     }
     if (State.IntroStep == kLossRestored) {
-        Game.GameContinue().ResumeInShop();
+        Continue.ResumeInShop();
         return;
     }
     if (State.IntroStep == kLossQuestOver) {
-        if (!Game.GameTrophies().HoldForTrophies())
+        if (!GameTrophies.HoldForTrophies())
             ShowGameOver();
         return;
     }
     // Without saved copies the level starts again with the totals it began with.
-    if (!Game.Field.IsNull())
-        Game.Field->RestoreCounters(State.LevelStartCounters);
+    if (!Field.IsNull())
+        Field->RestoreCounters(State.LevelStartCounters);
     StartLevel(State.Level);
 }
 
 void CGameFlow::ShowGameOver() {
     // No life left: the message waits for its OK (CloseGameOver); the menus
     // and a new quest follow.
-    EndQuest(Game, ESound::Bad, kMusicMainMenu, kModeLevel, kSubGameOver, 0.0f);
-    if (Game.Screens.IsNull()) {
+    EndQuest(ESound::Bad, kMusicMainMenu, kModeLevel, kSubGameOver, 0.0f);
+    if (Screens.IsNull()) {
         CloseGameOver();
         return;
     }
-    Game.Screens->ShowMessageBox(GetString(txt::kGameOverTitle).c_str(),
-                                 GetString(txt::kGameOver).c_str(), CScreensManager::kSetOk,
-                                 CScreensManager::kPurposeGameOver);
-    Game.Screens->FadeIn(Game.Screens->Form(CScreensManager::kMsgBox), CScreensManager::kBoxFade);
+    Screens->ShowMessageBox(GetString(txt::kGameOverTitle).c_str(),
+                            GetString(txt::kGameOver).c_str(), CScreensManager::kSetOk,
+                            CScreensManager::kPurposeGameOver);
+    Screens->FadeIn(Screens->Form(CScreensManager::kMsgBox), CScreensManager::kBoxFade);
 }
 
 void CGameFlow::CloseGameOver() {
     if (State.Mode == kModeLevel && State.SubState == kSubGameOver)
-        BackToMenus(Game);
+        BackToMenus(PlayerData, Menus);
 }
 
 void CGameFlow::StartGameEnd() {
     // The treasury's chest finale plays on alone before the closing page
     // comes over it.
-    EndQuest(Game, ESound::Win, kMusicStoryline, kModeQuestEnd, kSubNone, kQuestEndTime);
+    EndQuest(ESound::Win, kMusicStoryline, kModeQuestEnd, kSubNone, kQuestEndTime);
 }
 
 void CGameFlow::UpdateQuestEnd(float /*dt*/) {
-    if (State.EndDelay > 0.0f || Game.Screens.IsNull() ||
-        Game.Screens->Form(CScreensManager::kWin)->Visible)
+    if (State.EndDelay > 0.0f || Screens.IsNull() || Screens->Form(CScreensManager::kWin)->Visible)
         return;
     // The closing page stands alone: no map or newspaper page under it.
-    Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kMap), kFormFade);
-    Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kNewspaper), kFormFade);
-    Game.Screens->ShowFinalNewspaper();
-    Game.Screens->FadeIn(Game.Screens->Form(CScreensManager::kWin), kFormFade);
+    Screens->FadeOut(Screens->Form(CScreensManager::kMap), kFormFade);
+    Screens->FadeOut(Screens->Form(CScreensManager::kNewspaper), kFormFade);
+    Screens->ShowFinalNewspaper();
+    Screens->FadeIn(Screens->Form(CScreensManager::kWin), kFormFade);
 }
 
 void CGameFlow::CloseGameEnd() {
     if (State.Mode != kModeQuestEnd)
         return;
-    if (!Game.Screens.IsNull())
-        Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kWin), kFormFade);
+    if (!Screens.IsNull())
+        Screens->FadeOut(Screens->Form(CScreensManager::kWin), kFormFade);
     // A player who has seen the quest through is offered the hard mode at the
     // next new quest (the settings are saved with the trophy).
-    if (Game.GamePlayerData().NonQuest() == 0)
-        Game.GamePlayerData().MarkVeteran();
-    Game.GameTrophies().AwardQuestTrophy();
-    BackToMenus(Game);
+    if (PlayerData.NonQuest() == 0)
+        PlayerData.MarkVeteran();
+    GameTrophies.AwardQuestTrophy();
+    BackToMenus(PlayerData, Menus);
 }
 
 void CGameFlow::EnterScreen(int32_t mode, int32_t subState) {

@@ -9,13 +9,42 @@
 // level's parameters, which it alone writes.
 #include <cstdint>
 
+#include "engine/SharedPtr.h"
 #include "playerdata/ProfileCounters.h"
 #include "totems/LevelParams.h"
 
-class CGame;
+class CBackgroundsManager;
+class CCapSlot;
+class CCapsManager;
+class CGameChallenges;
+class CGameContinue;
+class CGameEvents;
+class CGameInput;
+class CGameLoader;
+class CGameMenus;
+class CGamePlayAids;
+class CGamePlayerData;
+class CGameQuit;
+class CGameScreens;
+class CGameShop;
+class CGameStory;
+class CGameTrophies;
+class CGameTutorial;
+class CGemsBar;
+class CMusicPlayer;
+class CPlayField;
 class CQuestState;
+class CScreensManager;
+class CSoundBank;
 class CUpgradeState;
+struct CDataPaths;
+struct CPointerPosition;
 enum class ESound : int;
+
+namespace os {
+struct EarlierInstallMove;
+struct OldFilesCopy;
+} // namespace os
 
 // Screens of the state machine (Mode).
 enum EGameMode : int32_t {
@@ -53,8 +82,25 @@ enum ELossStep : int32_t {
 class CGameFlow {
 public:
     static constexpr int32_t kQuestLevels = 41;
+    // The time a won level's card stands, after the star, before the results
+    // come (a click ends it early).
+    static constexpr float kLevelCardTime = 1.5f;
 
-    explicit CGameFlow(CGame& game);
+    // The game's board, gem bar, cap slot, caps, backdrops, screens, sounds and
+    // music (made later, at Init), its data paths, the pointer, and the
+    // start-up notices it tells once (it clears them); then the parts it runs
+    // and asks.
+    CGameFlow(const CSharedPtr<CPlayField>& field, const CSharedPtr<CGemsBar>& gemsBar,
+              const CSharedPtr<CCapSlot>& capSlot, const CSharedPtr<CCapsManager>& caps,
+              const CSharedPtr<CBackgroundsManager>& backgrounds,
+              const CSharedPtr<CScreensManager>& screens, const CSharedPtr<CSoundBank>& soundBank,
+              const CSharedPtr<CMusicPlayer>& music, const CDataPaths& paths,
+              const CPointerPosition& cursor, os::OldFilesCopy& oldPlayersNotice,
+              os::EarlierInstallMove& earlierInstallNotice, CGameChallenges& challenges,
+              CGameEvents& events, CGameScreens& hud, CGameLoader& loader, CGameContinue& cont,
+              CGameQuit& quit, CGameMenus& menus, CGameStory& story, CGameInput& input,
+              CGamePlayerData& playerData, CGameTrophies& gameTrophies, CGameShop& gameShop,
+              CGameTutorial& tutorial, CGamePlayAids& playAids);
     CGameFlow(const CGameFlow&) = delete;
     CGameFlow& operator=(const CGameFlow&) = delete;
 
@@ -190,15 +236,39 @@ private:
     // again; with `wait`, the seconds before its next step too.
     void EnterScreen(int32_t mode, int32_t subState);
     void EnterScreen(int32_t mode, int32_t subState, float wait);
-    static void BeginPlay(CGame& g);
-    static void EndQuest(CGame& g, ESound sound, int32_t music, int32_t mode, int32_t subState,
-                         float wait);
+    void BeginPlay();
+    void EndQuest(ESound sound, int32_t music, int32_t mode, int32_t subState, float wait);
     // The level won is one a bonus level follows.
     bool BonusFollows() const;
     // The cue of the level clock, and the next threshold below the one passed.
     void SoundTimeWarning();
 
-    CGame& Game;
+    const CSharedPtr<CPlayField>& Field;
+    const CSharedPtr<CGemsBar>& GemsBar;
+    const CSharedPtr<CCapSlot>& CapSlot;
+    const CSharedPtr<CCapsManager>& Caps;
+    const CSharedPtr<CBackgroundsManager>& Backgrounds;
+    const CSharedPtr<CScreensManager>& Screens;
+    const CSharedPtr<CSoundBank>& SoundBank;
+    const CSharedPtr<CMusicPlayer>& Music;
+    const CDataPaths& Paths;
+    const CPointerPosition& Cursor;
+    os::OldFilesCopy& OldPlayersNotice;
+    os::EarlierInstallMove& EarlierInstallNotice;
+    CGameChallenges& Challenges;
+    CGameEvents& Events;
+    CGameScreens& Hud;
+    CGameLoader& Loader;
+    CGameContinue& Continue;
+    CGameQuit& Quit;
+    CGameMenus& Menus;
+    CGameStory& Story;
+    CGameInput& Input;
+    CGamePlayerData& PlayerData;
+    CGameTrophies& GameTrophies;
+    CGameShop& GameShop;
+    CGameTutorial& Tutorial;
+    CGamePlayAids& PlayAids;
     struct SState {
         int32_t Mode = kModeSplash;
         int32_t SubState = kSubNone;

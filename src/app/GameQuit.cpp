@@ -8,21 +8,26 @@
 
 #include "app/GameQuit.h"
 
-#include "app/Game.h"
 #include "app/GameChallenges.h"
 #include "app/GameContinue.h"
+#include "app/GameFlow.h"
 #include "app/GamePlayerData.h"
 #include "app/GameShop.h"
 #include "app/GameTrophies.h"
 #include "playerdata/QuestSlots.h"
 #include "playerdata/QuestState.h"
+#include "playfield/PlayField.h"
 
-CGameQuit::CGameQuit(CGame& game) : Game(game) {}
+CGameQuit::CGameQuit(CGameFlow& flow, CGamePlayerData& playerData, CGameTrophies& gameTrophies,
+                     CGameShop& gameShop, CGameChallenges& challenges, CGameContinue& cont,
+                     const CSharedPtr<CPlayField>& field)
+    : Flow(flow), PlayerData(playerData), GameTrophies(gameTrophies), GameShop(gameShop),
+      Challenges(challenges), Continue(cont), Field(field) {}
 
 bool CGameQuit::GameMenuOffered() const {
-    const CGameFlow& flow = Game.GameFlow();
+    const CGameFlow& flow = Flow;
     // The trophy screen at a level's end lies over the menu; it closes first.
-    if (Game.GameTrophies().TrophiesFrom() != kTrophiesClosed)
+    if (GameTrophies.TrophiesFrom() != kTrophiesClosed)
         return false;
     if (flow.Mode() == kModeLevelIntro || flow.Mode() == kModeShopTransition)
         return true;
@@ -32,17 +37,17 @@ bool CGameQuit::GameMenuOffered() const {
 }
 
 bool CGameQuit::EndWonQuestForQuit() {
-    CGameFlow& flow = Game.GameFlow();
+    CGameFlow& flow = Flow;
     // The closing page's own way out, or the last level won and its results
     // or awards still on screen: nothing is left to play, so the quest ends
     // as leaving the closing page ends it, rather than keep a save that
     // would play the last level again.
-    const bool lastLevelWon = Game.GamePlayerData().NonQuest() == 0 && flow.LevelCompleted() &&
+    const bool lastLevelWon = PlayerData.NonQuest() == 0 && flow.LevelCompleted() &&
                               flow.Level() >= CGameFlow::kQuestLevels &&
-                              Game.GameChallenges().BonusKind() == kBonusNone &&
-                              flow.Mode() == kModeLevel && flow.SubState() == kSubResult;
+                              Challenges.BonusKind() == kBonusNone && flow.Mode() == kModeLevel &&
+                              flow.SubState() == kSubResult;
     if (lastLevelWon)
-        Game.StartGameEnd();
+        Flow.StartGameEnd();
     if (flow.Mode() != kModeQuestEnd)
         return false;
     flow.CloseGameEnd();
@@ -53,18 +58,18 @@ bool CGameQuit::SettleForQuit() {
     // A level's awards are the player's once earned, whether the trophy
     // screen has shown them or not: the quest goes on past its results (in
     // the shop), where nothing would show them again.
-    Game.GameTrophies().KeepWaitingAwards(Game.GamePlayerData().ProfileFolder());
+    GameTrophies.KeepWaitingAwards(PlayerData.ProfileFolder());
     if (EndWonQuestForQuit())
         return false;
-    Game.GameShop().CommitShopStars();
+    GameShop.CommitShopStars();
     SettleQuestForQuit();
     return true;
 }
 
 void CGameQuit::SettleQuestForQuit() {
-    if (Game.GamePlayerData().NonQuest() != 0 || Game.GamePlayerData().Profile() == nullptr)
+    if (PlayerData.NonQuest() != 0 || PlayerData.Profile() == nullptr)
         return;
-    const CGameFlow& flow = Game.GameFlow();
+    const CGameFlow& flow = Flow;
     const bool afterWin = flow.Mode() == kModeShopTransition ||
                           (flow.Mode() == kModeLevel &&
                            (flow.SubState() == kSubResult || flow.SubState() == kSubBonus ||
@@ -72,38 +77,38 @@ void CGameQuit::SettleQuestForQuit() {
     if (flow.LevelCompleted() && afterWin) {
         // The last capture in play would have the won level played again:
         // the copies are written now as the shop would have written them.
-        Game.GamePlayerData().AutoSaveAfterLevel();
+        PlayerData.AutoSaveAfterLevel();
     } else if (flow.Mode() == kModeLevel && flow.SubState() == kSubLostLevel) {
         CountLostLife();
         // The last life went: the quest is over and its score goes to the
         // table now, as the game-over screen would have sent it.
-        if (flow.IntroStep() == kLossQuestOver && !Game.Field.IsNull())
-            Game.SubmitHighScore(Game.Field->GetCounters().Sets[1].Get(0));
+        if (flow.IntroStep() == kLossQuestOver && !Field.IsNull())
+            PlayerData.SubmitHighScore(Field->GetCounters().Sets[1].Get(0));
     } else if (flow.Mode() == kModeLevelIntro && !flow.Resumed() &&
-               (Game.GamePlayerData().Quest() == nullptr ||
-                Game.GamePlayerData().Quest()->State != CQuestState::kWorthSaving)) {
+               (PlayerData.Quest() == nullptr ||
+                PlayerData.Quest()->State != CQuestState::kWorthSaving)) {
         // The first level of a new quest has nothing saved yet.
-        Game.GamePlayerData().SaveLevelFromStart();
+        PlayerData.SaveLevelFromStart();
     }
 }
 
 void CGameQuit::CountLostLife() {
-    CGameFlow& flow = Game.GameFlow();
+    CGameFlow& flow = Flow;
     if (flow.Mode() != kModeLevel || flow.SubState() != kSubLostLevel ||
         flow.IntroStep() != kLossCounting)
         return;
     flow.LoseLife();
-    if (Game.GameContinue().RestoreAfterLoss()) {
+    if (Continue.RestoreAfterLoss()) {
         flow.SetLossStep(kLossRestored);
         return;
     }
     if (flow.Lives() > 0) {
         flow.SetLossStep(kLossRestart);
-        Game.GamePlayerData().SaveLevelFromStart();
+        PlayerData.SaveLevelFromStart();
         return;
     }
     // Game over ends the quest: nothing is left to continue.
     flow.SetLossStep(kLossQuestOver);
-    Game.GamePlayerData().DeleteQuestSaves(Game.GamePlayerData().NonQuest(), 1);
-    Game.GamePlayerData().DropQuestRecord();
+    PlayerData.DeleteQuestSaves(PlayerData.NonQuest(), 1);
+    PlayerData.DropQuestRecord();
 }

@@ -2,12 +2,24 @@
 // Quitting a quest at any moment: what a quit settles before the save. The
 // part holds no state of its own: it reads the flow's screen and level and
 // settles them through the flow, the saves and the trophies.
+#include "engine/SharedPtr.h"
 
-class CGame;
+class CGameChallenges;
+class CGameContinue;
+class CGameFlow;
+class CGamePlayerData;
+class CGameShop;
+class CGameTrophies;
+class CPlayField;
 
 class CGameQuit {
 public:
-    explicit CGameQuit(CGame& game);
+    // The flow it settles, the saves, the trophies, the shop's stars, the
+    // bonus level in play, the copies a lost life goes back to, and the
+    // game's board (made later, at Init) whose score a lost quest sends.
+    CGameQuit(CGameFlow& flow, CGamePlayerData& playerData, CGameTrophies& gameTrophies,
+              CGameShop& gameShop, CGameChallenges& challenges, CGameContinue& cont,
+              const CSharedPtr<CPlayField>& field);
     CGameQuit(const CGameQuit&) = delete;
     CGameQuit& operator=(const CGameQuit&) = delete;
 
@@ -32,5 +44,11 @@ public:
     bool GameMenuOffered() const;
 
 private:
-    CGame& Game;
+    CGameFlow& Flow;
+    CGamePlayerData& PlayerData;
+    CGameTrophies& GameTrophies;
+    CGameShop& GameShop;
+    CGameChallenges& Challenges;
+    CGameContinue& Continue;
+    const CSharedPtr<CPlayField>& Field;
 };
