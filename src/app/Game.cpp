@@ -82,7 +82,7 @@ struct CGame::Parts {
           Story(Flow, Menus, g.Screens),
           Input(g),
           PlayerData(g),
-          Trophies(g),
+          Trophies(g, Flow, PlayerData),
           Shop(g),
           Tutorial(g),
           PlayAids(g.Field, g.Screens, g.Paths, Flow, Hud, Tutorial) {}
