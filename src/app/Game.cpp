@@ -73,7 +73,7 @@ struct CGame::Parts {
         : Challenges(g),
           Events(g),
           Video(g.Renderer, g.Device, g.Paths, g.Graphics),
-          Hud(g),
+          Hud(g, Challenges, Loader, Flow, g.GameClock),
           Loader(g),
           Flow(g),
           Continue(g),
