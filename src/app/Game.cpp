@@ -74,7 +74,7 @@ struct CGame::Parts {
           Events(g),
           Video(g.Renderer, g.Device, g.Paths, g.Graphics),
           Hud(g, Challenges, Loader, Flow, g.GameClock),
-          Loader(g),
+          Loader(g, Video, Hud, Flow, PlayerData, Trophies, Shop),
           Flow(g),
           Continue(g),
           Quit(g),
