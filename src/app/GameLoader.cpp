@@ -4,10 +4,10 @@
 // totem panel, the shop and the trophies, a step of the loading bar each.
 #include "app/GameLoader.h"
 
-#include "app/Game.h"
+#include "app/GameFlow.h"
 #include "app/GamePlayerData.h"
+#include "app/GameResources.h"
 #include "app/GameScreens.h"
-#include "screens/ScreensManager.h"
 #include "app/GameShop.h"
 #include "app/GameTextures.h"
 #include "app/GameTrophies.h"
@@ -45,6 +45,7 @@
 #include "playfield/ComboStyles.h"
 #include "playfield/GemsBar.h"
 #include "playfield/TerminatorManager.h"
+#include "screens/ScreensManager.h"
 #include <algorithm>
 #include <cstdio>
 
@@ -100,11 +101,15 @@ CSharedPtr<CTexture> LoadPicture(CRenderDevice& device, const std::string& folde
 
 } // namespace
 
-CGameLoader::CGameLoader(CGame& game) : Game(game) {}
+CGameLoader::CGameLoader(CGameResources& res, CGameVideo& video, CGameScreens& hud, CGameFlow& flow,
+                         CGamePlayerData& playerData, CGameTrophies& gameTrophies,
+                         CGameShop& gameShop)
+    : Res(res), Video(video), Hud(hud), Flow(flow), PlayerData(playerData),
+      GameTrophies(gameTrophies), GameShop(gameShop) {}
 
 int32_t CGameLoader::Load() {
-    CRenderDevice& device = *Game.Device;
-    const std::string gfx = Game.Paths.GfxPath;
+    CRenderDevice& device = *Res.Device;
+    const std::string gfx = Res.Paths.GfxPath;
 
     // 2. The loading picture; from here on every step shows the progress.
     LoadingPicture = device.LoadTexture(FindPicture(gfx, "Loading.jpg"), "Loading", 1, 0,
@@ -181,7 +186,7 @@ int32_t CGameLoader::Load() {
         return 0;
 
     // 16. The screens object: the menu textures and every form.
-    if (!Game.GameScreens().CreateScreens())
+    if (!Hud.CreateScreens())
         return 0;
     if (!LoadingStep())
         return 0;
@@ -197,22 +202,22 @@ int32_t CGameLoader::Load() {
 
     // 18. The adviser's counter on the level screen; the screens' sound and
     // pictures.
-    Game.GameScreens().AttachScreens();
+    Hud.AttachScreens();
     if (!LoadingStep())
         return 0;
 
     // 19. The shop between levels.
-    Game.GameShop().CreateShop();
+    GameShop.CreateShop();
     if (!LoadingStep())
         return 0;
     // 20. The trophies: their display settings and texts, the layers and
     // pictures of the award display, and the current player's file (quick:
     // no step of the loading bar of its own).
-    Game.GameTrophies().CreateTrophies();
+    GameTrophies.CreateTrophies();
 
     // 22. The profile options as they stand now.
-    Game.ProfileOptions.Save(Game.OptionsPath);
-    Game.GameVideo().LoadCursor();
+    Res.ProfileOptions.Save(Res.OptionsPath);
+    Video.LoadCursor();
 
     // The frames-per-second figure (F5) and the level HUD.
     CreateFpsText();
@@ -221,42 +226,42 @@ int32_t CGameLoader::Load() {
 }
 
 void CGameLoader::StagePlayTextures() {
-    if (!PlayTextures.empty() && !Game.Device.IsNull())
-        Game.Device->StageDeferred(PlayTextures);
-    if (!Game.Screens.IsNull())
-        Game.Screens->StageLevelScreens();
+    if (!PlayTextures.empty() && !Res.Device.IsNull())
+        Res.Device->StageDeferred(PlayTextures);
+    if (!Res.Screens.IsNull())
+        Res.Screens->StageLevelScreens();
 }
 
 void CGameLoader::MakePlayTextures() {
-    if (PlayTextures.empty() || Game.Device.IsNull())
+    if (PlayTextures.empty() || Res.Device.IsNull())
         return;
-    Game.Device->MakeDeferred(PlayTextures);
+    Res.Device->MakeDeferred(PlayTextures);
     PlayTextures.clear();
 }
 
 bool CGameLoader::LoadingStep() {
     ++StepsDone;
-    if (LoadingPicture.IsNull() || Game.Renderer.IsNull())
+    if (LoadingPicture.IsNull() || Res.Renderer.IsNull())
         return !CloseAsked;
     const float t = static_cast<float>(std::min(StepsDone, kLoadingSteps) - 1) /
                     static_cast<float>(kLoadingSteps - 1);
     const float progress = kFirstProgress + (kLastProgress - kFirstProgress) * t;
-    if (Game.Renderer->RenderLoadingScreen(LoadingPicture, progress) >= 0)
-        Game.Renderer->Present();
+    if (Res.Renderer->RenderLoadingScreen(LoadingPicture, progress) >= 0)
+        Res.Renderer->Present();
     // Keep the window answering while the loading runs. Nothing can act on
     // the messages yet but a close, which ends the loading at the next step.
-    if (Game.Window) {
+    if (Res.Window) {
         os::Message m;
         int n = 0;
-        while (n++ < 64 && Game.Window->PollMessage(&m))
+        while (n++ < 64 && Res.Window->PollMessage(&m))
             CloseAsked = CloseAsked || m.kind == os::MessageKind::Close;
     }
     return !CloseAsked;
 }
 
 int32_t CGameLoader::LoadGameTextures() {
-    CRenderDevice& device = *Game.Device;
-    const std::string& gfx = Game.Paths.GfxPath;
+    CRenderDevice& device = *Res.Device;
+    const std::string& gfx = Res.Paths.GfxPath;
     std::vector<std::string> files;
     for (const NamedTexture& t : kGameTextures) {
         const std::string path = FindPicture(gfx, t.file);
@@ -267,65 +272,64 @@ int32_t CGameLoader::LoadGameTextures() {
         CSharedPtr<CTexture> texture = LoadPicture(device, gfx, t.file, t.name);
         if (texture.IsNull())
             return FailPicture(std::string("Unable to load ") + t.name + " Texture");
-        Game.Textures.push_back(texture);
+        Res.Textures.push_back(texture);
     }
     return 1;
 }
 
 void CGameLoader::CreateParticleManagers() {
-    const CSharedPtr<CVertexBuffer>& vb = Game.SharedVertexBuffer;
-    const CSharedPtr<CIndexBuffer>& ib = Game.SharedIndexBuffer;
+    const CSharedPtr<CVertexBuffer>& vb = Res.SharedVertexBuffer;
+    const CSharedPtr<CIndexBuffer>& ib = Res.SharedIndexBuffer;
     for (int i = 0; i < CGameResources::kParticleManagers; ++i) {
-        CSharedPtr<CParticleSystemsManager> pm(new CParticleSystemsManager(Game.Device, vb, ib));
+        CSharedPtr<CParticleSystemsManager> pm(new CParticleSystemsManager(Res.Device, vb, ib));
         CParticleEnvironment& env = pm->Environment();
         env.BoundsMin = CVector3(-kParticleBounds, -kParticleBounds, -kParticleBounds);
         env.BoundsMax = CVector3(kParticleBounds, kParticleBounds, kParticleBounds);
         if (!env.Camera.IsNull())
             env.Camera->Position.Z = kParticleCameraZ;
-        Game.Particles[static_cast<size_t>(i)] = pm;
-        Game.Renderer->SetParticleLayer(i, pm);
+        Res.Particles[static_cast<size_t>(i)] = pm;
+        Res.Renderer->SetParticleLayer(i, pm);
     }
 }
 
 void CGameLoader::CreateDrawLayers() {
-    const CSharedPtr<CVertexBuffer>& vb = Game.SharedVertexBuffer;
-    const CSharedPtr<CIndexBuffer>& ib = Game.SharedIndexBuffer;
+    const CSharedPtr<CVertexBuffer>& vb = Res.SharedVertexBuffer;
+    const CSharedPtr<CIndexBuffer>& ib = Res.SharedIndexBuffer;
     for (int i = 0; i < CGameResources::kQuadLayers; ++i) {
-        Game.QuadLayers[static_cast<size_t>(i)] =
-            CSharedPtr<CQuadLayer>(new CQuadLayer(Game.Device, vb, ib));
-        Game.Renderer->SetQuadLayer(i, Game.QuadLayers[static_cast<size_t>(i)]);
+        Res.QuadLayers[static_cast<size_t>(i)] =
+            CSharedPtr<CQuadLayer>(new CQuadLayer(Res.Device, vb, ib));
+        Res.Renderer->SetQuadLayer(i, Res.QuadLayers[static_cast<size_t>(i)]);
     }
     for (int i = 0; i < CGameResources::kSpriteLayers; ++i) {
-        Game.SpriteLayers[static_cast<size_t>(i)] =
-            CSharedPtr<CSpriteLayer>(new CSpriteLayer(Game.Device, vb, ib));
-        Game.Renderer->SetSpriteLayer(i, Game.SpriteLayers[static_cast<size_t>(i)]);
+        Res.SpriteLayers[static_cast<size_t>(i)] =
+            CSharedPtr<CSpriteLayer>(new CSpriteLayer(Res.Device, vb, ib));
+        Res.Renderer->SetSpriteLayer(i, Res.SpriteLayers[static_cast<size_t>(i)]);
     }
-    Game.BackdropLayer = CSharedPtr<CSpriteLayer>(new CSpriteLayer(Game.Device, vb, ib));
-    Game.TextLayer = CSharedPtr<CTextLayer>(new CTextLayer(Game.Device, vb, ib));
-    Game.Renderer->SetTextLayer(Game.TextLayer);
+    Res.BackdropLayer = CSharedPtr<CSpriteLayer>(new CSpriteLayer(Res.Device, vb, ib));
+    Res.TextLayer = CSharedPtr<CTextLayer>(new CTextLayer(Res.Device, vb, ib));
+    Res.Renderer->SetTextLayer(Res.TextLayer);
 }
 
 void CGameLoader::CreateBackgrounds() {
-    const std::string& gfx = Game.Paths.GfxPath;
-    const CSharedPtr<CVertexBuffer>& vb = Game.SharedVertexBuffer;
-    const CSharedPtr<CIndexBuffer>& ib = Game.SharedIndexBuffer;
-    Game.Backgrounds = CSharedPtr<CBackgroundsManager>(new CBackgroundsManager());
-    Game.Renderer->SetBackdrop(Game.Backgrounds);
-    Game.Backgrounds->AttachDevice(Game.Device, vb, ib);
-    Game.Backgrounds->AttachShared(Game.BackdropLayer, Game.Particles[0], Game.QuadLayers[0],
-                                   GameTexture(Game.Device, "Flare"), GameTexture(Game.Device, "JungleFlash"),
-                                   GameTexture(Game.Device, "SmallSand"), GameTexture(Game.Device, "Cloud"),
-                                   GameTexture(Game.Device, "Spark"), GameTexture(Game.Device, "Halo1"),
-                                   Game.SpriteLayers[CGameResources::kSpriteLayers - 1]);
-    Game.Backgrounds->LoadParams(
-        (Game.Paths.ConfigPath + CBackgroundsManager::kConfigFile).c_str());
-    Game.Backgrounds->Init(gfx);
-    Game.Backgrounds->Enabled = 1;
-    Game.Backgrounds->SetBackground(CBackgroundsManager::kMainMenu);
+    const std::string& gfx = Res.Paths.GfxPath;
+    const CSharedPtr<CVertexBuffer>& vb = Res.SharedVertexBuffer;
+    const CSharedPtr<CIndexBuffer>& ib = Res.SharedIndexBuffer;
+    Res.Backgrounds = CSharedPtr<CBackgroundsManager>(new CBackgroundsManager());
+    Res.Renderer->SetBackdrop(Res.Backgrounds);
+    Res.Backgrounds->AttachDevice(Res.Device, vb, ib);
+    Res.Backgrounds->AttachShared(
+        Res.BackdropLayer, Res.Particles[0], Res.QuadLayers[0], GameTexture(Res.Device, "Flare"),
+        GameTexture(Res.Device, "JungleFlash"), GameTexture(Res.Device, "SmallSand"),
+        GameTexture(Res.Device, "Cloud"), GameTexture(Res.Device, "Spark"),
+        GameTexture(Res.Device, "Halo1"), Res.SpriteLayers[CGameResources::kSpriteLayers - 1]);
+    Res.Backgrounds->LoadParams((Res.Paths.ConfigPath + CBackgroundsManager::kConfigFile).c_str());
+    Res.Backgrounds->Init(gfx);
+    Res.Backgrounds->Enabled = 1;
+    Res.Backgrounds->SetBackground(CBackgroundsManager::kMainMenu);
 }
 
 int32_t CGameLoader::LoadFonts() {
-    CRenderDevice& device = *Game.Device;
+    CRenderDevice& device = *Res.Device;
     // Each font's picture is checked here, and all of them are made side by
     // side on the worker pool at the end (their levels, and what the draw
     // clipper needs of them), not one after the other on this thread.
@@ -340,49 +344,49 @@ int32_t CGameLoader::LoadFonts() {
         }
     } madeAtTheEnd{device, pictures};
     CSharedPtr<CTexture> fontTexture =
-        LoadFontTexture(device, Game.Paths.FontsPath + "Font.tga", "___Font_Font");
+        LoadFontTexture(device, Res.Paths.FontsPath + "Font.tga", "___Font_Font");
     if (fontTexture.IsNull())
         return FailPicture("Unable to load Font Texture");
     CSharedPtr<CBitmapFont> font(new CBitmapFont(fontTexture));
     std::string fontFault;
-    if (!font->LoadDescription(Game.Paths.FontsPath + "Font.uxd", &fontFault)) {
+    if (!font->LoadDescription(Res.Paths.FontsPath + "Font.uxd", &fontFault)) {
         Fail("Unable to load Font.uxd");
-        LogFileFault(Game.Paths.FontsPath + "Font.uxd", 0, fontFault);
+        LogFileFault(Res.Paths.FontsPath + "Font.uxd", 0, fontFault);
         return 0;
     }
-    Game.Fonts.push_back(font);
-    LoadAdditionalFonts(device, Game.Paths.FontsPath, Game.Paths.FontsPath + "AdditionalFonts.lst",
-                        Game.Fonts);
+    Res.Fonts.push_back(font);
+    LoadAdditionalFonts(device, Res.Paths.FontsPath, Res.Paths.FontsPath + "AdditionalFonts.lst",
+                        Res.Fonts);
     return 1;
 }
 
 int32_t CGameLoader::CreateCaps() {
-    const std::string& gfx = Game.Paths.GfxPath;
-    const CSharedPtr<CVertexBuffer>& vb = Game.SharedVertexBuffer;
-    const CSharedPtr<CIndexBuffer>& ib = Game.SharedIndexBuffer;
-    Game.Caps = CSharedPtr<CCapsManager>(new CCapsManager(Game.Device, vb, ib));
-    Game.Renderer->SetCapsLayer(Game.Caps);
-    if (!Game.Caps->LoadTextures(gfx))
+    const std::string& gfx = Res.Paths.GfxPath;
+    const CSharedPtr<CVertexBuffer>& vb = Res.SharedVertexBuffer;
+    const CSharedPtr<CIndexBuffer>& ib = Res.SharedIndexBuffer;
+    Res.Caps = CSharedPtr<CCapsManager>(new CCapsManager(Res.Device, vb, ib));
+    Res.Renderer->SetCapsLayer(Res.Caps);
+    if (!Res.Caps->LoadTextures(gfx))
         return Fail("Unable to load caps Textures");
-    if (!Game.Caps->LoadCapsAnimation(Game.Paths.DataPath))
+    if (!Res.Caps->LoadCapsAnimation(Res.Paths.DataPath))
         return Fail("Unable to load caps Animation");
     return 1;
 }
 
 void CGameLoader::CreateSoundBank() {
-    Game.SoundBank = CSharedPtr<CSoundBank>(new CSoundBank(Game.Audio));
-    if (Game.SoundBank->InitDevice() == 0) {
-        Game.SoundBank->SetPanDistance(CSoundBank::kDefaultPanDistance / Game.Sound.PanFactor);
+    Res.SoundBank = CSharedPtr<CSoundBank>(new CSoundBank(Res.Audio));
+    if (Res.SoundBank->InitDevice() == 0) {
+        Res.SoundBank->SetPanDistance(CSoundBank::kDefaultPanDistance / Res.Sound.PanFactor);
         // The decoded sounds are a cache, kept apart from the player's files.
         const std::string& cache = os::CacheFolder();
-        Game.SoundBank->ConvertOggList(Game.OptionsPath.c_str(), Game.Paths.SfxPath,
-                                       cache.empty() ? std::string() : cache + "/Sfx/");
-        Game.SoundBank->LoadVolumeConfig((Game.Paths.SfxPath + "Vol.cfg").c_str());
-        if (Game.SoundBank->LoadSamples(Game.Paths.SfxPath.c_str()) != 0) {
-            Game.SoundBank->Silence();
+        Res.SoundBank->ConvertOggList(Res.OptionsPath.c_str(), Res.Paths.SfxPath,
+                                      cache.empty() ? std::string() : cache + "/Sfx/");
+        Res.SoundBank->LoadVolumeConfig((Res.Paths.SfxPath + "Vol.cfg").c_str());
+        if (Res.SoundBank->LoadSamples(Res.Paths.SfxPath.c_str()) != 0) {
+            Res.SoundBank->Silence();
             LogObject("Sounds Loading Error!\n");
         } else {
-            Game.SoundBank->SetVolume(Game.Sound.SoundOn ? Game.Sound.SoundVolume : 0.0f);
+            Res.SoundBank->SetVolume(Res.Sound.SoundOn ? Res.Sound.SoundVolume : 0.0f);
         }
     } else {
         LogObject("Error loading Sfx!\n");
@@ -390,136 +394,139 @@ void CGameLoader::CreateSoundBank() {
 }
 
 void CGameLoader::StartMusic() {
-    Game.Music =
-        CSharedPtr<CMusicPlayer>(new CMusicPlayer(Game.Audio, Game.Paths.MusicPath.c_str()));
-    Game.Music->SetEnabled(Game.Sound.MusicOn);
-    Game.Music->Start(kMusicMainMenu);
-    Game.Music->SetVolume(Game.Sound.MusicVolume);
-    Game.SoundBank->SetMusicPlayer(Game.Music);
-    Game.GameFlow().MusicStarted(kMusicMainMenu);
-    Game.Backgrounds->SetSoundBank(Game.SoundBank);
+    Res.Music = CSharedPtr<CMusicPlayer>(new CMusicPlayer(Res.Audio, Res.Paths.MusicPath.c_str()));
+    Res.Music->SetEnabled(Res.Sound.MusicOn);
+    Res.Music->Start(kMusicMainMenu);
+    Res.Music->SetVolume(Res.Sound.MusicVolume);
+    Res.SoundBank->SetMusicPlayer(Res.Music);
+    Flow.MusicStarted(kMusicMainMenu);
+    Res.Backgrounds->SetSoundBank(Res.SoundBank);
 }
 
 void CGameLoader::CreatePlayField() {
-    const std::string skin = Game.Paths.ConfigPath + "Skin.cfg";
-    Game.Layout.Load(skin);
-    Game.ComboStyles.Load(Game.Paths.ConfigPath + "Score.cfg");
-    Game.GamePlayerData().LoadPlayerTables();
-    Game.GamePlayerData().ChooseStartupProfile();
-    Game.Aux.FastExpTerm = Game.ProfileOptions.FastExpTerm;
-    Game.Field = CSharedPtr<CPlayField>(new CPlayField(Game.Caps, &Game.Layout, &Game.Motion,
-                                                       &Game.GameFlow().LevelParams(), &Game.Aux));
-    Game.Field->GetPopups().SetStyles(&Game.ComboStyles);
-    Game.GemsBar = CSharedPtr<CGemsBar>(new CGemsBar());
-    Game.GemsBar->LoadLayout(skin);
-    Game.GemsBar->SetDisplay(Game.SpriteLayers[0], GameTexture(Game.Device, "StarParticle"));
-    Game.CapSlot = CSharedPtr<CCapSlot>(new CCapSlot());
-    Game.CapSlot->SetDisplay(Game.SpriteLayers[0], GameTexture(Game.Device, "Halo1"));
-    Game.Field->AttachGemsBar(Game.GemsBar);
-    Game.Field->AttachCapSlot(Game.CapSlot);
-    Game.Field->AttachParticles(Game.Particles[2], Game.Particles[3]);
-    Game.Field->AttachEffectTextures({GameTexture(Game.Device, "SmallSand"), GameTexture(Game.Device, "Cloud"),
-                                      GameTexture(Game.Device, "StarParticle")});
-    Game.Field->AttachSoundBank(Game.SoundBank);
-    Game.GamePlayerData().LendProfileToBoard();
-    Game.Field->GetPopups().SetDisplay(Game.TextLayer, Game.Fonts.front(), TextPass::kNormal,
-                                  Game.Fonts.size() > CGameResources::kTitleFontIndex
-                                      ? Game.Fonts[CGameResources::kTitleFontIndex]
-                                      : Game.Fonts.front());
-    Game.Field->GetStore()->Textures.clear();
-    Game.Field->GetStore()->Textures.push_back(GameTexture(Game.Device, "FieldFrame"));
-    Game.Field->GetStore()->Textures.push_back(GameTexture(Game.Device, "FieldBack"));
-    Game.Renderer->SetBoardFrame(Game.Field->GetStore());
-    Game.Renderer->SetDune(Game.Field->GetDune());
+    const std::string skin = Res.Paths.ConfigPath + "Skin.cfg";
+    Res.Layout.Load(skin);
+    Res.ComboStyles.Load(Res.Paths.ConfigPath + "Score.cfg");
+    PlayerData.LoadPlayerTables();
+    PlayerData.ChooseStartupProfile();
+    Res.Aux.FastExpTerm = Res.ProfileOptions.FastExpTerm;
+    Res.Field = CSharedPtr<CPlayField>(
+        new CPlayField(Res.Caps, &Res.Layout, &Res.Motion, &Flow.LevelParams(), &Res.Aux));
+    Res.Field->GetPopups().SetStyles(&Res.ComboStyles);
+    Res.GemsBar = CSharedPtr<CGemsBar>(new CGemsBar());
+    Res.GemsBar->LoadLayout(skin);
+    Res.GemsBar->SetDisplay(Res.SpriteLayers[0], GameTexture(Res.Device, "StarParticle"));
+    Res.CapSlot = CSharedPtr<CCapSlot>(new CCapSlot());
+    Res.CapSlot->SetDisplay(Res.SpriteLayers[0], GameTexture(Res.Device, "Halo1"));
+    Res.Field->AttachGemsBar(Res.GemsBar);
+    Res.Field->AttachCapSlot(Res.CapSlot);
+    Res.Field->AttachParticles(Res.Particles[2], Res.Particles[3]);
+    Res.Field->AttachEffectTextures({GameTexture(Res.Device, "SmallSand"),
+                                     GameTexture(Res.Device, "Cloud"),
+                                     GameTexture(Res.Device, "StarParticle")});
+    Res.Field->AttachSoundBank(Res.SoundBank);
+    PlayerData.LendProfileToBoard();
+    Res.Field->GetPopups().SetDisplay(Res.TextLayer, Res.Fonts.front(), TextPass::kNormal,
+                                      Res.Fonts.size() > CGameResources::kTitleFontIndex
+                                          ? Res.Fonts[CGameResources::kTitleFontIndex]
+                                          : Res.Fonts.front());
+    Res.Field->GetStore()->Textures.clear();
+    Res.Field->GetStore()->Textures.push_back(GameTexture(Res.Device, "FieldFrame"));
+    Res.Field->GetStore()->Textures.push_back(GameTexture(Res.Device, "FieldBack"));
+    Res.Renderer->SetBoardFrame(Res.Field->GetStore());
+    Res.Renderer->SetDune(Res.Field->GetDune());
 }
 
 void CGameLoader::CreateTerminators() {
-    Game.Terminators = CSharedPtr<CTerminatorManager>(
-        new CTerminatorManager(Game.Graphics.Effects, Game.Field->CapListForTerminators(), Game.Particles[2],
-                               Game.QuadLayers[1], Game.QuadLayers[2], Game.SpriteLayers[0]));
-    Game.Terminators->SetTextures(GameTexture(Game.Device, "Spark"), Game.Caps->GetChainTexture(),
-                                  Game.Caps->GetChainAlphaTexture(), GameTexture(Game.Device, "Lightning"));
-    Game.Terminators->SetSoundBank(Game.SoundBank);
-    Game.Field->AttachTerminators(Game.Terminators);
+    Res.Terminators = CSharedPtr<CTerminatorManager>(new CTerminatorManager(
+        Res.Graphics.Effects, Res.Field->CapListForTerminators(), Res.Particles[2],
+        Res.QuadLayers[1], Res.QuadLayers[2], Res.SpriteLayers[0]));
+    Res.Terminators->SetTextures(GameTexture(Res.Device, "Spark"), Res.Caps->GetChainTexture(),
+                                 Res.Caps->GetChainAlphaTexture(),
+                                 GameTexture(Res.Device, "Lightning"));
+    Res.Terminators->SetSoundBank(Res.SoundBank);
+    Res.Field->AttachTerminators(Res.Terminators);
 }
 
 int32_t CGameLoader::CreateBonuses() {
-    CRenderDevice& device = *Game.Device;
-    const std::string& gfx = Game.Paths.GfxPath;
-    Game.BonusConfigs.Load(Game.Paths.ConfigPath + "Gems.cfg", Game.Paths.ConfigPath + "Bonus.cfg");
-    Game.Bonuses = CSharedPtr<CBonusManager>(new CBonusManager(
-        CBonusContext{Game.BonusConfigs.Gems, Game.BonusConfigs.Bonus, Game.Field->Grid()}));
-    Game.Bonuses->SetLayers(Game.SpriteLayers[0], Game.QuadLayers[1], Game.Particles[2],
-                            Game.SpriteLayers[1], Game.Particles[3], Game.QuadLayers[2],
-                            Game.SpriteLayers[2]);
-    if (!Game.Bonuses->LoadTextures(device, gfx))
+    CRenderDevice& device = *Res.Device;
+    const std::string& gfx = Res.Paths.GfxPath;
+    Res.BonusConfigs.Load(Res.Paths.ConfigPath + "Gems.cfg", Res.Paths.ConfigPath + "Bonus.cfg");
+    Res.Bonuses = CSharedPtr<CBonusManager>(new CBonusManager(
+        CBonusContext{Res.BonusConfigs.Gems, Res.BonusConfigs.Bonus, Res.Field->Grid()}));
+    Res.Bonuses->SetLayers(Res.SpriteLayers[0], Res.QuadLayers[1], Res.Particles[2],
+                           Res.SpriteLayers[1], Res.Particles[3], Res.QuadLayers[2],
+                           Res.SpriteLayers[2]);
+    if (!Res.Bonuses->LoadTextures(device, gfx))
         return Fail("Unable to load bonus Textures");
-    Game.Bonuses->SetTextures(GameTexture(Game.Device, "StarParticle"), GameTexture(Game.Device, "Halo1"),
-                              GameTexture(Game.Device, "Ring"), GameTexture(Game.Device, "Spark"),
-                              GameTexture(Game.Device, "Lightning"), GameTexture(Game.Device, "Twirl"),
-                              GameTexture(Game.Device, "Twirl"), GameTexture(Game.Device, "PanelGlass"));
-    Game.Bonuses->EffectFactor = Game.Graphics.Effects;
-    Game.Field->AttachBonuses(Game.Bonuses);
+    Res.Bonuses->SetTextures(GameTexture(Res.Device, "StarParticle"),
+                             GameTexture(Res.Device, "Halo1"), GameTexture(Res.Device, "Ring"),
+                             GameTexture(Res.Device, "Spark"), GameTexture(Res.Device, "Lightning"),
+                             GameTexture(Res.Device, "Twirl"), GameTexture(Res.Device, "Twirl"),
+                             GameTexture(Res.Device, "PanelGlass"));
+    Res.Bonuses->EffectFactor = Res.Graphics.Effects;
+    Res.Field->AttachBonuses(Res.Bonuses);
     return 1;
 }
 
 int32_t CGameLoader::SetUpDune() {
-    CRenderDevice& device = *Game.Device;
-    const std::string& gfx = Game.Paths.GfxPath;
+    CRenderDevice& device = *Res.Device;
+    const std::string& gfx = Res.Paths.GfxPath;
     std::array<CSharedPtr<CTexture>, 6> dune;
     for (size_t i = 0; i < dune.size(); ++i) {
         const NamedTexture& t = kDuneTextures[i];
-        dune[i] = GameTexture(Game.Device, t.name);
+        dune[i] = GameTexture(Res.Device, t.name);
         if (dune[i].IsNull()) {
             dune[i] = LoadPicture(device, gfx, t.file, t.name);
             if (dune[i].IsNull())
                 return FailPicture(std::string("Unable to load ") + BaseName(t.file) + " Texture");
-            Game.Textures.push_back(dune[i]);
+            Res.Textures.push_back(dune[i]);
         }
     }
-    Game.Field->GetDune()->SetTextures(dune[0], dune[1], dune[2], dune[3], dune[4], dune[5]);
-    Game.Field->GetDune()->SetManager(Game.Particles[1]);
-    Game.Field->GetDune()->SetParameters(Game.Layout);
+    Res.Field->GetDune()->SetTextures(dune[0], dune[1], dune[2], dune[3], dune[4], dune[5]);
+    Res.Field->GetDune()->SetManager(Res.Particles[1]);
+    Res.Field->GetDune()->SetParameters(Res.Layout);
     return 1;
 }
 
 int32_t CGameLoader::CreateTotemPanel() {
-    CRenderDevice& device = *Game.Device;
-    const std::string& gfx = Game.Paths.GfxPath;
-    CTotemPanel& totems = Game.Field->GetTotems();
-    totems.LoadConfig(Game.Paths.ConfigPath + "Totems.cfg");
-    totems.AttachShared(Game.Device, Game.SpriteLayers[0], Game.Particles[2], Game.QuadLayers[1],
-                        &Game.GameFlow().LevelParams());
-    totems.ShopLayer = Game.SpriteLayers[2];
-    totems.ShopParticles = Game.Particles[CGameResources::kParticleManagers - 1];
-    totems.ShopQuadLayer = Game.QuadLayers[CGameResources::kQuadLayers - 1];
+    CRenderDevice& device = *Res.Device;
+    const std::string& gfx = Res.Paths.GfxPath;
+    CTotemPanel& totems = Res.Field->GetTotems();
+    totems.LoadConfig(Res.Paths.ConfigPath + "Totems.cfg");
+    totems.AttachShared(Res.Device, Res.SpriteLayers[0], Res.Particles[2], Res.QuadLayers[1],
+                        &Flow.LevelParams());
+    totems.ShopLayer = Res.SpriteLayers[2];
+    totems.ShopParticles = Res.Particles[CGameResources::kParticleManagers - 1];
+    totems.ShopQuadLayer = Res.QuadLayers[CGameResources::kQuadLayers - 1];
     if (!totems.LoadTextures(gfx)) {
         ErrorList.push_back("Error loading Totems Textures");
         LogObject("Error loading Totems Textures\n");
         return 0;
     }
     totems.SetSharedTextures(
-        GameTexture(Game.Device, "Halo1"), GameTexture(Game.Device, "SpellFuzzy"), GameTexture(Game.Device, "FireCloud"),
-        GameTexture(Game.Device, "StarParticle"), GameTexture(Game.Device, "Twirl"),
-        device.GetTexture("PanelGlass"), Game.Bonuses->Textures[CBonusManager::kGemFlares],
-        GameTexture(Game.Device, "Lightning"), GameTexture(Game.Device, "Spark"), GameTexture(Game.Device, "Cloud"),
-        Game.Caps->GetChainTexture(), Game.Caps->GetChainAlphaTexture(),
+        GameTexture(Res.Device, "Halo1"), GameTexture(Res.Device, "SpellFuzzy"),
+        GameTexture(Res.Device, "FireCloud"), GameTexture(Res.Device, "StarParticle"),
+        GameTexture(Res.Device, "Twirl"), device.GetTexture("PanelGlass"),
+        Res.Bonuses->Textures[CBonusManager::kGemFlares], GameTexture(Res.Device, "Lightning"),
+        GameTexture(Res.Device, "Spark"), GameTexture(Res.Device, "Cloud"),
+        Res.Caps->GetChainTexture(), Res.Caps->GetChainAlphaTexture(),
         device.GetTexture("ShopColor"), device.GetTexture("ShopMul"), device.GetTexture("ShopBW"));
-    totems.EffectScale = Game.Graphics.Effects;
-    totems.SoundBank = Game.SoundBank;
-    Game.Bonuses->Textures[CBonusManager::kTwirl2] = totems.TimeDigits;
+    totems.EffectScale = Res.Graphics.Effects;
+    totems.SoundBank = Res.SoundBank;
+    Res.Bonuses->Textures[CBonusManager::kTwirl2] = totems.TimeDigits;
     return 1;
 }
 
 void CGameLoader::CreateFpsText() {
-    Game.FpsText = CSharedPtr<CTextSprite>(new CTextSprite(Game.Fonts.front()));
-    Game.FpsText->PassTag = TextPass::kTop;
-    Game.FpsText->ScaleX = Game.FpsText->ScaleY = 18.0f;
-    Game.FpsText->Position = CVector3(-504.0f, 380.0f, -40.0f);
-    Game.FpsText->Colour = 0xFFFFFF80u;
-    Game.FpsText->Visible = Game.FpsShown;
-    Game.FpsText->SetText("FPS: 0.0");
-    Game.TextLayer->Add(Game.FpsText);
+    Res.FpsText = CSharedPtr<CTextSprite>(new CTextSprite(Res.Fonts.front()));
+    Res.FpsText->PassTag = TextPass::kTop;
+    Res.FpsText->ScaleX = Res.FpsText->ScaleY = 18.0f;
+    Res.FpsText->Position = CVector3(-504.0f, 380.0f, -40.0f);
+    Res.FpsText->Colour = 0xFFFFFF80u;
+    Res.FpsText->Visible = Res.FpsShown;
+    Res.FpsText->SetText("FPS: 0.0");
+    Res.TextLayer->Add(Res.FpsText);
 }
 
 int32_t CGameLoader::Fail(const std::string& text) {
@@ -539,7 +546,7 @@ std::string CGameLoader::LastError() const {
 }
 
 void CGameLoader::ReleasePicture() {
-    if (!Game.Device.IsNull())
-        Game.Device->UnregisterTexture(LoadingPicture);
+    if (!Res.Device.IsNull())
+        Res.Device->UnregisterTexture(LoadingPicture);
     LoadingPicture = CSharedPtr<CTexture>();
 }

@@ -1,21 +1,33 @@
 #pragma once
 // Loading the game behind the loading screen: every resource the game owns is
-// made here, one step of the loading bar after another, into the game's own
-// members. The part owns the loading picture, the count of steps done, whether
-// the player asked to close the window meanwhile, and the error list that says
-// why a start failed.
+// made here, one step of the loading bar after another, into the game's
+// resources. The part owns the loading picture, the count of steps done,
+// whether the player asked to close the window meanwhile, and the error list
+// that says why a start failed.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/SharedPtr.h"
 
-class CGame;
+class CGameFlow;
+class CGamePlayerData;
+class CGameScreens;
+class CGameShop;
+class CGameTrophies;
+class CGameVideo;
 class CTexture;
+struct CGameResources;
 
 class CGameLoader {
 public:
-    explicit CGameLoader(CGame& game);
+    // The game's resources, which it fills at Init; the parts whose own
+    // set-up is a step of the loading (the video's cursor, the HUD's screens,
+    // the shop, the trophies), the flow that keeps the level parameters and
+    // the music state, and the player data that reads the player tables and
+    // lends the profile to the board.
+    CGameLoader(CGameResources& res, CGameVideo& video, CGameScreens& hud, CGameFlow& flow,
+                CGamePlayerData& playerData, CGameTrophies& gameTrophies, CGameShop& gameShop);
     CGameLoader(const CGameLoader&) = delete;
     CGameLoader& operator=(const CGameLoader&) = delete;
 
@@ -74,7 +86,13 @@ private:
     // The frames-per-second figure (F5).
     void CreateFpsText();
 
-    CGame& Game;
+    CGameResources& Res;
+    CGameVideo& Video;
+    CGameScreens& Hud;
+    CGameFlow& Flow;
+    CGamePlayerData& PlayerData;
+    CGameTrophies& GameTrophies;
+    CGameShop& GameShop;
     CSharedPtr<CTexture> LoadingPicture;
     int32_t StepsDone = 0;
     bool CloseAsked = false;

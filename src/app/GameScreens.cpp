@@ -7,9 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/Game.h"
 #include "app/GameChallenges.h"
+#include "app/GameFlow.h"
 #include "app/GameLoader.h"
+#include "app/GameResources.h"
 #include "bonuses/BonusManager.h"
 #include "engine/ObjectLog.h"
 #include "engine/RenderDevice.h"
@@ -21,66 +22,64 @@
 #include "ui/UxForm.h"
 #include "ui/UxWindow.h"
 
-CGameScreens::CGameScreens(CGame& game) : Game(game) {}
+CGameScreens::CGameScreens(CGameResources& res, CGameChallenges& challenges, CGameLoader& loader,
+                           CGameFlow& flow, const float& clock)
+    : Res(res), Challenges(challenges), Loader(loader), Flow(flow), Clock(clock) {}
 
 int32_t CGameScreens::CreateScreens() {
-    Game.Screens = CSharedPtr<CScreensManager>(new CScreensManager(
-        Game.Device, Game.SharedVertexBuffer, Game.SharedIndexBuffer, Game.TextLayer, Game.Fonts));
-    Game.Screens->UseScoreTables(&Game.Scores);
-    if (!Game.Screens->LoadForms(&Game.Paths, &Game.Layout, &Game.GameFlow().LevelParams()))
-        return Game.GameLoader().Fail("Unable to create forms");
-    Game.Renderer->SetFormsDrawer(Game.Screens);
+    Res.Screens = CSharedPtr<CScreensManager>(new CScreensManager(
+        Res.Device, Res.SharedVertexBuffer, Res.SharedIndexBuffer, Res.TextLayer, Res.Fonts));
+    Res.Screens->UseScoreTables(&Res.Scores);
+    if (!Res.Screens->LoadForms(&Res.Paths, &Res.Layout, &Flow.LevelParams()))
+        return Loader.Fail("Unable to create forms");
+    Res.Renderer->SetFormsDrawer(Res.Screens);
     return 1;
 }
 
 void CGameScreens::AttachScreens() {
-    CScreensManager& s = *Game.Screens;
-    Game.Field->GetAdviser().Attach(
-        s.AdviserCounter(), s.AdviserCheck(), Game.Bonuses->Textures[CBonusManager::kBonus4],
-        Game.SpriteLayers[1], Game.Bonuses->Context.Bonus.AdviserInterface);
-    s.UseSoundBank(Game.SoundBank);
+    CScreensManager& s = *Res.Screens;
+    Res.Field->GetAdviser().Attach(
+        s.AdviserCounter(), s.AdviserCheck(), Res.Bonuses->Textures[CBonusManager::kBonus4],
+        Res.SpriteLayers[1], Res.Bonuses->Context.Bonus.AdviserInterface);
+    s.UseSoundBank(Res.SoundBank);
     // The board's announcements stand on the card's shortest plaque.
     if (!s.LevelPanelPlaques().empty() && !s.LevelPanelPlaques().back()->Pictures.empty())
-        Game.Field->GetPopups().SetPlaque(Game.SpriteLayers[0],
-                                          *s.LevelPanelPlaques().back()->Pictures.front());
-    s.AssignScreenTextures(Game.Device->GetTexture("MapBack"), Game.Device->GetTexture("Trophies"));
+        Res.Field->GetPopups().SetPlaque(Res.SpriteLayers[0],
+                                         *s.LevelPanelPlaques().back()->Pictures.front());
+    s.AssignScreenTextures(Res.Device->GetTexture("MapBack"), Res.Device->GetTexture("Trophies"));
 }
 
 void CGameScreens::RefreshHud() {
-    if (Game.Screens.IsNull() || Game.Field.IsNull())
+    if (Res.Screens.IsNull() || Res.Field.IsNull())
         return;
-    CScreensManager& s = *Game.Screens;
-    s.SetCounter(Game.Field->GetCounters().Sets[1].Get(0), 1);
+    CScreensManager& s = *Res.Screens;
+    s.SetCounter(Res.Field->GetCounters().Sets[1].Get(0), 1);
     // The dial follows the clock while it runs; a level's result empties it
     // at once (WinLevel).
-    if (Game.GameFlow().Mode() == kModeLevel && Game.GameFlow().SubState() == kSubBonus) {
-        if (Game.GameChallenges().BonusTimeLimit() > 0.0f)
-            s.SetClampedFraction(Game.GameChallenges().BonusTime() /
-                                 Game.GameChallenges().BonusTimeLimit());
-    } else if ((Game.GameFlow().Mode() == kModeLevel && Game.GameFlow().SubState() == kSubPlay) ||
-               Game.GameFlow().Mode() == kModeLevelIntro) {
-        if (Game.GameFlow().TimeLimit() > 0.0f)
-            s.SetClampedFraction(Game.GameFlow().TimeLeft() / Game.GameFlow().TimeLimit());
+    if (Flow.Mode() == kModeLevel && Flow.SubState() == kSubBonus) {
+        if (Challenges.BonusTimeLimit() > 0.0f)
+            s.SetClampedFraction(Challenges.BonusTime() / Challenges.BonusTimeLimit());
+    } else if ((Flow.Mode() == kModeLevel && Flow.SubState() == kSubPlay) ||
+               Flow.Mode() == kModeLevelIntro) {
+        if (Flow.TimeLimit() > 0.0f)
+            s.SetClampedFraction(Flow.TimeLeft() / Flow.TimeLimit());
     }
-    s.ShowLives(Game.GameFlow().Lives());
+    s.ShowLives(Flow.Lives());
 }
 
 void CGameScreens::ShowLevelHud(bool shown) {
-    if (Game.Screens.IsNull())
+    if (Res.Screens.IsNull())
         return;
-    CScreensManager& s = *Game.Screens;
+    CScreensManager& s = *Res.Screens;
     if (shown) {
-        float fraction = Game.GameFlow().TimeLimit() > 0.0f
-                             ? Game.GameFlow().TimeLeft() / Game.GameFlow().TimeLimit()
-                             : 1.0f;
-        if (Game.GameChallenges().BonusKind() != kBonusNone)
-            fraction =
-                Game.GameChallenges().BonusTimeLimit() > 0.0f
-                    ? Game.GameChallenges().BonusTime() / Game.GameChallenges().BonusTimeLimit()
-                    : 1.0f;
-        s.InitHudCounters(Game.Field.IsNull() ? 0 : Game.Field->GetCounters().Sets[1].Get(0),
-                          Game.GameFlow().Lives(), fraction);
-        s.ShowCountIcons(Game.GameFlow().Lives());
+        float fraction = Flow.TimeLimit() > 0.0f ? Flow.TimeLeft() / Flow.TimeLimit() : 1.0f;
+        if (Challenges.BonusKind() != kBonusNone)
+            fraction = Challenges.BonusTimeLimit() > 0.0f
+                           ? Challenges.BonusTime() / Challenges.BonusTimeLimit()
+                           : 1.0f;
+        s.InitHudCounters(Res.Field.IsNull() ? 0 : Res.Field->GetCounters().Sets[1].Get(0),
+                          Flow.Lives(), fraction);
+        s.ShowCountIcons(Flow.Lives());
         if (!s.Form(CScreensManager::kQuest)->Visible)
             s.FadeIn(s.Form(CScreensManager::kQuest), CScreensManager::kMenuFade);
     }
@@ -92,9 +91,9 @@ void CGameScreens::ShowLevelHud(bool shown) {
 void CGameScreens::ShowCard(const std::string& title, const std::string& text) {
     CardOnScreen = 1;
     CardTitleText = title;
-    if (Game.Screens.IsNull())
+    if (Res.Screens.IsNull())
         return;
-    CScreensManager& s = *Game.Screens;
+    CScreensManager& s = *Res.Screens;
     s.SetLevelPanelTexts(title, text);
     s.FitLevelPanel();
     if (!s.Form(CScreensManager::kQuest)->Visible)
@@ -102,54 +101,54 @@ void CGameScreens::ShowCard(const std::string& title, const std::string& text) {
     s.ShowLevelPanel(0, 1);
     // The board's messages rise clear of it.
     CScreenBox card;
-    if (!Game.Field.IsNull() && s.LevelPanelBox(card))
-        Game.Field->GetPopups().Messages.KeepClearOf(CLaneBox{card.L, card.B, card.R, card.T});
+    if (!Res.Field.IsNull() && s.LevelPanelBox(card))
+        Res.Field->GetPopups().Messages.KeepClearOf(CLaneBox{card.L, card.B, card.R, card.T});
 }
 
 void CGameScreens::HideCard() {
     CardOnScreen = 0;
     CardTitleText.clear();
-    if (!Game.Field.IsNull())
-        Game.Field->GetPopups().Messages.KeepClearOfNothing();
-    if (!Game.Screens.IsNull())
-        Game.Screens->ShowLevelPanel(0, 0);
+    if (!Res.Field.IsNull())
+        Res.Field->GetPopups().Messages.KeepClearOfNothing();
+    if (!Res.Screens.IsNull())
+        Res.Screens->ShowLevelPanel(0, 0);
 }
 
 float CGameScreens::PopMessage(const std::string& text, float duration, uint32_t colour,
                                float scale, bool plaque) {
-    if (Game.Field.IsNull())
-        return Game.GameClock;
-    return Game.GameClock + Game.Field->GetPopups().Messages.Post(text, duration, colour, scale, plaque);
+    if (Res.Field.IsNull())
+        return Clock;
+    return Clock + Res.Field->GetPopups().Messages.Post(text, duration, colour, scale, plaque);
 }
 
 bool CGameScreens::MessagesPending() const {
-    return !Game.Field.IsNull() && Game.Field->GetPopups().Messages.Pending();
+    return !Res.Field.IsNull() && Res.Field->GetPopups().Messages.Pending();
 }
 
 void CGameScreens::ClearPopups() {
-    if (!Game.Field.IsNull())
-        Game.Field->GetPopups().Clear();
+    if (!Res.Field.IsNull())
+        Res.Field->GetPopups().Clear();
 }
 
 std::vector<std::string> CGameScreens::MessageTexts() const {
     std::vector<std::string> texts;
-    if (!Game.Field.IsNull() && !Game.Field->GetPopups().Messages.OnScreen().IsNull())
-        texts.push_back(Game.Field->GetPopups().Messages.OnScreen()->Text);
+    if (!Res.Field.IsNull() && !Res.Field->GetPopups().Messages.OnScreen().IsNull())
+        texts.push_back(Res.Field->GetPopups().Messages.OnScreen()->Text);
     return texts;
 }
 
 CSharedPtr<CUxWindow> CGameScreens::BonusForm(int32_t kind) const {
-    if (Game.Screens.IsNull())
+    if (Res.Screens.IsNull())
         return CSharedPtr<CUxWindow>();
     switch (kind) {
     case kBonusMemory:
-        return Game.Screens->Form(CScreensManager::kMemory);
+        return Res.Screens->Form(CScreensManager::kMemory);
     case kBonusAccuracy:
-        return Game.Screens->Form(CScreensManager::kArcade);
+        return Res.Screens->Form(CScreensManager::kArcade);
     case kBonusAttention:
-        return Game.Screens->Form(CScreensManager::kThimbles);
+        return Res.Screens->Form(CScreensManager::kThimbles);
     case kBonusReaction:
-        return Game.Screens->Form(CScreensManager::kBlinker);
+        return Res.Screens->Form(CScreensManager::kBlinker);
     default:
         return CSharedPtr<CUxWindow>();
     }

@@ -8,8 +8,11 @@
 
 #include "engine/SharedPtr.h"
 
-class CGame;
+class CGameChallenges;
+class CGameFlow;
+class CGameLoader;
 class CUxWindow;
+struct CGameResources;
 
 class CGameScreens {
 public:
@@ -22,7 +25,14 @@ public:
     static constexpr float kMsgScale = 54.0f;
     // The largest letters a message is asked for in ("TIME IS UP!").
     static constexpr float kMsgScaleLargest = 60.0f;
-    explicit CGameScreens(CGame& game);
+    // The game's resources: it makes their screens object at Init and reads
+    // the board, the layers and the screens from them. The challenges and
+    // the flow whose clocks and lives the HUD shows, the loader that keeps
+    // the error list, and the game's clock the messages are timed on.
+    CGameScreens(CGameResources& res, CGameChallenges& challenges, CGameLoader& loader,
+                 CGameFlow& flow, const float& clock);
+    CGameScreens(const CGameScreens&) = delete;
+    CGameScreens& operator=(const CGameScreens&) = delete;
 
     // Init: the screens object with its forms, drawn by the renderer. 1 on
     // success; 0 with "Unable to create forms" in the error list.
@@ -54,7 +64,11 @@ public:
     CSharedPtr<CUxWindow> BonusForm(int32_t kind) const;
 
 private:
-    CGame& Game;
+    CGameResources& Res;
+    CGameChallenges& Challenges;
+    CGameLoader& Loader;
+    CGameFlow& Flow;
+    const float& Clock;
     int32_t CardOnScreen = 0;
     std::string CardTitleText;
 };

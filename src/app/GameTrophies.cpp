@@ -4,8 +4,9 @@
 // "Trophies.dat", which follows the current profile.
 #include "app/GameTrophies.h"
 
-#include "app/Game.h"
+#include "app/GameFlow.h"
 #include "app/GamePlayerData.h"
+#include "app/GameResources.h"
 #include "engine/RenderDevice.h"
 #include "engine/Texture.h"
 #include "playerdata/QuestState.h"
@@ -13,7 +14,8 @@
 #include "screens/Trophies.h"
 #include "ui/UxForm.h"
 
-CGameTrophies::CGameTrophies(CGame& game) : Game(game) {}
+CGameTrophies::CGameTrophies(CGameResources& res, CGameFlow& flow, CGamePlayerData& playerData)
+    : Res(res), Flow(flow), PlayerData(playerData) {}
 
 namespace {
 
@@ -35,25 +37,25 @@ std::string CGameTrophies::TrophiesPath(const std::string& folder) {
 }
 
 void CGameTrophies::CreateTrophies() {
-    Game.Trophies = CSharedPtr<CTrophies>(new CTrophies());
-    CTrophies& t = *Game.Trophies;
-    t.LoadSettings(Game.Paths.ConfigPath + "Skin.cfg");
-    t.LoadDescriptions(Game.Paths.TxtPath + CTrophies::kDescriptionsFile);
-    t.SetResources(Game.Screens, Game.Particles[CGameResources::kParticleManagers - 1],
-                   Game.QuadLayers[CGameResources::kQuadLayers - 1],
-                   Game.SpriteLayers[CGameResources::kSpriteLayers - 1], Game.SpriteLayers[1]);
-    t.SetTextures(GameTexture(Game.Device, "StarParticle"), GameTexture(Game.Device, "Halo1"),
-                  GameTexture(Game.Device, "Spark"), GameTexture(Game.Device, "Flare"));
-    t.SetSoundBank(Game.SoundBank);
+    Res.Trophies = CSharedPtr<CTrophies>(new CTrophies());
+    CTrophies& t = *Res.Trophies;
+    t.LoadSettings(Res.Paths.ConfigPath + "Skin.cfg");
+    t.LoadDescriptions(Res.Paths.TxtPath + CTrophies::kDescriptionsFile);
+    t.SetResources(Res.Screens, Res.Particles[CGameResources::kParticleManagers - 1],
+                   Res.QuadLayers[CGameResources::kQuadLayers - 1],
+                   Res.SpriteLayers[CGameResources::kSpriteLayers - 1], Res.SpriteLayers[1]);
+    t.SetTextures(GameTexture(Res.Device, "StarParticle"), GameTexture(Res.Device, "Halo1"),
+                  GameTexture(Res.Device, "Spark"), GameTexture(Res.Device, "Flare"));
+    t.SetSoundBank(Res.SoundBank);
     SwitchProfileTrophies(std::string());
 }
 
 void CGameTrophies::SwitchProfileTrophies(const std::string& previousFolder) {
-    if (Game.Trophies.IsNull())
+    if (Res.Trophies.IsNull())
         return;
-    CTrophies& t = *Game.Trophies;
+    CTrophies& t = *Res.Trophies;
     KeepWaitingAwards(previousFolder);
-    const std::string folder = Game.GamePlayerData().ProfileFolder();
+    const std::string folder = PlayerData.ProfileFolder();
     if (folder.empty())
         t.Reset();
     else
@@ -64,107 +66,106 @@ void CGameTrophies::SwitchProfileTrophies(const std::string& previousFolder) {
 void CGameTrophies::KeepWaitingAwards(const std::string& folder) {
     // Awards earned but not yet shown belong to the player who earned them,
     // and those that landed already wait for the last one to be written.
-    if (Game.Trophies.IsNull() || !Game.Trophies->HasPending())
+    if (Res.Trophies.IsNull() || !Res.Trophies->HasPending())
         return;
-    Game.Trophies->CommitPendingAwards();
+    Res.Trophies->CommitPendingAwards();
     if (!folder.empty())
-        Game.GamePlayerData().NoteSaved(Game.Trophies->Save(TrophiesPath(folder)) != 0,
-                                        ENotSaved::Trophies, TrophiesPath(folder));
+        PlayerData.NoteSaved(Res.Trophies->Save(TrophiesPath(folder)) != 0, ENotSaved::Trophies,
+                             TrophiesPath(folder));
 }
 
 void CGameTrophies::SaveTrophies() {
-    CGamePlayerData& data = Game.GamePlayerData();
-    if (!Game.Trophies.IsNull() && data.Profile())
-        data.NoteSaved(Game.Trophies->Save(TrophiesPath(data.ProfileFolder())) != 0,
-                       ENotSaved::Trophies, TrophiesPath(data.ProfileFolder()));
+    if (!Res.Trophies.IsNull() && PlayerData.Profile())
+        PlayerData.NoteSaved(Res.Trophies->Save(TrophiesPath(PlayerData.ProfileFolder())) != 0,
+                             ENotSaved::Trophies, TrophiesPath(PlayerData.ProfileFolder()));
 }
 
 int32_t CGameTrophies::CheckQuestTrophies() {
-    if (Game.Trophies.IsNull() || Game.Field.IsNull())
+    if (Res.Trophies.IsNull() || Res.Field.IsNull())
         return 0;
-    CTrophies& t = *Game.Trophies;
-    const CPlayField& f = *Game.Field;
+    CTrophies& t = *Res.Trophies;
+    const CPlayField& f = *Res.Field;
     const CCounterSet& quest = f.GetCounters().Sets[CProfileCounters::kQuestTotals];
     const int32_t score = quest.Get(CCounterSet::kScore);
     bool queued = Check(t, CTrophies::kUnbroken, Trophy1Progress);
     queued |= Check(t, CTrophies::kChain, quest.Get(CCounterSet::kLongestChain));
     queued |= Check(t, CTrophies::kScore, score);
-    queued |= Check(t, CTrophies::kRank, Game.Scores.FindRank(score) + 1);
+    queued |= Check(t, CTrophies::kRank, Res.Scores.FindRank(score) + 1);
     queued |= Check(t, CTrophies::kLevelsDone, Trophy5Progress);
     queued |= Check(t, CTrophies::kFrenzies, quest.Get(CCounterSet::kFrenzies));
     queued |= Check(t, CTrophies::kBonusLevels, Trophy7Progress);
-    queued |= Check(t, CTrophies::kCloseShave, Game.GamePlayerData().LevelSecondsLeft());
+    queued |= Check(t, CTrophies::kCloseShave, PlayerData.LevelSecondsLeft());
     return queued ? 1 : 0;
 }
 
 int32_t CGameTrophies::CheckPlayTrophies(int32_t withChain) {
-    if (Game.Trophies.IsNull() || Game.Field.IsNull())
+    if (Res.Trophies.IsNull() || Res.Field.IsNull())
         return 0;
-    const CCounterSet& quest = Game.Field->GetCounters().Sets[CProfileCounters::kQuestTotals];
-    bool queued = withChain &&
-                  Check(*Game.Trophies, CTrophies::kChain, quest.Get(CCounterSet::kLongestChain));
-    queued |= Check(*Game.Trophies, CTrophies::kScore, quest.Get(CCounterSet::kScore));
-    queued |= Check(*Game.Trophies, CTrophies::kFrenzies, quest.Get(CCounterSet::kFrenzies));
+    const CCounterSet& quest = Res.Field->GetCounters().Sets[CProfileCounters::kQuestTotals];
+    bool queued =
+        withChain && Check(*Res.Trophies, CTrophies::kChain, quest.Get(CCounterSet::kLongestChain));
+    queued |= Check(*Res.Trophies, CTrophies::kScore, quest.Get(CCounterSet::kScore));
+    queued |= Check(*Res.Trophies, CTrophies::kFrenzies, quest.Get(CCounterSet::kFrenzies));
     return queued ? 1 : 0;
 }
 
 void CGameTrophies::UpdateTrophies(float dt) {
-    if (Game.Trophies.IsNull())
+    if (Res.Trophies.IsNull())
         return;
-    if (Game.Trophies->UpdatePopup(dt, Game.Cursor.X, Game.Cursor.Y) && !Game.Trophies->HasPending())
+    if (Res.Trophies->UpdatePopup(dt, Res.Cursor.X, Res.Cursor.Y) && !Res.Trophies->HasPending())
         SaveTrophies();
 }
 
 void CGameTrophies::OpenTrophies(int32_t from) {
-    if (Game.Trophies.IsNull() || Game.Screens.IsNull() || From != kTrophiesClosed)
+    if (Res.Trophies.IsNull() || Res.Screens.IsNull() || From != kTrophiesClosed)
         return;
     From = from;
-    if (Game.Device->FindTexture(kTrophiesPicture) >= 0) {
-        CSharedPtr<CTexture> picture = Game.Device->GetTexture(kTrophiesPicture);
+    if (Res.Device->FindTexture(kTrophiesPicture) >= 0) {
+        CSharedPtr<CTexture> picture = Res.Device->GetTexture(kTrophiesPicture);
         if (!picture->HasTexture())
-            Game.Device->Remake(*picture);
+            Res.Device->Remake(*picture);
     }
-    Game.Trophies->RefreshWindows();
-    Game.Trophies->SetBackdrop(1);
+    Res.Trophies->RefreshWindows();
+    Res.Trophies->SetBackdrop(1);
     if (from == kTrophiesFromMenu)
-        Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kMainMenu), kTrophiesFade);
+        Res.Screens->FadeOut(Res.Screens->Form(CScreensManager::kMainMenu), kTrophiesFade);
     // The level's totem panel lies over the forms.
-    if (from == kTrophiesFromLevelEnd && !Game.Field.IsNull())
-        Game.Field->GetTotems().Show(0, kTrophiesFade);
-    Game.Screens->FadeIn(Game.Screens->Form(CScreensManager::kTrophies), kTrophiesFade);
+    if (from == kTrophiesFromLevelEnd && !Res.Field.IsNull())
+        Res.Field->GetTotems().Show(0, kTrophiesFade);
+    Res.Screens->FadeIn(Res.Screens->Form(CScreensManager::kTrophies), kTrophiesFade);
 }
 
 void CGameTrophies::CloseTrophies() {
-    if (Game.Trophies.IsNull() || Game.Screens.IsNull() || From == kTrophiesClosed)
+    if (Res.Trophies.IsNull() || Res.Screens.IsNull() || From == kTrophiesClosed)
         return;
     const int32_t from = From;
     From = kTrophiesClosed;
     // An award still flying lands at once, without its flash.
-    Game.Trophies->CommitPendingAwards();
+    Res.Trophies->CommitPendingAwards();
     SaveTrophies();
-    Game.Trophies->SetBackdrop(0);
-    Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kTrophies), kTrophiesFade);
+    Res.Trophies->SetBackdrop(0);
+    Res.Screens->FadeOut(Res.Screens->Form(CScreensManager::kTrophies), kTrophiesFade);
     if (from == kTrophiesFromMenu)
-        Game.Screens->FadeIn(Game.Screens->Form(CScreensManager::kMainMenu), kTrophiesFade);
+        Res.Screens->FadeIn(Res.Screens->Form(CScreensManager::kMainMenu), kTrophiesFade);
 }
 
 bool CGameTrophies::HoldForTrophies() {
     if (From != kTrophiesClosed)
         return true;
-    if (Game.Trophies.IsNull() || !Game.Trophies->HasPending())
+    if (Res.Trophies.IsNull() || !Res.Trophies->HasPending())
         return false;
     OpenTrophies(kTrophiesFromLevelEnd);
     return From != kTrophiesClosed;
 }
 
 void CGameTrophies::AwardQuestTrophy() {
-    if (!Game.Trophies.IsNull()) {
-        Check(*Game.Trophies, CTrophies::kQuestWon, Game.GameFlow().Difficulty());
+    if (!Res.Trophies.IsNull()) {
+        Check(*Res.Trophies, CTrophies::kQuestWon, Flow.Difficulty());
         // Whatever still waits is the player's now.
-        Game.Trophies->CommitPendingAwards();
+        Res.Trophies->CommitPendingAwards();
         SaveTrophies();
     }
-    Game.GamePlayerData().SaveProfileSettings();
+    PlayerData.SaveProfileSettings();
 }
 
 void CGameTrophies::StartQuestProgress() {

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <string>
 
-class CGame;
+class CGameFlow;
+class CGamePlayerData;
 class CQuestState;
+struct CGameResources;
 
 // Where the trophy screen was opened from (TrophiesFrom).
 enum ETrophiesFrom : int32_t {
@@ -19,7 +21,11 @@ enum ETrophiesFrom : int32_t {
 
 class CGameTrophies {
 public:
-    explicit CGameTrophies(CGame& game);
+    // The game's resources: it makes their trophies at Init from the layers,
+    // the screens and the sound bank, and reads the board, the high scores and
+    // the pointer from them. The flow whose difficulty the quest trophy
+    // rewards, and the player data that keeps the current player's folder.
+    CGameTrophies(CGameResources& res, CGameFlow& flow, CGamePlayerData& playerData);
     CGameTrophies(const CGameTrophies&) = delete;
     CGameTrophies& operator=(const CGameTrophies&) = delete;
 
@@ -76,7 +82,9 @@ public:
     int32_t BonusLevelsWon() const { return Trophy7Progress; }
 
 private:
-    CGame& Game;
+    CGameResources& Res;
+    CGameFlow& Flow;
+    CGamePlayerData& PlayerData;
     int32_t From = kTrophiesClosed;
     int32_t Trophy1Progress = 0;
     int32_t Trophy5Progress = 0;
