@@ -71,7 +71,8 @@ constexpr uint32_t kMaxSharedElements = 65536;
 struct CGame::Parts {
     explicit Parts(CGame& g)
         : Challenges(g),
-          Events(g),
+          Events(g.Field, g.SoundBank, g.Paths, g.GameClock, Flow, Hud, Challenges, Tutorial,
+                 PlayAids, Trophies),
           Video(g.Renderer, g.Device, g.Paths, g.Graphics),
           Hud(g),
           Loader(g),
