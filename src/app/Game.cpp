@@ -70,7 +70,8 @@ constexpr uint32_t kMaxSharedElements = 65536;
 // A part only keeps the references it is given while the others are made.
 struct CGame::Parts {
     explicit Parts(CGame& g)
-        : Challenges(g),
+        : Challenges(g.Field, g.Caps, g.SoundBank, g.Screens, g.Device, g.SpriteLayers,
+                     g.Particles, Flow, Hud, Events, Tutorial, Trophies),
           Events(g.Field, g.SoundBank, g.Paths, g.GameClock, Flow, Hud, Challenges, Tutorial,
                  PlayAids, Trophies),
           Video(g.Renderer, g.Device, g.Paths, g.Graphics),
