@@ -87,7 +87,7 @@ struct CGame::Parts {
           PlayerData(g),
           Trophies(g),
           Shop(g),
-          Tutorial(g),
+          Tutorial(g.Field, g.GemsBar, g.Screens, g.Shop, PlayerData, PlayAids),
           PlayAids(g.Field, g.Screens, g.Paths, Flow, Hud, Tutorial) {}
     CGameChallenges Challenges;
     CGameEvents Events;
