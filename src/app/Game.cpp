@@ -70,8 +70,10 @@ constexpr uint32_t kMaxSharedElements = 65536;
 // A part only keeps the references it is given while the others are made.
 struct CGame::Parts {
     explicit Parts(CGame& g)
-        : Challenges(g),
-          Events(g),
+        : Challenges(g.Field, g.Caps, g.SoundBank, g.Screens, g.Device, g.SpriteLayers,
+                     g.Particles, Flow, Hud, Events, Tutorial, Trophies),
+          Events(g.Field, g.SoundBank, g.Paths, g.GameClock, Flow, Hud, Challenges, Tutorial,
+                 PlayAids, Trophies),
           Video(g.Renderer, g.Device, g.Paths, g.Graphics),
           Hud(g, Challenges, Loader, Flow, g.GameClock),
           Loader(g, Video, Hud, Flow, PlayerData, Trophies, Shop),
@@ -79,15 +81,18 @@ struct CGame::Parts {
                g.Music, g.Paths, g.Cursor, g.OldPlayersNotice, g.EarlierInstallNotice, Challenges,
                Events, Hud, Loader, Continue, Quit, Menus, Story, Input, PlayerData, Trophies,
                Shop, Tutorial, PlayAids),
-          Continue(g),
+          Continue(g.Field, g.GemsBar, g.Backgrounds, g.Screens, g.Paths, Flow, Hud, Loader, Menus,
+                   PlayerData, Challenges, Shop, Trophies, PlayAids),
           Quit(Flow, PlayerData, Trophies, Shop, Challenges, Continue, g.Field),
           Menus(g),
           Story(Flow, Menus, g.Screens),
           Input(g),
-          PlayerData(g),
+          PlayerData(g.Renderer, g.Field, g.Screens, g.Shop, g.Paths, g.OptionsPath,
+                     g.ProfileOptions, g.Scores, g.Motion, Flow, Video, Challenges, Continue, Quit,
+                     Shop, Trophies, PlayAids),
           Trophies(g, Flow, PlayerData),
           Shop(g),
-          Tutorial(g),
+          Tutorial(g.Field, g.GemsBar, g.Screens, g.Shop, PlayerData, PlayAids),
           PlayAids(g.Field, g.Screens, g.Paths, Flow, Hud, Tutorial) {}
     CGameChallenges Challenges;
     CGameEvents Events;

@@ -4,9 +4,9 @@
 #include <limits>
 #include <string>
 
-#include "app/Game.h"
 #include "app/GameChallenges.h"
 #include "app/GameEvents.h"
+#include "app/GameFlow.h"
 #include "app/GameScreens.h"
 #include "app/GameTrophies.h"
 #include "app/GameTutorial.h"
@@ -40,26 +40,27 @@ constexpr int32_t kMemoryRounds = 3;
 constexpr int32_t kAttentionRounds = 10;
 constexpr int32_t kAttentionWinsNeeded = 7;
 
-void Play(const CGame& g, ESound sound) {
-    if (!g.SoundBank.IsNull())
-        g.SoundBank->PlaySample(g.SoundBank->Group(sound), 0, 0);
+void Play(const CSharedPtr<CSoundBank>& soundBank, ESound sound) {
+    if (!soundBank.IsNull())
+        soundBank->PlaySample(soundBank->Group(sound), 0, 0);
 }
 
 // Every card challenge stands on the field's own geometry.
-template <class Challenge> void PlaceOnField(CGame& g, Challenge& c) {
-    const CPlayField& f = *g.Field;
-    c.SoundBank = g.SoundBank;
-    c.CreateGrid(g.Caps);
+template <class Challenge>
+void PlaceOnField(const CPlayField& f, const CSharedPtr<CSoundBank>& soundBank,
+                  const CSharedPtr<CCapsManager>& caps, Challenge& c) {
+    c.SoundBank = soundBank;
+    c.CreateGrid(caps);
     c.SetPlacement(f.GetOrigin()[0], f.GetOrigin()[1], f.GetOrigin()[2], f.GetCellWidth(), f.GetCellHeight(), f.GetCellWidth(),
                    f.GetCellHeight());
 }
 
 // The captions of a bonus level's form: its number and, where it has
 // rounds, the round.
-void RefreshBonusRows(CGame& g, const CGameChallenges& c) {
-    if (g.Screens.IsNull())
+void RefreshBonusRows(const CSharedPtr<CScreensManager>& screens, const CGameChallenges& c) {
+    if (screens.IsNull())
         return;
-    CScreensManager& s = *g.Screens;
+    CScreensManager& s = *screens;
     switch (c.BonusKind()) {
     case kBonusMemory:
         s.SetupMemoryTexts(c.BonusTextKey(), c.BonusRound(), kMemoryRounds);
@@ -80,7 +81,18 @@ void RefreshBonusRows(CGame& g, const CGameChallenges& c) {
 
 } // namespace
 
-CGameChallenges::CGameChallenges(CGame& game) : Game(game) {}
+CGameChallenges::CGameChallenges(
+    const CSharedPtr<CPlayField>& field, const CSharedPtr<CCapsManager>& caps,
+    const CSharedPtr<CSoundBank>& soundBank, const CSharedPtr<CScreensManager>& screens,
+    const CSharedPtr<CRenderDevice>& device,
+    const std::array<CSharedPtr<CSpriteLayer>, CGameResources::kSpriteLayers>& spriteLayers,
+    const std::array<CSharedPtr<CParticleSystemsManager>, CGameResources::kParticleManagers>&
+        particles,
+    CGameFlow& flow, CGameScreens& hud, CGameEvents& events, CGameTutorial& tutorial,
+    CGameTrophies& gameTrophies)
+    : Field(field), Caps(caps), SoundBank(soundBank), Screens(screens), Device(device),
+      SpriteLayers(spriteLayers), Particles(particles), Flow(flow), Hud(hud), Events(events),
+      Tutorial(tutorial), GameTrophies(gameTrophies) {}
 
 void CGameChallenges::StartBonusLevel(int32_t textKey, int32_t group) {
     const int32_t key = std::max(textKey, 1);
@@ -88,9 +100,9 @@ void CGameChallenges::StartBonusLevel(int32_t textKey, int32_t group) {
 }
 
 void CGameChallenges::LaunchBonus(int32_t kind, int32_t textKey, int32_t group) {
-    if (Game.Field.IsNull() || kind < kBonusMemory || kind > kBonusReaction)
+    if (Field.IsNull() || kind < kBonusMemory || kind > kBonusReaction)
         return;
-    CPlayField& field = *Game.Field;
+    CPlayField& field = *Field;
     const int32_t g = std::clamp(group, 1, 2);
 
     Kind = kind;
@@ -103,11 +115,11 @@ void CGameChallenges::LaunchBonus(int32_t kind, int32_t textKey, int32_t group) 
     TimedOut = 0;
     TimeLeft = TimeLimit = 0.0f;
     ++Played;
-    Game.GameTutorial().ResetForLevel();
+    Tutorial.ResetForLevel();
 
     // What is left of the won level goes; the sand box starts empty.
     field.ClearBonusGames();
-    Game.GameScreens().ClearPopups();
+    Hud.ClearPopups();
     if (!field.GetDune().IsNull()) {
         field.GetDune()->SetActive(0, 0.0);
         if (!field.GetDune()->Sandbox.IsNull()) {
@@ -120,11 +132,11 @@ void CGameChallenges::LaunchBonus(int32_t kind, int32_t textKey, int32_t group) 
 
     switch (kind) {
     case kBonusMemory: {
-        if (!Game.Caps.IsNull())
-            Game.Caps->SetTextureMode(1);
+        if (!Caps.IsNull())
+            Caps->SetTextureMode(1);
         TimeLeft = TimeLimit = kMemoryTime;
         CSharedPtr<CMemoryGame> game(new CMemoryGame());
-        PlaceOnField(Game, *game);
+        PlaceOnField(field, SoundBank, Caps, *game);
         game->Round = 1;
         field.HostChallenge(game);
         break;
@@ -134,9 +146,9 @@ void CGameChallenges::LaunchBonus(int32_t kind, int32_t textKey, int32_t group) 
         CSharedPtr<CArcadeGame> game(new CArcadeGame());
         // The token is a glowing gem in the lower-left cell of a 4 x 4 sheet;
         // the challenge tints it and adds it to the scene.
-        game->SetTextures(Game.SpriteLayers[0], Game.Particles[2],
-                          GameTexture(Game.Device, "AccuracyToken"), GameTexture(Game.Device, "Spark"));
-        game->SoundBank = Game.SoundBank;
+        game->SetTextures(SpriteLayers[0], Particles[2],
+                          GameTexture(Device, "AccuracyToken"), GameTexture(Device, "Spark"));
+        game->SoundBank = SoundBank;
         // The gems fly into a row along the sand box's frenzy bar.
         const float z = field.GetOrigin()[2] - 1.0f;
         float rowX = game->RowX, rowY = game->RowY, rowZ = z;
@@ -161,21 +173,21 @@ void CGameChallenges::LaunchBonus(int32_t kind, int32_t textKey, int32_t group) 
     }
     case kBonusAttention: {
         // The cups are cards, drawn from the memory pictures like the others.
-        if (!Game.Caps.IsNull())
-            Game.Caps->SetTextureMode(1);
+        if (!Caps.IsNull())
+            Caps->SetTextureMode(1);
         CSharedPtr<CThimblesGame> game(new CThimblesGame());
-        PlaceOnField(Game, *game);
+        PlaceOnField(field, SoundBank, Caps, *game);
         game->Round = 1;
         game->Wins = 0;
         field.HostChallenge(game);
         break;
     }
     case kBonusReaction: {
-        if (!Game.Caps.IsNull())
-            Game.Caps->SetTextureMode(1);
+        if (!Caps.IsNull())
+            Caps->SetTextureMode(1);
         TimeLeft = TimeLimit = kReactionTime;
         CSharedPtr<CBlinkerGame> game(new CBlinkerGame());
-        PlaceOnField(Game, *game);
+        PlaceOnField(field, SoundBank, Caps, *game);
         field.HostChallenge(game);
         break;
     }
@@ -183,30 +195,30 @@ void CGameChallenges::LaunchBonus(int32_t kind, int32_t textKey, int32_t group) 
         break;
     }
 
-    Game.GameFlow().ShowBonusIntro(kIntroTime);
-    Game.GameFlow().RequestMusic(kMusicBonusLevel);
+    Flow.ShowBonusIntro(kIntroTime);
+    Flow.RequestMusic(kMusicBonusLevel);
 
     // The bonus level's form over the board, the HUD beside it and the card
     // that explains the game.
-    Game.GameScreens().ClearPopups();
-    RefreshBonusRows(Game, *this);
-    if (!Game.Screens.IsNull()) {
-        Game.GameScreens().ShowLevelHud(true);
-        Game.Screens->FadeIn(Game.GameScreens().BonusForm(kind), CScreensManager::kMenuFade);
+    Hud.ClearPopups();
+    RefreshBonusRows(Screens, *this);
+    if (!Screens.IsNull()) {
+        Hud.ShowLevelHud(true);
+        Screens->FadeIn(Hud.BonusForm(kind), CScreensManager::kMenuFade);
     }
-    Game.GameScreens().ShowCard(FormatText(GetString(txt::kBonusLevel), {textKey}),
+    Hud.ShowCard(FormatText(GetString(txt::kBonusLevel), {textKey}),
                                 GetString(txt::kNameMemory + kind - kBonusMemory) + "\n" +
                                     GetString(txt::kHowMemory + kind - kBonusMemory) + "\n" +
                                     GetString(txt::kClickToContinue));
 }
 
 void CGameChallenges::BeginBonusRounds() {
-    if (Game.Field.IsNull() || !Intro)
+    if (Field.IsNull() || !Intro)
         return;
-    CPlayField& field = *Game.Field;
+    CPlayField& field = *Field;
     Intro = 0;
-    Game.GameFlow().RestartScreen(0.0f);
-    Game.GameScreens().HideCard();
+    Flow.RestartScreen(0.0f);
+    Hud.HideCard();
     switch (Kind) {
     case kBonusMemory:
         if (!field.GetMemory().IsNull())
@@ -215,7 +227,7 @@ void CGameChallenges::BeginBonusRounds() {
     case kBonusAccuracy:
         if (!field.GetArcade().IsNull())
             field.GetArcade()->Start(Group);
-        Game.GameEvents().ShowMessageId(txt::kClickThemAll, 2.0f);
+        Events.ShowMessageId(txt::kClickThemAll, 2.0f);
         break;
     case kBonusAttention:
         if (!field.GetThimbles().IsNull())
@@ -232,9 +244,9 @@ void CGameChallenges::BeginBonusRounds() {
 
 void CGameChallenges::UpdateBonusLevel(float dt) {
     if (Intro) {
-        if (Game.GameFlow().EndDelay() <= 0.0f)
+        if (Flow.EndDelay() <= 0.0f)
             BeginBonusRounds();
-        RefreshBonusRows(Game, *this);
+        RefreshBonusRows(Screens, *this);
         return;
     }
     if (TimeLimit > 0.0f && !TimedOut) {
@@ -245,13 +257,13 @@ void CGameChallenges::UpdateBonusLevel(float dt) {
         // A Reaction time-out waits for the flashing to take it.
         OnBonusTimeout();
     }
-    RefreshBonusRows(Game, *this);
+    RefreshBonusRows(Screens, *this);
 }
 
 void CGameChallenges::OnBonusTimeout() {
-    if (Game.Field.IsNull())
+    if (Field.IsNull())
         return;
-    CPlayField& field = *Game.Field;
+    CPlayField& field = *Field;
     TimedOut = 1;
     switch (Kind) {
     case kBonusMemory:
@@ -285,10 +297,10 @@ void CGameChallenges::OnBonusTimeout() {
 }
 
 void CGameChallenges::OnBonusGameFinished(const CFieldEvent& /*event*/) {
-    if (Game.Field.IsNull() || Game.GameFlow().Mode() != kModeLevel ||
-        Game.GameFlow().SubState() != kSubBonus)
+    if (Field.IsNull() || Flow.Mode() != kModeLevel ||
+        Flow.SubState() != kSubBonus)
         return;
-    CPlayField& field = *Game.Field;
+    CPlayField& field = *Field;
     switch (Kind) {
     case kBonusMemory:
         // A board solved: its cards break and the rest fly away.
@@ -302,16 +314,16 @@ void CGameChallenges::OnBonusGameFinished(const CFieldEvent& /*event*/) {
             ++Wins;
             ++field.GetThimbles()->Wins;
             field.SpawnThimblesEffects(CLevelRules::ThimblesStep());
-            Game.GameEvents().ShowMessageId(txt::kRight);
+            Events.ShowMessageId(txt::kRight);
             field.GetThimbles()->FlyOut();
         } else {
-            Game.GameEvents().ShowMessageId(txt::kMiss);
-            Play(Game, ESound::Wrong);
+            Events.ShowMessageId(txt::kMiss);
+            Play(SoundBank, ESound::Wrong);
         }
         break;
     case kBonusReaction:
         field.SpawnBlinkerEffects(CLevelRules::BlinkerStep());
-        Game.GameEvents().ShowMessageId(txt::kCatch);
+        Events.ShowMessageId(txt::kCatch);
         break;
     default:
         break;
@@ -319,10 +331,10 @@ void CGameChallenges::OnBonusGameFinished(const CFieldEvent& /*event*/) {
 }
 
 void CGameChallenges::OnBonusRoundOver(const CFieldEvent& /*event*/) {
-    if (Game.Field.IsNull() || Game.GameFlow().Mode() != kModeLevel ||
-        Game.GameFlow().SubState() != kSubBonus)
+    if (Field.IsNull() || Flow.Mode() != kModeLevel ||
+        Flow.SubState() != kSubBonus)
         return;
-    CPlayField& field = *Game.Field;
+    CPlayField& field = *Field;
     switch (Kind) {
     case kBonusMemory:
         if (Round < kMemoryRounds && TimeLeft > 0.0f && !field.GetMemory().IsNull()) {
@@ -345,7 +357,7 @@ void CGameChallenges::OnBonusRoundOver(const CFieldEvent& /*event*/) {
     case kBonusAccuracy: {
         const bool won = !field.GetArcade().IsNull() && field.GetArcade()->Hits >= field.GetArcade()->Slots;
         if (!won)
-            Game.GameEvents().ShowMessageId(txt::kAccuracyFailed, 2.0f);
+            Events.ShowMessageId(txt::kAccuracyFailed, 2.0f);
         EndBonusLevel(won ? 1 : 0);
         break;
     }
@@ -360,22 +372,22 @@ void CGameChallenges::OnBonusRoundOver(const CFieldEvent& /*event*/) {
 }
 
 void CGameChallenges::EndBonusLevel(int32_t won) {
-    if (Game.Field.IsNull())
+    if (Field.IsNull())
         return;
     Won = won ? 1 : 0;
     if (Won) {
-        Game.GameTrophies().NoteBonusLevelWon();
-        Play(Game, ESound::Win);
-        Game.GameScreens().PopMessage(GetString(txt::kBonusWon), 2.5f, CGameScreens::kMsgGreen,
+        GameTrophies.NoteBonusLevelWon();
+        Play(SoundBank, ESound::Win);
+        Hud.PopMessage(GetString(txt::kBonusWon), 2.5f, CGameScreens::kMsgGreen,
                                       56.0f);
-        Game.GameFlow().AwardStar();
+        Flow.AwardStar();
     } else {
-        Play(Game, ESound::Bad);
-        Game.GameScreens().PopMessage(GetString(txt::kBonusLost), 2.5f, CGameScreens::kMsgRed,
+        Play(SoundBank, ESound::Bad);
+        Hud.PopMessage(GetString(txt::kBonusLost), 2.5f, CGameScreens::kMsgRed,
                                       56.0f);
     }
     // The result shows for a moment; then the next quest level (GameFlow.cpp).
-    Game.GameFlow().ShowBonusResult(kResultTime);
+    Flow.ShowBonusResult(kResultTime);
 }
 
 void CGameChallenges::StartQuest() {
@@ -393,8 +405,8 @@ void CGameChallenges::ResumeQuest() {
 }
 
 void CGameChallenges::CloseBonusLevel() {
-    if (Kind != kBonusNone && !Game.Screens.IsNull())
-        Game.Screens->FadeOut(Game.GameScreens().BonusForm(Kind), CScreensManager::kMenuFade);
+    if (Kind != kBonusNone && !Screens.IsNull())
+        Screens->FadeOut(Hud.BonusForm(Kind), CScreensManager::kMenuFade);
     Kind = kBonusNone;
 }
 

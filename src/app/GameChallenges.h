@@ -4,9 +4,16 @@
 // and ends them with their result. It owns the running challenge's state
 // (its kind, number, group, round, wins, result, clock, intro and time-out)
 // and the count of the quest's bonus levels played so far.
+#include <array>
 #include <cstdint>
 
-class CGame;
+#include "app/GameResources.h"
+
+class CGameEvents;
+class CGameFlow;
+class CGameScreens;
+class CGameTrophies;
+class CGameTutorial;
 struct CFieldEvent;
 
 // The four challenges, numbered as their launchers.
@@ -20,7 +27,18 @@ enum EBonusKind : int32_t {
 
 class CGameChallenges {
 public:
-    explicit CGameChallenges(CGame& game);
+    // The game's field, caps, sound bank, screens and device (made later, at
+    // Init), the layer and particles the Accuracy challenge draws with, and
+    // the parts a bonus level reports to.
+    CGameChallenges(
+        const CSharedPtr<CPlayField>& field, const CSharedPtr<CCapsManager>& caps,
+        const CSharedPtr<CSoundBank>& soundBank, const CSharedPtr<CScreensManager>& screens,
+        const CSharedPtr<CRenderDevice>& device,
+        const std::array<CSharedPtr<CSpriteLayer>, CGameResources::kSpriteLayers>& spriteLayers,
+        const std::array<CSharedPtr<CParticleSystemsManager>, CGameResources::kParticleManagers>&
+            particles,
+        CGameFlow& flow, CGameScreens& hud, CGameEvents& events, CGameTutorial& tutorial,
+        CGameTrophies& gameTrophies);
     CGameChallenges(const CGameChallenges&) = delete;
     CGameChallenges& operator=(const CGameChallenges&) = delete;
 
@@ -65,7 +83,19 @@ public:
     int32_t BonusTimedOut() const { return TimedOut; }
 
 private:
-    CGame& Game;
+    const CSharedPtr<CPlayField>& Field;
+    const CSharedPtr<CCapsManager>& Caps;
+    const CSharedPtr<CSoundBank>& SoundBank;
+    const CSharedPtr<CScreensManager>& Screens;
+    const CSharedPtr<CRenderDevice>& Device;
+    const std::array<CSharedPtr<CSpriteLayer>, CGameResources::kSpriteLayers>& SpriteLayers;
+    const std::array<CSharedPtr<CParticleSystemsManager>, CGameResources::kParticleManagers>&
+        Particles;
+    CGameFlow& Flow;
+    CGameScreens& Hud;
+    CGameEvents& Events;
+    CGameTutorial& Tutorial;
+    CGameTrophies& GameTrophies;
     int32_t Kind = kBonusNone;
     int32_t TextKey = 0;
     int32_t Group = 1;

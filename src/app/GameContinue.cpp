@@ -8,8 +8,8 @@
 #include "app/GameContinue.h"
 #include "app/GameLoader.h"
 
-#include "app/Game.h"
 #include "app/GameChallenges.h"
+#include "app/GameFlow.h"
 #include "app/GameMenus.h"
 #include "app/GamePlayAids.h"
 #include "app/GamePlayerData.h"
@@ -17,6 +17,7 @@
 #include "app/GameShop.h"
 #include "app/GameTrophies.h"
 #include "backgrounds/BackgroundsManager.h"
+#include "engine/DataPaths.h"
 #include "engine/Random.h"
 #include "engine/StringTable.h"
 #include "engine/TextIds.h"
@@ -24,12 +25,23 @@
 #include "playerdata/QuestSlots.h"
 #include "playerdata/QuestState.h"
 #include "playfield/GemsBar.h"
+#include "playfield/PlayField.h"
 #include "screens/ControlIds.h"
 #include "screens/ScreensManager.h"
 #include "totems/LevelRules.h"
 #include "ui/UxForm.h"
 
-CGameContinue::CGameContinue(CGame& game) : Game(game) {}
+CGameContinue::CGameContinue(const CSharedPtr<CPlayField>& field,
+                             const CSharedPtr<CGemsBar>& gemsBar,
+                             const CSharedPtr<CBackgroundsManager>& backgrounds,
+                             const CSharedPtr<CScreensManager>& screens, const CDataPaths& paths,
+                             CGameFlow& flow, CGameScreens& hud, CGameLoader& loader,
+                             CGameMenus& menus, CGamePlayerData& playerData,
+                             CGameChallenges& challenges, CGameShop& gameShop,
+                             CGameTrophies& gameTrophies, CGamePlayAids& playAids)
+    : Field(field), GemsBar(gemsBar), Backgrounds(backgrounds), Screens(screens), Paths(paths),
+      Flow(flow), Hud(hud), Loader(loader), Menus(menus), PlayerData(playerData),
+      Challenges(challenges), GameShop(gameShop), GameTrophies(gameTrophies), PlayAids(playAids) {}
 
 namespace {
 
@@ -49,18 +61,18 @@ int32_t GemsOnSavedBoard(const CQuestState& q) {
 } // namespace
 
 int32_t CGameContinue::OfferContinue() {
-    if (Game.GamePlayerData().Profile() == nullptr || Game.Screens.IsNull())
+    if (PlayerData.Profile() == nullptr || Screens.IsNull())
         return 0;
     const bool hadMain =
-        CQuestSlots(Game.GamePlayerData().ProfileFolder()).Exists(CQuestSlots::kMain);
-    const int32_t slot = Game.GamePlayerData().LoadQuestToContinue();
+        CQuestSlots(PlayerData.ProfileFolder()).Exists(CQuestSlots::kMain);
+    const int32_t slot = PlayerData.LoadQuestToContinue();
     if (slot == CQuestSlots::kNone && !hadMain)
         return 0;
-    CScreensManager& s = *Game.Screens;
+    CScreensManager& s = *Screens;
     const bool loaded = slot != CQuestSlots::kNone;
     if (loaded) {
         // A save taken in the shop goes on with the level after it.
-        const CQuestState& q = *Game.GamePlayerData().Quest();
+        const CQuestState& q = *PlayerData.Quest();
         const int32_t next = q.SavedSubState == CQuestState::kTakenInShop ? 1 : 0;
         s.SetStartQuestText(std::min(q.Level + next, CGameFlow::kQuestLevels), q.Difficulty);
     } else {
@@ -82,122 +94,122 @@ int32_t CGameContinue::OfferContinue() {
 }
 
 void CGameContinue::AskNewQuest() {
-    if (Game.Screens.IsNull())
+    if (Screens.IsNull())
         return;
-    if (Game.GamePlayerData().Profile() && Game.GamePlayerData().Profile()->Veteran) {
-        Game.Screens->ShowMessageBox(GetString(txt::kVeteranQuestion).c_str(), "",
+    if (PlayerData.Profile() && PlayerData.Profile()->Veteran) {
+        Screens->ShowMessageBox(GetString(txt::kVeteranQuestion).c_str(), "",
                                      CScreensManager::kSetYesNo,
                                      CScreensManager::kPurposeDifficulty);
-        Game.Screens->FadeIn(Game.Screens->Form(CScreensManager::kMsgBox), kBoxFade);
+        Screens->FadeIn(Screens->Form(CScreensManager::kMsgBox), kBoxFade);
         return;
     }
-    Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kStartQuest), kMenuFade);
-    Game.GameMenus().BeginNewQuest(0);
+    Screens->FadeOut(Screens->Form(CScreensManager::kStartQuest), kMenuFade);
+    Menus.BeginNewQuest(0);
 }
 
 void CGameContinue::ApplyQuestRecord(const CQuestState& q) {
-    Game.GamePlayerData().ResumeQuest(q);
-    Game.GameFlow().TakeQuestRecord(q);
-    Game.GameChallenges().ResumeQuest();
+    PlayerData.ResumeQuest(q);
+    Flow.TakeQuestRecord(q);
+    Challenges.ResumeQuest();
     // The stars and tiers go to the shop, which a shop save opens first.
-    Game.GameShop().ApplyQuestUpgrades();
-    Game.GameTrophies().RestoreProgress(q);
+    GameShop.ApplyQuestUpgrades();
+    GameTrophies.RestoreProgress(q);
     // A record of the shop holds the sand its won level handed on.
     if (q.SavedSubState == CQuestState::kTakenInShop)
-        Game.GamePlayAids().RestoreKeptSandbox(q);
-    if (Game.Field.IsNull())
+        PlayAids.RestoreKeptSandbox(q);
+    if (Field.IsNull())
         return;
-    CPlayField& f = *Game.Field;
+    CPlayField& f = *Field;
     f.RestoreQuestRecord(q);
 }
 
 void CGameContinue::ResumeQuest() {
-    if (Game.GamePlayerData().Quest() == nullptr ||
-        Game.GamePlayerData().Quest()->State != CQuestState::kWorthSaving) {
-        Game.GameMenus().ShowMainMenu();
+    if (PlayerData.Quest() == nullptr ||
+        PlayerData.Quest()->State != CQuestState::kWorthSaving) {
+        Menus.ShowMainMenu();
         return;
     }
-    Game.GameLoader().StagePlayTextures();
-    const CQuestState& q = *Game.GamePlayerData().Quest();
+    Loader.StagePlayTextures();
+    const CQuestState& q = *PlayerData.Quest();
     ApplyQuestRecord(q);
     int32_t stage = 1, inStage = 1;
-    CLevelRules::SplitLevel(Game.GameFlow().Level(), stage, inStage);
-    Game.GameFlow().ShowStageBackdrop(stage);
+    CLevelRules::SplitLevel(Flow.Level(), stage, inStage);
+    Flow.ShowStageBackdrop(stage);
     if (q.SavedSubState == CQuestState::kTakenInShop) {
         ResumeInShop();
         return;
     }
     // A save from the results holds no board: the level starts afresh.
     const bool inPlay = q.SavedSubState == CQuestState::kTakenInPlay && q.HasBoard();
-    Game.GameFlow().StartLevel(Game.GameFlow().Level());
+    Flow.StartLevel(Flow.Level());
     if (inPlay)
         RestoreSavedPlay(q);
 }
 
 void CGameContinue::ResumeInShop() {
     int32_t stage = 1, inStage = 1;
-    CLevelRules::SplitLevel(Game.GameFlow().Level(), stage, inStage);
-    Game.GameFlow().ShowStageBackdrop(stage);
-    if (!Game.Backgrounds.IsNull())
-        Game.Backgrounds->SetStage(inStage, 1);
-    Game.GameShop().OpenShop(Game.GameFlow().Level());
+    CLevelRules::SplitLevel(Flow.Level(), stage, inStage);
+    Flow.ShowStageBackdrop(stage);
+    if (!Backgrounds.IsNull())
+        Backgrounds->SetStage(inStage, 1);
+    GameShop.OpenShop(Flow.Level());
 }
 
 void CGameContinue::RestoreSavedPlay(const CQuestState& q) {
-    if (Game.Field.IsNull())
+    if (Field.IsNull())
         return;
-    CPlayField& f = *Game.Field;
+    CPlayField& f = *Field;
     // StartLevel began the level totals again; the save has them. A restart of
     // the level (no copy to go back to) starts from the quest totals without
     // what the level had added; maxima cannot be taken back and stay.
     f.RestoreCounters(q.Counters);
     // The level-start totals, the clock and its warning as saved; until the
     // intro ends, an exit keeps the save as it is on disk.
-    Game.GameFlow().ResumeSavedLevel(q);
+    Flow.ResumeSavedLevel(q);
 
     // The board comes from the save on the first fill; its gems are already
     // on it, the rest are still to come, and the bar shows those collected.
-    const int32_t remaining = std::clamp(q.GemsRemaining, 0, Game.GameFlow().LevelGems());
-    f.RestoreSavedBoard(*Game.GamePlayerData().Quest(), remaining,
+    const int32_t remaining = std::clamp(q.GemsRemaining, 0, Flow.LevelGems());
+    f.RestoreSavedBoard(*PlayerData.Quest(), remaining,
                         std::max(remaining - GemsOnSavedBoard(q), 0));
-    if (!Game.GemsBar.IsNull())
-        for (int32_t i = remaining; i < Game.GameFlow().LevelGems(); ++i)
-            Game.GemsBar->AddGem(RandomDraw() % CGemsBar::kColours);
+    if (!GemsBar.IsNull())
+        for (int32_t i = remaining; i < Flow.LevelGems(); ++i)
+            GemsBar->AddGem(RandomDraw() % CGemsBar::kColours);
 
-    Game.GamePlayAids().RestoreSavedSandbox(q);
+    PlayAids.RestoreSavedSandbox(q);
 }
 
 void CGameContinue::EndResume() {
-    if (!Game.GameFlow().Resumed())
+    if (!Flow.Resumed())
         return;
-    Game.GameFlow().EndResumed();
-    Game.GamePlayerData().DropQuestRecord();
+    Flow.EndResumed();
+    PlayerData.DropQuestRecord();
 }
 
 int32_t CGameContinue::RestoreAfterLoss() {
-    if (Game.GamePlayerData().NonQuest() != 0 ||
-        !Game.GamePlayerData().LoadQuestAutoSave(Game.GameFlow().Lives() < 1 ? 1 : 0))
+    if (PlayerData.NonQuest() != 0 ||
+        !PlayerData.LoadQuestAutoSave(Flow.Lives() < 1 ? 1 : 0))
         return 0;
-    ApplyQuestRecord(*Game.GamePlayerData().Quest());
+    ApplyQuestRecord(*PlayerData.Quest());
     // The copy stands as the main save too, so quitting now cannot undo the
     // lost life.
-    Game.GamePlayerData().WriteQuestRecord(*Game.GamePlayerData().Quest());
+    PlayerData.WriteQuestRecord(*PlayerData.Quest());
     return 1;
 }
 
 void CGameContinue::StartQuitSequence() {
-    if (!Game.Field.IsNull()) {
-        Game.Field->DropAllCaps();
-        Game.Field->StopPlay();
+    if (!Field.IsNull()) {
+        Field->DropAllCaps();
+        Field->StopPlay();
     }
-    Game.GameScreens().HideCard();
-    Game.GameFlow().StartLeaving(Game.Paths.LevelEndDelay);
+    Hud.HideCard();
+    Flow.StartLeaving(Paths.LevelEndDelay);
 }
 
 void CGameContinue::UpdateQuitSequence() {
-    if (Game.GameFlow().EndDelay() > 0.0f)
+    if (Flow.EndDelay() > 0.0f)
         return;
-    Game.GameMenus().LeaveLevelScreen();
-    Game.GameMenus().ShowMainMenu();
-    Game.GameMenus().OfferHighScore();
+    Menus.LeaveLevelScreen();
+    Menus.ShowMainMenu();
+    Menus.OfferHighScore();
 }

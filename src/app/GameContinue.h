@@ -5,12 +5,34 @@
 // the screen the flow's.
 #include <cstdint>
 
-class CGame;
+#include "engine/SharedPtr.h"
+
+class CBackgroundsManager;
+class CGameChallenges;
+class CGameFlow;
+class CGameLoader;
+class CGameMenus;
+class CGamePlayAids;
+class CGamePlayerData;
+class CGameScreens;
+class CGameShop;
+class CGameTrophies;
+class CGemsBar;
+class CPlayField;
 class CQuestState;
+class CScreensManager;
+struct CDataPaths;
 
 class CGameContinue {
 public:
-    explicit CGameContinue(CGame& game);
+    // The game's field, gems bar, backdrops and screens (made later, at Init),
+    // its data paths, and the parts a resumed quest is handed back to.
+    CGameContinue(const CSharedPtr<CPlayField>& field, const CSharedPtr<CGemsBar>& gemsBar,
+                  const CSharedPtr<CBackgroundsManager>& backgrounds,
+                  const CSharedPtr<CScreensManager>& screens, const CDataPaths& paths,
+                  CGameFlow& flow, CGameScreens& hud, CGameLoader& loader, CGameMenus& menus,
+                  CGamePlayerData& playerData, CGameChallenges& challenges, CGameShop& gameShop,
+                  CGameTrophies& gameTrophies, CGamePlayAids& playAids);
     CGameContinue(const CGameContinue&) = delete;
     CGameContinue& operator=(const CGameContinue&) = delete;
 
@@ -41,5 +63,18 @@ public:
     void UpdateQuitSequence();
 
 private:
-    CGame& Game;
+    const CSharedPtr<CPlayField>& Field;
+    const CSharedPtr<CGemsBar>& GemsBar;
+    const CSharedPtr<CBackgroundsManager>& Backgrounds;
+    const CSharedPtr<CScreensManager>& Screens;
+    const CDataPaths& Paths;
+    CGameFlow& Flow;
+    CGameScreens& Hud;
+    CGameLoader& Loader;
+    CGameMenus& Menus;
+    CGamePlayerData& PlayerData;
+    CGameChallenges& Challenges;
+    CGameShop& GameShop;
+    CGameTrophies& GameTrophies;
+    CGamePlayAids& PlayAids;
 };

@@ -5,17 +5,20 @@
 #include <string>
 #include <vector>
 
-#include "app/Game.h"
 #include "app/GameChallenges.h"
 #include "app/GameEvents.h"
+#include "app/GameFlow.h"
 #include "app/GamePlayAids.h"
 #include "app/GameScreens.h"
+#include "app/GameTrophies.h"
 #include "app/GameTutorial.h"
 #include "audio/SoundBank.h"
+#include "engine/DataPaths.h"
 #include "engine/StringTable.h"
 #include "engine/TextIds.h"
 #include "playfield/BlinkerGame.h"
 #include "playfield/ComboStyles.h"
+#include "playfield/PlayField.h"
 #include "playfield/PopupList.h"
 
 namespace {
@@ -26,46 +29,52 @@ constexpr float kMessageTime = 1.5f;
 constexpr float kNoMovesTime = 1.5f;
 constexpr int32_t kRebuildPathKeys = 30;
 
-void Play(const CGame& g, ESound sound) {
-    if (!g.SoundBank.IsNull())
-        g.SoundBank->PlaySample(g.SoundBank->Group(sound), 0, 0);
+void Play(const CSharedPtr<CSoundBank>& soundBank, ESound sound) {
+    if (!soundBank.IsNull())
+        soundBank->PlaySample(soundBank->Group(sound), 0, 0);
 }
 
 // The frenzy's bar is full: the box empties (the full bar fades out as it
 // is), and frenzy n + 1 of the level gains less from the sand than the one
 // before.
-void FinishFrenzy(CGame& g) {
-    g.Field->SetDuneActive(false);
-    g.GamePlayAids().NoteFrenzyFilled();
-    g.GameFlow().AwardStar();
+void FinishFrenzy(CPlayField& field, CGamePlayAids& playAids, CGameFlow& flow) {
+    field.SetDuneActive(false);
+    playAids.NoteFrenzyFilled();
+    flow.AwardStar();
 }
 
 } // namespace
 
-CGameEvents::CGameEvents(CGame& game) : Game(game) {}
+CGameEvents::CGameEvents(const CSharedPtr<CPlayField>& field,
+                         const CSharedPtr<CSoundBank>& soundBank, const CDataPaths& paths,
+                         const float& clock, CGameFlow& flow, CGameScreens& hud,
+                         CGameChallenges& challenges, CGameTutorial& tutorial,
+                         CGamePlayAids& playAids, CGameTrophies& gameTrophies)
+    : Field(field), SoundBank(soundBank), Paths(paths), Clock(clock), Flow(flow), Hud(hud),
+      Challenges(challenges), Tutorial(tutorial), PlayAids(playAids), GameTrophies(gameTrophies) {}
 
 void CGameEvents::DispatchFieldEvents() {
-    if (Game.Field.IsNull())
+    if (Field.IsNull())
         return;
-    Game.Field->ReorderEvents();
+    Field->ReorderEvents();
     // The handlers may call into the field, which may queue new events: those
     // wait for the next frame.
     std::vector<CFieldEvent> events;
-    Game.Field->TakeEvents(events);
+    Field->TakeEvents(events);
     for (const CFieldEvent& e : events)
         HandleFieldEvent(e);
-    if (!events.empty() && Game.GameFlow().Mode() == kModeLevel &&
-        Game.GameFlow().SubState() == kSubPlay)
-        Game.CheckPlayTrophies(1);
+    if (!events.empty() && Flow.Mode() == kModeLevel &&
+        Flow.SubState() == kSubPlay)
+        GameTrophies.CheckPlayTrophies(1);
 }
 
 void CGameEvents::HandleFieldEvent(const CFieldEvent& e) {
-    if (Game.Field.IsNull())
+    if (Field.IsNull())
         return;
-    CPlayField& field = *Game.Field;
+    CPlayField& field = *Field;
     const bool playing =
-        Game.GameFlow().Mode() == kModeLevel && Game.GameFlow().SubState() == kSubPlay;
-    const bool onMainBoard = playing || Game.GameFlow().Mode() == kModeLevelIntro;
+        Flow.Mode() == kModeLevel && Flow.SubState() == kSubPlay;
+    const bool onMainBoard = playing || Flow.Mode() == kModeLevelIntro;
     switch (e.Kind) {
     case CFieldEvent::kCombo:
     case CFieldEvent::kSandFull:
@@ -83,7 +92,7 @@ void CGameEvents::HandleFieldEvent(const CFieldEvent& e) {
     case CFieldEvent::kRemovalFinished:
         // The field has already counted the points; the HUD follows the
         // totals every frame.
-        Game.GameScreens().RefreshHud();
+        Hud.RefreshHud();
         break;
 
     case CFieldEvent::kCombo: {
@@ -91,7 +100,7 @@ void CGameEvents::HandleFieldEvent(const CFieldEvent& e) {
         if (e.Value < 2 || !onMainBoard)
             break;
         const int32_t id = txt::kComboGood + std::min(e.Value, 5) - 2;
-        Game.GameScreens().PopMessage(GetString(id), kMessageTime,
+        Hud.PopMessage(GetString(id), kMessageTime,
                                       e.Value >= 4 ? CGameScreens::kMsgOrange
                                                    : CGameScreens::kMsgGold,
                                       CGameScreens::kMsgScale);
@@ -99,46 +108,46 @@ void CGameEvents::HandleFieldEvent(const CFieldEvent& e) {
     }
 
     case CFieldEvent::kSandFull:
-        Play(Game, ESound::ScoreFrenzy);
-        Game.GameScreens().PopMessage(GetString(txt::kScoreFrenzy), 2.0f, CGameScreens::kMsgSky,
+        Play(SoundBank, ESound::ScoreFrenzy);
+        Hud.PopMessage(GetString(txt::kScoreFrenzy), 2.0f, CGameScreens::kMsgSky,
                                       58.0f, true);
         break;
 
     case CFieldEvent::kTimeWon:
         if (!playing || !(e.Amount > 0.0f) || !std::isfinite(e.Amount))
             break;
-        Game.GameFlow().AddTime(e.Amount);
-        Play(Game, ESound::TimeAdd);
+        Flow.AddTime(e.Amount);
+        Play(SoundBank, ESound::TimeAdd);
         break;
 
     case CFieldEvent::kLevelComplete:
-        Game.GameFlow().WinLevel();
+        Flow.WinLevel();
         break;
 
     case CFieldEvent::kSandRunOut:
         if (playing)
-            FinishFrenzy(Game);
+            FinishFrenzy(field, PlayAids, Flow);
         break;
 
     case CFieldEvent::kNoMoves: {
-        if (!onMainBoard || Game.GameTutorial().ReopenWhenIdle())
+        if (!onMainBoard || Tutorial.ReopenWhenIdle())
             break;
         ShowMessageId(txt::kNoMoves, kNoMovesTime);
         // The caps fall as "SHUFFLING..." takes its place.
-        const float shuffled = Game.GameScreens().PopMessage(
+        const float shuffled = Hud.PopMessage(
             GetString(txt::kShuffling), kMessageTime, CGameScreens::kMsgSky, 48.0f);
-        field.RebuildBoard(std::max(shuffled - kMessageTime - Game.GameClock, 0.0f),
+        field.RebuildBoard(std::max(shuffled - kMessageTime - Clock, 0.0f),
                            kRebuildPathKeys);
-        Game.GameTutorial().ReopenBoardWhenIdle();
+        Tutorial.ReopenBoardWhenIdle();
         break;
     }
 
     case CFieldEvent::kBonusGameFinished:
-        Game.GameChallenges().OnBonusGameFinished(e);
+        Challenges.OnBonusGameFinished(e);
         break;
 
     case CFieldEvent::kBonusGameRound:
-        Game.GameChallenges().OnBonusRoundOver(e);
+        Challenges.OnBonusRoundOver(e);
         break;
 
     case CFieldEvent::kSandFullMemory:
@@ -153,7 +162,7 @@ void CGameEvents::HandleFieldEvent(const CFieldEvent& e) {
         CSharedPtr<CPopup> popup;
         field.GetPopups().SpawnNumberPopup(popup, e.Value, 0, e.X, e.Y,
                                            field.GetPopups().StyleTable().Depth);
-        Game.GameScreens().RefreshHud();
+        Hud.RefreshHud();
         break;
     }
 
@@ -162,20 +171,20 @@ void CGameEvents::HandleFieldEvent(const CFieldEvent& e) {
             ShowMessageId(txt::kWhere);
         } else if (e.Value == 2) {
             ShowMessageId(txt::kMiss);
-            Game.GameScreens().PopMessage(GetString(txt::kReactionPenalty), kMessageTime,
+            Hud.PopMessage(GetString(txt::kReactionPenalty), kMessageTime,
                                           CGameScreens::kMsgRed, 40.0f);
             const float penalty = field.GetBlinker().IsNull() ? 0.0f : field.GetBlinker()->Penalty;
-            Game.GameChallenges().LoseBonusTime(penalty);
+            Challenges.LoseBonusTime(penalty);
         }
         break;
 
     case CFieldEvent::kTutorialTip:
-        if (e.Extra < 1 || Game.GameTutorial().TipState() == kTipShown ||
-            Game.GameTutorial().TipState() == kTipPointing)
+        if (e.Extra < 1 || Tutorial.TipState() == kTipShown ||
+            Tutorial.TipState() == kTipPointing)
             break;
-        if (Game.GameFlow().Mode() == kModeLevelIntro) {
+        if (Flow.Mode() == kModeLevelIntro) {
             // Shown when the play begins: the first page asked for.
-            Game.GameTutorial().HoldTipForPlay(e.Extra, e.Value);
+            Tutorial.HoldTipForPlay(e.Extra, e.Value);
             break;
         }
         if (!playing) {
@@ -183,7 +192,7 @@ void CGameEvents::HandleFieldEvent(const CFieldEvent& e) {
             field.CloseTutorialTip(0);
             break;
         }
-        Game.GameTutorial().ShowTip(e.Extra, e.Value);
+        Tutorial.ShowTip(e.Extra, e.Value);
         break;
 
     default:
@@ -194,7 +203,7 @@ void CGameEvents::HandleFieldEvent(const CFieldEvent& e) {
 float CGameEvents::ShowMessage(const std::string& text, float duration) {
     const float d = std::isfinite(duration) ? std::max(duration, 0.0f) : kMessageTime;
     MessageEndTime =
-        Game.GameScreens().PopMessage(text, d, CGameScreens::kMsgGold, CGameScreens::kMsgScale);
+        Hud.PopMessage(text, d, CGameScreens::kMsgGold, CGameScreens::kMsgScale);
     return MessageEndTime;
 }
 
@@ -207,5 +216,5 @@ void CGameEvents::AgeAction(float dt) {
 }
 
 bool CGameEvents::BoardLocked() const {
-    return SinceAction < Game.Paths.ActionInputLock;
+    return SinceAction < Paths.ActionInputLock;
 }

@@ -6,12 +6,28 @@
 #include <cstdint>
 #include <string>
 
-class CGame;
+#include "engine/SharedPtr.h"
+
+class CGameChallenges;
+class CGameFlow;
+class CGamePlayAids;
+class CGameScreens;
+class CGameTrophies;
+class CGameTutorial;
+class CPlayField;
+class CSoundBank;
+struct CDataPaths;
 struct CFieldEvent;
 
 class CGameEvents {
 public:
-    explicit CGameEvents(CGame& game);
+    // The game's field and sound bank (made later, at Init), its data paths
+    // and clock, and the parts the events drive: the flow, the HUD, the
+    // challenges, the tutorial, the play aids and the trophies.
+    CGameEvents(const CSharedPtr<CPlayField>& field, const CSharedPtr<CSoundBank>& soundBank,
+                const CDataPaths& paths, const float& clock, CGameFlow& flow, CGameScreens& hud,
+                CGameChallenges& challenges, CGameTutorial& tutorial, CGamePlayAids& playAids,
+                CGameTrophies& gameTrophies);
     CGameEvents(const CGameEvents&) = delete;
     CGameEvents& operator=(const CGameEvents&) = delete;
 
@@ -32,7 +48,16 @@ public:
     void AgeAction(float dt);
 
 private:
-    CGame& Game;
+    const CSharedPtr<CPlayField>& Field;
+    const CSharedPtr<CSoundBank>& SoundBank;
+    const CDataPaths& Paths;
+    const float& Clock;
+    CGameFlow& Flow;
+    CGameScreens& Hud;
+    CGameChallenges& Challenges;
+    CGameTutorial& Tutorial;
+    CGamePlayAids& PlayAids;
+    CGameTrophies& GameTrophies;
     float SinceAction = 1e6f;
     float MessageEndTime = 0.0f; // end of the last message popup (game clock)
 };

@@ -9,9 +9,9 @@
 
 #include "app/GamePlayerData.h"
 
-#include "app/Game.h"
 #include "app/GameChallenges.h"
 #include "app/GameContinue.h"
+#include "app/GameFlow.h"
 #include "app/GamePlayAids.h"
 #include "app/GameQuit.h"
 #include "app/GameShop.h"
@@ -19,6 +19,7 @@
 #include "app/GameVideo.h"
 #include "effects/DuneEffect.h"
 #include "effects/Sandbox.h"
+#include "engine/DataPaths.h"
 #include "engine/Renderer.h"
 #include "engine/StringTable.h"
 #include "platform/gpu/Gpu.h"
@@ -26,14 +27,27 @@
 #include "platform/os/Path.h"
 #include "platform/os/SafeWrite.h"
 #include "platform/os/Window.h"
+#include "playerdata/GameOptions.h"
 #include "playerdata/LevelBestTable.h"
 #include "playerdata/ProfileList.h"
 #include "playerdata/QuestSlots.h"
 #include "playerdata/QuestState.h"
+#include "playerdata/ScoreTable.h"
+#include "playfield/PlayField.h"
 #include "screens/ScreensManager.h"
 #include "screens/ShopScreen.h"
 
-CGamePlayerData::CGamePlayerData(CGame& game) : Game(game) {}
+CGamePlayerData::CGamePlayerData(
+    const CSharedPtr<CRenderer>& renderer, const CSharedPtr<CPlayField>& field,
+    const CSharedPtr<CScreensManager>& screens, const CSharedPtr<CShopScreen>& shop,
+    const CDataPaths& paths, const std::string& optionsPath, CProfileOptions& profileOptions,
+    CScoreTable& scores, CFieldMotion& motion, CGameFlow& flow, CGameVideo& video,
+    CGameChallenges& challenges, CGameContinue& cont, CGameQuit& quit, CGameShop& gameShop,
+    CGameTrophies& gameTrophies, CGamePlayAids& playAids)
+    : Renderer(renderer), Field(field), Screens(screens), Shop(shop), Paths(paths),
+      OptionsPath(optionsPath), ProfileOptions(profileOptions), Scores(scores), Motion(motion),
+      Flow(flow), Video(video), Challenges(challenges), Continue(cont), Quit(quit),
+      GameShop(gameShop), GameTrophies(gameTrophies), PlayAids(playAids) {}
 
 namespace {
 
@@ -70,33 +84,33 @@ std::string ColorModeOf(uint32_t format) {
 void CGamePlayerData::LoadPlayerTables() {
     // The tables are written there as soon as a record falls; a folder that
     // is not there yet must not cost the player the record.
-    os::MakeFolders(Game.Paths.GameDataPath);
-    Game.Scores.Load(Game.Paths.GameDataPath + kScoreTableFile);
+    os::MakeFolders(Paths.GameDataPath);
+    Scores.Load(Paths.GameDataPath + kScoreTableFile);
     BestScoreTable = CSharedPtr<CLevelBestTable>(new CLevelBestTable(CGameFlow::kQuestLevels));
-    if (!BestScoreTable->Load(Game.Paths.GameDataPath + kBestScoresFile))
+    if (!BestScoreTable->Load(Paths.GameDataPath + kBestScoresFile))
         BestScoreTable->SetDefaultScores();
     BestTimeTable = CSharedPtr<CLevelBestTable>(new CLevelBestTable(CGameFlow::kQuestLevels));
-    if (!BestTimeTable->Load(Game.Paths.GameDataPath + kBestTimesFile))
+    if (!BestTimeTable->Load(Paths.GameDataPath + kBestTimesFile))
         BestTimeTable->FillEvenly(kBestTimeLow, kBestTimeHigh);
 }
 
 void CGamePlayerData::RememberProfile(const std::string& name) {
     // Unsaved, the next start would open on another player.
-    Game.ProfileOptions.Profile = name;
-    NoteSaved(Game.ProfileOptions.Save(Game.OptionsPath), ENotSaved::Options, Game.OptionsPath);
+    ProfileOptions.Profile = name;
+    NoteSaved(ProfileOptions.Save(OptionsPath), ENotSaved::Options, OptionsPath);
 }
 
 void CGamePlayerData::ChooseStartupProfile() {
-    ProfilesOnDisk = CSharedPtr<CProfileList>(new CProfileList(Game.Paths.PlayersPath));
-    std::string name = Game.ProfileOptions.Profile;
+    ProfilesOnDisk = CSharedPtr<CProfileList>(new CProfileList(Paths.PlayersPath));
+    std::string name = ProfileOptions.Profile;
     // No profile on disk: the first run asks for a name (GameMenus.cpp), and
     // the option names no one that could be made.
     const int32_t index = ProfilesOnDisk->ChooseAtStartup(name);
-    if (index < 0 && !IsValidProfileName(Game.ProfileOptions.Profile))
-        Game.ProfileOptions.Profile = CProfileOptions().Profile;
-    if (index >= 0 && name != Game.ProfileOptions.Profile) {
-        Game.ProfileOptions.Profile = name;
-        Game.ProfileOptions.Save(Game.OptionsPath);
+    if (index < 0 && !IsValidProfileName(ProfileOptions.Profile))
+        ProfileOptions.Profile = CProfileOptions().Profile;
+    if (index >= 0 && name != ProfileOptions.Profile) {
+        ProfileOptions.Profile = name;
+        ProfileOptions.Save(OptionsPath);
     }
     MakeProfileCurrent(index);
 }
@@ -105,18 +119,18 @@ void CGamePlayerData::MakeProfileCurrent(int32_t index) {
     const std::string previousFolder = ProfileFolder();
     if (ProfilesOnDisk.IsNull() || index < 0 || index >= ProfilesOnDisk->Count()) {
         Current = CSharedPtr<CProfileSettings>();
-        Game.Motion.ProfilePath.clear();
+        Motion.ProfilePath.clear();
     } else {
         Current = ProfilesOnDisk->Profiles[static_cast<size_t>(index)];
-        Game.Motion.ProfilePath = ProfilesOnDisk->FolderOf(Current->Name);
+        Motion.ProfilePath = ProfilesOnDisk->FolderOf(Current->Name);
     }
     LendProfileToBoard();
-    Game.GameTrophies().SwitchProfileTrophies(previousFolder);
+    GameTrophies.SwitchProfileTrophies(previousFolder);
 }
 
 int32_t CGamePlayerData::FindProfile(const std::string& name) {
     if (ProfilesOnDisk.IsNull())
-        ProfilesOnDisk = CSharedPtr<CProfileList>(new CProfileList(Game.Paths.PlayersPath));
+        ProfilesOnDisk = CSharedPtr<CProfileList>(new CProfileList(Paths.PlayersPath));
     ProfilesOnDisk->Enumerate();
     int32_t index = -1;
     for (int32_t i = 0; i < ProfilesOnDisk->Count(); ++i)
@@ -126,7 +140,7 @@ int32_t CGamePlayerData::FindProfile(const std::string& name) {
 }
 
 std::string CGamePlayerData::ProfileFolder() const {
-    return Current.IsNull() ? std::string() : Game.Motion.ProfilePath;
+    return Current.IsNull() ? std::string() : Motion.ProfilePath;
 }
 
 void CGamePlayerData::SaveProfileSettings() {
@@ -136,8 +150,8 @@ void CGamePlayerData::SaveProfileSettings() {
 }
 
 void CGamePlayerData::LendProfileToBoard() {
-    if (!Game.Field.IsNull())
-        Game.Field->ReadTipsFrom(Current.Get());
+    if (!Field.IsNull())
+        Field->ReadTipsFrom(Current.Get());
 }
 
 void CGamePlayerData::ShowTipsAgain() {
@@ -168,12 +182,12 @@ void CGamePlayerData::MarkVeteran() {
 
 int32_t CGamePlayerData::SubmitHighScore(int32_t score) {
     ScoreRow = -1;
-    if (score < 1 || Game.Scores.FindRank(score) >= CScoreTable::kRows)
+    if (score < 1 || Scores.FindRank(score) >= CScoreTable::kRows)
         return 0;
-    ScoreRow = Game.Scores.Insert(score, Current.IsNull() ? std::string() : Current->Name, Id);
+    ScoreRow = Scores.Insert(score, Current.IsNull() ? std::string() : Current->Name, Id);
     // A score that could not be kept is not offered as a new high score.
-    if (!NoteSaved(Game.Scores.Save(), ENotSaved::HighScores,
-                   Game.Paths.GameDataPath + kScoreTableFile))
+    if (!NoteSaved(Scores.Save(), ENotSaved::HighScores,
+                   Paths.GameDataPath + kScoreTableFile))
         ScoreRow = -1;
     return 1;
 }
@@ -183,32 +197,32 @@ int32_t CGamePlayerData::TakeHighScoreRow() {
 }
 
 int32_t CGamePlayerData::PlayedSeconds() const {
-    if (Game.Field.IsNull())
+    if (Field.IsNull())
         return 0;
-    const float played = Game.Field->GetCounters().Sets[2].GetFloat(1);
+    const float played = Field->GetCounters().Sets[2].GetFloat(1);
     return static_cast<int32_t>(std::floor(std::min(std::max(played, 0.0f), kMaxPlayedSeconds)));
 }
 
 void CGamePlayerData::RecordLevelResults() {
     TimeRecord = ScoreRecord = 0;
-    if (Game.Field.IsNull() || BestTimeTable.IsNull() || BestScoreTable.IsNull())
+    if (Field.IsNull() || BestTimeTable.IsNull() || BestScoreTable.IsNull())
         return;
     const std::string name = Current.IsNull() ? std::string() : Current->Name;
     const int32_t seconds = PlayedSeconds();
-    if (BestTimeTable->IsLower(seconds, Game.GameFlow().Level())) {
-        BestTimeTable->SetRecord(seconds, Game.GameFlow().Level(), name);
-        NoteSaved(BestTimeTable->Save(Game.Paths.GameDataPath + kBestTimesFile) != 0,
-                  ENotSaved::BestTimes, Game.Paths.GameDataPath + kBestTimesFile);
+    if (BestTimeTable->IsLower(seconds, Flow.Level())) {
+        BestTimeTable->SetRecord(seconds, Flow.Level(), name);
+        NoteSaved(BestTimeTable->Save(Paths.GameDataPath + kBestTimesFile) != 0,
+                  ENotSaved::BestTimes, Paths.GameDataPath + kBestTimesFile);
         TimeRecord = 1;
     }
-    const int32_t score = Game.Field->GetCounters().Sets[2].Get(0);
-    if (BestScoreTable->IsHigher(score, Game.GameFlow().Level())) {
-        BestScoreTable->SetRecord(score, Game.GameFlow().Level(), name);
-        NoteSaved(BestScoreTable->Save(Game.Paths.GameDataPath + kBestScoresFile) != 0,
-                  ENotSaved::BestScores, Game.Paths.GameDataPath + kBestScoresFile);
+    const int32_t score = Field->GetCounters().Sets[2].Get(0);
+    if (BestScoreTable->IsHigher(score, Flow.Level())) {
+        BestScoreTable->SetRecord(score, Flow.Level(), name);
+        NoteSaved(BestScoreTable->Save(Paths.GameDataPath + kBestScoresFile) != 0,
+                  ENotSaved::BestScores, Paths.GameDataPath + kBestScoresFile);
         ScoreRecord = 1;
     }
-    SecondsLeft = static_cast<int32_t>(std::max(Game.GameFlow().TimeLeft(), 0.0f));
+    SecondsLeft = static_cast<int32_t>(std::max(Flow.TimeLeft(), 0.0f));
 }
 
 void CGamePlayerData::StartQuest() {
@@ -250,52 +264,52 @@ void CGamePlayerData::CaptureQuestState(int32_t takeShop) {
     CQuestState& q = *Record;
     const bool quest = NonQuestFlag == 0;
     const bool inShop =
-        Game.GameFlow().Mode() == kModeLevel && Game.GameFlow().SubState() == kSubShop;
+        Flow.Mode() == kModeLevel && Flow.SubState() == kSubShop;
     q.NonQuest = NonQuestFlag;
     q.QuestId = Id;
-    q.Difficulty = Game.GameFlow().Difficulty();
-    q.Level = Game.GameFlow().Level();
+    q.Difficulty = Flow.Difficulty();
+    q.Level = Flow.Level();
     q.SavedSubState =
         inShop ? CQuestState::kTakenInShop
-        : Game.GameFlow().Mode() == kModeLevel && Game.GameFlow().SubState() == kSubResult
+        : Flow.Mode() == kModeLevel && Flow.SubState() == kSubResult
             ? CQuestState::kTakenAtResults
             : CQuestState::kTakenInPlay;
     if (quest) {
-        q.TimeLeft = Game.GameFlow().TimeLeft();
-        q.TimeStep = Game.GameFlow().TimeLeft() > 30.0f   ? 30.0f
-                     : Game.GameFlow().TimeLeft() > 15.0f ? 15.0f
-                     : Game.GameFlow().TimeLeft() > 10.0f
+        q.TimeLeft = Flow.TimeLeft();
+        q.TimeStep = Flow.TimeLeft() > 30.0f   ? 30.0f
+                     : Flow.TimeLeft() > 15.0f ? 15.0f
+                     : Flow.TimeLeft() > 10.0f
                          ? 10.0f
-                         : std::floor(std::max(Game.GameFlow().TimeLeft(), 0.0f));
-        q.Lives = Game.GameFlow().Lives();
-        q.GemGoal = std::clamp(Game.GameFlow().LevelGems(), 0, CQuestState::kMaxGems);
+                         : std::floor(std::max(Flow.TimeLeft(), 0.0f));
+        q.Lives = Flow.Lives();
+        q.GemGoal = std::clamp(Flow.LevelGems(), 0, CQuestState::kMaxGems);
     } else {
         q.TimeLeft = q.TimeStep = 0.0f;
         q.Lives = 1;
         q.SandTime = 0.0;
     }
     if (takeShop && quest)
-        Game.GameShop().CaptureUpgrades();
+        GameShop.CaptureUpgrades();
     if (inShop)
         q.DropBoard();
     else
         q.ClearBoard();
-    if (Game.Field.IsNull())
+    if (Field.IsNull())
         return;
 
-    const CPlayField& f = *Game.Field;
+    const CPlayField& f = *Field;
     q.Counters.Assign(f.GetCounters());
     q.ExtraLives = f.GetExtraLives();
-    q.Trophy1Progress = Game.GameTrophies().UnbrokenLevels();
-    q.Trophy5Progress = Game.GameTrophies().LevelsDone();
-    q.Trophy7Progress = Game.GameTrophies().BonusLevelsWon();
+    q.Trophy1Progress = GameTrophies.UnbrokenLevels();
+    q.Trophy5Progress = GameTrophies.LevelsDone();
+    q.Trophy7Progress = GameTrophies.BonusLevelsWon();
     // The sand in the box, the frenzy progress and how many frenzies the
     // level has had (the frenzy gain shrinks with them).
     // Once a level is won (and in its shop) that is the sand handed on to the
     // next level, as the won level kept it.
-    const CGamePlayAids& aids = Game.GamePlayAids();
+    const CGamePlayAids& aids = PlayAids;
     const CSandbox* sandbox = aids.FieldSandbox();
-    const bool handedOn = inShop || Game.GameFlow().LevelCompleted() != 0;
+    const bool handedOn = inShop || Flow.LevelCompleted() != 0;
     q.SandLevel = handedOn  ? static_cast<float>(aids.KeptSandLevel())
                   : sandbox ? static_cast<float>(sandbox->MeanLevel)
                             : 0.0f;
@@ -350,18 +364,18 @@ int32_t CGamePlayerData::LoadQuestAutoSave(int32_t second) {
     if (second) {
         q.Lives = std::max(q.Lives, MinimumLives(q.Level));
     } else {
-        q.Lives = Game.GameFlow().Lives();
-        if (!Game.Field.IsNull())
-            q.ExtraLives = Game.Field->GetExtraLives();
+        q.Lives = Flow.Lives();
+        if (!Field.IsNull())
+            q.ExtraLives = Field->GetExtraLives();
     }
-    if (Game.GameFlow().LossFlag()) {
-        Game.GameTrophies().NoteLevelLost();
+    if (Flow.LossFlag()) {
+        GameTrophies.NoteLevelLost();
         q.Trophy1Progress = 0;
     }
-    q.Trophy5Progress = Game.GameTrophies().LevelsDone();
+    q.Trophy5Progress = GameTrophies.LevelsDone();
     if (second)
         RestoreQuestAutoSave(NonQuestFlag);
-    Game.GameFlow().ClearLevelCompleted();
+    Flow.ClearLevelCompleted();
     return 1;
 }
 
@@ -374,14 +388,14 @@ void CGamePlayerData::SaveLevelFromStart() {
     // with the level built afresh.
     q.SavedSubState = CQuestState::kTakenAtResults;
     q.DropBoard();
-    q.Counters.Assign(Game.GameFlow().LevelStartCounters());
+    q.Counters.Assign(Flow.LevelStartCounters());
     q.State = CQuestState::kWorthSaving;
     WriteQuestRecord(q);
 }
 
 void CGamePlayerData::AutoSaveAfterLevel() {
-    Game.GameShop().CommitShopStars();
-    if (NonQuestFlag != 0 || !Game.GameFlow().LevelCompleted() || Current.IsNull())
+    GameShop.CommitShopStars();
+    if (NonQuestFlag != 0 || !Flow.LevelCompleted() || Current.IsNull())
         return;
     RotateQuestAutoSaves(NonQuestFlag);
     CaptureQuestState(1);
@@ -395,7 +409,7 @@ void CGamePlayerData::AutoSaveAfterLevel() {
     NoteSaved(slots.SaveMainAndFirstCopy(*Record), ENotSaved::Quest,
               slots.PathOf(CQuestSlots::kMain));
     // The won level is in its copies: nothing writes them again.
-    Game.GameFlow().ClearLevelCompleted();
+    Flow.ClearLevelCompleted();
 }
 
 int32_t CGamePlayerData::LoadQuestToContinue() {
@@ -408,8 +422,8 @@ int32_t CGamePlayerData::LoadQuestToContinue() {
 }
 
 int32_t CGamePlayerData::WriteMainSave() {
-    if (Game.GameFlow().Mode() != kModeLevel || Record.IsNull() ||
-        Record->State != CQuestState::kWorthSaving || Game.GameFlow().Resumed() || Current.IsNull())
+    if (Flow.Mode() != kModeLevel || Record.IsNull() ||
+        Record->State != CQuestState::kWorthSaving || Flow.Resumed() || Current.IsNull())
         return 0;
     return WriteQuestRecord(*Record);
 }
@@ -420,52 +434,52 @@ int32_t CGamePlayerData::WriteQuestRecord(const CQuestState& record) {
 }
 
 bool CGamePlayerData::NoteSaved(bool saved, ENotSaved what, const std::string& gamePath) {
-    if (!saved && !Game.Screens.IsNull())
-        Game.Screens->TellNotSaved(what, gamePath, os::TakeWriteError());
+    if (!saved && !Screens.IsNull())
+        Screens->TellNotSaved(what, gamePath, os::TakeWriteError());
     return saved;
 }
 
 void CGamePlayerData::CaptureShopForSave() {
-    if (NonQuestFlag != 0 || Game.GameFlow().Mode() != kModeLevel ||
-        Game.GameFlow().SubState() != kSubShop)
+    if (NonQuestFlag != 0 || Flow.Mode() != kModeLevel ||
+        Flow.SubState() != kSubShop)
         return;
     // A shop still opening holds nothing new (its copies are not written yet).
-    if (!Game.Shop.IsNull() && Game.Shop->FadeLevel() < 1.0f)
+    if (!Shop.IsNull() && Shop->FadeLevel() < 1.0f)
         return;
     CaptureQuestState(1);
     Record->State = CQuestState::kWorthSaving;
 }
 
 void CGamePlayerData::SaveQuest() {
-    if (Game.GameChallenges().BonusKind() != kBonusNone)
-        Game.GameChallenges().EndBonusLevel(0);
+    if (Challenges.BonusKind() != kBonusNone)
+        Challenges.EndBonusLevel(0);
     SaveQuestIfActive(1);
 }
 
 void CGamePlayerData::SaveQuestIfActive(int32_t flag) {
-    if (!Game.GameQuit().SettleForQuit())
+    if (!Quit.SettleForQuit())
         return;
     if (flag == 0)
         CaptureShopForSave();
     WriteMainSave();
-    if (!Game.Field.IsNull())
-        SubmitHighScore(Game.Field->GetCounters().Sets[1].Get(0));
-    Game.GameContinue().StartQuitSequence();
+    if (!Field.IsNull())
+        SubmitHighScore(Field->GetCounters().Sets[1].Get(0));
+    Continue.StartQuitSequence();
 }
 
 void CGamePlayerData::SaveOnExit() {
-    if (!Game.GameQuit().SettleForQuit())
+    if (!Quit.SettleForQuit())
         return;
     CaptureShopForSave();
     WriteMainSave();
 }
 
 void CGamePlayerData::UpdateQuestCapture(float dt) {
-    if (NonQuestFlag != 0 || Game.GameFlow().Resumed() || Game.Field.IsNull() ||
-        Game.GameFlow().Mode() != kModeLevel || Game.GameFlow().SubState() != kSubPlay)
+    if (NonQuestFlag != 0 || Flow.Resumed() || Field.IsNull() ||
+        Flow.Mode() != kModeLevel || Flow.SubState() != kSubPlay)
         return;
     SinceCapture += dt;
-    if (SinceCapture < kCaptureEvery || !Game.Field->IsIdle(false))
+    if (SinceCapture < kCaptureEvery || !Field->IsIdle(false))
         return;
     const bool first = Record.IsNull() || Record->State == CQuestState::kNothingToSave;
     CaptureQuestState(first ? 1 : 0);
@@ -474,16 +488,16 @@ void CGamePlayerData::UpdateQuestCapture(float dt) {
 }
 
 bool CGamePlayerData::SaveVideoOptions() {
-    if (Game.Renderer.IsNull())
+    if (Renderer.IsNull())
         return true;
-    const bool fullScreen = Game.GameVideo().IsFullScreen();
+    const bool fullScreen = Video.IsFullScreen();
     uint32_t width = 0, height = 0, format = 0;
-    Game.Renderer->GetCurrentMode(fullScreen, &width, &height, &format);
+    Renderer->GetCurrentMode(fullScreen, &width, &height, &format);
     const std::string w = std::to_string(width), h = std::to_string(height);
     const std::string colours = ColorModeOf(format);
     const os::ProfileEntry entries[] = {{"Settings", "Width", w.c_str()},
                                         {"Settings", "Height", h.c_str()},
                                         {"Settings", "ColorMode", colours.c_str()},
                                         {"Settings", "FullScreen", fullScreen ? "1" : "0"}};
-    return os::WriteProfileStrings(entries, Game.OptionsPath);
+    return os::WriteProfileStrings(entries, OptionsPath);
 }

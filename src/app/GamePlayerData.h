@@ -14,16 +14,41 @@
 #include "platform/os/Guid.h"
 #include "screens/NotSaved.h"
 
-class CGame;
+class CGameChallenges;
+class CGameContinue;
+class CGameFlow;
+class CGamePlayAids;
+class CGameQuit;
+class CGameShop;
+class CGameTrophies;
+class CGameVideo;
 class CLevelBestTable;
+class CPlayField;
 class CProfileList;
 class CProfileSettings;
 class CQuestState;
+class CRenderer;
+class CScoreTable;
+class CScreensManager;
+class CShopScreen;
 class CUpgradeState;
+struct CDataPaths;
+struct CFieldMotion;
+struct CProfileOptions;
 
 class CGamePlayerData {
 public:
-    explicit CGamePlayerData(CGame& game);
+    // The game's renderer, field, screens and shop screen (the last three made
+    // later, at Init), its data and options paths; the options' profile, the
+    // high-score table and the board's motion (its profile folder) it writes;
+    // and the parts a quest record is taken from and a quit goes through.
+    CGamePlayerData(const CSharedPtr<CRenderer>& renderer, const CSharedPtr<CPlayField>& field,
+                    const CSharedPtr<CScreensManager>& screens,
+                    const CSharedPtr<CShopScreen>& shop, const CDataPaths& paths,
+                    const std::string& optionsPath, CProfileOptions& profileOptions,
+                    CScoreTable& scores, CFieldMotion& motion, CGameFlow& flow, CGameVideo& video,
+                    CGameChallenges& challenges, CGameContinue& cont, CGameQuit& quit,
+                    CGameShop& gameShop, CGameTrophies& gameTrophies, CGamePlayAids& playAids);
     CGamePlayerData(const CGamePlayerData&) = delete;
     CGamePlayerData& operator=(const CGamePlayerData&) = delete;
 
@@ -142,7 +167,23 @@ public:
     float CaptureClock() const { return SinceCapture; }
 
 private:
-    CGame& Game;
+    const CSharedPtr<CRenderer>& Renderer;
+    const CSharedPtr<CPlayField>& Field;
+    const CSharedPtr<CScreensManager>& Screens;
+    const CSharedPtr<CShopScreen>& Shop;
+    const CDataPaths& Paths;
+    const std::string& OptionsPath;
+    CProfileOptions& ProfileOptions;
+    CScoreTable& Scores;
+    CFieldMotion& Motion;
+    CGameFlow& Flow;
+    CGameVideo& Video;
+    CGameChallenges& Challenges;
+    CGameContinue& Continue;
+    CGameQuit& Quit;
+    CGameShop& GameShop;
+    CGameTrophies& GameTrophies;
+    CGamePlayAids& PlayAids;
     CSharedPtr<CProfileSettings> Current;
     CSharedPtr<CProfileList> ProfilesOnDisk;
     CSharedPtr<CLevelBestTable> BestScoreTable;

@@ -16,11 +16,11 @@
 
 #include "app/GameTutorial.h"
 
-#include "app/Game.h"
 #include "app/GamePlayAids.h"
 #include "app/GamePlayerData.h"
 #include "bonuses/Bonus.h"
 #include "effects/DuneEffect.h"
+#include "effects/QuestFieldLayout.h"
 #include "effects/Sandbox.h"
 #include "engine/StringTable.h"
 #include "engine/TextIds.h"
@@ -28,13 +28,20 @@
 #include "playfield/Cap.h"
 #include "playfield/GemsBar.h"
 #include "playfield/MatchFinder.h"
+#include "playfield/PlayField.h"
 #include "screens/ControlIds.h"
 #include "screens/ScreensManager.h"
 #include "screens/ShopScreen.h"
 #include "ui/UxButton.h"
 #include "ui/UxForm.h"
 
-CGameTutorial::CGameTutorial(CGame& game) : Game(game) {}
+CGameTutorial::CGameTutorial(const CSharedPtr<CPlayField>& field,
+                             const CSharedPtr<CGemsBar>& gemsBar,
+                             const CSharedPtr<CScreensManager>& screens,
+                             const CSharedPtr<CShopScreen>& shop, CGamePlayerData& playerData,
+                             CGamePlayAids& playAids)
+    : Field(field), GemsBar(gemsBar), Screens(screens), Shop(shop), PlayerData(playerData),
+      PlayAids(playAids) {}
 
 namespace {
 
@@ -108,32 +115,34 @@ int32_t OwnedTotem(const CPlayField& f) {
 
 // What the box of the tip points at, in virtual-screen units; false when it
 // stands alone.
-bool TipTarget(const CGame& g, int32_t tip, int32_t step, CPoint& at) {
-    if (g.Field.IsNull())
+bool TipTarget(const CSharedPtr<CPlayField>& field, const CSharedPtr<CGemsBar>& gemsBar,
+               const CSharedPtr<CScreensManager>& screens, const CSharedPtr<CShopScreen>& shop,
+               int32_t tip, int32_t step, CPoint& at) {
+    if (field.IsNull())
         return false;
-    const CPlayField& f = *g.Field;
+    const CPlayField& f = *field;
     switch (tip) {
     case kTipGem: {
-        if (g.GemsBar.IsNull())
+        if (gemsBar.IsNull())
             return false;
         // The first slot of the bar's last groove: the box above the pointer
         // then stays below the clock and the lives.
         float slot[3] = {};
-        g.GemsBar->GemTarget(slot, CTotemPanel::kColours - 1, 1);
-        at = {slot[0], slot[1], g.GemsBar->GemSize / 2.0f};
+        gemsBar->GemTarget(slot, CTotemPanel::kColours - 1, 1);
+        at = {slot[0], slot[1], gemsBar->GemSize / 2.0f};
         return true;
     }
     case kTipTimer: {
-        if (g.Screens.IsNull() || g.Screens->TimerDial().empty())
+        if (screens.IsNull() || screens->TimerDial().empty())
             return false;
         // The dial's quarters meet at its centre.
-        for (const CSharedPtr<CUxWindow>& q : g.Screens->TimerDial()) {
+        for (const CSharedPtr<CUxWindow>& q : screens->TimerDial()) {
             at.X += q->Position.X;
             at.Y += q->Position.Y;
         }
-        const auto n = static_cast<float>(g.Screens->TimerDial().size());
+        const auto n = static_cast<float>(screens->TimerDial().size());
         // Each quarter is drawn from a window as large as the whole dial.
-        at = {at.X / n, at.Y / n, g.Screens->TimerDial().front()->Height / 2.0f};
+        at = {at.X / n, at.Y / n, screens->TimerDial().front()->Height / 2.0f};
         return true;
     }
     case kTipSandbox: {
@@ -164,9 +173,9 @@ bool TipTarget(const CGame& g, int32_t tip, int32_t step, CPoint& at) {
         return FindCap(
             f, [](const CCap& cap) { return cap.IsSteel(); }, at);
     case kTipShop: {
-        if (g.Shop.IsNull())
+        if (shop.IsNull())
             return false;
-        const CVector3 p = g.Shop->BankSlot(0);
+        const CVector3 p = shop->BankSlot(0);
         at = {p.X, p.Y};
         return true;
     }
@@ -303,11 +312,12 @@ struct CCallout {
 
 // The "click here" pointer on the first buy button that sells, or on the
 // bank of stars when none does.
-void PointAtShopItem(CGame& g) {
-    CScreensManager& s = *g.Screens;
-    if (s.Form(CScreensManager::kShop).IsNull() || g.Shop.IsNull())
+void PointAtShopItem(const CSharedPtr<CScreensManager>& screens,
+                     const CSharedPtr<CShopScreen>& shop) {
+    CScreensManager& s = *screens;
+    if (s.Form(CScreensManager::kShop).IsNull() || shop.IsNull())
         return;
-    const CVector3 bank = g.Shop->BankSlot(0);
+    const CVector3 bank = shop->BankSlot(0);
     s.AimClickHere(bank.X, bank.Y);
     for (const CSharedPtr<CUxWindow>& c : s.Form(CScreensManager::kShop)->Children)
         if (!c.IsNull() && c->Visible && c->Enabled && c->Id >= ctl::kShopBuy0 &&
@@ -322,8 +332,8 @@ void PointAtShopItem(CGame& g) {
 } // namespace
 
 bool CGameTutorial::TipsOn() const {
-    return Game.GamePlayerData().Profile() != nullptr &&
-           Game.GamePlayerData().Profile()->Switch(CProfileSettings::kTipsOnSwitch) != 0;
+    return PlayerData.Profile() != nullptr &&
+           PlayerData.Profile()->Switch(CProfileSettings::kTipsOnSwitch) != 0;
 }
 
 void CGameTutorial::ShowTip(int32_t tip, int32_t step) {
@@ -332,8 +342,8 @@ void CGameTutorial::ShowTip(int32_t tip, int32_t step) {
     if (!TipsOn()) {
         // Switched off since the field asked: the field lets the tip go.
         Open = kTipNone;
-        if (!Game.Field.IsNull() && Game.Field->GetTutorialNumber() == tip) {
-            Game.Field->CloseTutorialTip(0);
+        if (!Field.IsNull() && Field->GetTutorialNumber() == tip) {
+            Field->CloseTutorialTip(0);
             Reopen = tip == kTipTotem ? 1 : Reopen;
         }
         return;
@@ -341,12 +351,12 @@ void CGameTutorial::ShowTip(int32_t tip, int32_t step) {
     Open = kTipShown;
     // The sand waits with the clock (the field stopped it when it asked for
     // the tip, but the start of the play may have set it going since).
-    if (CSandbox* sandbox = Game.GamePlayAids().FieldSandbox())
+    if (CSandbox* sandbox = PlayAids.FieldSandbox())
         sandbox->Running = 0;
-    if (Game.Screens.IsNull() || Game.Screens->Form(CScreensManager::kTutorial).IsNull() ||
-        Game.Screens->TutorialParts().size() <= kGroupSwapThese)
+    if (Screens.IsNull() || Screens->Form(CScreensManager::kTutorial).IsNull() ||
+        Screens->TutorialParts().size() <= kGroupSwapThese)
         return;
-    CScreensManager& s = *Game.Screens;
+    CScreensManager& s = *Screens;
     if (s.TutorialParts()[kGroupBox].Windows.empty())
         return;
     const CSharedPtr<CUxWindow>& box = s.TutorialParts()[kGroupBox].Windows.front();
@@ -358,24 +368,24 @@ void CGameTutorial::ShowTip(int32_t tip, int32_t step) {
     const std::string text = GetString(first + std::max(step, 0) / 2);
 
     CMatchMove move;
-    if (tip == kTipBase && step > 0 && !Game.Field.IsNull() && PickSwap(*Game.Field, move)) {
+    if (tip == kTipBase && step > 0 && !Field.IsNull() && PickSwap(*Field, move)) {
         Open = kTipPointing;
         s.SetUpTipBox(title, text, false);
         PointAtSwap(move);
     } else {
         s.SetUpTipBox(title, text, true);
         CPoint at;
-        if (TipTarget(Game, tip, step, at)) {
+        if (TipTarget(Field, GemsBar, Screens, Shop, tip, step, at)) {
             s.PlaceTutorialArrowWindow(at.X, ArrowEnd(at));
-        } else if (!Game.Field.IsNull()) {
+        } else if (!Field.IsNull()) {
             // Standing alone, the box is centred on the board, clear of the
             // tablet beside it.
-            const CPlayField& f = *Game.Field;
+            const CPlayField& f = *Field;
             const CBox board = Union(CellBox(f, 0, 0), CellBox(f, f.GetColumns() - 1, f.GetRows() - 1));
             s.CentreTipBox((board.L + board.R) / 2.0f, (board.B + board.T) / 2.0f);
         }
         if (tip == kTipShop)
-            PointAtShopItem(Game);
+            PointAtShopItem(Screens, Shop);
     }
     // The "no more tips" row follows the box, and its bottom.
     from.Y -= s.TipRaised() - raised;
@@ -384,19 +394,19 @@ void CGameTutorial::ShowTip(int32_t tip, int32_t step) {
 }
 
 void CGameTutorial::PointAtSwap(const CMatchMove& move) {
-    if (Game.Field.IsNull() || Game.Screens.IsNull() ||
-        Game.Screens->Form(CScreensManager::kTutorial).IsNull() ||
-        Game.Screens->TutorialParts().size() <= kGroupSwapThese ||
-        Game.Screens->TutorialParts()[kGroupBox].Windows.empty() ||
-        Game.Screens->TutorialParts()[kGroupSwapThese].Windows.empty() ||
-        Game.Screens->TipArrowUp().IsNull() || Game.Screens->TipPlaqueList().empty() ||
-        Game.Screens->Layout() == nullptr)
+    if (Field.IsNull() || Screens.IsNull() ||
+        Screens->Form(CScreensManager::kTutorial).IsNull() ||
+        Screens->TutorialParts().size() <= kGroupSwapThese ||
+        Screens->TutorialParts()[kGroupBox].Windows.empty() ||
+        Screens->TutorialParts()[kGroupSwapThese].Windows.empty() ||
+        Screens->TipArrowUp().IsNull() || Screens->TipPlaqueList().empty() ||
+        Screens->Layout() == nullptr)
         return;
-    CScreensManager& s = *Game.Screens;
-    const CPlayField& f = *Game.Field;
+    CScreensManager& s = *Screens;
+    const CPlayField& f = *Field;
     // The pair first, then the rest of the rows the swap makes: the
     // call-out leaves them all in sight.
-    const std::vector<CBox> seen = SwapCells(*Game.Field, move);
+    const std::vector<CBox> seen = SwapCells(*Field, move);
     const CBox a = seen[0], b = seen[1];
     const CBox pair = Union(a, b);
     const CBox board = Union(CellBox(f, 0, 0), CellBox(f, f.GetColumns() - 1, f.GetRows() - 1));
@@ -496,57 +506,57 @@ void CGameTutorial::PointAtSwap(const CMatchMove& move) {
 }
 
 void CGameTutorial::CloseTip() {
-    if ((Open != kTipShown && Open != kTipPointing) || Game.Field.IsNull())
+    if ((Open != kTipShown && Open != kTipPointing) || Field.IsNull())
         return;
     Open = kTipNone;
-    if (!Game.Screens.IsNull()) {
-        const auto* box = dynamic_cast<const CUxCheckbox*>(Game.Screens->NoTipsBox().Get());
+    if (!Screens.IsNull()) {
+        const auto* box = dynamic_cast<const CUxCheckbox*>(Screens->NoTipsBox().Get());
         if (box && box->Checked && box->Visible)
-            Game.GamePlayerData().SetQuestTutorial(0);
-        Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kTutorial), kTipFade);
+            PlayerData.SetQuestTutorial(0);
+        Screens->FadeOut(Screens->Form(CScreensManager::kTutorial), kTipFade);
     }
     if (Number == kTipShop) {
         // The shop's tip is the game's own: the board has left.
-        Game.GamePlayerData().RememberClosedTip(kTipShop);
+        PlayerData.RememberClosedTip(kTipShop);
         return;
     }
-    CPlayField& f = *Game.Field;
+    CPlayField& f = *Field;
     const int32_t next = NextPage(f, Number, Step);
     if (next >= 0 && TipsOn() && f.GetTutorialNumber() == Number) {
         // The field asks for the next page once the board has settled.
         f.TurnTipPage(next);
         return;
     }
-    Game.GamePlayerData().RememberClosedTip(f.CloseTutorialTip(1));
+    PlayerData.RememberClosedTip(f.CloseTutorialTip(1));
     if (Number == kTipTotem)
         Reopen = 1;
 }
 
 void CGameTutorial::DropTip() {
-    if (Open != kTipNone && !Game.Screens.IsNull())
-        Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kTutorial), kTipFade);
+    if (Open != kTipNone && !Screens.IsNull())
+        Screens->FadeOut(Screens->Form(CScreensManager::kTutorial), kTipFade);
     Open = kTipNone;
 }
 
 void CGameTutorial::UpdateTutorial() {
-    if (Open == kTipPointing && !Game.Field.IsNull() && !Game.Field->GetSwapList().empty())
+    if (Open == kTipPointing && !Field.IsNull() && !Field->GetSwapList().empty())
         CloseTip();
 }
 
 void CGameTutorial::OfferTotemTip() {
-    if (Game.Field.IsNull() || !TipsOn() ||
-        Game.GamePlayerData().Profile()->Switch(CProfileSettings::kFirstTipSwitch + kTipTotem -
+    if (Field.IsNull() || !TipsOn() ||
+        PlayerData.Profile()->Switch(CProfileSettings::kFirstTipSwitch + kTipTotem -
                                                 1) != 0)
         return;
     // Asked for before the board is built: the board of the totem's pages
     // favours its colour, and the level's own board follows them.
-    if (OwnedTotem(*Game.Field) >= 0)
-        Game.Field->PostResult(kTipTotem, 0);
+    if (OwnedTotem(*Field) >= 0)
+        Field->PostResult(kTipTotem, 0);
 }
 
 void CGameTutorial::OfferShopTip() {
-    if (Game.Field.IsNull() || !TipsOn() || Open != kTipNone ||
-        Game.GamePlayerData().Profile()->Switch(CProfileSettings::kFirstTipSwitch + kTipShop - 1) !=
+    if (Field.IsNull() || !TipsOn() || Open != kTipNone ||
+        PlayerData.Profile()->Switch(CProfileSettings::kFirstTipSwitch + kTipShop - 1) !=
             0)
         return;
     ShowTip(kTipShop, 0);

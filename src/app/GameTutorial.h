@@ -6,7 +6,14 @@
 // given back to the player (after a rebuild or the totem's tip).
 #include <cstdint>
 
-class CGame;
+#include "engine/SharedPtr.h"
+
+class CGamePlayAids;
+class CGamePlayerData;
+class CGemsBar;
+class CPlayField;
+class CScreensManager;
+class CShopScreen;
 struct CMatchMove;
 
 // What a tutorial tip asks of the player (TipState).
@@ -19,7 +26,12 @@ enum ETipState : int32_t {
 
 class CGameTutorial {
 public:
-    explicit CGameTutorial(CGame& game);
+    // The game's field, gems bar, screens and shop screen (made later, at
+    // Init), the player's data that keeps the tips closed, and the play aids
+    // whose sand box a tip stops.
+    CGameTutorial(const CSharedPtr<CPlayField>& field, const CSharedPtr<CGemsBar>& gemsBar,
+                  const CSharedPtr<CScreensManager>& screens, const CSharedPtr<CShopScreen>& shop,
+                  CGamePlayerData& playerData, CGamePlayAids& playAids);
     CGameTutorial(const CGameTutorial&) = delete;
     CGameTutorial& operator=(const CGameTutorial&) = delete;
 
@@ -71,7 +83,12 @@ public:
     int32_t ReopenWhenIdle() const { return Reopen; }
 
 private:
-    CGame& Game;
+    const CSharedPtr<CPlayField>& Field;
+    const CSharedPtr<CGemsBar>& GemsBar;
+    const CSharedPtr<CScreensManager>& Screens;
+    const CSharedPtr<CShopScreen>& Shop;
+    CGamePlayerData& PlayerData;
+    CGamePlayAids& PlayAids;
     int32_t Open = kTipNone;
     int32_t Number = 0;
     int32_t Step = 0;
