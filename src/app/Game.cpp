@@ -84,7 +84,7 @@ struct CGame::Parts {
                 Tutorial, Events, Challenges, Shop),
           PlayerData(g),
           Trophies(g),
-          Shop(g),
+          Shop(g, PlayerData, Flow, Menus, Tutorial),
           Tutorial(g),
           PlayAids(g.Field, g.Screens, g.Paths, Flow, Hud, Tutorial) {}
     CGameChallenges Challenges;
