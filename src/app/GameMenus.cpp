@@ -8,11 +8,12 @@
 #include "app/GameMenus.h"
 #include "app/GameLoader.h"
 
-#include "app/Game.h"
 #include "app/GameChallenges.h"
 #include "app/GameContinue.h"
+#include "app/GameFlow.h"
 #include "app/GamePlayerData.h"
 #include "app/GameQuit.h"
+#include "app/GameResources.h"
 #include "app/GameScreens.h"
 #include "app/GameShop.h"
 #include "app/GameStory.h"
@@ -42,7 +43,22 @@
 #include "ui/UxForm.h"
 #include "ui/UxScroller.h"
 
-CGameMenus::CGameMenus(CGame& game) : Game(game) {}
+CGameMenus::CGameMenus(
+    const CSharedPtr<CPlayField>& field, const CSharedPtr<CCapSlot>& capSlot,
+    const CSharedPtr<CGemsBar>& gemsBar, const CSharedPtr<CBackgroundsManager>& backgrounds,
+    const CSharedPtr<CScreensManager>& screens, const CSharedPtr<CShopScreen>& shop,
+    const CSharedPtr<CTrophies>& trophies, const CSharedPtr<CSoundBank>& soundBank,
+    const CSharedPtr<CMusicPlayer>& music, CSoundOptions& sound, CGraphicsOptions& graphics,
+    const std::string& optionsPath, const CPointerPosition& cursor, CGameFlow& flow,
+    CGameStory& story, CGamePlayerData& playerData, CGameVideo& video, CGameQuit& quit,
+    CGameChallenges& challenges, CGameShop& gameShop, CGameScreens& hud, CGameTutorial& tutorial,
+    CGameContinue& gameContinue, CGameLoader& loader, CGameTrophies& gameTrophies)
+    : Field(field), CapSlot(capSlot), GemsBar(gemsBar), Backgrounds(backgrounds), Screens(screens),
+      Shop(shop), Trophies(trophies), SoundBank(soundBank), Music(music), Sound(sound),
+      Graphics(graphics), OptionsPath(optionsPath), Cursor(cursor), Flow(flow), Story(story),
+      PlayerData(playerData), Video(video), Quit(quit), Challenges(challenges), GameShop(gameShop),
+      Hud(hud), Tutorial(tutorial), Continue(gameContinue), Loader(loader),
+      GameTrophies(gameTrophies) {}
 
 namespace {
 
@@ -73,156 +89,154 @@ float SliderValue(const CSharedPtr<CUxWindow>& w, float fallback) {
 } // namespace
 
 void CGameMenus::ShowMainMenu() {
-    Game.GameFlow().ShowMenus();
+    Flow.ShowMenus();
     MenuOpen = 0;
-    if (!Game.Backgrounds.IsNull())
-        Game.Backgrounds->SetBackground(CBackgroundsManager::kMainMenu);
-    Game.GameFlow().RequestMusic(kMusicMainMenu);
-    if (Game.Screens.IsNull())
+    if (!Backgrounds.IsNull())
+        Backgrounds->SetBackground(CBackgroundsManager::kMainMenu);
+    Flow.RequestMusic(kMusicMainMenu);
+    if (Screens.IsNull())
         return;
-    Game.Screens->UpdateWelcomeText();
-    Game.Screens->FadeIn(Game.Screens->Form(CScreensManager::kMainMenu), kMenuFade);
+    Screens->UpdateWelcomeText();
+    Screens->FadeIn(Screens->Form(CScreensManager::kMainMenu), kMenuFade);
 }
 
 void CGameMenus::UpdateScreens(float dt) {
-    if (Game.Screens.IsNull())
+    if (Screens.IsNull())
         return;
-    const int32_t n = Game.Screens->Update(Game.Cursor.X, Game.Cursor.Y, dt);
+    const int32_t n = Screens->Update(Cursor.X, Cursor.Y, dt);
     for (int32_t i = 0; i < n; ++i)
-        OnScreenEvent(Game.Screens->UiEvents()[static_cast<size_t>(i)]);
+        OnScreenEvent(Screens->UiEvents()[static_cast<size_t>(i)]);
 }
 
 void CGameMenus::OnScreenEvent(const CUxEvent& e) {
-    Game.GameStory().OnStoryFaded(e);
+    Story.OnStoryFaded(e);
     if (e.Kind != CUxEvent::kValueChanged)
         return;
     // The sliders are heard at once; the options keep them when OK is clicked.
-    if (e.Id == ctl::kOptionsSound && !Game.SoundBank.IsNull())
-        Game.SoundBank->SetVolume(Game.Sound.SoundOn ? e.Value : 0.0f);
-    else if (e.Id == ctl::kOptionsMusic && !Game.Music.IsNull())
-        Game.Music->SetVolume(e.Value);
+    if (e.Id == ctl::kOptionsSound && !SoundBank.IsNull())
+        SoundBank->SetVolume(Sound.SoundOn ? e.Value : 0.0f);
+    else if (e.Id == ctl::kOptionsMusic && !Music.IsNull())
+        Music->SetVolume(e.Value);
 }
 
 void CGameMenus::SelectMenuProfile() {
-    if (Game.Screens.IsNull() || Game.Screens->Profiles().IsNull())
+    if (Screens.IsNull() || Screens->Profiles().IsNull())
         return;
-    const std::string name = Game.Screens->ProfileName(Game.Screens->SelectedProfile());
-    const int32_t index = Game.GamePlayerData().FindProfile(name);
-    Game.GamePlayerData().MakeProfileCurrent(index);
+    const std::string name = Screens->ProfileName(Screens->SelectedProfile());
+    const int32_t index = PlayerData.FindProfile(name);
+    PlayerData.MakeProfileCurrent(index);
     if (index >= 0)
-        Game.GamePlayerData().RememberProfile(name);
+        PlayerData.RememberProfile(name);
 }
 
 void CGameMenus::OpenOptions(int32_t fromGameMenu) {
-    if (Game.Screens.IsNull())
+    if (Screens.IsNull())
         return;
     OptionsFrom = fromGameMenu;
-    Game.Screens->SetVolumeSliders(Game.Sound.SoundVolume, Game.Sound.MusicVolume);
-    if (CUxCheckbox* c = Checkbox(Game.Screens->FullScreenBox()))
-        c->SetChecked(Game.GameVideo().IsFullScreen() ? 1 : 0);
-    if (CUxCheckbox* c = Checkbox(Game.Screens->CursorBox()))
-        c->SetChecked(Game.Graphics.GraphicalCursor);
-    if (CUxCheckbox* c = Checkbox(Game.Screens->TipsBox()))
-        c->SetChecked(
-            Game.GamePlayerData().Profile() && Game.GamePlayerData().Profile()->QuestTutorial ? 1
-                                                                                              : 0);
-    Game.Screens->FadeOut(fromGameMenu ? Game.Screens->Form(CScreensManager::kGameMenu)
-                                       : Game.Screens->Form(CScreensManager::kMainMenu),
-                          kMenuFade);
-    Game.Screens->FadeIn(Game.Screens->Form(CScreensManager::kOptions), kMenuFade);
+    Screens->SetVolumeSliders(Sound.SoundVolume, Sound.MusicVolume);
+    if (CUxCheckbox* c = Checkbox(Screens->FullScreenBox()))
+        c->SetChecked(Video.IsFullScreen() ? 1 : 0);
+    if (CUxCheckbox* c = Checkbox(Screens->CursorBox()))
+        c->SetChecked(Graphics.GraphicalCursor);
+    if (CUxCheckbox* c = Checkbox(Screens->TipsBox()))
+        c->SetChecked(PlayerData.Profile() && PlayerData.Profile()->QuestTutorial ? 1 : 0);
+    Screens->FadeOut(fromGameMenu ? Screens->Form(CScreensManager::kGameMenu)
+                                  : Screens->Form(CScreensManager::kMainMenu),
+                     kMenuFade);
+    Screens->FadeIn(Screens->Form(CScreensManager::kOptions), kMenuFade);
 }
 
 void CGameMenus::ApplyOptions() {
-    if (Game.Screens.IsNull())
+    if (Screens.IsNull())
         return;
-    Game.Sound.SoundVolume = std::clamp(
-        SliderValue(Game.Screens->SoundVolumeSlider(), Game.Sound.SoundVolume), 0.0f, 1.0f);
-    Game.Sound.MusicVolume = std::clamp(
-        SliderValue(Game.Screens->MusicVolumeSlider(), Game.Sound.MusicVolume), 0.0f, 1.0f);
+    Sound.SoundVolume =
+        std::clamp(SliderValue(Screens->SoundVolumeSlider(), Sound.SoundVolume), 0.0f, 1.0f);
+    Sound.MusicVolume =
+        std::clamp(SliderValue(Screens->MusicVolumeSlider(), Sound.MusicVolume), 0.0f, 1.0f);
     HearStoredVolumes();
-    bool saved = Game.Sound.Save(Game.OptionsPath);
+    bool saved = Sound.Save(OptionsPath);
 
-    if (const CUxCheckbox* c = Checkbox(Game.Screens->CursorBox())) {
-        Game.Graphics.GraphicalCursor = c->Checked;
+    if (const CUxCheckbox* c = Checkbox(Screens->CursorBox())) {
+        Graphics.GraphicalCursor = c->Checked;
         saved = os::WriteProfileString("Graphics", "Cursor", c->Checked ? "GRAPHICAL" : "STANDARD",
-                                       Game.OptionsPath) &&
+                                       OptionsPath) &&
                 saved;
-        Game.GameVideo().ApplyCursorChoice();
+        Video.ApplyCursorChoice();
     }
-    if (const CUxCheckbox* c = Checkbox(Game.Screens->TipsBox()))
-        Game.GamePlayerData().SetQuestTutorial(c->Checked);
-    if (const CUxCheckbox* c = Checkbox(Game.Screens->FullScreenBox()))
-        Game.GameVideo().SwitchFullScreen(c->Checked != 0);
-    saved = Game.SaveVideoOptions() && saved;
+    if (const CUxCheckbox* c = Checkbox(Screens->TipsBox()))
+        PlayerData.SetQuestTutorial(c->Checked);
+    if (const CUxCheckbox* c = Checkbox(Screens->FullScreenBox()))
+        Video.SwitchFullScreen(c->Checked != 0);
+    saved = PlayerData.SaveVideoOptions() && saved;
 
-    Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kOptions), kMenuFade);
-    Game.Screens->FadeIn(OptionsFrom ? Game.Screens->Form(CScreensManager::kGameMenu)
-                                     : Game.Screens->Form(CScreensManager::kMainMenu),
-                         kMenuFade);
-    Game.GamePlayerData().NoteSaved(saved, ENotSaved::Options, Game.OptionsPath);
+    Screens->FadeOut(Screens->Form(CScreensManager::kOptions), kMenuFade);
+    Screens->FadeIn(OptionsFrom ? Screens->Form(CScreensManager::kGameMenu)
+                                : Screens->Form(CScreensManager::kMainMenu),
+                    kMenuFade);
+    PlayerData.NoteSaved(saved, ENotSaved::Options, OptionsPath);
 }
 
 void CGameMenus::OpenGameMenu() {
-    if (Game.Screens.IsNull() || MenuOpen || !Game.GameQuit().GameMenuOffered())
+    if (Screens.IsNull() || MenuOpen || !Quit.GameMenuOffered())
         return;
     MenuOpen = 1;
-    if (!Game.CapSlot.IsNull())
-        Game.CapSlot->Clear();
-    Game.Screens->FadeIn(Game.Screens->Form(CScreensManager::kGameMenu), kMenuFade);
+    if (!CapSlot.IsNull())
+        CapSlot->Clear();
+    Screens->FadeIn(Screens->Form(CScreensManager::kGameMenu), kMenuFade);
 }
 
 void CGameMenus::HearStoredVolumes() {
-    if (!Game.SoundBank.IsNull())
-        Game.SoundBank->SetVolume(Game.Sound.SoundOn ? Game.Sound.SoundVolume : 0.0f);
-    if (!Game.Music.IsNull())
-        Game.Music->SetVolume(Game.Sound.MusicVolume);
+    if (!SoundBank.IsNull())
+        SoundBank->SetVolume(Sound.SoundOn ? Sound.SoundVolume : 0.0f);
+    if (!Music.IsNull())
+        Music->SetVolume(Sound.MusicVolume);
 }
 
 void CGameMenus::CloseGameMenu() {
-    if (!MenuOpen || Game.Screens.IsNull())
+    if (!MenuOpen || Screens.IsNull())
         return;
     MenuOpen = 0;
     // Options left without their OK keep what is stored, and the sliders
     // moved meanwhile are heard no more.
-    if (Game.Screens->Form(CScreensManager::kOptions)->Visible)
+    if (Screens->Form(CScreensManager::kOptions)->Visible)
         HearStoredVolumes();
-    Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kGameMenu), kMenuFade);
-    Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kOptions), kMenuFade);
+    Screens->FadeOut(Screens->Form(CScreensManager::kGameMenu), kMenuFade);
+    Screens->FadeOut(Screens->Form(CScreensManager::kOptions), kMenuFade);
 }
 
 void CGameMenus::LeaveLevelScreen() {
     CloseGameMenu();
     // A bonus level left half-way takes its banner with it.
-    Game.GameChallenges().CloseBonusLevel();
-    Game.GameShop().CloseShop();
-    if (!Game.Field.IsNull()) {
-        Game.Field->StopPlay();
-        Game.Field->Show(false, 0, kMenuFade);
+    Challenges.CloseBonusLevel();
+    GameShop.CloseShop();
+    if (!Field.IsNull()) {
+        Field->StopPlay();
+        Field->Show(false, 0, kMenuFade);
         // The sand box and the gem bar fade with the board.
-        if (!Game.Field->GetDune().IsNull())
-            Game.Field->GetDune()->Create(0, kMenuFade);
-        if (!Game.GemsBar.IsNull())
-            Game.GemsBar->Start(0, kMenuFade);
-        Game.Field->GetTotems().Show(0, kMenuFade);
-        Game.Field->GetTotems().FadeOutAll(kMenuFade);
+        if (!Field->GetDune().IsNull())
+            Field->GetDune()->Create(0, kMenuFade);
+        if (!GemsBar.IsNull())
+            GemsBar->Start(0, kMenuFade);
+        Field->GetTotems().Show(0, kMenuFade);
+        Field->GetTotems().FadeOutAll(kMenuFade);
     }
-    if (!Game.CapSlot.IsNull())
-        Game.CapSlot->Clear();
-    Game.GameScreens().HideCard();
-    Game.GameTutorial().DropTip();
-    Game.GameScreens().ShowLevelHud(false);
-    if (Game.Screens.IsNull())
+    if (!CapSlot.IsNull())
+        CapSlot->Clear();
+    Hud.HideCard();
+    Tutorial.DropTip();
+    Hud.ShowLevelHud(false);
+    if (Screens.IsNull())
         return;
-    Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kQuest), kMenuFade);
-    Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kNewLevel), kMenuFade);
-    Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kStatistics), kMenuFade);
+    Screens->FadeOut(Screens->Form(CScreensManager::kQuest), kMenuFade);
+    Screens->FadeOut(Screens->Form(CScreensManager::kNewLevel), kMenuFade);
+    Screens->FadeOut(Screens->Form(CScreensManager::kStatistics), kMenuFade);
 }
 
 int32_t CGameMenus::OfferHighScore() {
-    if (Game.GamePlayerData().HighScoreRow() < 0 || Game.Screens.IsNull())
+    if (PlayerData.HighScoreRow() < 0 || Screens.IsNull())
         return 0;
-    CScreensManager& s = *Game.Screens;
-    s.MarkNewHighScore(Game.GamePlayerData().TakeHighScoreRow());
+    CScreensManager& s = *Screens;
+    s.MarkNewHighScore(PlayerData.TakeHighScoreRow());
     s.ShowMessageBox(GetString(txt::kHighScoreTitle).c_str(), GetString(txt::kHighScore).c_str(),
                      CScreensManager::kSetOk, CScreensManager::kPurposeHighScore);
     s.FadeOut(s.Form(CScreensManager::kMainMenu), kMenuFade);
@@ -231,59 +245,58 @@ int32_t CGameMenus::OfferHighScore() {
 }
 
 void CGameMenus::ChooseQuest() {
-    if (Game.Screens.IsNull())
+    if (Screens.IsNull())
         return;
-    Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kMainMenu), kMenuFade);
-    if (!Game.GameContinue().OfferContinue())
-        Game.GameContinue().AskNewQuest();
+    Screens->FadeOut(Screens->Form(CScreensManager::kMainMenu), kMenuFade);
+    if (!Continue.OfferContinue())
+        Continue.AskNewQuest();
 }
 
 void CGameMenus::BeginNewQuest(int32_t difficulty) {
-    Game.GameFlow().SetDifficulty(difficulty);
-    Game.GameFlow().StartNewQuest();
-    Game.GameStory().ShowStory();
-    Game.GameLoader().StagePlayTextures();
-    StageQuestMap(Game.GameFlow().Level());
+    Flow.SetDifficulty(difficulty);
+    Flow.StartNewQuest();
+    Story.ShowStory();
+    Loader.StagePlayTextures();
+    StageQuestMap(Flow.Level());
 }
 
 void CGameMenus::ShowLevelResults() {
     Results = 1;
     // The results replace the level's card; a fading card would show through.
-    Game.GameScreens().HideCard();
-    if (Game.Screens.IsNull() || Game.Field.IsNull()) {
+    Hud.HideCard();
+    if (Screens.IsNull() || Field.IsNull()) {
         Results = 2;
         return;
     }
-    CScreensManager& s = *Game.Screens;
-    const CCounterSet& level = Game.Field->GetCounters().Sets[kLevelTotals];
-    const size_t index = static_cast<size_t>(Game.GameFlow().Level() - 1);
+    CScreensManager& s = *Screens;
+    const CCounterSet& level = Field->GetCounters().Sets[kLevelTotals];
+    const size_t index = static_cast<size_t>(Flow.Level() - 1);
     const auto best = [&](const CLevelBestTable* t) {
         return t && index < t->Values.size() ? t->Values[index] : 0;
     };
     const std::string values[] = {
         std::to_string(level.Get(kScoreCounter) - TimeBonus), std::to_string(TimeBonus),
-        std::to_string(Game.Field->GetCounters().Sets[kQuestTotals].Get(kScoreCounter)),
-        FormatWholeSeconds(Game.GamePlayerData().PlayedSeconds()),
-        std::to_string(best(Game.GamePlayerData().BestScores()))};
+        std::to_string(Field->GetCounters().Sets[kQuestTotals].Get(kScoreCounter)),
+        FormatWholeSeconds(PlayerData.PlayedSeconds()),
+        std::to_string(best(PlayerData.BestScores()))};
     const std::string holder =
-        Game.GamePlayerData().BestTimes() && index < Game.GamePlayerData().BestTimes()->Names.size()
-            ? Game.GamePlayerData().BestTimes()->Names[index]
+        PlayerData.BestTimes() && index < PlayerData.BestTimes()->Names.size()
+            ? PlayerData.BestTimes()->Names[index]
             : "";
-    const std::string more[] = {FormatWholeSeconds(best(Game.GamePlayerData().BestTimes())),
+    const std::string more[] = {FormatWholeSeconds(best(PlayerData.BestTimes())),
                                 holder,
                                 std::to_string(level.Get(kChainCounter)),
                                 std::to_string(level.Get(kRowsCounter)),
                                 std::to_string(level.Get(kTokensCounter)),
                                 std::to_string(level.Get(kFrenzyCounter))};
-    s.ShowResults(values, more,
-                  Game.GamePlayerData().NewTimeRecord() || Game.GamePlayerData().NewScoreRecord());
+    s.ShowResults(values, more, PlayerData.NewTimeRecord() || PlayerData.NewScoreRecord());
     s.FadeIn(s.Form(CScreensManager::kStatistics), kMenuFade);
     // What follows the results is made ready while they show: the awards
     // won, and the shop when a quest level leads on to it.
-    if (!Game.Trophies.IsNull() && Game.Trophies->HasPending())
+    if (!Trophies.IsNull() && Trophies->HasPending())
         s.StageTrophies();
-    if (Game.GameFlow().ShopFollows() && !Game.Shop.IsNull())
-        Game.Shop->StagePage();
+    if (Flow.ShopFollows() && !Shop.IsNull())
+        Shop->StagePage();
 }
 
 void CGameMenus::LeaveResults() {
@@ -300,38 +313,38 @@ void CGameMenus::StartQuestLevel() {
 }
 
 void CGameMenus::StageQuestMap(int32_t level) {
-    if (Game.Screens.IsNull())
+    if (Screens.IsNull())
         return;
     int32_t stage = 1, inStage = 1;
     CLevelRules::SplitLevel(level, stage, inStage);
-    Game.Screens->StageMapTextures(stage, stage > 1 && inStage == 1 ? stage - 2 : -1);
+    Screens->StageMapTextures(stage, stage > 1 && inStage == 1 ? stage - 2 : -1);
 }
 
 void CGameMenus::ShowQuestMap(int32_t beforeStep) {
-    Game.GameFlow().ShowMenus();
-    Game.GameLoader().StagePlayTextures();
-    Game.GameStory().StartMapStep(beforeStep);
-    Game.GameFlow().RequestMusic(kMusicStoryline);
-    if (Game.Screens.IsNull())
+    Flow.ShowMenus();
+    Loader.StagePlayTextures();
+    Story.StartMapStep(beforeStep);
+    Flow.RequestMusic(kMusicStoryline);
+    if (Screens.IsNull())
         return;
     int32_t stage = 1, inStage = 1;
-    CLevelRules::SplitLevel(Game.GameFlow().Level(), stage, inStage);
-    Game.Screens->RecreateMapDiffTextures(stage);
-    Game.Screens->SetMapLevelLabel(Game.GameFlow().Level(), beforeStep);
+    CLevelRules::SplitLevel(Flow.Level(), stage, inStage);
+    Screens->RecreateMapDiffTextures(stage);
+    Screens->SetMapLevelLabel(Flow.Level(), beforeStep);
     // A new stage opens with the newspaper page of the one just finished;
     // its Continue leads on to the map.
     if (stage > 1 && inStage == 1 && !NewspaperShown) {
         NewspaperShown = 1;
-        Game.Screens->ShowNewspaperPage(stage - 2);
-        Game.Screens->FadeIn(Game.Screens->Form(CScreensManager::kNewspaper), kMenuFade);
+        Screens->ShowNewspaperPage(stage - 2);
+        Screens->FadeIn(Screens->Form(CScreensManager::kNewspaper), kMenuFade);
         return;
     }
-    Game.Screens->FadeIn(Game.Screens->Form(CScreensManager::kMap), kMenuFade);
+    Screens->FadeIn(Screens->Form(CScreensManager::kMap), kMenuFade);
 }
 
 int32_t CGameMenus::OnMenuClick(int32_t id) {
-    CScreensManager& s = *Game.Screens;
-    if (Game.GameShop().OnShopClick(id) || Game.GameStory().OnStoryClick(id))
+    CScreensManager& s = *Screens;
+    if (GameShop.OnShopClick(id) || Story.OnStoryClick(id))
         return 0;
     switch (id) {
     case ctl::kMainMenuPlay:
@@ -343,10 +356,10 @@ int32_t CGameMenus::OnMenuClick(int32_t id) {
     case ctl::kMainMenuQuit:
         return 1;
     case ctl::kMainMenuTrophies:
-        Game.GameTrophies().OpenTrophies(kTrophiesFromMenu);
+        GameTrophies.OpenTrophies(kTrophiesFromMenu);
         break;
     case ctl::kTrophiesClose:
-        Game.GameTrophies().CloseTrophies();
+        GameTrophies.CloseTrophies();
         break;
     case ctl::kGameMenuResume:
         CloseGameMenu();
@@ -356,21 +369,21 @@ int32_t CGameMenus::OnMenuClick(int32_t id) {
         break;
     case ctl::kGameMenuSaveQuit:
         CloseGameMenu();
-        Game.SaveQuest();
+        PlayerData.SaveQuest();
         break;
     case ctl::kStartQuestContinue:
-        Game.GameContinue().ResumeQuest();
+        Continue.ResumeQuest();
         break;
     case ctl::kOptionsOk:
         ApplyOptions();
         break;
     case ctl::kMapPlay:
-        Game.GameStory().FinishMapStep();
+        Story.FinishMapStep();
         s.FadeOut(s.Form(CScreensManager::kMap), kMenuFade);
-        Game.GameFlow().StartLevel(Game.GameFlow().Level());
+        Flow.StartLevel(Flow.Level());
         break;
     case ctl::kMapMenu:
-        Game.GameStory().FinishMapStep();
+        Story.FinishMapStep();
         s.FadeOut(s.Form(CScreensManager::kMap), kMenuFade);
         ShowMainMenu();
         break;
@@ -384,11 +397,11 @@ int32_t CGameMenus::OnMenuClick(int32_t id) {
             Results = 2;
         break;
     case ctl::kWinContinue:
-        Game.GameFlow().CloseGameEnd();
+        Flow.CloseGameEnd();
         break;
     case ctl::kMsgBoxOk:
         if (s.MessageBoxPurpose() == CScreensManager::kPurposeGameOver)
-            Game.GameFlow().CloseGameOver();
+            Flow.CloseGameOver();
         else if (s.MessageBoxPurpose() == CScreensManager::kPurposeLevelNotice)
             s.Form(CScreensManager::kStartQuest)
                 ->SetEnabled(1); // the notice over the continue dialog was read
@@ -401,7 +414,7 @@ int32_t CGameMenus::OnMenuClick(int32_t id) {
     case ctl::kMsgBoxYes:
     case ctl::kMsgBoxNo:
         if (s.MessageBoxPurpose() == CScreensManager::kPurposeNewQuest)
-            Game.GameContinue().AskNewQuest();
+            Continue.AskNewQuest();
         else if (s.MessageBoxPurpose() == CScreensManager::kPurposeDifficulty)
             BeginNewQuest(id == ctl::kMsgBoxYes ? 1 : 0);
         break;

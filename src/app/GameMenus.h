@@ -6,13 +6,54 @@
 // the stage's newspaper page came before the map, and the won level's time
 // bonus the results show.
 #include <cstdint>
+#include <string>
 
-class CGame;
+#include "engine/SharedPtr.h"
+
+class CBackgroundsManager;
+class CCapSlot;
+class CGameChallenges;
+class CGameContinue;
+class CGameFlow;
+class CGameLoader;
+class CGamePlayerData;
+class CGameQuit;
+class CGameScreens;
+class CGameShop;
+class CGameStory;
+class CGameTrophies;
+class CGameTutorial;
+class CGameVideo;
+class CGemsBar;
+class CMusicPlayer;
+class CPlayField;
+class CScreensManager;
+class CShopScreen;
+class CSoundBank;
+class CTrophies;
+struct CGraphicsOptions;
+struct CPointerPosition;
+struct CSoundOptions;
 struct CUxEvent;
 
 class CGameMenus {
 public:
-    explicit CGameMenus(CGame& game);
+    // The game's board, hand, gem bar, backdrops, screens, shop screen,
+    // awards, sounds and music (made later, at Init); the sound and graphics
+    // options it writes on the options' OK and the file they are kept in; the
+    // pointer the game reads; and the parts the menus lead to.
+    CGameMenus(const CSharedPtr<CPlayField>& field, const CSharedPtr<CCapSlot>& capSlot,
+               const CSharedPtr<CGemsBar>& gemsBar,
+               const CSharedPtr<CBackgroundsManager>& backgrounds,
+               const CSharedPtr<CScreensManager>& screens, const CSharedPtr<CShopScreen>& shop,
+               const CSharedPtr<CTrophies>& trophies, const CSharedPtr<CSoundBank>& soundBank,
+               const CSharedPtr<CMusicPlayer>& music, CSoundOptions& sound,
+               CGraphicsOptions& graphics, const std::string& optionsPath,
+               const CPointerPosition& cursor, CGameFlow& flow, CGameStory& story,
+               CGamePlayerData& playerData, CGameVideo& video, CGameQuit& quit,
+               CGameChallenges& challenges, CGameShop& gameShop, CGameScreens& hud,
+               CGameTutorial& tutorial, CGameContinue& gameContinue, CGameLoader& loader,
+               CGameTrophies& gameTrophies);
     CGameMenus(const CGameMenus&) = delete;
     CGameMenus& operator=(const CGameMenus&) = delete;
 
@@ -66,7 +107,31 @@ public:
     void StageQuestMap(int32_t level);
 
 private:
-    CGame& Game;
+    const CSharedPtr<CPlayField>& Field;
+    const CSharedPtr<CCapSlot>& CapSlot;
+    const CSharedPtr<CGemsBar>& GemsBar;
+    const CSharedPtr<CBackgroundsManager>& Backgrounds;
+    const CSharedPtr<CScreensManager>& Screens;
+    const CSharedPtr<CShopScreen>& Shop;
+    const CSharedPtr<CTrophies>& Trophies;
+    const CSharedPtr<CSoundBank>& SoundBank;
+    const CSharedPtr<CMusicPlayer>& Music;
+    CSoundOptions& Sound;
+    CGraphicsOptions& Graphics;
+    const std::string& OptionsPath;
+    const CPointerPosition& Cursor;
+    CGameFlow& Flow;
+    CGameStory& Story;
+    CGamePlayerData& PlayerData;
+    CGameVideo& Video;
+    CGameQuit& Quit;
+    CGameChallenges& Challenges;
+    CGameShop& GameShop;
+    CGameScreens& Hud;
+    CGameTutorial& Tutorial;
+    CGameContinue& Continue;
+    CGameLoader& Loader;
+    CGameTrophies& GameTrophies;
     int32_t MenuOpen = 0;       // the in-level menu is open
     int32_t OptionsFrom = 0;    // 1 when the options were opened from it
     int32_t Results = 0;        // a level's results: 1 on their form, 2 read

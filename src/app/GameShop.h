@@ -2,16 +2,26 @@
 // The shop between quest levels and the upgrades a level starts with: the
 // shop is made at Init, opened after a won level (or a restored copy), left
 // for the map of the next level, and it holds the Golden Stars and the tiers
-// bought that the quest record follows. The shop screen itself (CGame::Shop)
-// stays on the game with the other screens made once at Init; this part owns
-// no state of its own.
+// bought that the quest record follows. The shop screen itself stays in the
+// game's resources with the other screens made once at Init; this part makes
+// it there and owns no state of its own.
 #include <cstdint>
 
-class CGame;
+class CGameFlow;
+class CGameMenus;
+class CGamePlayerData;
+class CGameTutorial;
+struct CGameResources;
 
 class CGameShop {
 public:
-    explicit CGameShop(CGame& game);
+    // The game's resources, where it makes the shop screen at Init from the
+    // screens, the board, the layers, fonts and textures, and where it reads
+    // the shop screen, the screens and the pointer after; the player's data
+    // that keeps the quest record, the flow, the menus whose map follows the
+    // shop, and the tutorial whose tip points at the shop.
+    CGameShop(CGameResources& resources, CGamePlayerData& playerData, CGameFlow& flow,
+              CGameMenus& menus, CGameTutorial& tutorial);
     CGameShop(const CGameShop&) = delete;
     CGameShop& operator=(const CGameShop&) = delete;
 
@@ -43,5 +53,9 @@ public:
     int32_t OnShopClick(int32_t id);
 
 private:
-    CGame& Game;
+    CGameResources& Resources;
+    CGamePlayerData& PlayerData;
+    CGameFlow& Flow;
+    CGameMenus& Menus;
+    CGameTutorial& Tutorial;
 };
