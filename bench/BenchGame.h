@@ -367,7 +367,7 @@ private:
             g.Update(kStep);
         }
         if (scene_ == kBonus) {
-            g.StartBonusLevel(1, 1); // the first of the schedule: the Accuracy challenge
+            g.GameChallenges().StartBonusLevel(1, 1); // the first of the schedule: the Accuracy challenge
             Steps(30);
             g.GameChallenges().BeginBonusRounds();
         }

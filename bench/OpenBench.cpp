@@ -187,7 +187,7 @@ std::vector<Step> Walk() {
         // level's win starts it.
         {"level 2's card", false, menu(ctl::kMapPlay), card},
         {"level 2", false, ClickAway, play},
-        {"bonus", true, [](CGame& g) { g.StartBonusLevel(1, 1); },
+        {"bonus", true, [](CGame& g) { g.GameChallenges().StartBonusLevel(1, 1); },
          [](const CGame& g) {
              return InPlay(g, kSubBonus) && g.GameFlow().ModeTime() > kUntilClicked;
          }},

@@ -479,40 +479,8 @@ int32_t CGame::OnChar(uint32_t ch) {
     return GameInput().OnChar(ch);
 }
 
-void CGame::StartGameEnd() {
-    GameFlow().StartGameEnd();
-}
-
-void CGame::StartBonusLevel(int32_t textKey, int32_t group) {
-    GameChallenges().StartBonusLevel(textKey, group);
-}
-
 void CGame::SaveOnExit() {
     GamePlayerData().SaveOnExit();
-}
-
-void CGame::SaveQuest() {
-    GamePlayerData().SaveQuest();
-}
-
-int32_t CGame::SubmitHighScore(int32_t score) {
-    return GamePlayerData().SubmitHighScore(score);
-}
-
-void CGame::RecordLevelResults() {
-    GamePlayerData().RecordLevelResults();
-}
-
-bool CGame::SaveVideoOptions() {
-    return GamePlayerData().SaveVideoOptions();
-}
-
-int32_t CGame::CheckQuestTrophies() {
-    return GameTrophies().CheckQuestTrophies();
-}
-
-int32_t CGame::CheckPlayTrophies(int32_t withChain) {
-    return GameTrophies().CheckPlayTrophies(withChain);
 }
 
 // ---------------------------------------------------------------------------

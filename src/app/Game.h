@@ -5,11 +5,12 @@
 // one frame step per main-loop tick and turns the player's input and the play
 // field's events into the quest's flow.
 //
-// The rest of the game is cut into parts, each a class of its own
-// (CGame<Part> in Game<Part>.h/.cpp, listed at the end of the class) that
-// keeps its state and says what it owns; the game makes them and hands each
-// itself. Game.cpp holds the construction, PreInit, the splash and the frame.
-//
+// The game is its resources (CGameResources: what the loader makes and the
+// parts share) and its parts, each a class of its own (CGame<Part> in
+// Game<Part>.h/.cpp) that keeps its state and says what it owns. The game
+// makes the parts together and hands each the holders and the other parts it
+// uses. Game.cpp holds the construction, PreInit, the splash and the frame.
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -118,16 +119,6 @@ public:
     int32_t OnRButtonDown(int32_t px, int32_t py);
     int32_t OnKeyDown(uint32_t vk);
     int32_t OnChar(uint32_t ch);
-    // After the last level: the chest finale, then the closing page.
-    void StartGameEnd();
-    // textKey 1..8 ("Bonus Level %d"), group 1 or 2.
-    void StartBonusLevel(int32_t textKey, int32_t group);
-    int32_t SubmitHighScore(int32_t score);
-    void RecordLevelResults();
-    void SaveQuest();
-    bool SaveVideoOptions();
-    int32_t CheckQuestTrophies();
-    int32_t CheckPlayTrophies(int32_t withChain);
 
     // ---- What the game owns but its parts do not share ----
     std::array<CSharedPtr<CTexture>, 2> SplashPictures;

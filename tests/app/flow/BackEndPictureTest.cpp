@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/GameChallenges.h"
 #include "app/flow/FlowHarness.h"
 #include "engine/Renderer.h"
 #include "platform/Rand15.h"
@@ -187,7 +188,7 @@ bool Cascade(FlowHarness& h) {
 bool Bonus(FlowHarness& h) {
     if (!InPlay(h))
         return false;
-    h.Game().StartBonusLevel(1, 1);
+    h.Game().GameChallenges().StartBonusLevel(1, 1);
     return h.RunUntil([&] { return h.Game().GameFlow().SubState() == kSubBonus; }, 5.0f) &&
            (h.Frames(30), true);
 }

@@ -216,7 +216,7 @@ TEST(BonusLevels, ChallengesAreLostOnTimeOrWrongAnswers) {
     for (int32_t key : {5, 6, 8}) {
         SCOPED_TRACE(key);
         g.GameFlow().SetLevel(5 * key);
-        g.StartBonusLevel(key, 2);
+        g.GameChallenges().StartBonusLevel(key, 2);
         ASSERT_EQ(g.GameFlow().SubState(), kSubBonus);
         EXPECT_EQ(g.GameChallenges().BonusGroup(), 2);
         h.Frames(12);
@@ -241,7 +241,7 @@ TEST(BonusLevels, ChallengesAreLostOnTimeOrWrongAnswers) {
 
     // The Attention challenge with the wrong cup every time.
     g.GameFlow().SetLevel(35);
-    g.StartBonusLevel(7, 2);
+    g.GameChallenges().StartBonusLevel(7, 2);
     ASSERT_EQ(g.GameChallenges().BonusKind(), kBonusAttention);
     h.Frames(12);
     h.Click(0.0f, 0.0f);
@@ -271,7 +271,7 @@ TEST(BonusLevels, ReactionMissesCostTime) {
     CGame& g = h.Game();
     CPlayField& f = h.Field();
     g.GameFlow().SetLevel(20);
-    g.StartBonusLevel(4, 1);
+    g.GameChallenges().StartBonusLevel(4, 1);
     ASSERT_EQ(g.GameChallenges().BonusKind(), kBonusReaction);
     h.Frames(12);
     h.Click(0.0f, 0.0f);
@@ -297,7 +297,7 @@ TEST(BonusLevels, AccuracyTokensAreGemsThatLandInSight) {
     FlowHarness h(37);
     START_GAME(h);
     h.Game().GameFlow().SetLevel(5);
-    h.Game().StartBonusLevel(1, 1);
+    h.Game().GameChallenges().StartBonusLevel(1, 1);
     h.Frames(12);
     h.Click(0.0f, 0.0f);
     const CSharedPtr<CArcadeGame>& game = h.Field().GetArcade();

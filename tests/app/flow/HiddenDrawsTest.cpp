@@ -137,7 +137,7 @@ TEST_P(HiddenDraws, LeftOutWithoutChangingThePicture) {
         EXPECT_GT(level.skipped, 10000u * level.frames);
     }
 
-    g.StartBonusLevel(1, 1);
+    g.GameChallenges().StartBonusLevel(1, 1);
     h.Frames(30);
     g.GameChallenges().BeginBonusRounds();
     Tally bonus;

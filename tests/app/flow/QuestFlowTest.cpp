@@ -300,7 +300,7 @@ TEST(QuestFlow, TheResultsShowTheLevelTimeTheRecordKeeps) {
             c.Sets[2].AddFloat(r.played, 1);
         });
         SetTimeRecordOnDisk(g, 1, 3600);
-        g.RecordLevelResults();
+        g.GamePlayerData().RecordLevelResults();
         g.GameMenus().ShowLevelResults();
         EXPECT_EQ(g.GamePlayerData().NewTimeRecord(), 1) << r.played;
         EXPECT_EQ(CScreensManager::WindowText(s.ResultsFigures()[3]), r.shown) << r.played;

@@ -323,7 +323,7 @@ TEST(ScreenShots, DISABLED_MainMenuAfterABonusLevel) {
     CGame& g = h.Game();
     g.GamePlayerData().SetQuestTutorial(0);
     g.GameFlow().SetLevel(5);
-    g.StartBonusLevel(1, 1);
+    g.GameChallenges().StartBonusLevel(1, 1);
     ASSERT_TRUE(ScriptedPlayer(h).PlayBonus(200.0f));
     ASSERT_TRUE(h.BackToMap() &&
                 h.ClickControl(g.Screens->Form(CScreensManager::kMap), ctl::kMapMenu) &&

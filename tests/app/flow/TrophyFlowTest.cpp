@@ -355,7 +355,7 @@ TEST(TrophyFlow, RecordsAndRanksCountOnlyWhatTheScoreBeats) {
         g.GamePlayerData().BestScores()->Values[static_cast<size_t>(g.GameFlow().Level() - 1)];
     for (const auto& [score, isNew] : {std::pair{record, 0}, {record + 1, 1}}) {
         h.EditCounters([&](CProfileCounters& c) { c.Sets[2].Counters[0] = score; });
-        g.RecordLevelResults();
+        g.GamePlayerData().RecordLevelResults();
         EXPECT_EQ(g.GamePlayerData().NewScoreRecord(), isNew) << score << " against " << record;
     }
     // Just above the second row earns the second place's trophy, above the
@@ -363,7 +363,7 @@ TEST(TrophyFlow, RecordsAndRanksCountOnlyWhatTheScoreBeats) {
     const auto rankAward = [&](int32_t score) {
         g.Trophies->Pending.clear();
         h.EditCounters([&](CProfileCounters& c) { c.Sets[1].Counters[0] = score; });
-        g.CheckQuestTrophies();
+        g.GameTrophies().CheckQuestTrophies();
         for (const auto& [trophy, level] : g.Trophies->Pending)
             if (trophy == CTrophies::kRank)
                 return level;
