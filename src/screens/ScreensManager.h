@@ -240,6 +240,8 @@ public:
     void SetClampedFraction(float f);
     static void SetWindowsAlpha(const CWindowList& windows, float a);
     static void SetWindowsVisible(const CWindowList& windows, int32_t flag);
+    // Shows (non-zero) or hides one control; an empty handle is left.
+    static void SetWindowVisible(const CSharedPtr<CUxWindow>& window, int32_t flag);
     static void ResetWindowsPointerState(const CWindowList& windows);
     // Text of a static (or button); other windows and empty handles are left.
     static void SetWindowText(const CSharedPtr<CUxWindow>& window, std::string_view text);
