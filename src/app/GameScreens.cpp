@@ -27,7 +27,7 @@ int32_t CGameScreens::CreateScreens() {
     Game.Screens = CSharedPtr<CScreensManager>(new CScreensManager(
         Game.Device, Game.SharedVertexBuffer, Game.SharedIndexBuffer, Game.TextLayer, Game.Fonts));
     Game.Screens->UseScoreTables(&Game.Scores);
-    if (!Game.Screens->LoadForms(&Game.Paths, &Game.Layout, &Game.GameFlow().LevelParams()))
+    if (!Game.Screens->LoadForms(&Game.Paths, &Game.Layout))
         return Game.GameLoader().Fail("Unable to create forms");
     Game.Renderer->SetFormsDrawer(Game.Screens);
     return 1;

@@ -42,7 +42,6 @@
 class CBitmapFont;
 struct CDataPaths;
 class CIndexBuffer;
-class CLevelParams;
 class CProfileList;
 class CQuestFieldLayout;
 class CRenderDevice;
@@ -216,7 +215,7 @@ public:
     // ---- Loading (ScreensManager.cpp) ----
     // Textures.lst, the forms manager, the 26 forms with their controls, the
     // story. 1 loaded; 0 failed (the reason is in the object log). Once.
-    int32_t LoadForms(CDataPaths* paths, CQuestFieldLayout* layout, const CLevelParams* params);
+    int32_t LoadForms(CDataPaths* paths, CQuestFieldLayout* layout);
     // The 40 story pages; 1 read, 0 when the file cannot be opened (the pages
     // then stay empty).
     int32_t LoadStory(const char* path);
@@ -745,7 +744,6 @@ private:
     CSharedPtr<CTexture> MapPictureTexture;
     CDataPaths* DataPaths = nullptr;
     CQuestFieldLayout* QuestLayout = nullptr;
-    const CLevelParams* LevelParams = nullptr;
     int32_t CountersFrozen = 0;
     std::vector<CFadeEntry> Fades;
     std::vector<CWindowGroup> WindowEffects;
