@@ -61,10 +61,6 @@ enum : int32_t {
 constexpr size_t kQuestTotals = 1;
 constexpr size_t kLevelTotals = 2;
 
-CUxCheckbox* Checkbox(const CSharedPtr<CUxWindow>& w) {
-    return dynamic_cast<CUxCheckbox*>(w.Get());
-}
-
 float SliderValue(const CSharedPtr<CUxWindow>& w, float fallback) {
     const auto* s = dynamic_cast<const CUxScroller*>(w.Get());
     return s ? s->Value : fallback;
@@ -118,14 +114,10 @@ void CGameMenus::OpenOptions(int32_t fromGameMenu) {
         return;
     OptionsFrom = fromGameMenu;
     Game.Screens->SetVolumeSliders(Game.Sound.SoundVolume, Game.Sound.MusicVolume);
-    if (CUxCheckbox* c = Checkbox(Game.Screens->FullScreenBox()))
-        c->SetChecked(Game.GameVideo().IsFullScreen() ? 1 : 0);
-    if (CUxCheckbox* c = Checkbox(Game.Screens->CursorBox()))
-        c->SetChecked(Game.Graphics.GraphicalCursor);
-    if (CUxCheckbox* c = Checkbox(Game.Screens->TipsBox()))
-        c->SetChecked(
-            Game.GamePlayerData().Profile() && Game.GamePlayerData().Profile()->QuestTutorial ? 1
-                                                                                              : 0);
+    Game.Screens->TickOptions(
+        {Game.GameVideo().IsFullScreen() ? 1 : 0, Game.Graphics.GraphicalCursor,
+         Game.GamePlayerData().Profile() && Game.GamePlayerData().Profile()->QuestTutorial ? 1
+                                                                                           : 0});
     Game.Screens->FadeOut(fromGameMenu ? Game.Screens->Form(CScreensManager::kGameMenu)
                                        : Game.Screens->Form(CScreensManager::kMainMenu),
                           kMenuFade);
@@ -142,17 +134,18 @@ void CGameMenus::ApplyOptions() {
     HearStoredVolumes();
     bool saved = Game.Sound.Save(Game.OptionsPath);
 
-    if (const CUxCheckbox* c = Checkbox(Game.Screens->CursorBox())) {
-        Game.Graphics.GraphicalCursor = c->Checked;
-        saved = os::WriteProfileString("Graphics", "Cursor", c->Checked ? "GRAPHICAL" : "STANDARD",
+    const CScreensManager::OptionTicks ticked = Game.Screens->TickedOptions();
+    if (const std::optional<int32_t> c = ticked.GraphicalCursor) {
+        Game.Graphics.GraphicalCursor = *c;
+        saved = os::WriteProfileString("Graphics", "Cursor", *c ? "GRAPHICAL" : "STANDARD",
                                        Game.OptionsPath) &&
                 saved;
         Game.GameVideo().ApplyCursorChoice();
     }
-    if (const CUxCheckbox* c = Checkbox(Game.Screens->TipsBox()))
-        Game.GamePlayerData().SetQuestTutorial(c->Checked);
-    if (const CUxCheckbox* c = Checkbox(Game.Screens->FullScreenBox()))
-        Game.GameVideo().SwitchFullScreen(c->Checked != 0);
+    if (const std::optional<int32_t> c = ticked.Tips)
+        Game.GamePlayerData().SetQuestTutorial(*c);
+    if (const std::optional<int32_t> c = ticked.FullScreen)
+        Game.GameVideo().SwitchFullScreen(*c != 0);
     saved = Game.SaveVideoOptions() && saved;
 
     Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kOptions), kMenuFade);

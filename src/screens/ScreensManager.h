@@ -25,6 +25,7 @@
 //                        tutorial arrow and pointers
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -271,6 +272,17 @@ public:
     // room the text's control spans (from the frame's top to the buttons).
     void CentreMessageBoxText();
     void SetVolumeSliders(float sound, float music);
+    // The options form's boxes: ticked (1) or not (0). A box the form has
+    // not reads empty; an empty value leaves its box as it is.
+    struct OptionTicks {
+        std::optional<int32_t> FullScreen;
+        std::optional<int32_t> GraphicalCursor;
+        std::optional<int32_t> Tips;
+    };
+    // The options form's boxes ticked as the game's options stand.
+    void TickOptions(const OptionTicks& ticks);
+    // What the player left ticked on the options form.
+    OptionTicks TickedOptions() const;
     void FillHighScoreTable(int32_t tableIndex);
     void ShowCountIcons(int32_t n);
     void ShowIntroPage(int32_t page);

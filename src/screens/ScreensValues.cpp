@@ -248,6 +248,25 @@ void CScreensManager::SetVolumeSliders(float sound, float music) {
         m->SetValue(music);
 }
 
+void CScreensManager::TickOptions(const OptionTicks& ticks) {
+    const std::pair<const CSharedPtr<CUxWindow>&, std::optional<int32_t>> boxes[] = {
+        {OptionsControl3, ticks.FullScreen},
+        {OptionsControl4, ticks.GraphicalCursor},
+        {OptionsControl5, ticks.Tips}};
+    for (const auto& [box, ticked] : boxes)
+        if (ticked)
+            SetWindowChecked(box, *ticked);
+}
+
+CScreensManager::OptionTicks CScreensManager::TickedOptions() const {
+    const auto ticked = [](const CSharedPtr<CUxWindow>& box) -> std::optional<int32_t> {
+        if (const auto* c = dynamic_cast<const CUxCheckbox*>(box.Get()))
+            return c->Checked;
+        return std::nullopt;
+    };
+    return {ticked(OptionsControl3), ticked(OptionsControl4), ticked(OptionsControl5)};
+}
+
 void CScreensManager::MarkNewHighScore(int32_t row) {
     HighScoreNewRow = row;
     FillHighScoreTable(HighScoreTableIndex);
