@@ -61,8 +61,8 @@ enum : int32_t {
 constexpr size_t kQuestTotals = 1;
 constexpr size_t kLevelTotals = 2;
 
-float SliderValue(const CSharedPtr<CUxWindow>& w, float fallback) {
-    const auto* s = dynamic_cast<const CUxScroller*>(w.Get());
+float SliderValue(const CUxWindow* w, float fallback) {
+    const auto* s = dynamic_cast<const CUxScroller*>(w);
     return s ? s->Value : fallback;
 }
 

@@ -389,7 +389,7 @@ void CGameTutorial::PointAtSwap(const CMatchMove& move) {
         Game.Screens->TutorialParts().size() <= kGroupSwapThese ||
         Game.Screens->TutorialParts()[kGroupBox].Windows.empty() ||
         Game.Screens->TutorialParts()[kGroupSwapThese].Windows.empty() ||
-        Game.Screens->TipArrowUp().IsNull() || Game.Screens->TipPlaqueList().empty() ||
+        !Game.Screens->TipArrowUp() || Game.Screens->TipPlaqueList().empty() ||
         Game.Screens->Layout() == nullptr)
         return;
     CScreensManager& s = *Game.Screens;
@@ -500,7 +500,7 @@ void CGameTutorial::CloseTip() {
         return;
     Open = kTipNone;
     if (!Game.Screens.IsNull()) {
-        const auto* box = dynamic_cast<const CUxCheckbox*>(Game.Screens->NoTipsBox().Get());
+        const auto* box = dynamic_cast<const CUxCheckbox*>(Game.Screens->NoTipsBox());
         if (box && box->Checked && box->Visible)
             Game.GamePlayerData().SetQuestTutorial(0);
         Game.Screens->FadeOut(Game.Screens->Form(CScreensManager::kTutorial), kTipFade);

@@ -113,6 +113,10 @@ struct CScreenBox {
 };
 
 class CScreensManager : public IFormsDrawer {
+    // The shop and trophy pages of the menus drive their forms' controls.
+    friend class CShopScreen;
+    friend class CTrophies;
+
 public:
     // The forms, in loading order (the form number of each).
     enum FormNumber : int32_t {
@@ -247,6 +251,7 @@ public:
     static void SetWindowText(const CSharedPtr<CUxWindow>& window, std::string_view text);
     // The text a static shows (soft line breaks as blanks); empty for others.
     static std::string WindowText(const CSharedPtr<CUxWindow>& window);
+    static std::string WindowText(const CUxWindow* window);
     static void SetWindowChecked(const CSharedPtr<CUxWindow>& window, int32_t checked);
     void SetCounter(int32_t value, int32_t animate);
     void InitHudCounters(int32_t value, int32_t lives, float timeFraction);
@@ -268,10 +273,15 @@ public:
     void TellNotSaved(ENotSaved what, const std::string& gamePath, int error);
     // Where the letters of a control's text lie; false when it shows none.
     static bool TextInk(const CSharedPtr<CUxWindow>& window, CScreenBox& ink);
+    static bool TextInk(const CUxWindow* window, CScreenBox& ink);
     // The message box's title and text as one block, in the middle of the
     // room the text's control spans (from the frame's top to the buttons).
     void CentreMessageBoxText();
     void SetVolumeSliders(float sound, float music);
+    // The shop's line that tells of the item under the pointer, and its
+    // count of the stars in the bank.
+    void SetShopHelpText(std::string_view text);
+    void SetShopStarsText(std::string_view text);
     // The options form's boxes: ticked (1) or not (0). A box the form has
     // not reads empty; an empty value leaves its box as it is.
     struct OptionTicks {
@@ -353,6 +363,8 @@ public:
     void UpdateWelcomeText();
     void PrepareNewProfileForm(const char* name, int32_t cancelAllowed);
     void SetStartQuestText(int32_t level, int32_t mode);
+    // No saved quest to go on with: the start form names no level.
+    void ClearStartQuestText();
     // The tip box with its pointer's tip at (x, y): pointing up out of the
     // box below it in the upper half of the screen, down out of the box
     // above it in the lower half; or as `up` says.
@@ -398,29 +410,29 @@ public:
     const std::vector<std::string>& Story() const { return StoryPages; }
     // The players' folder as the profile list reads it.
     const CSharedPtr<CProfileList>& Profiles() const { return ProfileList; }
-    const CSharedPtr<CUxWindow>& WelcomeLine() const { return MainMenuControl1; }
-    const CSharedPtr<CUxWindow>& VersionLine() const { return VersionLabel; }
+    const CUxWindow* WelcomeLine() const { return MainMenuControl1.Get(); }
+    const CUxWindow* VersionLine() const { return VersionLabel.Get(); }
     const CSharedPtr<CTexture>& LogoTexture() const { return LogoTextureA; }
-    const CSharedPtr<CUxWindow>& WebsiteLink() const { return WebsiteButton; }
-    const CSharedPtr<CUxWindow>& LogoA() const { return LogoPictureA; }
-    const CSharedPtr<CUxWindow>& LogoNA() const { return LogoPictureNA; }
+    const CUxWindow* WebsiteLink() const { return WebsiteButton.Get(); }
+    const CUxWindow* LogoA() const { return LogoPictureA.Get(); }
+    const CUxWindow* LogoNA() const { return LogoPictureNA.Get(); }
     // The adviser's counter and its checkbox on the level screen.
     const CSharedPtr<CUxWindow>& AdviserCounter() const { return QuestControl1; }
     const CSharedPtr<CUxWindow>& AdviserCheck() const { return QuestCheckControl; }
     // The timer dial's quarters and its hands (shadow, hand).
     const CWindowList& TimerDial() const { return TimerDialQuads; }
     const CWindowList& TimerHands() const { return TimerDialHands; }
-    const CSharedPtr<CUxWindow>& CounterText() const { return CounterLabel; }
-    const CSharedPtr<CUxWindow>& LivesText() const { return LivesLabel; }
+    const CUxWindow* CounterText() const { return CounterLabel.Get(); }
+    const CUxWindow* LivesText() const { return LivesLabel.Get(); }
     const CWindowList& AlarmMarkers() const { return QuestMarkers; }
-    const CSharedPtr<CUxWindow>& MapPictureHolder() const { return QuestControl9; }
+    const CUxWindow* MapPictureHolder() const { return QuestControl9.Get(); }
     // The level card: its title and text, its plaques and the one shown.
     const CWindowList& LevelPanelTexts() const { return LevelPanelWindows; }
     const CWindowList& LevelPanelPlaques() const { return LevelPanelFrames; }
-    const CSharedPtr<CUxWindow>& LevelPanelPlaque() const { return LevelPanelFrame; }
+    const CUxWindow* LevelPanelPlaque() const { return LevelPanelFrame.Get(); }
     const CWindowList& HudParts() const { return HudWindows; }
     const CWindowList& LastLifeMarks() const { return LastLifeMarkers; }
-    const CSharedPtr<CUxWindow>& HudCard() const { return HudControl203; }
+    const CUxWindow* HudCard() const { return HudControl203.Get(); }
     // The timer dial's fraction shown and the one it eases to.
     float DialShown() const { return EasedCurrent; }
     float DialTarget() const { return EasedTarget; }
@@ -432,11 +444,11 @@ public:
     }
     const CWindowList& ResultsFigures() const { return StatisticsList200; }
     // The shop form's controls the shop page drives.
-    const CSharedPtr<CUxWindow>& ShopMist() const { return ShopBackground; }
-    const CSharedPtr<CUxWindow>& ShopHelpText() const { return ShopControl1; }
-    const CSharedPtr<CUxWindow>& ShopRays() const { return ShopControl6; }
-    const CSharedPtr<CUxWindow>& ShopBank() const { return ShopControl7; }
-    const CSharedPtr<CUxWindow>& ShopStars() const { return ShopStarCount; }
+    const CUxWindow* ShopMist() const { return ShopBackground.Get(); }
+    const CUxWindow* ShopHelpText() const { return ShopControl1.Get(); }
+    const CUxWindow* ShopRays() const { return ShopControl6.Get(); }
+    const CUxWindow* ShopBank() const { return ShopControl7.Get(); }
+    const CUxWindow* ShopStars() const { return ShopStarCount.Get(); }
     const std::vector<CWindowGroup>& ShopCountGroups() const { return ShopGroups100; }
     const std::vector<CWindowGroup>& ShopBonusGroups() const { return ShopGroups60; }
     const CWindowList& ShopSellButtons() const { return ShopItemList20; }
@@ -449,51 +461,51 @@ public:
     const std::vector<uint32_t>& ShopTintsB() const { return ShopTintColoursB; }
     const CWindowList& ShopTintedC() const { return ShopTintWindowsC; }
     const std::vector<uint32_t>& ShopTintsC() const { return ShopTintColoursC; }
-    const CSharedPtr<CUxWindow>& MapStoryText() const { return MapControl1; }
-    const CSharedPtr<CUxWindow>& MapLevelLabel() const { return MapControl10; }
-    const CSharedPtr<CUxWindow>& MapStoryFrame() const { return MapStoryBox; }
+    const CUxWindow* MapStoryText() const { return MapControl1.Get(); }
+    const CUxWindow* MapLevelLabel() const { return MapControl10.Get(); }
+    const CUxWindow* MapStoryFrame() const { return MapStoryBox.Get(); }
     const std::array<CWindowList, 4>& MapStageSeals() const { return MapLists2; }
     const std::array<CWindowList, kMapStages>& MapMarkers() const { return MapStageMarkers; }
     const CWindowList& MapStageNames() const { return MapList11; }
-    const CSharedPtr<CUxWindow>& MapFlagShadow() const { return MapControl30; }
-    const CSharedPtr<CUxWindow>& MapFlag() const { return MapControl31; }
-    const CSharedPtr<CUxWindow>& LevelCaption() const { return NewLevelCaption; }
-    const CSharedPtr<CUxWindow>& MemoryTitle() const { return MemoryCaption; }
-    const CSharedPtr<CUxWindow>& MemoryRound() const { return MemoryRoundCaption; }
-    const CSharedPtr<CUxWindow>& ArcadeTitle() const { return ArcadeCaption; }
-    const CSharedPtr<CUxWindow>& ThimblesTitle() const { return ThimblesCaption; }
-    const CSharedPtr<CUxWindow>& BlinkerTitle() const { return BlinkerCaption; }
+    const CUxWindow* MapFlagShadow() const { return MapControl30.Get(); }
+    const CUxWindow* MapFlag() const { return MapControl31.Get(); }
+    const CUxWindow* LevelCaption() const { return NewLevelCaption.Get(); }
+    const CUxWindow* MemoryTitle() const { return MemoryCaption.Get(); }
+    const CUxWindow* MemoryRound() const { return MemoryRoundCaption.Get(); }
+    const CUxWindow* ArcadeTitle() const { return ArcadeCaption.Get(); }
+    const CUxWindow* ThimblesTitle() const { return ThimblesCaption.Get(); }
+    const CUxWindow* BlinkerTitle() const { return BlinkerCaption.Get(); }
     const CWindowList& ProfileLines() const { return ProfileRows; }
     int32_t ProfileTop() const { return ProfileScroll; }
     int32_t SelectedProfile() const { return ProfileSelected; }
-    const CSharedPtr<CUxWindow>& NameField() const { return NewProfileControl1; }
-    const CSharedPtr<CUxWindow>& NameNote() const { return NewProfileControl3; }
-    const CSharedPtr<CUxWindow>& NameBack() const { return NewProfileControl2; }
-    const CSharedPtr<CUxWindow>& NameFirst() const { return NewProfileControl5; }
+    const CUxWindow* NameField() const { return NewProfileControl1.Get(); }
+    const CUxWindow* NameNote() const { return NewProfileControl3.Get(); }
+    const CUxWindow* NameBack() const { return NewProfileControl2.Get(); }
+    const CUxWindow* NameFirst() const { return NewProfileControl5.Get(); }
     const std::string& TypedName() const { return TypedProfileName; }
-    const CSharedPtr<CUxWindow>& MessageBoxTitle() const { return MsgBoxTitle; }
-    const CSharedPtr<CUxWindow>& MessageBoxText() const { return MsgBoxText; }
+    const CUxWindow* MessageBoxTitle() const { return MsgBoxTitle.Get(); }
+    const CUxWindow* MessageBoxText() const { return MsgBoxText.Get(); }
     const std::array<CWindowList, kButtonSets>& MessageBoxButtons() const {
         return MsgBoxButtonSets;
     }
     int32_t MessageBoxPurpose() const { return MsgBoxPurpose; }
     const std::string& NotSavedNotice() const { return NotSavedText; }
-    const CSharedPtr<CUxWindow>& StartQuestText() const { return StartQuestControl1; }
+    const CUxWindow* StartQuestText() const { return StartQuestControl1.Get(); }
     const std::vector<CWindowGroup>& TutorialParts() const { return TutorialGroups; }
     const std::vector<CScreenPoint>& TipBoxPoints() const { return TutorialPoints1; }
     const CWindowList& TipPlaqueList() const { return TipPlaques; }
     size_t TipPlaqueShown() const { return TipPlaque; }
     float TipRaised() const { return TipRaise; }
-    const CSharedPtr<CUxWindow>& TipText() const { return TutorialControl101; }
-    const CSharedPtr<CUxWindow>& TipArrowUp() const { return TutorialControl200; }
-    const CSharedPtr<CUxWindow>& TipArrowDown() const { return TutorialControl201; }
+    const CUxWindow* TipText() const { return TutorialControl101.Get(); }
+    const CUxWindow* TipArrowUp() const { return TutorialControl200.Get(); }
+    const CUxWindow* TipArrowDown() const { return TutorialControl201.Get(); }
     const std::vector<CScreenPoint>& ClickHerePoints() const { return TutorialPoints4; }
-    const CSharedPtr<CUxWindow>& NoTipsBox() const { return TutorialControl105; }
-    const CSharedPtr<CUxWindow>& SoundVolumeSlider() const { return SoundSlider; }
-    const CSharedPtr<CUxWindow>& MusicVolumeSlider() const { return MusicSlider; }
-    const CSharedPtr<CUxWindow>& FullScreenBox() const { return OptionsControl3; }
-    const CSharedPtr<CUxWindow>& CursorBox() const { return OptionsControl4; }
-    const CSharedPtr<CUxWindow>& TipsBox() const { return OptionsControl5; }
+    const CUxWindow* NoTipsBox() const { return TutorialControl105.Get(); }
+    const CUxWindow* SoundVolumeSlider() const { return SoundSlider.Get(); }
+    const CUxWindow* MusicVolumeSlider() const { return MusicSlider.Get(); }
+    const CUxWindow* FullScreenBox() const { return OptionsControl3.Get(); }
+    const CUxWindow* CursorBox() const { return OptionsControl4.Get(); }
+    const CUxWindow* TipsBox() const { return OptionsControl5.Get(); }
     const CWindowList& HighScorePlaces() const { return HighScoreRows; }
     const CWindowList& HighScoreNameTexts() const { return HighScoreNames; }
     const CWindowList& HighScoreScoreTexts() const { return HighScoreScores; }
@@ -501,7 +513,7 @@ public:
     const std::vector<CWindowGroup>& NewspaperParts() const { return NewspaperGroups; }
     const CWindowList& StoryTexts() const { return IntroPages; }
     int32_t StoryPage() const { return IntroPage; }
-    const CSharedPtr<CUxWindow>& TrophiesBack() const { return TrophiesControl0; }
+    const CUxWindow* TrophiesBack() const { return TrophiesControl0.Get(); }
     const CWindowList& TrophyIconList() const { return TrophyIcons; }
     const std::vector<CWindowGroup>& TrophyVeils() const { return TrophyGroups100; }
     const std::vector<CWindowGroup>& TrophyMedals() const { return TrophyGroups200; }

@@ -279,6 +279,10 @@ void CScreensManager::SetStartQuestText(int32_t level, int32_t mode) {
                                           GetString(mode == 1 ? txt::kHard : txt::kNormal));
 }
 
+void CScreensManager::ClearStartQuestText() {
+    SetWindowText(StartQuestControl1, "");
+}
+
 void CScreensManager::PlaceTutorialArrowWindow(float x, float y) {
     PlaceTutorialArrowWindow(x, y, y >= 0.0f);
 }

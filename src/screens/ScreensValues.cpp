@@ -68,7 +68,11 @@ void CScreensManager::SetWindowText(const CSharedPtr<CUxWindow>& window, std::st
 }
 
 std::string CScreensManager::WindowText(const CSharedPtr<CUxWindow>& window) {
-    const auto* s = dynamic_cast<const CUxStatic*>(window.Get());
+    return WindowText(window.Get());
+}
+
+std::string CScreensManager::WindowText(const CUxWindow* window) {
+    const auto* s = dynamic_cast<const CUxStatic*>(window);
     const CTextSprite* text = s ? s->MainText() : nullptr;
     if (!text)
         return std::string();
@@ -150,8 +154,12 @@ void CScreensManager::SetupBlinkerTexts(int32_t n) {
 }
 
 bool CScreensManager::TextInk(const CSharedPtr<CUxWindow>& window, CScreenBox& ink) {
+    return TextInk(window.Get(), ink);
+}
+
+bool CScreensManager::TextInk(const CUxWindow* window, CScreenBox& ink) {
     bool any = false;
-    if (window.IsNull())
+    if (window == nullptr)
         return false;
     for (const CSharedPtr<CTextSprite>& t : window->Texts) {
         if (t.IsNull() || t->GetText().find_first_not_of(" \n\v") == std::string::npos)
@@ -246,6 +254,14 @@ void CScreensManager::SetVolumeSliders(float sound, float music) {
         s->SetValue(sound);
     if (auto* m = dynamic_cast<CUxScroller*>(MusicSlider.Get()))
         m->SetValue(music);
+}
+
+void CScreensManager::SetShopHelpText(std::string_view text) {
+    SetWindowText(ShopControl1, text);
+}
+
+void CScreensManager::SetShopStarsText(std::string_view text) {
+    SetWindowText(ShopStarCount, text);
 }
 
 void CScreensManager::TickOptions(const OptionTicks& ticks) {

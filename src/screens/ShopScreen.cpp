@@ -423,7 +423,7 @@ void CShopScreen::OpenPage(float speed) {
     }
     lastHover = {-1, -1, -1};
     if (!screens.IsNull())
-        CScreensManager::SetWindowText(screens->ShopHelpText(), GetString(txt::kShopHelp));
+        screens->SetShopHelpText(GetString(txt::kShopHelp));
     shownStars = -1;
     ShowStarCount();
 }
@@ -723,17 +723,15 @@ void CShopScreen::ShowHover(float x, float y) {
     if (hover == lastHover || screens.IsNull())
         return;
     lastHover = hover;
-    CScreensManager::SetWindowText(screens->ShopHelpText(), item < 0
-                                                                ? GetString(txt::kShopHelp)
-                                                                : upgrades.Text(set, item, index));
+    screens->SetShopHelpText(item < 0 ? GetString(txt::kShopHelp)
+                                      : upgrades.Text(set, item, index));
 }
 
 void CShopScreen::ShowStarCount() {
     if (upgrades.stars == shownStars || screens.IsNull())
         return;
     shownStars = upgrades.stars;
-    CScreensManager::SetWindowText(screens->ShopStars(),
-                                   FormatText(GetString(txt::kShopStars), {shownStars}));
+    screens->SetShopStarsText(FormatText(GetString(txt::kShopStars), {shownStars}));
 }
 
 void CShopScreen::TurnRaysAndBackground(float dt) {
@@ -742,7 +740,7 @@ void CShopScreen::TurnRaysAndBackground(float dt) {
         raysAngle += kTwoPi;
     else if (raysAngle >= kTwoPi)
         raysAngle -= kTwoPi;
-    const CSharedPtr<CUxWindow>& rays = screens->ShopRays();
+    const CSharedPtr<CUxWindow>& rays = screens->ShopControl6;
     if (!rays.IsNull() && !rays->Pictures.empty()) {
         const float p = std::cos(raysAngle) * kRaysHalf, q = std::sin(raysAngle) * -kRaysHalf;
         const CTexCoord corners[4] = {{0.5f - p + q, 0.5f - p - q},
@@ -751,7 +749,7 @@ void CShopScreen::TurnRaysAndBackground(float dt) {
                                       {0.5f - p - q, 0.5f + p - q}};
         rays->Pictures.front()->SetFrameCorners(0, corners);
     }
-    const CSharedPtr<CUxWindow>& back = screens->ShopMist();
+    const CSharedPtr<CUxWindow>& back = screens->ShopBackground;
     if (back.IsNull() || back->Pictures.empty() || back->Pictures.front()->Frames.size() < 4)
         return;
     // The slow scroll of the whole background moves in steps: the frames

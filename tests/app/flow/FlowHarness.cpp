@@ -391,7 +391,7 @@ bool FlowHarness::ClickControl(const CSharedPtr<CUxForm>& form, int32_t id, floa
     return true;
 }
 
-std::vector<int32_t*> FlowHarness::DrawFlagsOf(CUxWindow& w) {
+std::vector<int32_t*> FlowHarness::DrawFlagsOf(const CUxWindow& w) {
     std::vector<int32_t*> flags;
     for (const CSharedPtr<CSpriteQuad>& p : w.Pictures)
         if (!p.IsNull() && p->Shown)

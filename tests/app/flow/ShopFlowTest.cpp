@@ -236,7 +236,7 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
     ASSERT_TRUE(h.WinIntoShop(3));
     EXPECT_EQ(g.GameShop().GoldenStars(), 1);
     EXPECT_TRUE(countShown()) << CScreensManager::WindowText(s.ShopStars());
-    ASSERT_FALSE(s.ShopStars().IsNull());
+    ASSERT_NE(s.ShopStars(), nullptr);
     const CUxWindow& count = *s.ShopStars();
     EXPECT_TRUE(h.SeenAt(FlowHarness::DrawFlagsOf(*s.ShopStars()), count.Position.X,
                          count.Position.Y, count.Width, count.Height))

@@ -23,6 +23,7 @@
 #include "engine/TextFormat.h"
 #include "engine/TextSprite.h"
 #include "engine/Texture.h"
+#include "platform/os/Window.h"
 #include "playerdata/ProfileList.h"
 #include "playerdata/QuestState.h"
 #include "playerdata/ScoreTable.h"
@@ -251,7 +252,7 @@ TEST(TextFit, EveryTextTheGameShowsStaysInItsControl) {
         CScreensManager::SetWindowText(s.ResultsLabels()[i], i == 3 ? kLongName : score);
     Check(*s.Form(CScreensManager::kStatistics), "level results", faults);
     // A quest reaches seven digits; the level screen's counter holds eight.
-    CScreensManager::SetWindowText(s.CounterText(), "99999999");
+    s.SetCounter(99999999, 0);
     Check(*s.Form(CScreensManager::kQuest), "score", faults);
     for (const CSharedPtr<CUxForm>& banner :
          {s.Form(CScreensManager::kMemory), s.Form(CScreensManager::kArcade),
@@ -278,12 +279,11 @@ TEST(TextFit, EveryTextTheGameShowsStaysInItsControl) {
         Check(*s.Form(CScreensManager::kNewLevel), "level caption", faults);
     });
     place({14}, [&] {
-        CScreensManager::SetWindowText(s.ShopHelpText(), GetString(14));
+        s.SetShopHelpText(GetString(14));
         Check(*s.Form(CScreensManager::kShop), "shop help", faults);
     });
     place({62}, [&] {
-        CScreensManager::SetWindowText(s.ShopStars(),
-                                       FormatText(GetString(62), {CQuestState::kMaxStars}));
+        s.SetShopStarsText(FormatText(GetString(62), {CQuestState::kMaxStars}));
         Check(*s.Form(CScreensManager::kShop), "stars in the bank", faults);
     });
     place({15, 16}, [&] {
@@ -297,9 +297,17 @@ TEST(TextFit, EveryTextTheGameShowsStaysInItsControl) {
             Check(*banner, "bonus caption", faults);
     });
     place({19, 22, 26, 27, 28, 29}, [&] {
-        for (int id : {19, 27, 28, 29}) {
-            s.PrepareNewProfileForm(GetString(22).c_str(), 0);
-            CScreensManager::SetWindowText(s.NameNote(), GetString(id));
+        // The hint, a letter refused, a name in use and none at all, as the
+        // form answers the player.
+        s.FadeIn(s.Form(CScreensManager::kNewProfile), CScreensManager::kMenuFade);
+        ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kNewProfile)));
+        const std::function<void()> answers[] = {[] {}, [&] { s.OnChar(0xE9); },
+                                                 [&] { s.HandleProfileKey(os::Vk::Return); },
+                                                 [&] { s.HandleProfileKey(os::Vk::Return); }};
+        const std::string names[] = {GetString(22), GetString(22), kLongName, ""};
+        for (size_t k = 0; k < std::size(answers); ++k) {
+            s.PrepareNewProfileForm(names[k].c_str(), 0);
+            answers[k]();
             Check(*s.Form(CScreensManager::kNewProfile), "name entry", faults);
         }
     });
@@ -388,9 +396,8 @@ TEST(TextFit, EveryTextTheGameShowsStaysInItsControl) {
         for (int step = 0; step < 9; ++step)
             if (!GetString(100 + 10 * tip + step).empty())
                 place({100 + 10 * tip + step, 109 + 10 * tip}, [&] {
-                    CScreensManager::SetWindowText(tipBox[1], GetString(109 + 10 * tip));
-                    CScreensManager::SetWindowText(s.TipText(), GetString(100 + 10 * tip + step));
-                    s.FitTipBox();
+                    s.SetUpTipBox(GetString(109 + 10 * tip), GetString(100 + 10 * tip + step),
+                                  false);
                     Check(*s.Form(CScreensManager::kTutorial), "tip", faults);
                 });
     s.HideTutorialGroups();
@@ -409,12 +416,12 @@ TEST(TextFit, EveryTextTheGameShowsStaysInItsControl) {
     for (const auto& set : g.Shop->Upgrades().texts)
         for (const auto& item : set)
             for (const std::string& text : item) {
-                CScreensManager::SetWindowText(s.ShopHelpText(), text);
+                s.SetShopHelpText(text);
                 Check(*s.Form(CScreensManager::kShop), "shop item", faults);
             }
-    for (const std::string& page : s.Story()) {
-        CScreensManager::SetWindowText(s.MapStoryText(), page);
-        CScreensManager::SetWindowsVisible({s.MapStoryFrame()}, 1);
+    // Story page k tells of quest level k + 2.
+    for (size_t page = 0; page < s.Story().size(); ++page) {
+        s.SetMapLevelLabel(static_cast<int32_t>(page) + 2, 0);
         Check(*s.Form(CScreensManager::kMap), "story", faults);
     }
     // The story stands on a plaque (whose rim the walk above keeps it off).
@@ -422,7 +429,7 @@ TEST(TextFit, EveryTextTheGameShowsStaysInItsControl) {
     ShownControls(*s.Form(CScreensManager::kMap), onMap);
     const std::vector<Plaque> mapPlaques = PlaquesOf(*s.Form(CScreensManager::kMap), onMap);
     if (std::none_of(mapPlaques.begin(), mapPlaques.end(),
-                     [&](const Plaque& p) { return p.window == s.MapStoryFrame().Get(); }))
+                     [&](const Plaque& p) { return p.window == s.MapStoryFrame(); }))
         faults.push_back("story: its box is not a plaque");
     for (const auto& trophy : g.Trophies->Descriptions)
         for (const std::string& text : trophy) {
@@ -494,8 +501,8 @@ TEST(TextFit, MessageBoxesHeadTheQuestionAndCentreIt) {
     for (const auto& b : boxes) {
         SCOPED_TRACE(b.title + " | " + b.text);
         s.ShowMessageBox(b.title.c_str(), b.text.c_str(), b.buttons, 0);
-        const CTextSprite* head = TextOf(s.MessageBoxTitle().Get());
-        const CTextSprite* body = TextOf(s.MessageBoxText().Get());
+        const CTextSprite* head = TextOf(s.MessageBoxTitle());
+        const CTextSprite* body = TextOf(s.MessageBoxText());
         ASSERT_NE(body, nullptr);
         if (!b.title.empty()) {
             ASSERT_NE(head, nullptr);

@@ -349,7 +349,7 @@ TEST(Tutorial, TipsAndTheCardStandOverTheBoardAsTallAsTheirText) {
         std::min(first.X, last.X) - f.GetCellWidth() / 2, std::min(first.Y, last.Y) - f.GetCellHeight() / 2,
         std::max(first.X, last.X) + f.GetCellWidth() / 2, std::max(first.Y, last.Y) + f.GetCellHeight() / 2};
     // The display: what the level screen shows besides the card.
-    std::vector<const CUxWindow*> card = {s.HudCard().Get()};
+    std::vector<const CUxWindow*> card = {s.HudCard()};
     for (const CWindowList* list : {&s.LevelPanelTexts(), &s.LevelPanelPlaques()})
         for (const CSharedPtr<CUxWindow>& w : *list)
             card.push_back(w.Get());
@@ -376,7 +376,7 @@ TEST(Tutorial, TipsAndTheCardStandOverTheBoardAsTallAsTheirText) {
     };
     // The stone under the text: from its last line to the plaque's foot.
     std::vector<float> under;
-    const auto below = [&](const CSharedPtr<CUxWindow>& text, const CUxWindow& plaque) {
+    const auto below = [&](const auto& text, const CUxWindow& plaque) {
         CScreenBox ink;
         if (CScreensManager::TextInk(text, ink))
             under.push_back(ink.B - RectOf(plaque).b);
@@ -449,7 +449,7 @@ TEST(Tutorial, TipsAndTheCardStandOverTheBoardAsTallAsTheirText) {
         EXPECT_TRUE(box.Inside(board));
         EXPECT_TRUE(clearOfHud(box));
         for (const CSharedPtr<CUxWindow>& other : s.LevelPanelPlaques())
-            EXPECT_EQ(other->Visible != 0, other == s.LevelPanelPlaque());
+            EXPECT_EQ(other->Visible != 0, other.Get() == s.LevelPanelPlaque());
         below(s.LevelPanelTexts().back(), *s.LevelPanelPlaque());
         g.GameScreens().HideCard();
     }
@@ -465,7 +465,7 @@ TEST(Tutorial, TheTotemsTipPointsAtTheSlotOfTheTotemBought) {
         FlowHarness h(11);
         START_GAME(h);
         CGame& g = h.Game();
-        CUxWindow& arrow = *g.Screens->TipArrowDown();
+        const CUxWindow& arrow = *g.Screens->TipArrowDown();
         ASSERT_TRUE(h.WinIntoShop(level) && h.PlayOnFromMap(8.0f, item));
         h.CloseTips = false;
         const CTotemPanel::DarkCover& slot = g.Field->GetTotems().Dark[static_cast<size_t>(colour)];
