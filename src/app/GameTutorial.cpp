@@ -127,7 +127,7 @@ bool TipTarget(const CGame& g, int32_t tip, int32_t step, CPoint& at) {
         if (g.Screens.IsNull() || g.Screens->TimerDial().empty())
             return false;
         // The dial's quarters meet at its centre.
-        for (const CSharedPtr<CUxWindow>& q : g.Screens->TimerDial()) {
+        for (const CUxWindow* q : g.Screens->TimerDial()) {
             at.X += q->Position.X;
             at.Y += q->Position.Y;
         }
@@ -349,7 +349,7 @@ void CGameTutorial::ShowTip(int32_t tip, int32_t step) {
     CScreensManager& s = *Game.Screens;
     if (s.TutorialParts()[kGroupBox].Windows.empty())
         return;
-    const CSharedPtr<CUxWindow>& box = s.TutorialParts()[kGroupBox].Windows.front();
+    const CUxWindow* box = s.TutorialParts()[kGroupBox].Windows.front();
     CScreenPoint from{box->Offset.X, box->Offset.Y};
     const float raised = s.TipRaised();
     s.HideTutorialGroups();

@@ -24,7 +24,9 @@
 //   ScreensPages.cpp     newspaper and help pages, the map, screen texts,
 //                        tutorial arrow and pointers
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -101,6 +103,60 @@ struct CWindowGroup : CFadeState {
 struct CFadeEntry : CFadeState {
     CSharedPtr<CUxWindow> Window;
 };
+
+// A read-only look at a list the screens keep: each item reads through
+// `Look`, which gives controls as const controls, so nothing the screens show
+// changes through it.
+template <class List, class Item, Item (*Look)(const typename List::value_type&)>
+class CReadOnlyList {
+public:
+    CReadOnlyList(const List& list) : Items(&list) {}
+    size_t size() const { return Items->size(); }
+    bool empty() const { return Items->empty(); }
+    Item operator[](size_t i) const { return Look((*Items)[i]); }
+    Item front() const { return Look(Items->front()); }
+    Item back() const { return Look(Items->back()); }
+    struct Iterator {
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Item;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = Item;
+        typename List::const_iterator At;
+        Item operator*() const { return Look(*At); }
+        Iterator& operator++() {
+            ++At;
+            return *this;
+        }
+        Iterator operator++(int) { return {At++}; }
+        bool operator==(const Iterator& other) const { return At == other.At; }
+        difference_type operator-(const Iterator& other) const { return At - other.At; }
+    };
+    Iterator begin() const { return {Items->begin()}; }
+    Iterator end() const { return {Items->end()}; }
+
+private:
+    const List* Items;
+};
+
+inline const CUxWindow* LookAtWindow(const CSharedPtr<CUxWindow>& w) {
+    return w.Get();
+}
+// Controls of a list, one by one.
+using CWindowsView = CReadOnlyList<CWindowList, const CUxWindow*, &LookAtWindow>;
+inline CWindowsView LookAtList(const CWindowList& list) {
+    return list;
+}
+// The windows of a group that fades as one.
+struct CGroupView {
+    CWindowsView Windows;
+};
+inline CGroupView LookAtGroup(const CWindowGroup& group) {
+    return {group.Windows};
+}
+using CGroupsView = CReadOnlyList<std::vector<CWindowGroup>, CGroupView, &LookAtGroup>;
+template <size_t N>
+using CListsView = CReadOnlyList<std::array<CWindowList, N>, CWindowsView, &LookAtList>;
 
 struct CScreenPoint {
     float X = 0.0f;
@@ -420,18 +476,18 @@ public:
     const CSharedPtr<CUxWindow>& AdviserCounter() const { return QuestControl1; }
     const CSharedPtr<CUxWindow>& AdviserCheck() const { return QuestCheckControl; }
     // The timer dial's quarters and its hands (shadow, hand).
-    const CWindowList& TimerDial() const { return TimerDialQuads; }
-    const CWindowList& TimerHands() const { return TimerDialHands; }
+    CWindowsView TimerDial() const { return TimerDialQuads; }
+    CWindowsView TimerHands() const { return TimerDialHands; }
     const CUxWindow* CounterText() const { return CounterLabel.Get(); }
     const CUxWindow* LivesText() const { return LivesLabel.Get(); }
-    const CWindowList& AlarmMarkers() const { return QuestMarkers; }
+    CWindowsView AlarmMarkers() const { return QuestMarkers; }
     const CUxWindow* MapPictureHolder() const { return QuestControl9.Get(); }
     // The level card: its title and text, its plaques and the one shown.
-    const CWindowList& LevelPanelTexts() const { return LevelPanelWindows; }
-    const CWindowList& LevelPanelPlaques() const { return LevelPanelFrames; }
+    CWindowsView LevelPanelTexts() const { return LevelPanelWindows; }
+    CWindowsView LevelPanelPlaques() const { return LevelPanelFrames; }
     const CUxWindow* LevelPanelPlaque() const { return LevelPanelFrame.Get(); }
-    const CWindowList& HudParts() const { return HudWindows; }
-    const CWindowList& LastLifeMarks() const { return LastLifeMarkers; }
+    CWindowsView HudParts() const { return HudWindows; }
+    CWindowsView LastLifeMarks() const { return LastLifeMarkers; }
     const CUxWindow* HudCard() const { return HudControl203.Get(); }
     // The timer dial's fraction shown and the one it eases to.
     float DialShown() const { return EasedCurrent; }
@@ -439,34 +495,35 @@ public:
     int32_t CounterShown() const { return CounterValue; }
     const CEasedCounter& CounterEasing() const { return Counter; }
     // The level's results: labels and values (codes 1..13), the figures.
-    const std::array<CSharedPtr<CUxWindow>, 13>& ResultsLabels() const {
+    CReadOnlyList<std::array<CSharedPtr<CUxWindow>, 13>, const CUxWindow*, &LookAtWindow>
+    ResultsLabels() const {
         return StatisticsControls;
     }
-    const CWindowList& ResultsFigures() const { return StatisticsList200; }
+    CWindowsView ResultsFigures() const { return StatisticsList200; }
     // The shop form's controls the shop page drives.
     const CUxWindow* ShopMist() const { return ShopBackground.Get(); }
     const CUxWindow* ShopHelpText() const { return ShopControl1.Get(); }
     const CUxWindow* ShopRays() const { return ShopControl6.Get(); }
     const CUxWindow* ShopBank() const { return ShopControl7.Get(); }
     const CUxWindow* ShopStars() const { return ShopStarCount.Get(); }
-    const std::vector<CWindowGroup>& ShopCountGroups() const { return ShopGroups100; }
-    const std::vector<CWindowGroup>& ShopBonusGroups() const { return ShopGroups60; }
-    const CWindowList& ShopSellButtons() const { return ShopItemList20; }
-    const CWindowList& ShopBuyButtons() const { return ShopItemList40; }
-    const CWindowList& ShopItemPictures() const { return ShopItemList200; }
-    const CWindowList& ShopItemFrames() const { return ShopItemList220; }
-    const CWindowList& ShopTintedA() const { return ShopTintWindowsA; }
+    CGroupsView ShopCountGroups() const { return ShopGroups100; }
+    CGroupsView ShopBonusGroups() const { return ShopGroups60; }
+    CWindowsView ShopSellButtons() const { return ShopItemList20; }
+    CWindowsView ShopBuyButtons() const { return ShopItemList40; }
+    CWindowsView ShopItemPictures() const { return ShopItemList200; }
+    CWindowsView ShopItemFrames() const { return ShopItemList220; }
+    CWindowsView ShopTintedA() const { return ShopTintWindowsA; }
     const std::vector<uint32_t>& ShopTintsA() const { return ShopTintColoursA; }
-    const CWindowList& ShopTintedB() const { return ShopTintWindowsB; }
+    CWindowsView ShopTintedB() const { return ShopTintWindowsB; }
     const std::vector<uint32_t>& ShopTintsB() const { return ShopTintColoursB; }
-    const CWindowList& ShopTintedC() const { return ShopTintWindowsC; }
+    CWindowsView ShopTintedC() const { return ShopTintWindowsC; }
     const std::vector<uint32_t>& ShopTintsC() const { return ShopTintColoursC; }
     const CUxWindow* MapStoryText() const { return MapControl1.Get(); }
     const CUxWindow* MapLevelLabel() const { return MapControl10.Get(); }
     const CUxWindow* MapStoryFrame() const { return MapStoryBox.Get(); }
-    const std::array<CWindowList, 4>& MapStageSeals() const { return MapLists2; }
-    const std::array<CWindowList, kMapStages>& MapMarkers() const { return MapStageMarkers; }
-    const CWindowList& MapStageNames() const { return MapList11; }
+    CListsView<4> MapStageSeals() const { return MapLists2; }
+    CListsView<kMapStages> MapMarkers() const { return MapStageMarkers; }
+    CWindowsView MapStageNames() const { return MapList11; }
     const CUxWindow* MapFlagShadow() const { return MapControl30.Get(); }
     const CUxWindow* MapFlag() const { return MapControl31.Get(); }
     const CUxWindow* LevelCaption() const { return NewLevelCaption.Get(); }
@@ -475,7 +532,7 @@ public:
     const CUxWindow* ArcadeTitle() const { return ArcadeCaption.Get(); }
     const CUxWindow* ThimblesTitle() const { return ThimblesCaption.Get(); }
     const CUxWindow* BlinkerTitle() const { return BlinkerCaption.Get(); }
-    const CWindowList& ProfileLines() const { return ProfileRows; }
+    CWindowsView ProfileLines() const { return ProfileRows; }
     int32_t ProfileTop() const { return ProfileScroll; }
     int32_t SelectedProfile() const { return ProfileSelected; }
     const CUxWindow* NameField() const { return NewProfileControl1.Get(); }
@@ -485,15 +542,13 @@ public:
     const std::string& TypedName() const { return TypedProfileName; }
     const CUxWindow* MessageBoxTitle() const { return MsgBoxTitle.Get(); }
     const CUxWindow* MessageBoxText() const { return MsgBoxText.Get(); }
-    const std::array<CWindowList, kButtonSets>& MessageBoxButtons() const {
-        return MsgBoxButtonSets;
-    }
+    CListsView<kButtonSets> MessageBoxButtons() const { return MsgBoxButtonSets; }
     int32_t MessageBoxPurpose() const { return MsgBoxPurpose; }
     const std::string& NotSavedNotice() const { return NotSavedText; }
     const CUxWindow* StartQuestText() const { return StartQuestControl1.Get(); }
-    const std::vector<CWindowGroup>& TutorialParts() const { return TutorialGroups; }
+    CGroupsView TutorialParts() const { return TutorialGroups; }
     const std::vector<CScreenPoint>& TipBoxPoints() const { return TutorialPoints1; }
-    const CWindowList& TipPlaqueList() const { return TipPlaques; }
+    CWindowsView TipPlaqueList() const { return TipPlaques; }
     size_t TipPlaqueShown() const { return TipPlaque; }
     float TipRaised() const { return TipRaise; }
     const CUxWindow* TipText() const { return TutorialControl101.Get(); }
@@ -506,19 +561,19 @@ public:
     const CUxWindow* FullScreenBox() const { return OptionsControl3.Get(); }
     const CUxWindow* CursorBox() const { return OptionsControl4.Get(); }
     const CUxWindow* TipsBox() const { return OptionsControl5.Get(); }
-    const CWindowList& HighScorePlaces() const { return HighScoreRows; }
-    const CWindowList& HighScoreNameTexts() const { return HighScoreNames; }
-    const CWindowList& HighScoreScoreTexts() const { return HighScoreScores; }
+    CWindowsView HighScorePlaces() const { return HighScoreRows; }
+    CWindowsView HighScoreNameTexts() const { return HighScoreNames; }
+    CWindowsView HighScoreScoreTexts() const { return HighScoreScores; }
     int32_t HighScoreNew() const { return HighScoreNewRow; }
-    const std::vector<CWindowGroup>& NewspaperParts() const { return NewspaperGroups; }
-    const CWindowList& StoryTexts() const { return IntroPages; }
+    CGroupsView NewspaperParts() const { return NewspaperGroups; }
+    CWindowsView StoryTexts() const { return IntroPages; }
     int32_t StoryPage() const { return IntroPage; }
     const CUxWindow* TrophiesBack() const { return TrophiesControl0.Get(); }
-    const CWindowList& TrophyIconList() const { return TrophyIcons; }
-    const std::vector<CWindowGroup>& TrophyVeils() const { return TrophyGroups100; }
-    const std::vector<CWindowGroup>& TrophyMedals() const { return TrophyGroups200; }
+    CWindowsView TrophyIconList() const { return TrophyIcons; }
+    CGroupsView TrophyVeils() const { return TrophyGroups100; }
+    CGroupsView TrophyMedals() const { return TrophyGroups200; }
     const std::vector<CScreenPoint>& TrophyIconSpots() const { return TrophyIconPositions; }
-    const std::vector<CWindowGroup>& HelpParts() const { return HelpGroups; }
+    CGroupsView HelpParts() const { return HelpGroups; }
     int32_t HelpPageShown() const { return HelpPage; }
     const CQuestFieldLayout* Layout() const { return QuestLayout; }
     const std::vector<CFadeEntry>& FadeQueue() const { return Fades; }

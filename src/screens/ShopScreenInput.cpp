@@ -47,10 +47,10 @@ CSharedPtr<CUxWindow> CShopScreen::Control(int32_t code, int32_t item) const {
     if (screens.IsNull() || !CUpgradeState::IsItem(item))
         return CSharedPtr<CUxWindow>();
     const CScreensManager& s = *screens;
-    const CWindowList* list = code == kCodeSell      ? &s.ShopSellButtons()
-                              : code == kCodeBuy     ? &s.ShopBuyButtons()
-                              : code == kCodePicture ? &s.ShopItemPictures()
-                                                     : &s.ShopItemFrames();
+    const CWindowList* list = code == kCodeSell      ? &s.ShopItemList20
+                              : code == kCodeBuy     ? &s.ShopItemList40
+                              : code == kCodePicture ? &s.ShopItemList200
+                                                     : &s.ShopItemList220;
     return At(item) < list->size() ? (*list)[At(item)] : CSharedPtr<CUxWindow>();
 }
 

@@ -547,7 +547,7 @@ std::vector<FlowHarness::BoardMessage> FlowHarness::BoardMessagesShown() {
     }
     const CScreensManager& s = *game_->Screens;
     if (s.Form(CScreensManager::kQuest)->Visible && s.Form(CScreensManager::kQuest)->Alpha > 0.0f)
-        for (const CSharedPtr<CUxWindow>& w : s.LevelPanelPlaques())
+        for (const CUxWindow* w : s.LevelPanelPlaques())
             if (w->Visible)
                 seen.push_back({"card " + game_->GameScreens().CardTitle(),
                                 w->Position.X - w->Width / 2.0f, w->Position.Y - w->Height / 2.0f,

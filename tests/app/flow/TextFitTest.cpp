@@ -246,10 +246,11 @@ TEST(TextFit, EveryTextTheGameShowsStaysInItsControl) {
     s.FillHighScoreTable(0);
     Check(*s.Form(CScreensManager::kHighScores), "high scores", faults);
     const std::string score = std::to_string(CScoreTable::kMaxScore);
-    for (const CSharedPtr<CUxWindow>& w : s.ResultsFigures())
-        CScreensManager::SetWindowText(w, score);
-    for (size_t i = 1; i < s.ResultsLabels().size(); i += 2)
-        CScreensManager::SetWindowText(s.ResultsLabels()[i], i == 3 ? kLongName : score);
+    // The figures, then a value beside each label: the second names a player.
+    const std::vector<std::string> figures(s.ResultsFigures().size(), score);
+    std::vector<std::string> values(s.ResultsLabels().size() / 2, score);
+    values[1] = kLongName;
+    s.ShowResults(figures, values, true);
     Check(*s.Form(CScreensManager::kStatistics), "level results", faults);
     // A quest reaches seven digits; the level screen's counter holds eight.
     s.SetCounter(99999999, 0);
@@ -374,7 +375,8 @@ TEST(TextFit, EveryTextTheGameShowsStaysInItsControl) {
                  GetString(70 + kind) + "\n" + GetString(75 + kind));
     });
     place({81}, [&] {
-        CScreensManager::SetWindowText(s.ResultsLabels()[3], GetString(81));
+        values[1] = GetString(81);
+        s.ShowResults(figures, values, true);
         Check(*s.Form(CScreensManager::kStatistics), "record holder", faults);
     });
     for (int id = 82; id <= 91; ++id)
@@ -384,14 +386,8 @@ TEST(TextFit, EveryTextTheGameShowsStaysInItsControl) {
     });
     // Tips stand in the Tutorial form's box: its title (group 1, second window)
     // and its text.
-    const CWindowList& tipBox = s.TutorialParts()[1].Windows;
-    ASSERT_GT(tipBox.size(), 1u);
+    ASSERT_GT(s.TutorialParts()[1].Windows.size(), 1u);
     s.HideTutorialGroups();
-    for (size_t k = 0; k < tipBox.size() && k < s.TipBoxPoints().size(); ++k)
-        s.Form(CScreensManager::kTutorial)
-            ->SetChildOffset(tipBox[k], s.TipBoxPoints()[k].X, s.TipBoxPoints()[k].Y,
-                             tipBox[k]->Offset.Z);
-    s.ShowTutorialGroup(1);
     for (int tip = 1; tip <= 10; ++tip)
         for (int step = 0; step < 9; ++step)
             if (!GetString(100 + 10 * tip + step).empty())
@@ -431,10 +427,20 @@ TEST(TextFit, EveryTextTheGameShowsStaysInItsControl) {
     if (std::none_of(mapPlaques.begin(), mapPlaques.end(),
                      [&](const Plaque& p) { return p.window == s.MapStoryFrame(); }))
         faults.push_back("story: its box is not a plaque");
-    for (const auto& trophy : g.Trophies->Descriptions)
-        for (const std::string& text : trophy) {
-            CScreensManager::SetWindowText(s.TrophyIconList().front(), text);
-            Check(*s.Form(CScreensManager::kTrophies), "trophy", faults);
+    // A story opens where the pointer rests on its medal, over whatever
+    // lies there: its text is held to its own control.
+    for (size_t trophy = 0; trophy < g.Trophies->Descriptions.size(); ++trophy)
+        for (size_t level = 1; level <= g.Trophies->Descriptions[trophy].size(); ++level) {
+            const CUxWindow& medal = *s.TrophyMedals()[trophy].Windows[level - 1];
+            g.Trophies->ShowDescription(static_cast<int32_t>(trophy), static_cast<int32_t>(level),
+                                        medal.Position.X, medal.Position.Y);
+            const CUxWindow& story = *s.TrophyIconList().front();
+            const CTextSprite* text = TextOf(&story);
+            ASSERT_NE(text, nullptr) << "trophy " << trophy << " level " << level;
+            const CTextSprite::Box ink = text->LayoutBox();
+            if (!Rect{ink.Left, ink.Bottom, ink.Right, ink.Top}.Inside(BoxOf(story)))
+                faults.push_back("trophy: \"" + text->GetText().substr(0, 60) +
+                                 "\" leaves its control");
         }
 
     std::ostringstream all;
@@ -526,7 +532,7 @@ TEST(TextFit, MessageBoxesHeadTheQuestionAndCentreIt) {
             ink = {std::min(ink.L, part.L), std::min(ink.B, part.B), std::max(ink.R, part.R),
                    std::max(ink.T, part.T)};
         float buttonsTop = -1e9f;
-        for (const CSharedPtr<CUxWindow>& w : s.MessageBoxButtons()[size_t(b.buttons)])
+        for (const CUxWindow* w : s.MessageBoxButtons()[size_t(b.buttons)])
             buttonsTop = std::max(buttonsTop, BoxOf(*w).t);
         EXPECT_NEAR(innerTop - ink.T, ink.B - buttonsTop, 8.0f)
             << "above the block " << innerTop - ink.T << ", below it " << ink.B - buttonsTop;

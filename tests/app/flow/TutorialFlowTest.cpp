@@ -103,7 +103,7 @@ std::string CalloutFaults(FlowHarness& h, const CMatchMove& m) {
         pointer.r < pair.l - 0.5f || pointer.l > pair.r + 0.5f)
         faults += "the pointer misses the pair; ";
     std::vector<Rect> parts = {pointer};
-    for (const CSharedPtr<CUxWindow>& w : s.TutorialParts()[6].Windows)
+    for (const CUxWindow* w : s.TutorialParts()[6].Windows)
         parts.push_back(RectOf(*w));
     for (size_t k = 0; k < parts.size(); ++k)
         if (!parts[k].Inside(board) || parts[k].Meets(box) || (k > 0 && parts[k].Meets(pointer)))
@@ -350,9 +350,9 @@ TEST(Tutorial, TipsAndTheCardStandOverTheBoardAsTallAsTheirText) {
         std::max(first.X, last.X) + f.GetCellWidth() / 2, std::max(first.Y, last.Y) + f.GetCellHeight() / 2};
     // The display: what the level screen shows besides the card.
     std::vector<const CUxWindow*> card = {s.HudCard()};
-    for (const CWindowList* list : {&s.LevelPanelTexts(), &s.LevelPanelPlaques()})
-        for (const CSharedPtr<CUxWindow>& w : *list)
-            card.push_back(w.Get());
+    for (const CWindowsView list : {s.LevelPanelTexts(), s.LevelPanelPlaques()})
+        for (const CUxWindow* w : list)
+            card.push_back(w);
     // The seer's medallion resting dark in its socket tells nothing until an
     // adviser lights it (as its counter, hidden then).
     const auto resting = [&](const CUxWindow& w) {
@@ -448,8 +448,8 @@ TEST(Tutorial, TipsAndTheCardStandOverTheBoardAsTallAsTheirText) {
         const Rect box = RectOf(*s.LevelPanelPlaque());
         EXPECT_TRUE(box.Inside(board));
         EXPECT_TRUE(clearOfHud(box));
-        for (const CSharedPtr<CUxWindow>& other : s.LevelPanelPlaques())
-            EXPECT_EQ(other->Visible != 0, other.Get() == s.LevelPanelPlaque());
+        for (const CUxWindow* other : s.LevelPanelPlaques())
+            EXPECT_EQ(other->Visible != 0, other == s.LevelPanelPlaque());
         below(s.LevelPanelTexts().back(), *s.LevelPanelPlaque());
         g.GameScreens().HideCard();
     }
