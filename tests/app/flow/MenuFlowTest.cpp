@@ -67,7 +67,7 @@ int32_t Checked(const CUxWindow* w) {
     return c != nullptr ? c->Checked : -1;
 }
 
-// The same of a control of a list.
+// The same through a shared handle (a form, or a control of its tree).
 std::string Text(const CSharedPtr<CUxWindow>& w) {
     return Text(w.Get());
 }

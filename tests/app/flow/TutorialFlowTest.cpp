@@ -376,7 +376,7 @@ TEST(Tutorial, TipsAndTheCardStandOverTheBoardAsTallAsTheirText) {
     };
     // The stone under the text: from its last line to the plaque's foot.
     std::vector<float> under;
-    const auto below = [&](const auto& text, const CUxWindow& plaque) {
+    const auto below = [&](const CUxWindow* text, const CUxWindow& plaque) {
         CScreenBox ink;
         if (CScreensManager::TextInk(text, ink))
             under.push_back(ink.B - RectOf(plaque).b);
