@@ -19,7 +19,6 @@
 #include "engine/VertexBuffer.h"
 #include "platform/gpu/recording/RecordingApi.h"
 #include "screens/ScreensManager.h"
-#include "totems/LevelParams.h"
 
 namespace {
 
@@ -46,9 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CScreensManager screens(Device(), CSharedPtr<CVertexBuffer>(), CSharedPtr<CIndexBuffer>(),
                             CSharedPtr<CTextLayer>(), fonts);
     CQuestFieldLayout layout;
-    CLevelParams params;
     // No form file is there: the loading can only fail.
-    if (screens.LoadForms(&paths, &layout, &params) != 0)
+    if (screens.LoadForms(&paths, &layout) != 0)
         std::abort();
     CScreensManager pages(Device(), CSharedPtr<CVertexBuffer>(), CSharedPtr<CIndexBuffer>(),
                           CSharedPtr<CTextLayer>(), fonts);

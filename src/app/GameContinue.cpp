@@ -76,7 +76,7 @@ int32_t CGameContinue::OfferContinue() {
         const int32_t next = q.SavedSubState == CQuestState::kTakenInShop ? 1 : 0;
         s.SetStartQuestText(std::min(q.Level + next, CGameFlow::kQuestLevels), q.Difficulty);
     } else {
-        CScreensManager::SetWindowText(s.StartQuestText(), "");
+        s.ClearStartQuestText();
     }
     for (const CSharedPtr<CUxWindow>& c : s.Form(CScreensManager::kStartQuest)->Children)
         if (!c.IsNull() && c->Id == ctl::kStartQuestContinue)

@@ -77,12 +77,8 @@ enum : int32_t {
 constexpr size_t kQuestTotals = 1;
 constexpr size_t kLevelTotals = 2;
 
-CUxCheckbox* Checkbox(const CSharedPtr<CUxWindow>& w) {
-    return dynamic_cast<CUxCheckbox*>(w.Get());
-}
-
-float SliderValue(const CSharedPtr<CUxWindow>& w, float fallback) {
-    const auto* s = dynamic_cast<const CUxScroller*>(w.Get());
+float SliderValue(const CUxWindow* w, float fallback) {
+    const auto* s = dynamic_cast<const CUxScroller*>(w);
     return s ? s->Value : fallback;
 }
 
@@ -134,12 +130,8 @@ void CGameMenus::OpenOptions(int32_t fromGameMenu) {
         return;
     OptionsFrom = fromGameMenu;
     Screens->SetVolumeSliders(Sound.SoundVolume, Sound.MusicVolume);
-    if (CUxCheckbox* c = Checkbox(Screens->FullScreenBox()))
-        c->SetChecked(Video.IsFullScreen() ? 1 : 0);
-    if (CUxCheckbox* c = Checkbox(Screens->CursorBox()))
-        c->SetChecked(Graphics.GraphicalCursor);
-    if (CUxCheckbox* c = Checkbox(Screens->TipsBox()))
-        c->SetChecked(PlayerData.Profile() && PlayerData.Profile()->QuestTutorial ? 1 : 0);
+    Screens->TickOptions({Video.IsFullScreen() ? 1 : 0, Graphics.GraphicalCursor,
+                          PlayerData.Profile() && PlayerData.Profile()->QuestTutorial ? 1 : 0});
     Screens->FadeOut(fromGameMenu ? Screens->Form(CScreensManager::kGameMenu)
                                   : Screens->Form(CScreensManager::kMainMenu),
                      kMenuFade);
@@ -156,17 +148,18 @@ void CGameMenus::ApplyOptions() {
     HearStoredVolumes();
     bool saved = Sound.Save(OptionsPath);
 
-    if (const CUxCheckbox* c = Checkbox(Screens->CursorBox())) {
-        Graphics.GraphicalCursor = c->Checked;
-        saved = os::WriteProfileString("Graphics", "Cursor", c->Checked ? "GRAPHICAL" : "STANDARD",
+    const CScreensManager::OptionTicks ticked = Screens->TickedOptions();
+    if (const std::optional<int32_t> c = ticked.GraphicalCursor) {
+        Graphics.GraphicalCursor = *c;
+        saved = os::WriteProfileString("Graphics", "Cursor", *c ? "GRAPHICAL" : "STANDARD",
                                        OptionsPath) &&
                 saved;
         Video.ApplyCursorChoice();
     }
-    if (const CUxCheckbox* c = Checkbox(Screens->TipsBox()))
-        PlayerData.SetQuestTutorial(c->Checked);
-    if (const CUxCheckbox* c = Checkbox(Screens->FullScreenBox()))
-        Video.SwitchFullScreen(c->Checked != 0);
+    if (const std::optional<int32_t> c = ticked.Tips)
+        PlayerData.SetQuestTutorial(*c);
+    if (const std::optional<int32_t> c = ticked.FullScreen)
+        Video.SwitchFullScreen(*c != 0);
     saved = PlayerData.SaveVideoOptions() && saved;
 
     Screens->FadeOut(Screens->Form(CScreensManager::kOptions), kMenuFade);

@@ -30,7 +30,7 @@ int32_t CGameScreens::CreateScreens() {
     Res.Screens = CSharedPtr<CScreensManager>(new CScreensManager(
         Res.Device, Res.SharedVertexBuffer, Res.SharedIndexBuffer, Res.TextLayer, Res.Fonts));
     Res.Screens->UseScoreTables(&Res.Scores);
-    if (!Res.Screens->LoadForms(&Res.Paths, &Res.Layout, &Flow.LevelParams()))
+    if (!Res.Screens->LoadForms(&Res.Paths, &Res.Layout))
         return Loader.Fail("Unable to create forms");
     Res.Renderer->SetFormsDrawer(Res.Screens);
     return 1;

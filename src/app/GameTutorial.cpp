@@ -136,7 +136,7 @@ bool TipTarget(const CSharedPtr<CPlayField>& field, const CSharedPtr<CGemsBar>& 
         if (screens.IsNull() || screens->TimerDial().empty())
             return false;
         // The dial's quarters meet at its centre.
-        for (const CSharedPtr<CUxWindow>& q : screens->TimerDial()) {
+        for (const CUxWindow* q : screens->TimerDial()) {
             at.X += q->Position.X;
             at.Y += q->Position.Y;
         }
@@ -359,7 +359,7 @@ void CGameTutorial::ShowTip(int32_t tip, int32_t step) {
     CScreensManager& s = *Screens;
     if (s.TutorialParts()[kGroupBox].Windows.empty())
         return;
-    const CSharedPtr<CUxWindow>& box = s.TutorialParts()[kGroupBox].Windows.front();
+    const CUxWindow* box = s.TutorialParts()[kGroupBox].Windows.front();
     CScreenPoint from{box->Offset.X, box->Offset.Y};
     const float raised = s.TipRaised();
     s.HideTutorialGroups();
@@ -399,7 +399,7 @@ void CGameTutorial::PointAtSwap(const CMatchMove& move) {
         Screens->TutorialParts().size() <= kGroupSwapThese ||
         Screens->TutorialParts()[kGroupBox].Windows.empty() ||
         Screens->TutorialParts()[kGroupSwapThese].Windows.empty() ||
-        Screens->TipArrowUp().IsNull() || Screens->TipPlaqueList().empty() ||
+        !Screens->TipArrowUp() || Screens->TipPlaqueList().empty() ||
         Screens->Layout() == nullptr)
         return;
     CScreensManager& s = *Screens;
@@ -510,7 +510,7 @@ void CGameTutorial::CloseTip() {
         return;
     Open = kTipNone;
     if (!Screens.IsNull()) {
-        const auto* box = dynamic_cast<const CUxCheckbox*>(Screens->NoTipsBox().Get());
+        const auto* box = dynamic_cast<const CUxCheckbox*>(Screens->NoTipsBox());
         if (box && box->Checked && box->Visible)
             PlayerData.SetQuestTutorial(0);
         Screens->FadeOut(Screens->Form(CScreensManager::kTutorial), kTipFade);

@@ -40,11 +40,6 @@ constexpr uint32_t kLastPrintableAscii = 0x7E;
 constexpr const char* kCaret = "|";
 constexpr const char* kWebsiteFile = "website.url";
 
-void ShowWindow(const CSharedPtr<CUxWindow>& w, bool on) {
-    if (!w.IsNull())
-        w->SetVisible(on ? 1 : 0);
-}
-
 void TakeInput(const CSharedPtr<CUxForm>& form, bool on) {
     if (!form.IsNull())
         form->Active = on ? 1 : 0;
@@ -101,7 +96,7 @@ int32_t CScreensManager::HandleButtonDown(float x, float y) {
             PlaySound(ESound::Click, x, true);
         switch (c.Id) {
         case ctl::kQuestMenu:
-            ShowWindow(QuestCheckControl, true);
+            SetWindowVisible(QuestCheckControl, true);
             SetWindowChecked(QuestCheckControl, 0);
             PassOn(CUxEvent::kPressed, c.Id);
             break;

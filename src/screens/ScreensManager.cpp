@@ -159,11 +159,9 @@ std::string CScreensManager::FormName(int32_t form) {
     return {};
 }
 
-int32_t CScreensManager::LoadForms(CDataPaths* paths, CQuestFieldLayout* layout,
-                                   const CLevelParams* params) {
+int32_t CScreensManager::LoadForms(CDataPaths* paths, CQuestFieldLayout* layout) {
     DataPaths = paths;
     QuestLayout = layout;
-    LevelParams = params;
     if (!LoadTextureList(paths->FormsPath + "Textures.lst"))
         return 0;
     FormsManager = CSharedPtr<CUxFormsManager>(new CUxFormsManager());

@@ -24,7 +24,10 @@
 //   ScreensPages.cpp     newspaper and help pages, the map, screen texts,
 //                        tutorial arrow and pointers
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -42,7 +45,6 @@
 class CBitmapFont;
 struct CDataPaths;
 class CIndexBuffer;
-class CLevelParams;
 class CProfileList;
 class CQuestFieldLayout;
 class CRenderDevice;
@@ -102,6 +104,60 @@ struct CFadeEntry : CFadeState {
     CSharedPtr<CUxWindow> Window;
 };
 
+// A read-only look at a list the screens keep: each item reads through
+// `Look`, which gives controls as const controls, so nothing the screens show
+// changes through it.
+template <class List, class Item, Item (*Look)(const typename List::value_type&)>
+class CReadOnlyList {
+public:
+    CReadOnlyList(const List& list) : Items(&list) {}
+    size_t size() const { return Items->size(); }
+    bool empty() const { return Items->empty(); }
+    Item operator[](size_t i) const { return Look((*Items)[i]); }
+    Item front() const { return Look(Items->front()); }
+    Item back() const { return Look(Items->back()); }
+    struct Iterator {
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Item;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = Item;
+        typename List::const_iterator At;
+        Item operator*() const { return Look(*At); }
+        Iterator& operator++() {
+            ++At;
+            return *this;
+        }
+        Iterator operator++(int) { return {At++}; }
+        bool operator==(const Iterator& other) const { return At == other.At; }
+        difference_type operator-(const Iterator& other) const { return At - other.At; }
+    };
+    Iterator begin() const { return {Items->begin()}; }
+    Iterator end() const { return {Items->end()}; }
+
+private:
+    const List* Items;
+};
+
+inline const CUxWindow* LookAtWindow(const CSharedPtr<CUxWindow>& w) {
+    return w.Get();
+}
+// Controls of a list, one by one.
+using CWindowsView = CReadOnlyList<CWindowList, const CUxWindow*, &LookAtWindow>;
+inline CWindowsView LookAtList(const CWindowList& list) {
+    return list;
+}
+// The windows of a group that fades as one.
+struct CGroupView {
+    CWindowsView Windows;
+};
+inline CGroupView LookAtGroup(const CWindowGroup& group) {
+    return {group.Windows};
+}
+using CGroupsView = CReadOnlyList<std::vector<CWindowGroup>, CGroupView, &LookAtGroup>;
+template <size_t N>
+using CListsView = CReadOnlyList<std::array<CWindowList, N>, CWindowsView, &LookAtList>;
+
 struct CScreenPoint {
     float X = 0.0f;
     float Y = 0.0f;
@@ -113,6 +169,10 @@ struct CScreenBox {
 };
 
 class CScreensManager : public IFormsDrawer {
+    // The shop and trophy pages of the menus drive their forms' controls.
+    friend class CShopScreen;
+    friend class CTrophies;
+
 public:
     // The forms, in loading order (the form number of each).
     enum FormNumber : int32_t {
@@ -216,7 +276,7 @@ public:
     // ---- Loading (ScreensManager.cpp) ----
     // Textures.lst, the forms manager, the 26 forms with their controls, the
     // story. 1 loaded; 0 failed (the reason is in the object log). Once.
-    int32_t LoadForms(CDataPaths* paths, CQuestFieldLayout* layout, const CLevelParams* params);
+    int32_t LoadForms(CDataPaths* paths, CQuestFieldLayout* layout);
     // The 40 story pages; 1 read, 0 when the file cannot be opened (the pages
     // then stay empty).
     int32_t LoadStory(const char* path);
@@ -240,11 +300,14 @@ public:
     void SetClampedFraction(float f);
     static void SetWindowsAlpha(const CWindowList& windows, float a);
     static void SetWindowsVisible(const CWindowList& windows, int32_t flag);
+    // Shows (non-zero) or hides one control; an empty handle is left.
+    static void SetWindowVisible(const CSharedPtr<CUxWindow>& window, int32_t flag);
     static void ResetWindowsPointerState(const CWindowList& windows);
     // Text of a static (or button); other windows and empty handles are left.
     static void SetWindowText(const CSharedPtr<CUxWindow>& window, std::string_view text);
     // The text a static shows (soft line breaks as blanks); empty for others.
     static std::string WindowText(const CSharedPtr<CUxWindow>& window);
+    static std::string WindowText(const CUxWindow* window);
     static void SetWindowChecked(const CSharedPtr<CUxWindow>& window, int32_t checked);
     void SetCounter(int32_t value, int32_t animate);
     void InitHudCounters(int32_t value, int32_t lives, float timeFraction);
@@ -266,10 +329,26 @@ public:
     void TellNotSaved(ENotSaved what, const std::string& gamePath, int error);
     // Where the letters of a control's text lie; false when it shows none.
     static bool TextInk(const CSharedPtr<CUxWindow>& window, CScreenBox& ink);
+    static bool TextInk(const CUxWindow* window, CScreenBox& ink);
     // The message box's title and text as one block, in the middle of the
     // room the text's control spans (from the frame's top to the buttons).
     void CentreMessageBoxText();
     void SetVolumeSliders(float sound, float music);
+    // The shop's line that tells of the item under the pointer, and its
+    // count of the stars in the bank.
+    void SetShopHelpText(std::string_view text);
+    void SetShopStarsText(std::string_view text);
+    // The options form's boxes: ticked (1) or not (0). A box the form has
+    // not reads empty; an empty value leaves its box as it is.
+    struct OptionTicks {
+        std::optional<int32_t> FullScreen;
+        std::optional<int32_t> GraphicalCursor;
+        std::optional<int32_t> Tips;
+    };
+    // The options form's boxes ticked as the game's options stand.
+    void TickOptions(const OptionTicks& ticks);
+    // What the player left ticked on the options form.
+    OptionTicks TickedOptions() const;
     void FillHighScoreTable(int32_t tableIndex);
     void ShowCountIcons(int32_t n);
     void ShowIntroPage(int32_t page);
@@ -340,6 +419,8 @@ public:
     void UpdateWelcomeText();
     void PrepareNewProfileForm(const char* name, int32_t cancelAllowed);
     void SetStartQuestText(int32_t level, int32_t mode);
+    // No saved quest to go on with: the start form names no level.
+    void ClearStartQuestText();
     // The tip box with its pointer's tip at (x, y): pointing up out of the
     // box below it in the upper half of the screen, down out of the box
     // above it in the lower half; or as `up` says.
@@ -385,115 +466,114 @@ public:
     const std::vector<std::string>& Story() const { return StoryPages; }
     // The players' folder as the profile list reads it.
     const CSharedPtr<CProfileList>& Profiles() const { return ProfileList; }
-    const CSharedPtr<CUxWindow>& WelcomeLine() const { return MainMenuControl1; }
-    const CSharedPtr<CUxWindow>& VersionLine() const { return VersionLabel; }
+    const CUxWindow* WelcomeLine() const { return MainMenuControl1.Get(); }
+    const CUxWindow* VersionLine() const { return VersionLabel.Get(); }
     const CSharedPtr<CTexture>& LogoTexture() const { return LogoTextureA; }
-    const CSharedPtr<CUxWindow>& WebsiteLink() const { return WebsiteButton; }
-    const CSharedPtr<CUxWindow>& LogoA() const { return LogoPictureA; }
-    const CSharedPtr<CUxWindow>& LogoNA() const { return LogoPictureNA; }
+    const CUxWindow* WebsiteLink() const { return WebsiteButton.Get(); }
+    const CUxWindow* LogoA() const { return LogoPictureA.Get(); }
+    const CUxWindow* LogoNA() const { return LogoPictureNA.Get(); }
     // The adviser's counter and its checkbox on the level screen.
     const CSharedPtr<CUxWindow>& AdviserCounter() const { return QuestControl1; }
     const CSharedPtr<CUxWindow>& AdviserCheck() const { return QuestCheckControl; }
     // The timer dial's quarters and its hands (shadow, hand).
-    const CWindowList& TimerDial() const { return TimerDialQuads; }
-    const CWindowList& TimerHands() const { return TimerDialHands; }
-    const CSharedPtr<CUxWindow>& CounterText() const { return CounterLabel; }
-    const CSharedPtr<CUxWindow>& LivesText() const { return LivesLabel; }
-    const CWindowList& AlarmMarkers() const { return QuestMarkers; }
-    const CSharedPtr<CUxWindow>& MapPictureHolder() const { return QuestControl9; }
+    CWindowsView TimerDial() const { return TimerDialQuads; }
+    CWindowsView TimerHands() const { return TimerDialHands; }
+    const CUxWindow* CounterText() const { return CounterLabel.Get(); }
+    const CUxWindow* LivesText() const { return LivesLabel.Get(); }
+    CWindowsView AlarmMarkers() const { return QuestMarkers; }
+    const CUxWindow* MapPictureHolder() const { return QuestControl9.Get(); }
     // The level card: its title and text, its plaques and the one shown.
-    const CWindowList& LevelPanelTexts() const { return LevelPanelWindows; }
-    const CWindowList& LevelPanelPlaques() const { return LevelPanelFrames; }
-    const CSharedPtr<CUxWindow>& LevelPanelPlaque() const { return LevelPanelFrame; }
-    const CWindowList& HudParts() const { return HudWindows; }
-    const CWindowList& LastLifeMarks() const { return LastLifeMarkers; }
-    const CSharedPtr<CUxWindow>& HudCard() const { return HudControl203; }
+    CWindowsView LevelPanelTexts() const { return LevelPanelWindows; }
+    CWindowsView LevelPanelPlaques() const { return LevelPanelFrames; }
+    const CUxWindow* LevelPanelPlaque() const { return LevelPanelFrame.Get(); }
+    CWindowsView HudParts() const { return HudWindows; }
+    CWindowsView LastLifeMarks() const { return LastLifeMarkers; }
+    const CUxWindow* HudCard() const { return HudControl203.Get(); }
     // The timer dial's fraction shown and the one it eases to.
     float DialShown() const { return EasedCurrent; }
     float DialTarget() const { return EasedTarget; }
     int32_t CounterShown() const { return CounterValue; }
     const CEasedCounter& CounterEasing() const { return Counter; }
     // The level's results: labels and values (codes 1..13), the figures.
-    const std::array<CSharedPtr<CUxWindow>, 13>& ResultsLabels() const {
+    CReadOnlyList<std::array<CSharedPtr<CUxWindow>, 13>, const CUxWindow*, &LookAtWindow>
+    ResultsLabels() const {
         return StatisticsControls;
     }
-    const CWindowList& ResultsFigures() const { return StatisticsList200; }
+    CWindowsView ResultsFigures() const { return StatisticsList200; }
     // The shop form's controls the shop page drives.
-    const CSharedPtr<CUxWindow>& ShopMist() const { return ShopBackground; }
-    const CSharedPtr<CUxWindow>& ShopHelpText() const { return ShopControl1; }
-    const CSharedPtr<CUxWindow>& ShopRays() const { return ShopControl6; }
-    const CSharedPtr<CUxWindow>& ShopBank() const { return ShopControl7; }
-    const CSharedPtr<CUxWindow>& ShopStars() const { return ShopStarCount; }
-    const std::vector<CWindowGroup>& ShopCountGroups() const { return ShopGroups100; }
-    const std::vector<CWindowGroup>& ShopBonusGroups() const { return ShopGroups60; }
-    const CWindowList& ShopSellButtons() const { return ShopItemList20; }
-    const CWindowList& ShopBuyButtons() const { return ShopItemList40; }
-    const CWindowList& ShopItemPictures() const { return ShopItemList200; }
-    const CWindowList& ShopItemFrames() const { return ShopItemList220; }
-    const CWindowList& ShopTintedA() const { return ShopTintWindowsA; }
+    const CUxWindow* ShopMist() const { return ShopBackground.Get(); }
+    const CUxWindow* ShopHelpText() const { return ShopControl1.Get(); }
+    const CUxWindow* ShopRays() const { return ShopControl6.Get(); }
+    const CUxWindow* ShopBank() const { return ShopControl7.Get(); }
+    const CUxWindow* ShopStars() const { return ShopStarCount.Get(); }
+    CGroupsView ShopCountGroups() const { return ShopGroups100; }
+    CGroupsView ShopBonusGroups() const { return ShopGroups60; }
+    CWindowsView ShopSellButtons() const { return ShopItemList20; }
+    CWindowsView ShopBuyButtons() const { return ShopItemList40; }
+    CWindowsView ShopItemPictures() const { return ShopItemList200; }
+    CWindowsView ShopItemFrames() const { return ShopItemList220; }
+    CWindowsView ShopTintedA() const { return ShopTintWindowsA; }
     const std::vector<uint32_t>& ShopTintsA() const { return ShopTintColoursA; }
-    const CWindowList& ShopTintedB() const { return ShopTintWindowsB; }
+    CWindowsView ShopTintedB() const { return ShopTintWindowsB; }
     const std::vector<uint32_t>& ShopTintsB() const { return ShopTintColoursB; }
-    const CWindowList& ShopTintedC() const { return ShopTintWindowsC; }
+    CWindowsView ShopTintedC() const { return ShopTintWindowsC; }
     const std::vector<uint32_t>& ShopTintsC() const { return ShopTintColoursC; }
-    const CSharedPtr<CUxWindow>& MapStoryText() const { return MapControl1; }
-    const CSharedPtr<CUxWindow>& MapLevelLabel() const { return MapControl10; }
-    const CSharedPtr<CUxWindow>& MapStoryFrame() const { return MapStoryBox; }
-    const std::array<CWindowList, 4>& MapStageSeals() const { return MapLists2; }
-    const std::array<CWindowList, kMapStages>& MapMarkers() const { return MapStageMarkers; }
-    const CWindowList& MapStageNames() const { return MapList11; }
-    const CSharedPtr<CUxWindow>& MapFlagShadow() const { return MapControl30; }
-    const CSharedPtr<CUxWindow>& MapFlag() const { return MapControl31; }
-    const CSharedPtr<CUxWindow>& LevelCaption() const { return NewLevelCaption; }
-    const CSharedPtr<CUxWindow>& MemoryTitle() const { return MemoryCaption; }
-    const CSharedPtr<CUxWindow>& MemoryRound() const { return MemoryRoundCaption; }
-    const CSharedPtr<CUxWindow>& ArcadeTitle() const { return ArcadeCaption; }
-    const CSharedPtr<CUxWindow>& ThimblesTitle() const { return ThimblesCaption; }
-    const CSharedPtr<CUxWindow>& BlinkerTitle() const { return BlinkerCaption; }
-    const CWindowList& ProfileLines() const { return ProfileRows; }
+    const CUxWindow* MapStoryText() const { return MapControl1.Get(); }
+    const CUxWindow* MapLevelLabel() const { return MapControl10.Get(); }
+    const CUxWindow* MapStoryFrame() const { return MapStoryBox.Get(); }
+    CListsView<4> MapStageSeals() const { return MapLists2; }
+    CListsView<kMapStages> MapMarkers() const { return MapStageMarkers; }
+    CWindowsView MapStageNames() const { return MapList11; }
+    const CUxWindow* MapFlagShadow() const { return MapControl30.Get(); }
+    const CUxWindow* MapFlag() const { return MapControl31.Get(); }
+    const CUxWindow* LevelCaption() const { return NewLevelCaption.Get(); }
+    const CUxWindow* MemoryTitle() const { return MemoryCaption.Get(); }
+    const CUxWindow* MemoryRound() const { return MemoryRoundCaption.Get(); }
+    const CUxWindow* ArcadeTitle() const { return ArcadeCaption.Get(); }
+    const CUxWindow* ThimblesTitle() const { return ThimblesCaption.Get(); }
+    const CUxWindow* BlinkerTitle() const { return BlinkerCaption.Get(); }
+    CWindowsView ProfileLines() const { return ProfileRows; }
     int32_t ProfileTop() const { return ProfileScroll; }
     int32_t SelectedProfile() const { return ProfileSelected; }
-    const CSharedPtr<CUxWindow>& NameField() const { return NewProfileControl1; }
-    const CSharedPtr<CUxWindow>& NameNote() const { return NewProfileControl3; }
-    const CSharedPtr<CUxWindow>& NameBack() const { return NewProfileControl2; }
-    const CSharedPtr<CUxWindow>& NameFirst() const { return NewProfileControl5; }
+    const CUxWindow* NameField() const { return NewProfileControl1.Get(); }
+    const CUxWindow* NameNote() const { return NewProfileControl3.Get(); }
+    const CUxWindow* NameBack() const { return NewProfileControl2.Get(); }
+    const CUxWindow* NameFirst() const { return NewProfileControl5.Get(); }
     const std::string& TypedName() const { return TypedProfileName; }
-    const CSharedPtr<CUxWindow>& MessageBoxTitle() const { return MsgBoxTitle; }
-    const CSharedPtr<CUxWindow>& MessageBoxText() const { return MsgBoxText; }
-    const std::array<CWindowList, kButtonSets>& MessageBoxButtons() const {
-        return MsgBoxButtonSets;
-    }
+    const CUxWindow* MessageBoxTitle() const { return MsgBoxTitle.Get(); }
+    const CUxWindow* MessageBoxText() const { return MsgBoxText.Get(); }
+    CListsView<kButtonSets> MessageBoxButtons() const { return MsgBoxButtonSets; }
     int32_t MessageBoxPurpose() const { return MsgBoxPurpose; }
     const std::string& NotSavedNotice() const { return NotSavedText; }
-    const CSharedPtr<CUxWindow>& StartQuestText() const { return StartQuestControl1; }
-    const std::vector<CWindowGroup>& TutorialParts() const { return TutorialGroups; }
+    const CUxWindow* StartQuestText() const { return StartQuestControl1.Get(); }
+    CGroupsView TutorialParts() const { return TutorialGroups; }
     const std::vector<CScreenPoint>& TipBoxPoints() const { return TutorialPoints1; }
-    const CWindowList& TipPlaqueList() const { return TipPlaques; }
+    CWindowsView TipPlaqueList() const { return TipPlaques; }
     size_t TipPlaqueShown() const { return TipPlaque; }
     float TipRaised() const { return TipRaise; }
-    const CSharedPtr<CUxWindow>& TipText() const { return TutorialControl101; }
-    const CSharedPtr<CUxWindow>& TipArrowUp() const { return TutorialControl200; }
-    const CSharedPtr<CUxWindow>& TipArrowDown() const { return TutorialControl201; }
+    const CUxWindow* TipText() const { return TutorialControl101.Get(); }
+    const CUxWindow* TipArrowUp() const { return TutorialControl200.Get(); }
+    const CUxWindow* TipArrowDown() const { return TutorialControl201.Get(); }
     const std::vector<CScreenPoint>& ClickHerePoints() const { return TutorialPoints4; }
-    const CSharedPtr<CUxWindow>& NoTipsBox() const { return TutorialControl105; }
-    const CSharedPtr<CUxWindow>& SoundVolumeSlider() const { return SoundSlider; }
-    const CSharedPtr<CUxWindow>& MusicVolumeSlider() const { return MusicSlider; }
-    const CSharedPtr<CUxWindow>& FullScreenBox() const { return OptionsControl3; }
-    const CSharedPtr<CUxWindow>& CursorBox() const { return OptionsControl4; }
-    const CSharedPtr<CUxWindow>& TipsBox() const { return OptionsControl5; }
-    const CWindowList& HighScorePlaces() const { return HighScoreRows; }
-    const CWindowList& HighScoreNameTexts() const { return HighScoreNames; }
-    const CWindowList& HighScoreScoreTexts() const { return HighScoreScores; }
+    const CUxWindow* NoTipsBox() const { return TutorialControl105.Get(); }
+    const CUxWindow* SoundVolumeSlider() const { return SoundSlider.Get(); }
+    const CUxWindow* MusicVolumeSlider() const { return MusicSlider.Get(); }
+    const CUxWindow* FullScreenBox() const { return OptionsControl3.Get(); }
+    const CUxWindow* CursorBox() const { return OptionsControl4.Get(); }
+    const CUxWindow* TipsBox() const { return OptionsControl5.Get(); }
+    CWindowsView HighScorePlaces() const { return HighScoreRows; }
+    CWindowsView HighScoreNameTexts() const { return HighScoreNames; }
+    CWindowsView HighScoreScoreTexts() const { return HighScoreScores; }
     int32_t HighScoreNew() const { return HighScoreNewRow; }
-    const std::vector<CWindowGroup>& NewspaperParts() const { return NewspaperGroups; }
-    const CWindowList& StoryTexts() const { return IntroPages; }
+    CGroupsView NewspaperParts() const { return NewspaperGroups; }
+    CWindowsView StoryTexts() const { return IntroPages; }
     int32_t StoryPage() const { return IntroPage; }
-    const CSharedPtr<CUxWindow>& TrophiesBack() const { return TrophiesControl0; }
-    const CWindowList& TrophyIconList() const { return TrophyIcons; }
-    const std::vector<CWindowGroup>& TrophyVeils() const { return TrophyGroups100; }
-    const std::vector<CWindowGroup>& TrophyMedals() const { return TrophyGroups200; }
+    const CUxWindow* TrophiesBack() const { return TrophiesControl0.Get(); }
+    CWindowsView TrophyIconList() const { return TrophyIcons; }
+    CGroupsView TrophyVeils() const { return TrophyGroups100; }
+    CGroupsView TrophyMedals() const { return TrophyGroups200; }
     const std::vector<CScreenPoint>& TrophyIconSpots() const { return TrophyIconPositions; }
-    const std::vector<CWindowGroup>& HelpParts() const { return HelpGroups; }
+    CGroupsView HelpParts() const { return HelpGroups; }
     int32_t HelpPageShown() const { return HelpPage; }
     const CQuestFieldLayout* Layout() const { return QuestLayout; }
     const std::vector<CFadeEntry>& FadeQueue() const { return Fades; }
@@ -743,7 +823,6 @@ private:
     CSharedPtr<CTexture> MapPictureTexture;
     CDataPaths* DataPaths = nullptr;
     CQuestFieldLayout* QuestLayout = nullptr;
-    const CLevelParams* LevelParams = nullptr;
     int32_t CountersFrozen = 0;
     std::vector<CFadeEntry> Fades;
     std::vector<CWindowGroup> WindowEffects;

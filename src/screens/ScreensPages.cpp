@@ -30,16 +30,6 @@ constexpr int32_t kNewspaperPages = 4;
 constexpr int32_t kFirstStoryLevel = 2;
 constexpr int32_t kMapStagePictures = 4;
 
-void ShowWindow(const CSharedPtr<CUxWindow>& w, bool on) {
-    if (!w.IsNull())
-        w->SetVisible(on ? 1 : 0);
-}
-
-void ShowList(const std::vector<CSharedPtr<CUxWindow>>& list, bool on) {
-    for (const CSharedPtr<CUxWindow>& w : list)
-        ShowWindow(w, on);
-}
-
 // Moves `w` to the offset (x, y) inside `form`, keeping its depth.
 void PlaceChild(const CSharedPtr<CUxWindow>& form, const CSharedPtr<CUxWindow>& w, float x,
                 float y) {
@@ -94,8 +84,8 @@ int32_t CScreensManager::ShowNewspaperPage(int32_t n) {
     n = std::clamp(n, 0, kNewspaperPages - 1);
     const int32_t ok = SwitchPageTexture("Newspaper5", FormatText("Newspaper%d.jpg", {n + 1}));
     for (int32_t k = 0; k < static_cast<int32_t>(NewspaperGroups.size()); ++k)
-        ShowList(NewspaperGroups[static_cast<size_t>(k)].Windows, k == n);
-    ShowList(NewspaperBlinkWindows, false);
+        SetWindowsVisible(NewspaperGroups[static_cast<size_t>(k)].Windows, k == n);
+    SetWindowsVisible(NewspaperBlinkWindows, false);
     PageBlinkTimer = 0.0f;
     if (!ok)
         LogObject("Error switching newspaper texture\n");
@@ -104,7 +94,7 @@ int32_t CScreensManager::ShowNewspaperPage(int32_t n) {
 
 int32_t CScreensManager::ShowFinalNewspaper() {
     const int32_t ok = SwitchPageTexture("Newspaper5", "Newspaper5.jpg");
-    ShowList(WinBlinkWindows, false);
+    SetWindowsVisible(WinBlinkWindows, false);
     PageBlinkTimer = 0.0f;
     if (!ok)
         LogObject("Error switching newspaper texture\n");
@@ -118,7 +108,7 @@ int32_t CScreensManager::ShowHelpPage(int32_t page) {
     const int32_t ok = SwitchPageTexture("HelpPage", page == 1 ? "HelpPage1.jpg" : "HelpPage2.jpg");
     HelpPage = page;
     for (int32_t k = 0; k < static_cast<int32_t>(HelpGroups.size()); ++k)
-        ShowList(HelpGroups[static_cast<size_t>(k)].Windows, k + 1 == page);
+        SetWindowsVisible(HelpGroups[static_cast<size_t>(k)].Windows, k + 1 == page);
     return ok;
 }
 
@@ -135,35 +125,35 @@ void CScreensManager::SetMapLevelLabel(int32_t level, int32_t beforeStep) {
             : std::string_view();
     SetWindowText(MapControl1, story);
     // An empty dark box reads as a fault: it shows only with a page to tell.
-    ShowWindow(MapStoryBox, story.find_first_not_of(" \t\r\n") != std::string_view::npos);
+    SetWindowVisible(MapStoryBox, story.find_first_not_of(" \t\r\n") != std::string_view::npos);
 
     for (int32_t k = 0; k < kMapStagePictures; ++k)
-        ShowList(MapLists2[static_cast<size_t>(k)],
-                 k == stage - 2 || (k == kMapStagePictures - 1 && stage >= kMapStages));
+        SetWindowsVisible(MapLists2[static_cast<size_t>(k)],
+                          k == stage - 2 || (k == kMapStagePictures - 1 && stage >= kMapStages));
 
     const int32_t shown = inStage - 1 - (beforeStep ? 1 : 0);
     for (int32_t k = 0; k < kMapStages; ++k) {
         const auto& markers = MapStageMarkers[static_cast<size_t>(k)];
         const bool current = k == stage - 1 || (k == kMapStages - 1 && stage >= kMapStages);
         for (int32_t i = 0; i < static_cast<int32_t>(markers.size()); ++i)
-            ShowWindow(markers[static_cast<size_t>(i)], current && i < shown);
+            SetWindowVisible(markers[static_cast<size_t>(i)], current && i < shown);
     }
 
     if (stage > kMapStages) {
-        ShowWindow(MapControl30, false);
-        ShowWindow(MapControl31, false);
+        SetWindowVisible(MapControl30, false);
+        SetWindowVisible(MapControl31, false);
     } else {
         float fx = 0.0f, fy = 0.0f;
         if (MapFlagSpot(beforeStep ? level - 1 : level, &fx, &fy))
             PlaceMapFlag(fx, fy);
-        ShowWindow(MapControl30, true);
-        ShowWindow(MapControl31, true);
+        SetWindowVisible(MapControl30, true);
+        SetWindowVisible(MapControl31, true);
     }
 
     for (int32_t i = 0; i < static_cast<int32_t>(MapList11.size()); ++i)
-        ShowWindow(MapList11[static_cast<size_t>(i)], i < stage - 1);
+        SetWindowVisible(MapList11[static_cast<size_t>(i)], i < stage - 1);
     for (int32_t i = 0; i < static_cast<int32_t>(MapList21.size()); ++i)
-        ShowWindow(MapList21[static_cast<size_t>(i)], i < stage - 1);
+        SetWindowVisible(MapList21[static_cast<size_t>(i)], i < stage - 1);
 }
 
 bool CScreensManager::MapFlagSpot(int32_t flagLevel, float* x, float* y) const {
@@ -276,9 +266,9 @@ void CScreensManager::UpdateWelcomeText() {
 void CScreensManager::PrepareNewProfileForm(const char* name, int32_t cancelAllowed) {
     TypedProfileName = name ? name : "";
     SetWindowText(NewProfileControl1, TypedProfileName + "|");
-    ShowWindow(NewProfileControl2, cancelAllowed != 0);
-    ShowWindow(NewProfileControl4, cancelAllowed != 0);
-    ShowWindow(NewProfileControl5, cancelAllowed == 0);
+    SetWindowVisible(NewProfileControl2, cancelAllowed != 0);
+    SetWindowVisible(NewProfileControl4, cancelAllowed != 0);
+    SetWindowVisible(NewProfileControl5, cancelAllowed == 0);
     SetWindowText(NewProfileControl3, GetString(txt::kNameHint));
 }
 
@@ -287,6 +277,10 @@ void CScreensManager::SetStartQuestText(int32_t level, int32_t mode) {
     CLevelRules::SplitLevel(std::max(level, 1), stage, inStage);
     SetWindowText(StartQuestControl1, FormatText("%d-%d\n", {stage, inStage}) +
                                           GetString(mode == 1 ? txt::kHard : txt::kNormal));
+}
+
+void CScreensManager::ClearStartQuestText() {
+    SetWindowText(StartQuestControl1, "");
 }
 
 void CScreensManager::PlaceTutorialArrowWindow(float x, float y) {
@@ -320,8 +314,8 @@ void CScreensManager::PlaceTutorialArrowWindow(float x, float y, bool up) {
     const float by =
         up ? ay + hA / 2.0f + sy - h1 / 2.0f : ay + hA / 2.0f + sy + boxH - TipRaise - h1 / 2.0f;
     PlaceGroup(TutorialForm, group, TutorialPoints1, std::floor(bx + w1 / 2.0f), by);
-    ShowWindow(TutorialControl200, up);
-    ShowWindow(TutorialControl201, !up);
+    SetWindowVisible(TutorialControl200, up);
+    SetWindowVisible(TutorialControl201, !up);
 }
 
 void CScreensManager::FitTipBox() {
@@ -434,13 +428,13 @@ void CScreensManager::SetUpTipBox(const std::string& title, const std::string& t
     for (size_t k = 0; k < box.size() && k < TutorialPoints1.size(); ++k)
         PlaceOnTutorial(box[k], TutorialPoints1[k].X, TutorialPoints1[k].Y);
     ShowTutorialGroup(kTipBoxGroup);
-    ShowWindow(TutorialControl200, false);
-    ShowWindow(TutorialControl201, false);
+    SetWindowVisible(TutorialControl200, false);
+    SetWindowVisible(TutorialControl201, false);
     SetWindowText(TipTitle, title);
     SetWindowText(TutorialControl101, text);
     for (const CSharedPtr<CUxWindow>& w : box)
         if (w->Id == ctl::kTutorialTipOk)
-            ShowWindow(w, withOk);
+            SetWindowVisible(w, withOk);
     FitTipBox();
     if (withOk) {
         ShowTutorialGroup(kNoTipsGroup);

@@ -32,11 +32,6 @@ constexpr uint32_t kRowNormal = 0xFFF8DC8Au;
 // Between a message box's title and its text.
 constexpr float kMessageBoxGap = 12.0f;
 
-void SetShown(const CSharedPtr<CUxWindow>& w, int32_t flag) {
-    if (!w.IsNull())
-        w->SetVisible(flag);
-}
-
 // Statistics code 13 (index 12): the line shown for a new record.
 constexpr size_t kNewRecordLabel = 12;
 // The level panel holds the card's title, then its text.
@@ -51,9 +46,14 @@ void CScreensManager::SetWindowsAlpha(const CWindowList& windows, float a) {
             w->SetAlpha(a);
 }
 
+void CScreensManager::SetWindowVisible(const CSharedPtr<CUxWindow>& window, int32_t flag) {
+    if (!window.IsNull())
+        window->SetVisible(flag);
+}
+
 void CScreensManager::SetWindowsVisible(const CWindowList& windows, int32_t flag) {
     for (const CSharedPtr<CUxWindow>& w : windows)
-        SetShown(w, flag);
+        SetWindowVisible(w, flag);
 }
 
 void CScreensManager::ResetWindowsPointerState(const CWindowList& windows) {
@@ -68,7 +68,11 @@ void CScreensManager::SetWindowText(const CSharedPtr<CUxWindow>& window, std::st
 }
 
 std::string CScreensManager::WindowText(const CSharedPtr<CUxWindow>& window) {
-    const auto* s = dynamic_cast<const CUxStatic*>(window.Get());
+    return WindowText(window.Get());
+}
+
+std::string CScreensManager::WindowText(const CUxWindow* window) {
+    const auto* s = dynamic_cast<const CUxStatic*>(window);
     const CTextSprite* text = s ? s->MainText() : nullptr;
     if (!text)
         return std::string();
@@ -140,18 +144,22 @@ void CScreensManager::SetupArcadeTexts(int32_t n) {
 void CScreensManager::SetupThimblesTexts(int32_t n, int32_t round, int32_t rounds) {
     SetWindowText(ThimblesCaption, FormatText(GetString(txt::kBonusLevel), {n}));
     SetWindowText(ThimblesRoundCaption, FormatText(GetString(txt::kRound), {round, rounds}));
-    SetShown(ThimblesControl3, 0);
+    SetWindowVisible(ThimblesControl3, 0);
 }
 
 void CScreensManager::SetupBlinkerTexts(int32_t n) {
     SetWindowText(BlinkerCaption, FormatText(GetString(txt::kBonusLevel), {n}));
     for (const CSharedPtr<CUxWindow>& w : {BlinkerControl2, BlinkerControl3, BlinkerControl4})
-        SetShown(w, 1);
+        SetWindowVisible(w, 1);
 }
 
 bool CScreensManager::TextInk(const CSharedPtr<CUxWindow>& window, CScreenBox& ink) {
+    return TextInk(window.Get(), ink);
+}
+
+bool CScreensManager::TextInk(const CUxWindow* window, CScreenBox& ink) {
     bool any = false;
-    if (window.IsNull())
+    if (window == nullptr)
         return false;
     for (const CSharedPtr<CTextSprite>& t : window->Texts) {
         if (t.IsNull() || t->GetText().find_first_not_of(" \n\v") == std::string::npos)
@@ -248,6 +256,33 @@ void CScreensManager::SetVolumeSliders(float sound, float music) {
         m->SetValue(music);
 }
 
+void CScreensManager::SetShopHelpText(std::string_view text) {
+    SetWindowText(ShopControl1, text);
+}
+
+void CScreensManager::SetShopStarsText(std::string_view text) {
+    SetWindowText(ShopStarCount, text);
+}
+
+void CScreensManager::TickOptions(const OptionTicks& ticks) {
+    const std::pair<const CSharedPtr<CUxWindow>&, std::optional<int32_t>> boxes[] = {
+        {OptionsControl3, ticks.FullScreen},
+        {OptionsControl4, ticks.GraphicalCursor},
+        {OptionsControl5, ticks.Tips}};
+    for (const auto& [box, ticked] : boxes)
+        if (ticked)
+            SetWindowChecked(box, *ticked);
+}
+
+CScreensManager::OptionTicks CScreensManager::TickedOptions() const {
+    const auto ticked = [](const CSharedPtr<CUxWindow>& box) -> std::optional<int32_t> {
+        if (const auto* c = dynamic_cast<const CUxCheckbox*>(box.Get()))
+            return c->Checked;
+        return std::nullopt;
+    };
+    return {ticked(OptionsControl3), ticked(OptionsControl4), ticked(OptionsControl5)};
+}
+
 void CScreensManager::MarkNewHighScore(int32_t row) {
     HighScoreNewRow = row;
     FillHighScoreTable(HighScoreTableIndex);
@@ -273,7 +308,7 @@ void CScreensManager::FillHighScoreTable(int32_t tableIndex) {
 
 void CScreensManager::ShowCountIcons(int32_t n) {
     for (size_t i = 0; i < LifeIcons.size(); ++i)
-        SetShown(LifeIcons[i], static_cast<int32_t>(i) < n ? 1 : 0);
+        SetWindowVisible(LifeIcons[i], static_cast<int32_t>(i) < n ? 1 : 0);
 }
 
 CWindowGroup CScreensManager::StoryText(int32_t page) const {
@@ -298,7 +333,7 @@ void CScreensManager::FadeOutStoryText(float speed) {
 void CScreensManager::ShowIntroPage(int32_t page) {
     IntroPage = page;
     for (size_t i = 0; i < IntroPages.size(); ++i)
-        SetShown(IntroPages[i], static_cast<int32_t>(i) == page ? 1 : 0);
+        SetWindowVisible(IntroPages[i], static_cast<int32_t>(i) == page ? 1 : 0);
 }
 
 void CScreensManager::HideTutorialGroups() {
@@ -312,7 +347,7 @@ void CScreensManager::ShowTutorialGroup(int32_t group) {
     // Of the tip box's plaques, only the one that fits its text.
     if (group == 1)
         for (size_t k = 0; k < TipPlaques.size(); ++k)
-            SetShown(TipPlaques[k], k == TipPlaque ? 1 : 0);
+            SetWindowVisible(TipPlaques[k], k == TipPlaque ? 1 : 0);
 }
 
 void CScreensManager::ShowResults(std::span<const std::string> values,
@@ -340,16 +375,16 @@ void CScreensManager::ShowLevelPanel(int32_t skip, int32_t visible) {
         return;
     SetWindowsVisible(LevelPanelWindows, visible);
     for (const CSharedPtr<CUxWindow>& frame : LevelPanelFrames)
-        SetShown(frame, visible && frame == LevelPanelFrame ? 1 : 0);
+        SetWindowVisible(frame, visible && frame == LevelPanelFrame ? 1 : 0);
 }
 
 void CScreensManager::ShowLevelHud(int32_t visible) {
     SetWindowsVisible(HudWindows, visible);
-    SetShown(HudControl203, visible);
+    SetWindowVisible(HudControl203, visible);
     bool shown = false;
     for (size_t i = LastLifeMarkers.size(); i-- > 0;) {
         const bool here = visible && !shown && i < LifeIcons.size() && LifeIcons[i]->Visible;
-        SetShown(LastLifeMarkers[i], here ? 1 : 0);
+        SetWindowVisible(LastLifeMarkers[i], here ? 1 : 0);
         shown = shown || here;
     }
 }

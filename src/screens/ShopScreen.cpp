@@ -248,13 +248,13 @@ void CShopScreen::SetItemTier(int32_t item, int32_t newTier, int32_t slow) {
     case CUpgradeState::kBonus: {
         const int32_t slot = item - CUpgradeState::kFirstBonusItem;
         if (upgrades.tier[i] < 0 && !screens.IsNull())
-            screens->RemoveWindowEffect(screens->ShopBonusGroups()[At(slot)],
+            screens->RemoveWindowEffect(screens->ShopGroups60[At(slot)],
                                         slow ? kSlowFade : kQuickFade);
         DropBonusPreview(slot, kQuickTime);
         upgrades.tier[i] = newTier;
-        if (screens.IsNull() || screens->ShopBonusGroups()[At(slot)].Windows.empty())
+        if (screens.IsNull() || screens->ShopGroups60[At(slot)].Windows.empty())
             return;
-        const CSharedPtr<CUxWindow>& w = screens->ShopBonusGroups()[At(slot)].Windows.front();
+        const CSharedPtr<CUxWindow>& w = screens->ShopGroups60[At(slot)].Windows.front();
         ShowBonusPreview(slot, w->Position.X, w->Position.Y, w->Position.Z + layout.BonusZShift,
                          slow ? kSlowTime : kQuickTime);
         return;
@@ -273,11 +273,11 @@ void CShopScreen::SetItemTier(int32_t item, int32_t newTier, int32_t slow) {
     } else if (item == CUpgradeState::kItemSeconds) {
         SetNoteText();
     } else if (item == CUpgradeState::kItemCount) {
-        for (int32_t j = 0; j < static_cast<int32_t>(screens->ShopCountGroups().size()); ++j) {
+        for (int32_t j = 0; j < static_cast<int32_t>(screens->ShopGroups100.size()); ++j) {
             if (j == newTier)
-                screens->AddWindowEffect(screens->ShopCountGroups()[At(j)], kGroupFade);
+                screens->AddWindowEffect(screens->ShopGroups100[At(j)], kGroupFade);
             else
-                screens->RemoveWindowEffect(screens->ShopCountGroups()[At(j)], kGroupFade);
+                screens->RemoveWindowEffect(screens->ShopGroups100[At(j)], kGroupFade);
         }
     }
 }
@@ -333,7 +333,7 @@ void CShopScreen::TintDecorations(int32_t list, bool offered) {
     if (screens.IsNull())
         return;
     CScreensManager& s = *screens;
-    const CWindowList* windows[3] = {&s.ShopTintedA(), &s.ShopTintedB(), &s.ShopTintedC()};
+    const CWindowList* windows[3] = {&s.ShopTintWindowsA, &s.ShopTintWindowsB, &s.ShopTintWindowsC};
     const std::vector<uint32_t>* colours[3] = {&s.ShopTintsA(), &s.ShopTintsB(), &s.ShopTintsC()};
     const CWindowList& w = *windows[list];
     const std::vector<uint32_t>& c = *colours[list];
@@ -390,17 +390,17 @@ void CShopScreen::OpenPage(float speed) {
     MakeSandbox(fade);
     TintDecorations(1, upgrades.offered[CUpgradeState::kItemSeconds] > 0);
     if (!screens.IsNull()) {
-        for (int32_t j = 0; j < static_cast<int32_t>(screens->ShopCountGroups().size()); ++j)
-            CScreensManager::SetWindowsVisible(screens->ShopCountGroups()[At(j)].Windows,
+        for (int32_t j = 0; j < static_cast<int32_t>(screens->ShopGroups100.size()); ++j)
+            CScreensManager::SetWindowsVisible(screens->ShopGroups100[At(j)].Windows,
                                                j == upgrades.tier[CUpgradeState::kItemCount] ? 1
                                                                                              : 0);
     }
     TintDecorations(2, upgrades.offered[CUpgradeState::kItemCount] > 0);
     for (int32_t slot = 0; slot < CUpgradeState::kBonusItems; ++slot) {
         const int32_t item = CUpgradeState::kFirstBonusItem + slot;
-        if (screens.IsNull() || At(slot) >= screens->ShopBonusGroups().size())
+        if (screens.IsNull() || At(slot) >= screens->ShopGroups60.size())
             break;
-        const CWindowList& group = screens->ShopBonusGroups()[At(slot)].Windows;
+        const CWindowList& group = screens->ShopGroups60[At(slot)].Windows;
         if (upgrades.tier[At(item)] < 0) {
             CScreensManager::SetWindowsVisible(group, 1);
             CScreensManager::SetWindowsAlpha(group, 1.0f);
@@ -423,7 +423,7 @@ void CShopScreen::OpenPage(float speed) {
     }
     lastHover = {-1, -1, -1};
     if (!screens.IsNull())
-        CScreensManager::SetWindowText(screens->ShopHelpText(), GetString(txt::kShopHelp));
+        screens->SetShopHelpText(GetString(txt::kShopHelp));
     shownStars = -1;
     ShowStarCount();
 }
@@ -723,17 +723,15 @@ void CShopScreen::ShowHover(float x, float y) {
     if (hover == lastHover || screens.IsNull())
         return;
     lastHover = hover;
-    CScreensManager::SetWindowText(screens->ShopHelpText(), item < 0
-                                                                ? GetString(txt::kShopHelp)
-                                                                : upgrades.Text(set, item, index));
+    screens->SetShopHelpText(item < 0 ? GetString(txt::kShopHelp)
+                                      : upgrades.Text(set, item, index));
 }
 
 void CShopScreen::ShowStarCount() {
     if (upgrades.stars == shownStars || screens.IsNull())
         return;
     shownStars = upgrades.stars;
-    CScreensManager::SetWindowText(screens->ShopStars(),
-                                   FormatText(GetString(txt::kShopStars), {shownStars}));
+    screens->SetShopStarsText(FormatText(GetString(txt::kShopStars), {shownStars}));
 }
 
 void CShopScreen::TurnRaysAndBackground(float dt) {
@@ -742,7 +740,7 @@ void CShopScreen::TurnRaysAndBackground(float dt) {
         raysAngle += kTwoPi;
     else if (raysAngle >= kTwoPi)
         raysAngle -= kTwoPi;
-    const CSharedPtr<CUxWindow>& rays = screens->ShopRays();
+    const CSharedPtr<CUxWindow>& rays = screens->ShopControl6;
     if (!rays.IsNull() && !rays->Pictures.empty()) {
         const float p = std::cos(raysAngle) * kRaysHalf, q = std::sin(raysAngle) * -kRaysHalf;
         const CTexCoord corners[4] = {{0.5f - p + q, 0.5f - p - q},
@@ -751,7 +749,7 @@ void CShopScreen::TurnRaysAndBackground(float dt) {
                                       {0.5f - p - q, 0.5f + p - q}};
         rays->Pictures.front()->SetFrameCorners(0, corners);
     }
-    const CSharedPtr<CUxWindow>& back = screens->ShopMist();
+    const CSharedPtr<CUxWindow>& back = screens->ShopBackground;
     if (back.IsNull() || back->Pictures.empty() || back->Pictures.front()->Frames.size() < 4)
         return;
     // The slow scroll of the whole background moves in steps: the frames

@@ -47,10 +47,10 @@ CSharedPtr<CUxWindow> CShopScreen::Control(int32_t code, int32_t item) const {
     if (screens.IsNull() || !CUpgradeState::IsItem(item))
         return CSharedPtr<CUxWindow>();
     const CScreensManager& s = *screens;
-    const CWindowList* list = code == kCodeSell      ? &s.ShopSellButtons()
-                              : code == kCodeBuy     ? &s.ShopBuyButtons()
-                              : code == kCodePicture ? &s.ShopItemPictures()
-                                                     : &s.ShopItemFrames();
+    const CWindowList* list = code == kCodeSell      ? &s.ShopItemList20
+                              : code == kCodeBuy     ? &s.ShopItemList40
+                              : code == kCodePicture ? &s.ShopItemList200
+                                                     : &s.ShopItemList220;
     return At(item) < list->size() ? (*list)[At(item)] : CSharedPtr<CUxWindow>();
 }
 
@@ -298,7 +298,7 @@ void CShopScreen::OnButtonDown(float x, float y) {
         return;
     const int32_t order = FormOrder() + layout.StarsZOrderShift;
     const float z = FormDepth() + layout.StarsZShift - 1.0f;
-    if (upgrades.stars > 0 && Hit(screens->ShopBank(), x, y)) {
+    if (upgrades.stars > 0 && Hit(screens->ShopControl7, x, y)) {
         const size_t source = FindToken(CShopStar::kInBank);
         if (source >= stars.size())
             return;
@@ -332,7 +332,7 @@ void CShopScreen::OnButtonUp(float x, float y) {
     if (dragged >= stars.size())
         return;
     const int32_t order = FormOrder() + layout.StarsZOrderShift;
-    if (!Hit(screens->ShopBank(), x, y)) {
+    if (!Hit(screens->ShopControl7, x, y)) {
         for (int32_t item = 0; item < kItems; ++item) {
             const bool over =
                 Hit(Control(kCodePlate, item), x, y) || Hit(Control(kCodePicture, item), x, y) ||

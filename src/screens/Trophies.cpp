@@ -229,11 +229,11 @@ void CTrophies::RefreshWindows() {
     for (int32_t i = 0; i < kCount; ++i) {
         const size_t k = static_cast<size_t>(i);
         const int32_t shown = ShownLevels[k];
-        if (k < s.TrophyVeils().size())
-            CScreensManager::SetWindowsVisible(s.TrophyVeils()[k].Windows, shown < 1);
-        if (k >= s.TrophyMedals().size())
+        if (k < s.TrophyGroups100.size())
+            CScreensManager::SetWindowsVisible(s.TrophyGroups100[k].Windows, shown < 1);
+        if (k >= s.TrophyGroups200.size())
             continue;
-        const CWindowList& levels = s.TrophyMedals()[k].Windows;
+        const CWindowList& levels = s.TrophyGroups200[k].Windows;
         for (size_t n = 0; n < levels.size(); ++n)
             if (!levels[n].IsNull())
                 levels[n]->SetVisible(static_cast<int32_t>(n) + 1 == shown);
@@ -249,7 +249,7 @@ void CTrophies::ShowDescription(int32_t trophy, int32_t level, float mouseX, flo
     const size_t l = static_cast<size_t>(level - 1);
     CUxForm* form = s.Form(CScreensManager::kTrophies).Get();
     // The text, then boxes for ever more lines.
-    const CWindowList& tip = s.TrophyIconList();
+    const CWindowList& tip = s.TrophyIcons;
     if (level < 1 || !form || tip.size() < 2 || tip.size() > s.TrophyIconSpots().size() ||
         t >= Descriptions.size() || l >= Descriptions[t].size() || form->ScaleX == 0.0f ||
         form->ScaleY == 0.0f) {
@@ -315,7 +315,7 @@ void CTrophies::ShowDescription(int32_t trophy, int32_t level, float mouseX, flo
 CSharedPtr<CUxWindow> CTrophies::LevelWindow(int32_t trophy, int32_t level) const {
     if (Screens.IsNull() || trophy < 0 || level < 1)
         return CSharedPtr<CUxWindow>();
-    const std::vector<CWindowGroup>& groups = Screens->TrophyMedals();
+    const std::vector<CWindowGroup>& groups = Screens->TrophyGroups200;
     if (static_cast<size_t>(trophy) >= groups.size())
         return CSharedPtr<CUxWindow>();
     const CWindowList& windows = groups[static_cast<size_t>(trophy)].Windows;

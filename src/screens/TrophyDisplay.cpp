@@ -88,7 +88,7 @@ int32_t CTrophies::UpdatePopup(float dt, float mouseX, float mouseY) {
 }
 
 void CTrophies::ScrollBackground(float dt) {
-    const CSharedPtr<CUxWindow>& back = Screens->TrophiesBack();
+    const CSharedPtr<CUxWindow>& back = Screens->TrophiesControl0;
     if (back.IsNull() || back->Pictures.empty() || back->Pictures.front().IsNull())
         return;
     CSpriteQuad& picture = *back->Pictures.front();

@@ -71,7 +71,7 @@ protected:
     int32_t Load() {
         Screens = CSharedPtr<CScreensManager>(
             new CScreensManager(Device, Vertices, Indices, Texts, Fonts));
-        return Screens->LoadForms(&Paths, &Layout, &Params);
+        return Screens->LoadForms(&Paths, &Layout);
     }
     // Frames of dt seconds; the events of every frame, in order.
     std::vector<CUxEvent> Run(int frames, float dt) {
@@ -94,6 +94,5 @@ protected:
     CSharedPtr<CTextLayer> Texts;
     CDataPaths Paths;
     CQuestFieldLayout Layout;
-    CLevelParams Params;
     CSharedPtr<CScreensManager> Screens;
 };

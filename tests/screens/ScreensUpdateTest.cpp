@@ -63,7 +63,8 @@ TEST_F(ScreensTest, FadesShowHideAndReportTheirEnds) {
 
     // Group fades: a second start changes the one record; a fade-out turns
     // round from where it stands and ends with the windows hidden.
-    const CWindowGroup& group = s.NewspaperParts()[0];
+    CWindowGroup group;
+    group.Windows = {CSharedPtr<CUxWindow>(new CUxWindow({}, {}))};
     CScreensManager::SetWindowsVisible(group.Windows, 0);
     s.AddWindowEffect(group, 1.0f);
     s.AddWindowEffect(group, 2.0f);
@@ -217,7 +218,7 @@ TEST_F(ScreensTest, HudLivesMessageBoxProfileRowsAndMapStages) {
     s.ShowMessageBox("T", "X", 2, 4);
     EXPECT_EQ(s.MessageBoxButtons()[2].front()->Visible, 1);
     s.ShowMessageBox("T", "X", 5, 4);
-    for (const CWindowList& set : s.MessageBoxButtons())
+    for (const CWindowsView set : s.MessageBoxButtons())
         for (const auto& w : set)
             EXPECT_EQ(w->Visible, 0);
     EXPECT_EQ(s.MessageBoxPurpose(), 4);

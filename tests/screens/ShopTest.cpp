@@ -99,7 +99,7 @@ protected:
             n += t->state >= CShopStar::kDropReturn ? 1 : 0;
         return n;
     }
-    CVector3 Centre(const CWindowList& list, int32_t item) const {
+    CVector3 Centre(const CWindowsView& list, int32_t item) const {
         return list[static_cast<size_t>(item)]->Position;
     }
 
@@ -273,9 +273,9 @@ TEST_F(ShopTest, NoStarIsLostWhateverThePlayerDoes) {
         const int32_t owned = Owned();
         for (int step = 0; step < 200; ++step) {
             const int32_t item = static_cast<int32_t>(rng() % 16);
-            const CWindowList* lists[] = {&Screens->ShopItemPictures(), &Screens->ShopItemFrames(),
-                                          &Screens->ShopBuyButtons()};
-            const CVector3 at = Centre(*lists[rng() % 3], item);
+            const CWindowsView lists[] = {Screens->ShopItemPictures(), Screens->ShopItemFrames(),
+                                          Screens->ShopBuyButtons()};
+            const CVector3 at = Centre(lists[rng() % 3], item);
             switch (rng() % 6) {
             case 0:
                 Shop->OnItemClick(item, 1);

@@ -99,7 +99,7 @@ TEST_F(TrophyScreenTest, EachAwardTakesTwoSecondsAndACloseCommitsTheRestSilently
 TEST_F(TrophyScreenTest, DescriptionFollowsThePointerOverEarnedTrophies) {
     Trophies.Levels[7] = Trophies.ShownLevels[7] = 1;
     Trophies.RefreshWindows();
-    const CWindowList& box = Screens->TrophyIconList();
+    const CWindowsView box = Screens->TrophyIconList();
     const CUxWindow& medal = LevelWindow(7, 1);
     Frame(0.01f, medal.Position.X, medal.Position.Y);
     EXPECT_TRUE(box.front()->Visible);

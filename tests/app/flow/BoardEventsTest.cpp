@@ -486,7 +486,7 @@ TEST(FieldEvents, TheSeersSocketHoldsItsMedallionIdleOrCounting) {
     CScreensManager& s = *h.Game().Screens;
     ScriptedPlayer player(h);
     ASSERT_TRUE(ReachPlay(h, player));
-    CUxWindow& counter = *s.AdviserCounter();
+    const CUxWindow& counter = *s.AdviserCounter();
     ASSERT_FALSE(counter.Pictures.empty()) << "the counter has no medallion";
     EXPECT_FALSE(counter.Visible);
     CUxWindow* idle = nullptr;

@@ -141,8 +141,8 @@ TEST(BonusLevels, EachChallengeFollowsItsLevelAndIsWon) {
         EXPECT_EQ(g.Caps->GetTextureMode(), s.kind == kBonusAccuracy ? 0 : 1);
         EXPECT_EQ(g.GameScreens().CardTitle(), "Bonus Level " + std::to_string(s.level / 5));
         const CScreensManager& screens = *g.Screens;
-        const CSharedPtr<CUxWindow> caption[] = {screens.MemoryTitle(), screens.ArcadeTitle(),
-                                                 screens.ThimblesTitle(), screens.BlinkerTitle()};
+        const CUxWindow* caption[] = {screens.MemoryTitle(), screens.ArcadeTitle(),
+                                      screens.ThimblesTitle(), screens.BlinkerTitle()};
         EXPECT_EQ(CScreensManager::WindowText(caption[s.kind - 1]),
                   "Bonus Level " + std::to_string(s.level / 5));
         EXPECT_TRUE(g.GameScreens().BonusForm(s.kind)->Visible);

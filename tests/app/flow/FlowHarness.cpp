@@ -397,7 +397,7 @@ bool FlowHarness::ClickControl(const CSharedPtr<CUxForm>& form, int32_t id, floa
     return true;
 }
 
-std::vector<int32_t*> FlowHarness::DrawFlagsOf(CUxWindow& w) {
+std::vector<int32_t*> FlowHarness::DrawFlagsOf(const CUxWindow& w) {
     std::vector<int32_t*> flags;
     for (const CSharedPtr<CSpriteQuad>& p : w.Pictures)
         if (!p.IsNull() && p->Shown)
@@ -553,7 +553,7 @@ std::vector<FlowHarness::BoardMessage> FlowHarness::BoardMessagesShown() {
     }
     const CScreensManager& s = *game_->Screens;
     if (s.Form(CScreensManager::kQuest)->Visible && s.Form(CScreensManager::kQuest)->Alpha > 0.0f)
-        for (const CSharedPtr<CUxWindow>& w : s.LevelPanelPlaques())
+        for (const CUxWindow* w : s.LevelPanelPlaques())
             if (w->Visible)
                 seen.push_back({"card " + game_->GameScreens().CardTitle(),
                                 w->Position.X - w->Width / 2.0f, w->Position.Y - w->Height / 2.0f,

@@ -187,7 +187,7 @@ public:
     // pair as "A" over "B".
     std::vector<std::string> MessagesOverOneAnother();
     // The draw flags of everything the window and its children draw.
-    static std::vector<int32_t*> DrawFlagsOf(CUxWindow& window);
+    static std::vector<int32_t*> DrawFlagsOf(const CUxWindow& window);
     // The shown children of `form` whose text reads `text`, as a player finds
     // a label or a value without knowing which control holds it.
     static std::vector<CUxWindow*> ShownWithText(const CUxForm& form,

@@ -49,8 +49,8 @@ namespace fs = std::filesystem;
 
 // The text a static shows, as it was given: the soft breaks of the wrap are
 // blanks again, and a text of blanks only is empty.
-std::string Text(const CSharedPtr<CUxWindow>& w) {
-    const auto* s = dynamic_cast<const CUxStatic*>(w.Get());
+std::string Text(const CUxWindow* w) {
+    const auto* s = dynamic_cast<const CUxStatic*>(w);
     std::string text =
         s != nullptr && s->MainText() != nullptr ? s->MainText()->GetText() : std::string();
     for (char& c : text)
@@ -58,13 +58,26 @@ std::string Text(const CSharedPtr<CUxWindow>& w) {
     return text.find_first_not_of(' ') == std::string::npos ? std::string() : text;
 }
 
+bool Shown(const CUxWindow* w) {
+    return w != nullptr && w->Visible != 0;
+}
+
+int32_t Checked(const CUxWindow* w) {
+    const auto* c = dynamic_cast<const CUxCheckbox*>(w);
+    return c != nullptr ? c->Checked : -1;
+}
+
+// The same through a shared handle (a form, or a control of its tree).
+std::string Text(const CSharedPtr<CUxWindow>& w) {
+    return Text(w.Get());
+}
+
 bool Shown(const CSharedPtr<CUxWindow>& w) {
-    return !w.IsNull() && w->Visible != 0;
+    return Shown(w.Get());
 }
 
 int32_t Checked(const CSharedPtr<CUxWindow>& w) {
-    const auto* c = dynamic_cast<const CUxCheckbox*>(w.Get());
-    return c != nullptr ? c->Checked : -1;
+    return Checked(w.Get());
 }
 
 // The player list as a player reads it, its six rows found by the ids the
@@ -496,7 +509,7 @@ TEST(MenuFlow, SavedQuestsPlayerListAndAVeteransHardQuest) {
     const auto saved =
         FlowHarness::ShownWithText(*s.Form(CScreensManager::kStartQuest), "Your saved quest:");
     ASSERT_EQ(saved.size(), 1u);
-    EXPECT_LE(letters(saved[0]), letters(s.StartQuestText().Get()));
+    EXPECT_LE(letters(saved[0]), letters(s.StartQuestText()));
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kStartQuest), 212) &&
                 h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
     h.Frames(10);

@@ -25,7 +25,7 @@ TEST(OptionsFlow, EscapeGivesBackTheStoredVolumesOfBothSliders) {
     // What each slider is heard as: the sound effects' volume, the music's.
     const struct {
         const char* name;
-        const CSharedPtr<CUxWindow>& slider;
+        const CUxWindow* slider;
         std::function<float()> heard;
     } sliders[] = {
         {"sound effects", s.SoundVolumeSlider(),

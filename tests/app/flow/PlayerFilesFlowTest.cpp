@@ -78,8 +78,8 @@ std::string Unwrapped(std::string text) {
     std::erase_if(text, [](char c) { return c == ' ' || c == '\v'; });
     return text;
 }
-std::string BoxText(const CSharedPtr<CUxWindow>& box) {
-    const auto* s = dynamic_cast<const CUxStatic*>(box.Get());
+std::string BoxText(const CUxWindow* box) {
+    const auto* s = dynamic_cast<const CUxStatic*>(box);
     return s && s->MainText() ? Unwrapped(s->MainText()->GetText()) : std::string();
 }
 

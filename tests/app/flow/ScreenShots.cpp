@@ -229,7 +229,7 @@ TEST(ScreenShots, DISABLED_EveryScreen) {
                       h.RunUntil([&] { return g.Shop->FadeLevel() >= 1.0f; }, 3.0f),
                   "shop")) {
         // The pointer on the red totem's panel: its description.
-        const CSharedPtr<CUxWindow>& picture = s.ShopSellButtons()[5];
+        const CUxWindow* picture = s.ShopSellButtons()[5];
         h.MoveTo(picture->Position.X, picture->Position.Y);
         // The new offers have faded in.
         shot.Take("15_shop", CShopScreen::kSlowTime + 0.5f);

@@ -236,7 +236,7 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
     ASSERT_TRUE(h.WinIntoShop(3));
     EXPECT_EQ(g.GameShop().GoldenStars(), 1);
     EXPECT_TRUE(countShown()) << CScreensManager::WindowText(s.ShopStars());
-    ASSERT_FALSE(s.ShopStars().IsNull());
+    ASSERT_NE(s.ShopStars(), nullptr);
     const CUxWindow& count = *s.ShopStars();
     EXPECT_TRUE(h.SeenAt(FlowHarness::DrawFlagsOf(*s.ShopStars()), count.Position.X,
                          count.Position.Y, count.Width, count.Height))
@@ -465,8 +465,7 @@ TEST(ShopFlow, EveryBonusPreviewStandsInsideItsBed) {
         ++locked;
         std::vector<std::tuple<const CTexture*, float, float>> look;
         std::vector<int32_t*> drawn;
-        for (const CSharedPtr<CUxWindow>& w :
-             s.ShopBonusGroups()[static_cast<size_t>(slot)].Windows)
+        for (const CUxWindow* w : s.ShopBonusGroups()[static_cast<size_t>(slot)].Windows)
             if (w->Visible)
                 for (const CSharedPtr<CSpriteQuad>& q : w->Pictures) {
                     look.emplace_back(q->Texture.Get(), q->Frames[0].U, q->Frames[0].V);

@@ -23,6 +23,7 @@
 #include "engine/TextFormat.h"
 #include "engine/TextSprite.h"
 #include "engine/Texture.h"
+#include "platform/os/Window.h"
 #include "playerdata/ProfileList.h"
 #include "playerdata/QuestState.h"
 #include "playerdata/ScoreTable.h"
@@ -245,13 +246,14 @@ TEST(TextFit, EveryTextTheGameShowsStaysInItsControl) {
     s.FillHighScoreTable(0);
     Check(*s.Form(CScreensManager::kHighScores), "high scores", faults);
     const std::string score = std::to_string(CScoreTable::kMaxScore);
-    for (const CSharedPtr<CUxWindow>& w : s.ResultsFigures())
-        CScreensManager::SetWindowText(w, score);
-    for (size_t i = 1; i < s.ResultsLabels().size(); i += 2)
-        CScreensManager::SetWindowText(s.ResultsLabels()[i], i == 3 ? kLongName : score);
+    // The figures, then a value beside each label: the second names a player.
+    const std::vector<std::string> figures(s.ResultsFigures().size(), score);
+    std::vector<std::string> values(s.ResultsLabels().size() / 2, score);
+    values[1] = kLongName;
+    s.ShowResults(figures, values, true);
     Check(*s.Form(CScreensManager::kStatistics), "level results", faults);
     // A quest reaches seven digits; the level screen's counter holds eight.
-    CScreensManager::SetWindowText(s.CounterText(), "99999999");
+    s.SetCounter(99999999, 0);
     Check(*s.Form(CScreensManager::kQuest), "score", faults);
     for (const CSharedPtr<CUxForm>& banner :
          {s.Form(CScreensManager::kMemory), s.Form(CScreensManager::kArcade),
@@ -278,12 +280,11 @@ TEST(TextFit, EveryTextTheGameShowsStaysInItsControl) {
         Check(*s.Form(CScreensManager::kNewLevel), "level caption", faults);
     });
     place({14}, [&] {
-        CScreensManager::SetWindowText(s.ShopHelpText(), GetString(14));
+        s.SetShopHelpText(GetString(14));
         Check(*s.Form(CScreensManager::kShop), "shop help", faults);
     });
     place({62}, [&] {
-        CScreensManager::SetWindowText(s.ShopStars(),
-                                       FormatText(GetString(62), {CQuestState::kMaxStars}));
+        s.SetShopStarsText(FormatText(GetString(62), {CQuestState::kMaxStars}));
         Check(*s.Form(CScreensManager::kShop), "stars in the bank", faults);
     });
     place({15, 16}, [&] {
@@ -297,9 +298,17 @@ TEST(TextFit, EveryTextTheGameShowsStaysInItsControl) {
             Check(*banner, "bonus caption", faults);
     });
     place({19, 22, 26, 27, 28, 29}, [&] {
-        for (int id : {19, 27, 28, 29}) {
-            s.PrepareNewProfileForm(GetString(22).c_str(), 0);
-            CScreensManager::SetWindowText(s.NameNote(), GetString(id));
+        // The hint, a letter refused, a name in use and none at all, as the
+        // form answers the player.
+        s.FadeIn(s.Form(CScreensManager::kNewProfile), CScreensManager::kMenuFade);
+        ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kNewProfile)));
+        const std::function<void()> answers[] = {[] {}, [&] { s.OnChar(0xE9); },
+                                                 [&] { s.HandleProfileKey(os::Vk::Return); },
+                                                 [&] { s.HandleProfileKey(os::Vk::Return); }};
+        const std::string names[] = {GetString(22), GetString(22), kLongName, ""};
+        for (size_t k = 0; k < std::size(answers); ++k) {
+            s.PrepareNewProfileForm(names[k].c_str(), 0);
+            answers[k]();
             Check(*s.Form(CScreensManager::kNewProfile), "name entry", faults);
         }
     });
@@ -366,7 +375,8 @@ TEST(TextFit, EveryTextTheGameShowsStaysInItsControl) {
                  GetString(70 + kind) + "\n" + GetString(75 + kind));
     });
     place({81}, [&] {
-        CScreensManager::SetWindowText(s.ResultsLabels()[3], GetString(81));
+        values[1] = GetString(81);
+        s.ShowResults(figures, values, true);
         Check(*s.Form(CScreensManager::kStatistics), "record holder", faults);
     });
     for (int id = 82; id <= 91; ++id)
@@ -376,21 +386,14 @@ TEST(TextFit, EveryTextTheGameShowsStaysInItsControl) {
     });
     // Tips stand in the Tutorial form's box: its title (group 1, second window)
     // and its text.
-    const CWindowList& tipBox = s.TutorialParts()[1].Windows;
-    ASSERT_GT(tipBox.size(), 1u);
+    ASSERT_GT(s.TutorialParts()[1].Windows.size(), 1u);
     s.HideTutorialGroups();
-    for (size_t k = 0; k < tipBox.size() && k < s.TipBoxPoints().size(); ++k)
-        s.Form(CScreensManager::kTutorial)
-            ->SetChildOffset(tipBox[k], s.TipBoxPoints()[k].X, s.TipBoxPoints()[k].Y,
-                             tipBox[k]->Offset.Z);
-    s.ShowTutorialGroup(1);
     for (int tip = 1; tip <= 10; ++tip)
         for (int step = 0; step < 9; ++step)
             if (!GetString(100 + 10 * tip + step).empty())
                 place({100 + 10 * tip + step, 109 + 10 * tip}, [&] {
-                    CScreensManager::SetWindowText(tipBox[1], GetString(109 + 10 * tip));
-                    CScreensManager::SetWindowText(s.TipText(), GetString(100 + 10 * tip + step));
-                    s.FitTipBox();
+                    s.SetUpTipBox(GetString(109 + 10 * tip), GetString(100 + 10 * tip + step),
+                                  false);
                     Check(*s.Form(CScreensManager::kTutorial), "tip", faults);
                 });
     s.HideTutorialGroups();
@@ -409,12 +412,12 @@ TEST(TextFit, EveryTextTheGameShowsStaysInItsControl) {
     for (const auto& set : g.Shop->Upgrades().texts)
         for (const auto& item : set)
             for (const std::string& text : item) {
-                CScreensManager::SetWindowText(s.ShopHelpText(), text);
+                s.SetShopHelpText(text);
                 Check(*s.Form(CScreensManager::kShop), "shop item", faults);
             }
-    for (const std::string& page : s.Story()) {
-        CScreensManager::SetWindowText(s.MapStoryText(), page);
-        CScreensManager::SetWindowsVisible({s.MapStoryFrame()}, 1);
+    // Story page k tells of quest level k + 2.
+    for (size_t page = 0; page < s.Story().size(); ++page) {
+        s.SetMapLevelLabel(static_cast<int32_t>(page) + 2, 0);
         Check(*s.Form(CScreensManager::kMap), "story", faults);
     }
     // The story stands on a plaque (whose rim the walk above keeps it off).
@@ -422,12 +425,22 @@ TEST(TextFit, EveryTextTheGameShowsStaysInItsControl) {
     ShownControls(*s.Form(CScreensManager::kMap), onMap);
     const std::vector<Plaque> mapPlaques = PlaquesOf(*s.Form(CScreensManager::kMap), onMap);
     if (std::none_of(mapPlaques.begin(), mapPlaques.end(),
-                     [&](const Plaque& p) { return p.window == s.MapStoryFrame().Get(); }))
+                     [&](const Plaque& p) { return p.window == s.MapStoryFrame(); }))
         faults.push_back("story: its box is not a plaque");
-    for (const auto& trophy : g.Trophies->Descriptions)
-        for (const std::string& text : trophy) {
-            CScreensManager::SetWindowText(s.TrophyIconList().front(), text);
-            Check(*s.Form(CScreensManager::kTrophies), "trophy", faults);
+    // A story opens where the pointer rests on its medal, over whatever
+    // lies there: its text is held to its own control.
+    for (size_t trophy = 0; trophy < g.Trophies->Descriptions.size(); ++trophy)
+        for (size_t level = 1; level <= g.Trophies->Descriptions[trophy].size(); ++level) {
+            const CUxWindow& medal = *s.TrophyMedals()[trophy].Windows[level - 1];
+            g.Trophies->ShowDescription(static_cast<int32_t>(trophy), static_cast<int32_t>(level),
+                                        medal.Position.X, medal.Position.Y);
+            const CUxWindow& story = *s.TrophyIconList().front();
+            const CTextSprite* text = TextOf(&story);
+            ASSERT_NE(text, nullptr) << "trophy " << trophy << " level " << level;
+            const CTextSprite::Box ink = text->LayoutBox();
+            if (!Rect{ink.Left, ink.Bottom, ink.Right, ink.Top}.Inside(BoxOf(story)))
+                faults.push_back("trophy: \"" + text->GetText().substr(0, 60) +
+                                 "\" leaves its control");
         }
 
     std::ostringstream all;
@@ -494,8 +507,8 @@ TEST(TextFit, MessageBoxesHeadTheQuestionAndCentreIt) {
     for (const auto& b : boxes) {
         SCOPED_TRACE(b.title + " | " + b.text);
         s.ShowMessageBox(b.title.c_str(), b.text.c_str(), b.buttons, 0);
-        const CTextSprite* head = TextOf(s.MessageBoxTitle().Get());
-        const CTextSprite* body = TextOf(s.MessageBoxText().Get());
+        const CTextSprite* head = TextOf(s.MessageBoxTitle());
+        const CTextSprite* body = TextOf(s.MessageBoxText());
         ASSERT_NE(body, nullptr);
         if (!b.title.empty()) {
             ASSERT_NE(head, nullptr);
@@ -519,7 +532,7 @@ TEST(TextFit, MessageBoxesHeadTheQuestionAndCentreIt) {
             ink = {std::min(ink.L, part.L), std::min(ink.B, part.B), std::max(ink.R, part.R),
                    std::max(ink.T, part.T)};
         float buttonsTop = -1e9f;
-        for (const CSharedPtr<CUxWindow>& w : s.MessageBoxButtons()[size_t(b.buttons)])
+        for (const CUxWindow* w : s.MessageBoxButtons()[size_t(b.buttons)])
             buttonsTop = std::max(buttonsTop, BoxOf(*w).t);
         EXPECT_NEAR(innerTop - ink.T, ink.B - buttonsTop, 8.0f)
             << "above the block " << innerTop - ink.T << ", below it " << ink.B - buttonsTop;

@@ -212,7 +212,7 @@ TEST(TrophyFlow, EachTrophyEarnedShowsItsOwnMedalAndNoOtherChanges) {
         const FlowHarness::Picture shown = h.Drawn();
         ASSERT_FALSE(shown.argb.empty());
         for (int32_t k = 0; k < CTrophies::kCount; ++k) {
-            const CWindowList& medals = s.TrophyMedals()[static_cast<size_t>(k)].Windows;
+            const CWindowsView medals = s.TrophyMedals()[static_cast<size_t>(k)].Windows;
             ASSERT_EQ(medals.size(), static_cast<size_t>(CTrophies::MaxLevel(k)));
             const CUxWindow& place = *medals.front();
             // What the screen shows at the trophy's place, whatever code the
@@ -225,9 +225,8 @@ TEST(TrophyFlow, EachTrophyEarnedShowsItsOwnMedalAndNoOtherChanges) {
                     pictures.push_back(w.Get());
             const int32_t level = earned[static_cast<size_t>(k)];
             ASSERT_EQ(pictures.size(), 1u) << what << ": trophy " << k;
-            const auto medal = std::find_if(medals.begin(), medals.end(), [&](const auto& m) {
-                return m.Get() == pictures.front();
-            });
+            const auto medal = std::find_if(medals.begin(), medals.end(),
+                                            [&](const auto& m) { return m == pictures.front(); });
             EXPECT_EQ(medal - medals.begin() + 1, level == 0 ? CTrophies::MaxLevel(k) + 1 : level)
                 << what << ": trophy " << k << " shows the wrong picture";
             // The middle half of the medal.
@@ -270,7 +269,7 @@ TEST(TrophyFlow, EveryStoryOpensInsideThePanelOverTheNames) {
         const CUxWindow* box = nullptr;
         for (size_t k = 1; k < s.TrophyIconList().size(); ++k)
             if (s.TrophyIconList()[k]->Visible)
-                box = box ? nullptr : s.TrophyIconList()[k].Get();
+                box = box ? nullptr : s.TrophyIconList()[k];
         return box;
     };
     // The room a box leaves about its story, the same for every box that
@@ -336,7 +335,7 @@ TEST(TrophyFlow, EveryStoryOpensInsideThePanelOverTheNames) {
                                {right - 12.0f, bottom + 12.0f}}) {
         h.MoveTo(x, y);
         h.Frames(2);
-        for (const CSharedPtr<CUxWindow>& w : s.TrophyIconList())
+        for (const CUxWindow* w : s.TrophyIconList())
             EXPECT_FALSE(w->Visible) << "a story at (" << x << ", " << y << ")";
     }
 }

@@ -103,7 +103,7 @@ std::string CalloutFaults(FlowHarness& h, const CMatchMove& m) {
         pointer.r < pair.l - 0.5f || pointer.l > pair.r + 0.5f)
         faults += "the pointer misses the pair; ";
     std::vector<Rect> parts = {pointer};
-    for (const CSharedPtr<CUxWindow>& w : s.TutorialParts()[6].Windows)
+    for (const CUxWindow* w : s.TutorialParts()[6].Windows)
         parts.push_back(RectOf(*w));
     for (size_t k = 0; k < parts.size(); ++k)
         if (!parts[k].Inside(board) || parts[k].Meets(box) || (k > 0 && parts[k].Meets(pointer)))
@@ -349,10 +349,10 @@ TEST(Tutorial, TipsAndTheCardStandOverTheBoardAsTallAsTheirText) {
         std::min(first.X, last.X) - f.GetCellWidth() / 2, std::min(first.Y, last.Y) - f.GetCellHeight() / 2,
         std::max(first.X, last.X) + f.GetCellWidth() / 2, std::max(first.Y, last.Y) + f.GetCellHeight() / 2};
     // The display: what the level screen shows besides the card.
-    std::vector<const CUxWindow*> card = {s.HudCard().Get()};
-    for (const CWindowList* list : {&s.LevelPanelTexts(), &s.LevelPanelPlaques()})
-        for (const CSharedPtr<CUxWindow>& w : *list)
-            card.push_back(w.Get());
+    std::vector<const CUxWindow*> card = {s.HudCard()};
+    for (const CWindowsView list : {s.LevelPanelTexts(), s.LevelPanelPlaques()})
+        for (const CUxWindow* w : list)
+            card.push_back(w);
     // The seer's medallion resting dark in its socket tells nothing until an
     // adviser lights it (as its counter, hidden then).
     const auto resting = [&](const CUxWindow& w) {
@@ -376,7 +376,7 @@ TEST(Tutorial, TipsAndTheCardStandOverTheBoardAsTallAsTheirText) {
     };
     // The stone under the text: from its last line to the plaque's foot.
     std::vector<float> under;
-    const auto below = [&](const CSharedPtr<CUxWindow>& text, const CUxWindow& plaque) {
+    const auto below = [&](const CUxWindow* text, const CUxWindow& plaque) {
         CScreenBox ink;
         if (CScreensManager::TextInk(text, ink))
             under.push_back(ink.B - RectOf(plaque).b);
@@ -448,7 +448,7 @@ TEST(Tutorial, TipsAndTheCardStandOverTheBoardAsTallAsTheirText) {
         const Rect box = RectOf(*s.LevelPanelPlaque());
         EXPECT_TRUE(box.Inside(board));
         EXPECT_TRUE(clearOfHud(box));
-        for (const CSharedPtr<CUxWindow>& other : s.LevelPanelPlaques())
+        for (const CUxWindow* other : s.LevelPanelPlaques())
             EXPECT_EQ(other->Visible != 0, other == s.LevelPanelPlaque());
         below(s.LevelPanelTexts().back(), *s.LevelPanelPlaque());
         g.GameScreens().HideCard();
@@ -465,7 +465,7 @@ TEST(Tutorial, TheTotemsTipPointsAtTheSlotOfTheTotemBought) {
         FlowHarness h(11);
         START_GAME(h);
         CGame& g = h.Game();
-        CUxWindow& arrow = *g.Screens->TipArrowDown();
+        const CUxWindow& arrow = *g.Screens->TipArrowDown();
         ASSERT_TRUE(h.WinIntoShop(level) && h.PlayOnFromMap(8.0f, item));
         h.CloseTips = false;
         const CTotemPanel::DarkCover& slot = g.Field->GetTotems().Dark[static_cast<size_t>(colour)];
