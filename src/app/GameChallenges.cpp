@@ -40,11 +40,6 @@ constexpr int32_t kMemoryRounds = 3;
 constexpr int32_t kAttentionRounds = 10;
 constexpr int32_t kAttentionWinsNeeded = 7;
 
-void Play(const CSharedPtr<CSoundBank>& soundBank, ESound sound) {
-    if (!soundBank.IsNull())
-        soundBank->PlaySample(soundBank->Group(sound), 0, 0);
-}
-
 // Every card challenge stands on the field's own geometry.
 template <class Challenge>
 void PlaceOnField(const CPlayField& f, const CSharedPtr<CSoundBank>& soundBank,
@@ -318,7 +313,7 @@ void CGameChallenges::OnBonusGameFinished(const CFieldEvent& /*event*/) {
             field.GetThimbles()->FlyOut();
         } else {
             Events.ShowMessageId(txt::kMiss);
-            Play(SoundBank, ESound::Wrong);
+            PlayCue(SoundBank, ESound::Wrong);
         }
         break;
     case kBonusReaction:
@@ -377,12 +372,12 @@ void CGameChallenges::EndBonusLevel(int32_t won) {
     Won = won ? 1 : 0;
     if (Won) {
         GameTrophies.NoteBonusLevelWon();
-        Play(SoundBank, ESound::Win);
+        PlayCue(SoundBank, ESound::Win);
         Hud.PopMessage(GetString(txt::kBonusWon), 2.5f, CGameScreens::kMsgGreen,
                                       56.0f);
         Flow.AwardStar();
     } else {
-        Play(SoundBank, ESound::Bad);
+        PlayCue(SoundBank, ESound::Bad);
         Hud.PopMessage(GetString(txt::kBonusLost), 2.5f, CGameScreens::kMsgRed,
                                       56.0f);
     }

@@ -29,11 +29,6 @@ constexpr float kMessageTime = 1.5f;
 constexpr float kNoMovesTime = 1.5f;
 constexpr int32_t kRebuildPathKeys = 30;
 
-void Play(const CSharedPtr<CSoundBank>& soundBank, ESound sound) {
-    if (!soundBank.IsNull())
-        soundBank->PlaySample(soundBank->Group(sound), 0, 0);
-}
-
 // The frenzy's bar is full: the box empties (the full bar fades out as it
 // is), and frenzy n + 1 of the level gains less from the sand than the one
 // before.
@@ -108,7 +103,7 @@ void CGameEvents::HandleFieldEvent(const CFieldEvent& e) {
     }
 
     case CFieldEvent::kSandFull:
-        Play(SoundBank, ESound::ScoreFrenzy);
+        PlayCue(SoundBank, ESound::ScoreFrenzy);
         Hud.PopMessage(GetString(txt::kScoreFrenzy), 2.0f, CGameScreens::kMsgSky,
                                       58.0f, true);
         break;
@@ -117,7 +112,7 @@ void CGameEvents::HandleFieldEvent(const CFieldEvent& e) {
         if (!playing || !(e.Amount > 0.0f) || !std::isfinite(e.Amount))
             break;
         Flow.AddTime(e.Amount);
-        Play(SoundBank, ESound::TimeAdd);
+        PlayCue(SoundBank, ESound::TimeAdd);
         break;
 
     case CFieldEvent::kLevelComplete:

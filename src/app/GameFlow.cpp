@@ -109,11 +109,6 @@ constexpr size_t kQuestTotals = 1;
 constexpr size_t kLevelTotals = 2;
 constexpr int32_t kPlayTimeCounter = 1;
 
-void Play(const CSharedPtr<CSoundBank>& soundBank, ESound sound) {
-    if (!soundBank.IsNull())
-        soundBank->PlaySample(soundBank->Group(sound), 0, 0);
-}
-
 std::string StageName(int32_t stage) {
     return GetString(txt::kStage1 + std::clamp(stage, 1, kStageNames) - 1);
 }
@@ -159,7 +154,7 @@ void CGameFlow::EndQuest(ESound sound, int32_t music, int32_t mode, int32_t subS
     if (!Field.IsNull())
         PlayerData.SubmitHighScore(Field->GetCounters().Sets[1].Get(0));
     Menus.LeaveLevelScreen();
-    Play(SoundBank, sound);
+    PlayCue(SoundBank, sound);
     RequestMusic(music);
     EnterScreen(mode, subState, wait);
 }
@@ -185,7 +180,7 @@ void CGameFlow::SoundTimeWarning() {
     if (!Screens.IsNull())
         Screens->ToggleSoundCue(1);
     else
-        Play(SoundBank, ESound::Warning);
+        PlayCue(SoundBank, ESound::Warning);
     if (State.WarningThreshold > 15.0f)
         State.WarningThreshold = 15.0f;
     else if (State.WarningThreshold > 10.0f)
@@ -366,7 +361,7 @@ void CGameFlow::StartLevel(int32_t level) {
     field.Show(true, 1, kFieldFade);
 
     RequestMusic(kMusicGameplay, true);
-    Play(SoundBank, ESound::NewLevel);
+    PlayCue(SoundBank, ESound::NewLevel);
     EnterScreen(kModeLevelIntro, kSubNone, kUntilClicked);
     State.IntroStep = 0;
 }
@@ -381,7 +376,7 @@ void CGameFlow::RequestMusic(int32_t state, bool force) {
 
 void CGameFlow::AwardStar(float shown) {
     GameShop.SetGoldenStars(GameShop.GoldenStars() + 1);
-    Play(SoundBank, ESound::BonusStar);
+    PlayCue(SoundBank, ESound::BonusStar);
     Hud.PopMessage(GetString(txt::kGoldenStar), shown, CGameScreens::kMsgGold, 44.0f, true);
 }
 
@@ -505,7 +500,7 @@ void CGameFlow::WinLevel() {
     CPlayField& field = *Field;
     field.StopPlay();
     PlayAids.KeepLevelSandbox();
-    Play(SoundBank, ESound::EndLevel);
+    PlayCue(SoundBank, ESound::EndLevel);
     State.LevelCompleted = 1;
     GameTrophies.NoteLevelWon();
     Tutorial.DropTip();
@@ -609,7 +604,7 @@ void CGameFlow::LoseLevel() {
                    CGameScreens::kMsgScaleLargest);
     field.DropAllCaps();
     field.StopPlay();
-    Play(SoundBank, ESound::LifeLost);
+    PlayCue(SoundBank, ESound::LifeLost);
     State.LossFlag = 1;
     GameTrophies.NoteLevelLost();
     // The board empties before the life is counted.
@@ -629,7 +624,7 @@ void CGameFlow::UpdateLostLevel(float /*dt*/) {
         Hud.ShowCard(GetString(txt::kLifeLostTitle), GetString(txt::kHudLives) + ": " +
                                                          std::to_string(State.Lives) + "\n" +
                                                          GetString(txt::kClickToContinue));
-        Play(SoundBank, ESound::LifeLostBack);
+        PlayCue(SoundBank, ESound::LifeLostBack);
         State.EndDelay = kUntilClicked;
         State.ModeTime = 0.0f;
         return;

@@ -322,6 +322,11 @@ void CSoundBank::PlaySampleAt(CSharedPtr<CSampleGroup> group, float x, int varia
     NoteChannel(*group, v, StartChannel(*group, v, pan, loop));
 }
 
+void PlayCue(const CSharedPtr<CSoundBank>& bank, ESound sound) {
+    if (!bank.IsNull())
+        bank->PlaySample(bank->Group(sound), 0, 0);
+}
+
 void CSoundBank::PlayCombo(int chainLength) {
     const CSharedPtr<CSampleGroup>& combo = Slots[static_cast<int>(ESound::Combo)];
     if (!Initialised || !Usable(combo))

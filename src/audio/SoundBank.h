@@ -177,3 +177,7 @@ private:
     CSharedPtr<CMusicPlayer> MusicPlayer;
     std::array<CSharedPtr<CSampleGroup>, kSlotCount> Slots;
 };
+
+// A slot's first variant once, through the bank when there is one: the game's
+// parts play their cues this way, and a game without sound has no bank.
+void PlayCue(const CSharedPtr<CSoundBank>& bank, ESound sound);

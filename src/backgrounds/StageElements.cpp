@@ -195,8 +195,7 @@ void CStageElements::CelebrateIfWon(const Change& change) {
 }
 
 void CStageElements::PlaySample(ESound sound) const {
-    if (!SoundBank.IsNull())
-        SoundBank->PlaySample(SoundBank->Group(sound), 0, 0);
+    PlayCue(SoundBank, sound);
 }
 
 bool CStageElements::AddFinalFlare() {

@@ -157,6 +157,5 @@ void CGridChallenge::PlayAt(ESound sound, float x) const {
 }
 
 void CGridChallenge::Play(ESound sound) const {
-    if (!SoundBank.IsNull())
-        SoundBank->PlaySample(SoundBank->Group(sound), 0, 0);
+    PlayCue(SoundBank, sound);
 }

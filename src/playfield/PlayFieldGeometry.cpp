@@ -74,8 +74,7 @@ const CSharedPtr<CCap>& CPlayField::CapAt(int32_t column, int32_t row) const {
 }
 
 void CPlayField::PlaySound(ESound sound) const {
-    if (!SoundBank.IsNull())
-        SoundBank->PlaySample(SoundBank->Group(sound), 0, 0);
+    PlayCue(SoundBank, sound);
 }
 
 void CPlayField::PlaySoundAt(ESound sound, float x) const {

@@ -310,8 +310,7 @@ void CPlayField::RunChallenges(float dt) {
             QueueEvent(CFieldEvent::kBonusGameFinished);
         } else if (result == CBlinkerGame::kMiss) {
             game.ConfirmMiss();
-            if (!SoundBank.IsNull())
-                SoundBank->PlaySample(SoundBank->Group(ESound::Wrong), 0, 0);
+            PlayCue(SoundBank, ESound::Wrong);
             QueueEvent(CFieldEvent::kMessage, 2);
         } else if (result == CBlinkerGame::kCardsGone) {
             QueueEvent(CFieldEvent::kBonusGameRound);

@@ -60,11 +60,6 @@ struct Target {
     }
 };
 
-void PlaySound(const CSharedPtr<CSoundBank>& bank, ESound sound) {
-    if (!bank.IsNull())
-        bank->PlaySample(bank->Group(sound), 0, 0);
-}
-
 } // namespace
 
 bool CTrophies::FormReady() const {
@@ -183,7 +178,7 @@ void CTrophies::StartAward(const CUxWindow& window) {
         p.SpinVariation = 256.0f;
         Trail = Particles->AddSpells(p, kTrailParticles, Textures[kTrail]);
     }
-    PlaySound(SoundBank, ESound::Trophy);
+    PlayCue(SoundBank, ESound::Trophy);
     Phase = 0;
     PhaseTime = 0.0f;
 }
@@ -219,7 +214,7 @@ void CTrophies::LandAward(const CUxWindow& window, int32_t trophy, int32_t level
         glow->StartRotation(RandomFloat() * 2.0f * kPi, kPi, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
         Quads->Add(glow);
     }
-    PlaySound(SoundBank, ESound::AddLife);
+    PlayCue(SoundBank, ESound::AddLife);
     Phase = 1;
     PhaseTime = 0.0f;
 }

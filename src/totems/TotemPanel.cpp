@@ -182,8 +182,7 @@ void CTotemPanel::Select(int32_t colour, int32_t zOrder, float flightTime) {
 }
 
 void CTotemPanel::PlayLaunchSample(int32_t colour) {
-    if (!SoundBank.IsNull())
-        SoundBank->PlaySample(SoundBank->Group(TotemKind(colour).LaunchSound), 0, 0);
+    PlayCue(SoundBank, TotemKind(colour).LaunchSound);
 }
 
 void CTotemPanel::Reset() {
