@@ -21,6 +21,12 @@
 
 namespace bgtest {
 
+// Runs the manager for `seconds` in frames of `step`.
+inline void Advance(CBackgroundsManager& m, float seconds, float step = 0.05f) {
+    for (float t = 0; t < seconds - 1e-4f; t += step)
+        m.Update(step);
+}
+
 inline const std::vector<std::string>& BackdropTextureNames() {
     static const std::vector<std::string> names = {"BackgroundMuseum",
                                                    "MuseumDust",

@@ -9,16 +9,8 @@
 #include "platform/os/TextFile.h"
 #include "support/SamplePlays.h"
 
+using bgtest::Advance;
 using bgtest::BackdropFixture;
-
-namespace {
-
-void Advance(CBackgroundsManager& m, float seconds, float step = 0.05f) {
-    for (float t = 0; t < seconds - 1e-4f; t += step)
-        m.Update(step);
-}
-
-} // namespace
 
 TEST_F(BackdropFixture, TheFireflyMaskIsReadBottomUpAndRefusedWhole) {
     std::vector<uint8_t> grey(256 * 102);

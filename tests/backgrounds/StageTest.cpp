@@ -4,17 +4,8 @@
 #include "BackdropFixture.h"
 #include "engine/IniHelpers.h"
 
+using bgtest::Advance;
 using bgtest::BackdropFixture;
-
-namespace {
-
-// Runs the manager for `seconds` in frames of `step`.
-void Advance(CBackgroundsManager& m, float seconds, float step = 0.05f) {
-    for (float t = 0; t < seconds - 1e-4f; t += step)
-        m.Update(step);
-}
-
-} // namespace
 
 TEST_F(BackdropFixture, AQuietSlotLightsFlareGemAndRayInTurn) {
     RegisterTextures();

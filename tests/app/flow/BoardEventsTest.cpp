@@ -34,11 +34,6 @@ using namespace flowtest;
 
 namespace {
 
-bool HasMessage(FlowHarness& h, const std::string& text) {
-    const auto texts = h.Game().GameScreens().MessageTexts();
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
-
 // The message on screen stands on the level card's plaque, its letters
 // inside it.
 ::testing::AssertionResult OnThePlaque(FlowHarness& h) {
@@ -267,7 +262,7 @@ TEST(FieldEvents, TimeMessagesRebuildTipsAndFrenzy) {
     f.QueueEvent(CFieldEvent::kCombo, 9);
     h.Frames(1);
     EXPECT_EQ(g.GameScreens().MessageTexts(), std::vector<std::string>{"GOOD\nCOMBO"});
-    ASSERT_TRUE(h.RunUntil([&] { return HasMessage(h, "INCREDIBLE\nCOMBO"); }, 2.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return h.HasMessage("INCREDIBLE\nCOMBO"); }, 2.0f));
     EXPECT_EQ(g.GameScreens().MessageTexts().size(), 1u);
 
     // A score popup of a challenge counts and floats.
@@ -286,13 +281,13 @@ TEST(FieldEvents, TimeMessagesRebuildTipsAndFrenzy) {
     const int32_t gems = f.GetGemsToCollect();
     f.QueueEvent(CFieldEvent::kNoMoves);
     h.Frames(1);
-    EXPECT_TRUE(HasMessage(h, "NO MOVES!"));
+    EXPECT_TRUE(h.HasMessage("NO MOVES!"));
     EXPECT_EQ(f.GetBusy(), 1);
     EXPECT_EQ(g.GameTutorial().ReopenWhenIdle(), 1);
     const float clock = g.GameFlow().TimeLeft();
     h.Frames(30);
     EXPECT_FLOAT_EQ(g.GameFlow().TimeLeft(), clock);
-    ASSERT_TRUE(h.RunUntil([&] { return HasMessage(h, "SHUFFLING..."); }, 2.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return h.HasMessage("SHUFFLING..."); }, 2.0f));
     ASSERT_TRUE(h.RunUntil([&] { return player.BoardReady(); }, 10.0f));
     EXPECT_EQ(g.GameTutorial().ReopenWhenIdle(), 0);
     EXPECT_EQ(f.GetBusy(), 0);
@@ -326,7 +321,7 @@ TEST(FieldEvents, TimeMessagesRebuildTipsAndFrenzy) {
     const int32_t stars = g.GameShop().GoldenStars();
     f.SetDuneActive(true);
     h.Frames(1);
-    EXPECT_TRUE(HasMessage(h, GetString(txt::kScoreFrenzy)));
+    EXPECT_TRUE(h.HasMessage(GetString(txt::kScoreFrenzy)));
     EXPECT_TRUE(OnThePlaque(h));
     CSandbox& sandbox = *f.GetDune()->Sandbox;
     EXPECT_EQ(sandbox.Mode, CSandbox::kFrenzy);
@@ -338,7 +333,7 @@ TEST(FieldEvents, TimeMessagesRebuildTipsAndFrenzy) {
     EXPECT_DOUBLE_EQ(sandbox.FrenzyProgress, 1.0) << "the full bar fades out as it is";
     EXPECT_NEAR(sandbox.FrenzyGain, CLevelRules::DecayFactor(1), 1e-6);
     // The star waits for the frenzy's message, cut to a combo's time.
-    EXPECT_TRUE(h.RunUntil([&] { return HasMessage(h, GetString(txt::kGoldenStar)); }, 1.5f));
+    EXPECT_TRUE(h.RunUntil([&] { return h.HasMessage(GetString(txt::kGoldenStar)); }, 1.5f));
     EXPECT_TRUE(OnThePlaque(h));
     // The next bar fills from empty; a won level keeps sand and unfilled bar.
     f.SetDuneActive(true);

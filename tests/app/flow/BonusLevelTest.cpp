@@ -38,11 +38,6 @@ using namespace flowtest;
 
 namespace {
 
-bool HasMessage(FlowHarness& h, const std::string& text) {
-    const auto texts = h.Game().GameScreens().MessageTexts();
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
-
 // Starts quest level `level`, wins it at once (its last gem found) and goes
 // on from its results.
 ::testing::AssertionResult WinLevelQuickly(FlowHarness& h, int32_t level) {
@@ -182,7 +177,7 @@ TEST(BonusLevels, EachChallengeFollowsItsLevelAndIsWon) {
         EXPECT_EQ(g.GameShop().GoldenStars(), stars + 1);
         EXPECT_EQ(g.GameTrophies().BonusLevelsWon(), trophy + 1);
         // After the last round's own message.
-        EXPECT_TRUE(h.RunUntil([&] { return HasMessage(h, GetString(txt::kBonusWon)); }, 2.0f));
+        EXPECT_TRUE(h.RunUntil([&] { return h.HasMessage(GetString(txt::kBonusWon)); }, 2.0f));
         if (s.kind == kBonusAttention) {
             EXPECT_GE(g.GameChallenges().BonusWins(), 7);
         }
@@ -230,8 +225,8 @@ TEST(BonusLevels, ChallengesAreLostOnTimeOrWrongAnswers) {
         bool failed = false;
         EXPECT_TRUE(h.RunUntil(
             [&] {
-                failed = failed || HasMessage(h, GetString(txt::kAccuracyFailed));
-                return HasMessage(h, GetString(txt::kBonusLost));
+                failed = failed || h.HasMessage(GetString(txt::kAccuracyFailed));
+                return h.HasMessage(GetString(txt::kBonusLost));
             },
             2.0f));
         EXPECT_EQ(failed, g.GameChallenges().BonusKind() == kBonusAccuracy);
@@ -284,10 +279,10 @@ TEST(BonusLevels, ReactionMissesCostTime) {
         5.0f));
     const float before = g.GameChallenges().BonusTime();
     h.Key('A');
-    ASSERT_TRUE(h.RunUntil([&] { return HasMessage(h, GetString(txt::kMiss)); }, 1.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return h.HasMessage(GetString(txt::kMiss)); }, 1.0f));
     EXPECT_NEAR(g.GameChallenges().BonusTime(), before - 3.0f, 0.2f);
     // The penalty is told next.
-    EXPECT_TRUE(h.RunUntil([&] { return HasMessage(h, GetString(txt::kReactionPenalty)); }, 2.0f));
+    EXPECT_TRUE(h.RunUntil([&] { return h.HasMessage(GetString(txt::kReactionPenalty)); }, 2.0f));
 }
 
 // The row of slots shows from the start; the flying token shows a cell of

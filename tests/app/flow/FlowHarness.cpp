@@ -561,6 +561,11 @@ std::vector<FlowHarness::BoardMessage> FlowHarness::BoardMessagesShown() {
     return seen;
 }
 
+bool FlowHarness::HasMessage(const std::string& text) {
+    const auto texts = game_->GameScreens().MessageTexts();
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
 std::vector<std::string> FlowHarness::MessagesOverOneAnother() {
     const std::vector<BoardMessage> seen = BoardMessagesShown();
     std::vector<std::string> over;

@@ -183,6 +183,8 @@ public:
         float l, b, r, t;
     };
     std::vector<BoardMessage> BoardMessagesShown();
+    // Whether the board shows a message of this text now (or is about to).
+    bool HasMessage(const std::string& text);
     // The board's messages seen now that are drawn over one another, each
     // pair as "A" over "B".
     std::vector<std::string> MessagesOverOneAnother();

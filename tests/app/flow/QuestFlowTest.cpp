@@ -61,11 +61,6 @@ void SetTimeRecordOnDisk(CGame& g, int32_t level, int32_t seconds) {
     g.GamePlayerData().LoadPlayerTables();
 }
 
-bool HasMessage(FlowHarness& h, const std::string& text) {
-    const auto texts = h.Game().GameScreens().MessageTexts();
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
-
 // A visible text of the text layer that reads exactly `text`.
 bool OnTextLayer(FlowHarness& h, const std::string& text) {
     for (const auto& t : h.Game().TextLayer->GetItems())
@@ -345,7 +340,7 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
     ASSERT_EQ(g.GameScreens().MessageTexts().size(), 1u);
     g.GameFlow().SetTimeLeft(0.01f);
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubLostLevel; }, 1.0f));
-    EXPECT_TRUE(h.RunUntil([&] { return HasMessage(h, "TIME IS UP!"); },
+    EXPECT_TRUE(h.RunUntil([&] { return h.HasMessage("TIME IS UP!"); },
                            CMessageLane::kGiveWayFade + 2.0f * FlowHarness::kDt));
     EXPECT_EQ(g.GameFlow().LossFlag(), 1);
     EXPECT_EQ(f.GetLevelOver(), 1);

@@ -37,19 +37,19 @@ bool MarkedCell(FlowHarness& h, size_t group, int32_t& c, int32_t& r) {
            h.Field().WorldToCell(windows.front()->Position.X, windows.front()->Position.Y, c, r);
 }
 
-struct Rect {
+struct TipRect {
     float l, b, r, t;
-    bool Meets(const Rect& o) const { // more than the pixel grid's rounding
+    bool Meets(const TipRect& o) const { // more than the pixel grid's rounding
         return l < o.r - 0.5f && o.l < r - 0.5f && b < o.t - 0.5f && o.b < t - 0.5f;
     }
-    bool Inside(const Rect& o) const {
+    bool Inside(const TipRect& o) const {
         return l >= o.l - 0.5f && r <= o.r + 0.5f && b >= o.b - 0.5f && t <= o.t + 0.5f;
     }
 };
-Rect At(float x, float y, float w, float h) {
+TipRect At(float x, float y, float w, float h) {
     return {x - w / 2, y - h / 2, x + w / 2, y + h / 2};
 }
-Rect RectOf(const CUxWindow& w) {
+TipRect RectOf(const CUxWindow& w) {
     return At(w.Position.X, w.Position.Y, w.Width, w.Height);
 }
 
@@ -91,30 +91,30 @@ std::string CalloutFaults(FlowHarness& h, const CMatchMove& m) {
         const CVector3 p = f.CellToWorld(c, r, true);
         return At(p.X, p.Y, f.GetCellWidth(), f.GetCellHeight());
     };
-    const Rect a = cell(m.Column1, m.Row1), b = cell(m.Column2, m.Row2);
-    const Rect board{cell(0, 0).l, cell(7, 7).b, cell(7, 7).r, cell(0, 0).t};
-    const Rect pair{std::min(a.l, b.l), std::min(a.b, b.b), std::max(a.r, b.r), std::max(a.t, b.t)};
+    const TipRect a = cell(m.Column1, m.Row1), b = cell(m.Column2, m.Row2);
+    const TipRect board{cell(0, 0).l, cell(7, 7).b, cell(7, 7).r, cell(0, 0).t};
+    const TipRect pair{std::min(a.l, b.l), std::min(a.b, b.b), std::max(a.r, b.r), std::max(a.t, b.t)};
     const bool up = s.TipArrowUp()->Visible != 0;
-    const Rect pointer = RectOf(*(up ? s.TipArrowUp() : s.TipArrowDown()));
-    const Rect box = RectOf(*s.TipPlaqueList()[s.TipPlaqueShown()]);
+    const TipRect pointer = RectOf(*(up ? s.TipArrowUp() : s.TipArrowDown()));
+    const TipRect box = RectOf(*s.TipPlaqueList()[s.TipPlaqueShown()]);
     std::string faults;
     const float reach = up ? pair.b - pointer.t : pointer.b - pair.t;
     if (up == (s.TipArrowDown()->Visible != 0) || reach < 0.0f || reach > 8.0f ||
         pointer.r < pair.l - 0.5f || pointer.l > pair.r + 0.5f)
         faults += "the pointer misses the pair; ";
-    std::vector<Rect> parts = {pointer};
+    std::vector<TipRect> parts = {pointer};
     for (const CUxWindow* w : s.TutorialParts()[6].Windows)
         parts.push_back(RectOf(*w));
     for (size_t k = 0; k < parts.size(); ++k)
         if (!parts[k].Inside(board) || parts[k].Meets(box) || (k > 0 && parts[k].Meets(pointer)))
             faults += "part " + std::to_string(k) + " leaves the board or meets the box or pointer; ";
     parts.push_back(box);
-    for (const Rect& r : parts)
+    for (const TipRect& r : parts)
         if (r.Meets(a) || r.Meets(b))
             faults += "a cap of the pair is covered; ";
     for (const auto& [c, row] : RowsMade(f, m))
         if (std::any_of(parts.begin(), parts.end(),
-                        [&](const Rect& r) { return r.Meets(cell(c, row)); }))
+                        [&](const TipRect& r) { return r.Meets(cell(c, row)); }))
             faults += "the row it makes is covered at " + std::to_string(c) + "," +
                       std::to_string(row) + "; ";
     if (!box.Inside(RectOf(*s.Form(CScreensManager::kTutorial))))
@@ -345,7 +345,7 @@ TEST(Tutorial, TipsAndTheCardStandOverTheBoardAsTallAsTheirText) {
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 5.0f));
     CPlayField& f = h.Field();
     const CVector3 first = f.CellToWorld(0, 0, true), last = f.CellToWorld(7, 7, true);
-    const Rect board = {
+    const TipRect board = {
         std::min(first.X, last.X) - f.GetCellWidth() / 2, std::min(first.Y, last.Y) - f.GetCellHeight() / 2,
         std::max(first.X, last.X) + f.GetCellWidth() / 2, std::max(first.Y, last.Y) + f.GetCellHeight() / 2};
     // The display: what the level screen shows besides the card.
@@ -360,14 +360,14 @@ TEST(Tutorial, TipsAndTheCardStandOverTheBoardAsTallAsTheirText) {
         return &w != &counter && !w.Pictures.empty() && !counter.Pictures.empty() &&
                w.Pictures[0]->Texture.Get() == counter.Pictures[0]->Texture.Get();
     };
-    std::vector<Rect> hud;
+    std::vector<TipRect> hud;
     for (const CSharedPtr<CUxWindow>& w : s.Form(CScreensManager::kQuest)->Children)
         if (w->Visible && w->Width > 0.0f && !resting(*w) &&
             std::find(card.begin(), card.end(), w.Get()) == card.end())
             hud.push_back(RectOf(*w));
     ASSERT_GE(hud.size(), 5u);
-    const auto clearOfHud = [&](const Rect& r) {
-        for (const Rect& o : hud)
+    const auto clearOfHud = [&](const TipRect& r) {
+        for (const TipRect& o : hud)
             if (r.Meets(o))
                 return ::testing::AssertionFailure()
                        << "(" << r.l << ", " << r.b << ", " << r.r << ", " << r.t << ") meets ("
@@ -391,11 +391,11 @@ TEST(Tutorial, TipsAndTheCardStandOverTheBoardAsTallAsTheirText) {
     // Where a tip's words put what it shows, its arrow's tip lies.
     const struct {
         const char* words;
-        bool (*there)(const Rect& board, float x, float y);
+        bool (*there)(const TipRect& board, float x, float y);
     } places[] = {
-        {"beside the board", [](const Rect& b, float x, float) { return x < b.l || x > b.r; }},
-        {"under the board", [](const Rect& b, float, float y) { return y < b.b; }},
-        {"above the board", [](const Rect& b, float, float y) { return y > b.t; }}};
+        {"beside the board", [](const TipRect& b, float x, float) { return x < b.l || x > b.r; }},
+        {"under the board", [](const TipRect& b, float, float y) { return y < b.b; }},
+        {"above the board", [](const TipRect& b, float, float y) { return y > b.t; }}};
 
     // Tips 1 to 9 at each of their pages (the shop's own stands in the shop).
     for (int32_t tip = 1; tip <= 9; ++tip)
@@ -407,11 +407,11 @@ TEST(Tutorial, TipsAndTheCardStandOverTheBoardAsTallAsTheirText) {
             ASSERT_LT(s.TipPlaqueShown(), s.TipPlaqueList().size());
             const CUxWindow& plaque = *s.TipPlaqueList()[s.TipPlaqueShown()];
             ASSERT_TRUE(plaque.Visible);
-            const Rect box = RectOf(plaque);
+            const TipRect box = RectOf(plaque);
             EXPECT_TRUE(clearOfHud(box));
             const bool up = s.TipArrowUp()->Visible != 0;
             if (up || s.TipArrowDown()->Visible) {
-                const Rect arrow = RectOf(*(up ? s.TipArrowUp() : s.TipArrowDown()));
+                const TipRect arrow = RectOf(*(up ? s.TipArrowUp() : s.TipArrowDown()));
                 const std::string words =
                     GetString(txt::kTipBase0 + txt::kTipTexts * (tip - 1) + page);
                 for (const auto& place : places)
@@ -445,7 +445,7 @@ TEST(Tutorial, TipsAndTheCardStandOverTheBoardAsTallAsTheirText) {
         SCOPED_TRACE(text);
         g.GameScreens().ShowCard(FormatText(GetString(txt::kLevelCaption), {5, 12}), text);
         ASSERT_TRUE(s.LevelPanelPlaque()->Visible);
-        const Rect box = RectOf(*s.LevelPanelPlaque());
+        const TipRect box = RectOf(*s.LevelPanelPlaque());
         EXPECT_TRUE(box.Inside(board));
         EXPECT_TRUE(clearOfHud(box));
         for (const CUxWindow* other : s.LevelPanelPlaques())
@@ -469,7 +469,7 @@ TEST(Tutorial, TheTotemsTipPointsAtTheSlotOfTheTotemBought) {
         ASSERT_TRUE(h.WinIntoShop(level) && h.PlayOnFromMap(8.0f, item));
         h.CloseTips = false;
         const CTotemPanel::DarkCover& slot = g.Field->GetTotems().Dark[static_cast<size_t>(colour)];
-        const Rect in = At(slot.Pos.X, slot.Pos.Y, slot.Size[0], slot.Size[1]);
+        const TipRect in = At(slot.Pos.X, slot.Pos.Y, slot.Size[0], slot.Size[1]);
         const FlowHarness::PixelBox px =
             h.PixelsOf(slot.Pos.X, slot.Pos.Y, slot.Size[0], slot.Size[1]);
         for (int page = 0; page < 4; ++page) {
@@ -481,7 +481,7 @@ TEST(Tutorial, TheTotemsTipPointsAtTheSlotOfTheTotemBought) {
                 10.0f));
             ASSERT_TRUE(h.WaitForForm(g.Screens->Form(CScreensManager::kTutorial)) && arrow.Visible)
                 << colour << page;
-            const Rect r = RectOf(arrow);
+            const TipRect r = RectOf(arrow);
             EXPECT_TRUE(At((r.l + r.r) / 2, r.b, 0.0f, 0.0f).Inside(in)) << colour << page;
             const FlowHarness::Picture with = h.Drawn(), without = h.Drawn(h.DrawFlagsOf(arrow));
             int row = -1, col = -1;

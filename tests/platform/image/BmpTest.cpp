@@ -16,7 +16,7 @@ struct BmpCase {
     bool bitFields;
 };
 
-std::string Name(const testing::TestParamInfo<BmpCase>& info) {
+std::string BmpCaseName(const testing::TestParamInfo<BmpCase>& info) {
     const BmpCase& c = info.param;
     const int bits = c.channels == 1 ? 8 : c.channels * 8;
     return std::to_string(bits) + "bit" + (c.topDown ? "TopDown" : "BottomUp") +
@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(AllVariants, BmpRoundTrip,
                                          BmpCase{3, false, false}, BmpCase{3, true, false},
                                          BmpCase{4, false, false}, BmpCase{4, true, false},
                                          BmpCase{4, false, true}, BmpCase{4, true, true}),
-                         Name);
+                         BmpCaseName);
 
 TEST(BmpDecoder, ThirtyTwoBitWithoutAnyAlphaIsOpaque) {
     imgtest::Pixels px = imgtest::MakeNoise(5, 4, 4);

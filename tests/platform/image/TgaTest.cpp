@@ -13,7 +13,7 @@ struct TgaCase {
     bool topLeft;
 };
 
-std::string Name(const testing::TestParamInfo<TgaCase>& info) {
+std::string TgaCaseName(const testing::TestParamInfo<TgaCase>& info) {
     const TgaCase& c = info.param;
     return std::to_string(c.channels * 8) + "bit" + (c.rle ? "Rle" : "Raw") +
            (c.topLeft ? "TopLeft" : "BottomLeft");
@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(AllVariants, TgaRoundTrip,
                                          TgaCase{3, true, false}, TgaCase{3, true, true},
                                          TgaCase{4, false, false}, TgaCase{4, false, true},
                                          TgaCase{4, true, false}, TgaCase{4, true, true}),
-                         Name);
+                         TgaCaseName);
 
 TEST(TgaWriter, RleShrinksFlatPictures) {
     imgtest::Pixels flat{64, 16, 3, std::vector<uint8_t>(64 * 16 * 3, 77)};
