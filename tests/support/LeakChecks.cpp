@@ -12,7 +12,11 @@ GV_DEFAULT_OPTIONS __lsan_default_options() {
 
 // The leak check's tracer can read a stale dynamic-TLS entry left by the GL
 // driver's dlopen'd libraries and crash after every test passed; it needs no
-// dynamic TLS.
+// dynamic TLS. The sanitized build adds how memory is handed back (the top
+// CMakeLists.txt says why).
+#ifndef GV_ASAN_SPEED_OPTIONS
+#define GV_ASAN_SPEED_OPTIONS ""
+#endif
 GV_DEFAULT_OPTIONS __asan_default_options() {
-    return "intercept_tls_get_addr=0";
+    return "intercept_tls_get_addr=0:" GV_ASAN_SPEED_OPTIONS;
 }

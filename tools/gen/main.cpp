@@ -12,6 +12,14 @@
 #include "SoundGen.h"
 #include "TotemArt.h"
 
+#ifdef GV_ASAN_SPEED_OPTIONS
+// The sanitized build's settings for the address sanitizer (see the top
+// CMakeLists.txt); options in the environment still override them.
+extern "C" __attribute__((used, visibility("default"))) const char* __asan_default_options() {
+    return GV_ASAN_SPEED_OPTIONS;
+}
+#endif
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: gv_gen <game folder>\n");
