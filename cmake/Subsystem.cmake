@@ -13,6 +13,17 @@ function(gv_add_library target folder)
     add_library(${target} STATIC ${srcs})
     target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}/src")
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+    if(GLORVANE_FUZZ)
+      # The fuzz build compiles the libraries a few files to a unit (see
+      # GV_FUZZ_COMPILED_ALONE).
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+      foreach(f ${srcs})
+        file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}/src" "${f}")
+        if(rel IN_LIST GV_FUZZ_COMPILED_ALONE)
+          set_source_files_properties("${f}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+      endforeach()
+    endif()
   endif()
   # The platform libraries, then the game's subsystems, lowest first: one of
   # them links only our libraries below it, besides outside ones (SDL2, PNG ...),
