@@ -1,11 +1,13 @@
 // The font generator: files the game can load, textures and descriptions that
-// agree, sensible metrics, deterministic output, and a fallback when the
-// preferred font files are missing or broken.
+// agree, sensible metrics, and a fallback when the preferred font files are
+// missing or broken. That a run writes the same bytes again is held by
+// GeneratorDeterminism (tests/data/integrity).
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,12 +84,13 @@ bool IsPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
 
 fs::path DejaVu() { return gen::FindFontFile({"DejaVuSans.ttf"}, gen::SystemFontFolders()); }
 
+// The fonts the build's own run of the generator wrote into the game folder,
+// read only.
 class GeneratedFonts : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        folder_ = new TempDir;
-        result_ = gen::GenerateFonts(folder_->Root());
-        const fs::path dir = folder_->Root() / "Data" / "Fonts";
+        const fs::path dir = FontsDir();
+        assembled_ = fs::is_directory(dir);
         std::vector<std::string> names = {"Font"};
         for (const std::string& n : ReadFontList(dir / "AdditionalFonts.lst"))
             names.push_back(n);
@@ -104,24 +107,20 @@ protected:
     }
     static void TearDownTestSuite() {
         delete fonts_;
-        delete folder_;
         fonts_ = nullptr;
-        folder_ = nullptr;
     }
     void SetUp() override {
-        ASSERT_EQ(result_, 0);
+        ASSERT_TRUE(assembled_) << FontsDir() << " is missing (build the `game` target)";
         ASSERT_TRUE(loaded_) << "the engine refused a generated font";
     }
-    static fs::path FontsDir() { return folder_->Root() / "Data" / "Fonts"; }
+    static fs::path FontsDir() { return fs::path(GV_GAME_DIR) / "Data" / "Fonts"; }
 
-    static TempDir* folder_;
-    static int result_;
+    static bool assembled_;
     static bool loaded_;
     static std::vector<LoadedFont>* fonts_;
 };
 
-TempDir* GeneratedFonts::folder_ = nullptr;
-int GeneratedFonts::result_ = -1;
+bool GeneratedFonts::assembled_ = false;
 bool GeneratedFonts::loaded_ = true;
 std::vector<LoadedFont>* GeneratedFonts::fonts_ = nullptr;
 
@@ -133,6 +132,9 @@ TEST_F(GeneratedFonts, EveryListedFontHasBothFilesAndTheExactDescriptionSize) {
         EXPECT_EQ(fs::file_size(FontsDir() / (f.name + ".uxd")), 12312u) << f.name;
         EXPECT_TRUE(fs::is_regular_file(FontsDir() / (f.name + ".tga"))) << f.name;
     }
+    // Nothing else: the list and the two files of each font.
+    const auto files = std::distance(fs::directory_iterator(FontsDir()), fs::directory_iterator());
+    EXPECT_EQ(size_t(files), 1 + 2 * fonts_->size());
     // Plain "\n" line ends: a '\r' would become part of the name.
     EXPECT_EQ(ReadFile(FontsDir() / "AdditionalFonts.lst").find('\r'), std::string::npos);
 }
@@ -223,19 +225,6 @@ TEST_F(GeneratedFonts, MetricsSuitTheTextLayout) {
         EXPECT_GT(g['H'].Height, 0.5f);
         EXPECT_LT(g['H'].Height, 1.5f);
     }
-}
-
-TEST_F(GeneratedFonts, ASecondRunWritesTheSameBytes) {
-    TempDir again;
-    ASSERT_EQ(gen::GenerateFonts(again.Root()), 0);
-    size_t files = 0;
-    for (const auto& entry : fs::directory_iterator(FontsDir())) {
-        const fs::path other = again.Root() / "Data" / "Fonts" / entry.path().filename();
-        ASSERT_TRUE(fs::exists(other)) << other;
-        EXPECT_TRUE(ReadFile(entry.path()) == ReadFile(other)) << entry.path().filename();
-        ++files;
-    }
-    EXPECT_EQ(files, 1 + 2 * fonts_->size());
 }
 
 // Draws a sample in every font over dark and light backdrops. With

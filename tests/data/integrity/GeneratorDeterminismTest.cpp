@@ -1,15 +1,19 @@
-// The data generator writes the same bytes on every run: each of its parts,
-// run again here into a fresh folder, gives exactly the files the build's own
-// run put into the game folder. One test per part keeps each one short.
+// The data generator writes the same bytes on every run: each of its
+// generators, run again here into a fresh folder, gives exactly the files the
+// build's own run put into the game folder. One test per generator keeps each
+// one short. The tools' tests read those files in the game folder; this is the
+// one place that makes them again.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <utility>
 
 #include <gtest/gtest.h>
 
+#include "platform/os/Ini.h"
 #include "support/TempDir.h"
 #include "tools/gen/ArtBackdrops.h"
 #include "tools/gen/CapsGen.h"
@@ -45,37 +49,67 @@ std::map<std::string, std::pair<uintmax_t, uint64_t>> HashTree(const fs::path& r
     return out;
 }
 
-struct Part {
+// A game folder that has been played: a wave file the first start converted
+// from a sound shipped compressed, and the options file saying conversion is
+// done.
+void PlantPlayedSounds(const fs::path& root) {
+    fs::create_directories(root / "Data" / "Sfx");
+    std::ofstream(root / "Data" / "Sfx" / "Hint.wav", std::ios::binary) << "old sound";
+    std::ofstream(root / "Data" / "Config" / "Options.ini") << "[Sound]\nSound=1\nConverted=1\n";
+}
+
+// The old conversion would shadow the new sound, so it is gone, and the game
+// is told to convert again; the player's other options stay.
+void CheckPlayedSoundsTidied(const fs::path& root) {
+    EXPECT_FALSE(fs::exists(root / "Data" / "Sfx" / "Hint.wav"));
+    EXPECT_TRUE(fs::exists(root / "Data" / "Sfx" / "Hint.ogg"));
+    const std::string options = (root / "Data" / "Config" / "Options.ini").string();
+    EXPECT_EQ(os::GetProfileString("Sound", "Converted", "", options), "0");
+    EXPECT_EQ(os::GetProfileString("Sound", "Sound", "", options), "1");
+    // The player's options are not the build's: left out of the comparison.
+    fs::remove(options);
+}
+
+struct Generator {
     const char* name;
     int (*generate)(const fs::path&);
-    // A part that reads what an earlier one wrote (the menus measure the
+    // A generator that reads what an earlier one wrote (the menus measure the
     // fonts) has it written first, as the build does.
     int (*before)(const fs::path&) = nullptr;
+    // What a generator must also clean up when it runs over a folder a game
+    // has been played in: `plant` leaves the traces of play before the run,
+    // `check` looks at what the run made of them.
+    void (*plant)(const fs::path&) = nullptr;
+    void (*check)(const fs::path&) = nullptr;
 };
 
-class GeneratorDeterminism : public ::testing::TestWithParam<Part> {};
+class GeneratorDeterminism : public ::testing::TestWithParam<Generator> {};
 
-TEST_P(GeneratorDeterminism, APartRunAgainWritesTheGameFoldersBytes) {
+TEST_P(GeneratorDeterminism, ARunAgainWritesTheGameFoldersBytes) {
     const fs::path game = GV_GAME_DIR;
     if (!fs::exists(game / "Data"))
         GTEST_SKIP() << "no generated game folder at " << game;
     testsupport::TempDir dir;
     ASSERT_TRUE(dir.Ok());
-    // As the build does it: the hand-written data first, the part over it.
+    // As the build does it: the hand-written data first, the generator over it.
     const fs::path fresh = dir.Path("game");
     fs::copy(fs::path(GV_SOURCE_DIR) / "data", fresh, fs::copy_options::recursive);
     if (GetParam().before) {
         ASSERT_EQ(GetParam().before(fresh), 0);
     }
+    if (GetParam().plant)
+        GetParam().plant(fresh);
     const auto data = HashTree(fresh);
     ASSERT_EQ(GetParam().generate(fresh), 0);
+    if (GetParam().check)
+        GetParam().check(fresh);
 
     const auto built = HashTree(game);
     int written = 0;
     for (const auto& [name, sizeHash] : HashTree(fresh)) {
         const auto d = data.find(name);
         if (d != data.end() && d->second == sizeHash)
-            continue; // hand-written data the part left alone
+            continue; // hand-written data the generator left alone
         ++written;
         const auto it = built.find(name);
         if (it == built.end()) {
@@ -85,16 +119,19 @@ TEST_P(GeneratorDeterminism, APartRunAgainWritesTheGameFoldersBytes) {
         EXPECT_EQ(sizeHash.first, it->second.first) << name << " differs in size";
         EXPECT_EQ(sizeHash.second, it->second.second) << name << " differs in content";
     }
-    EXPECT_GT(written, 0) << "the part wrote nothing";
+    EXPECT_GT(written, 0) << "the generator wrote nothing";
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Parts, GeneratorDeterminism,
-    ::testing::Values(Part{"Fonts", gen::GenerateFonts}, Part{"Caps", gen::GenerateCaps},
-                      Part{"Sounds", gen::GenerateSounds}, Part{"Music", gen::GenerateMusic},
-                      Part{"EffectsArt", gen::GenerateEffectsArt},
-                      Part{"TotemArt", gen::GenerateTotemArt},
-                      Part{"Backdrops", gen::GenerateBackdrops}, Part{"Menus", gen::GenerateMenus, gen::GenerateFonts}),
-    [](const ::testing::TestParamInfo<Part>& p) { return p.param.name; });
+    Generators, GeneratorDeterminism,
+    ::testing::Values(Generator{"Fonts", gen::GenerateFonts}, Generator{"Caps", gen::GenerateCaps},
+                      Generator{"Sounds", gen::GenerateSounds, nullptr, PlantPlayedSounds,
+                                CheckPlayedSoundsTidied},
+                      Generator{"Music", gen::GenerateMusic},
+                      Generator{"EffectsArt", gen::GenerateEffectsArt},
+                      Generator{"TotemArt", gen::GenerateTotemArt},
+                      Generator{"Backdrops", gen::GenerateBackdrops},
+                      Generator{"Menus", gen::GenerateMenus, gen::GenerateFonts}),
+    [](const ::testing::TestParamInfo<Generator>& p) { return p.param.name; });
 
 } // namespace

@@ -1,7 +1,8 @@
 // The caps data the generator writes: every file the caps manager loads, in the
 // sizes and layouts the animation file declares, loadable by the game's own
 // loaders; clean cell gutters and edges; tokens that differ in outline and
-// colour; animation frames that really animate; the same bytes on every run.
+// colour; animation frames that really animate. That a run writes the same
+// bytes again is held by GeneratorDeterminism (tests/data/integrity).
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -176,16 +177,12 @@ int OpaqueWidth(const img::Image& im, const gen::PixelRect& r) {
     return cols;
 }
 
+// The caps data the build's own run of the generator wrote into the game
+// folder, read only.
 class CapsData : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        folder_ = new TempDir();
-        std::string error;
-        written_ = gen::WriteCaps(folder_->Root(), error);
-        error_ = error;
         images_ = new std::map<std::string, img::Image>();
-        if (!written_)
-            return;
         for (const char* name : kAllFiles) {
             img::Image im;
             if (img::DecodeFile((Gfx() / name).string(), im) == img::DecodeError::None)
@@ -194,13 +191,15 @@ protected:
     }
     static void TearDownTestSuite() {
         delete images_;
-        delete folder_;
         images_ = nullptr;
-        folder_ = nullptr;
     }
-    void SetUp() override { ASSERT_TRUE(written_) << error_; }
+    void SetUp() override {
+        ASSERT_TRUE(fs::is_directory(Gfx()))
+            << Root() << " has not been assembled (build the `game` target)";
+    }
 
-    static fs::path Gfx() { return folder_->Root() / "Data" / "Gfx"; }
+    static fs::path Root() { return GV_GAME_DIR; }
+    static fs::path Gfx() { return Root() / "Data" / "Gfx"; }
     static const img::Image& Image(const std::string& name) {
         static const img::Image empty;
         const auto it = images_->find(name);
@@ -216,11 +215,11 @@ protected:
                                       : Image("MemCaps" + std::to_string(gen::MemoryAtlasOf(r) + 1) + "_l.tga");
     }
     static std::vector<Block> Blocks() {
-        return ParseAnimationFile(ReadFile(folder_->Root() / "Data" / "CapsAnimation.dat"));
+        return ParseAnimationFile(ReadFile(Root() / "Data" / "CapsAnimation.dat"));
     }
 
-    // The checks, grouped into tests below (each test process makes the data
-    // once, which is the slow part).
+    // The checks, grouped into tests below (each test process decodes the
+    // pictures once).
     void EveryTextureDecodesInItsSize();
     void AnimationFileDescribesTheAtlases();
     void CapsManagerLoadsTexturesAndAnimations();
@@ -235,15 +234,9 @@ protected:
     void ChainPicturesLieWhereTheyAreRead();
     void PreviewSheetComposes();
 
-    static TempDir* folder_;
-    static bool written_;
-    static std::string error_;
     static std::map<std::string, img::Image>* images_;
 };
 
-TempDir* CapsData::folder_ = nullptr;
-bool CapsData::written_ = false;
-std::string CapsData::error_;
 std::map<std::string, img::Image>* CapsData::images_ = nullptr;
 
 void CapsData::EveryTextureDecodesInItsSize() {
@@ -294,7 +287,7 @@ void CapsData::AnimationFileDescribesTheAtlases() {
 
 // The game's own loaders read the data without a complaint.
 void CapsData::CapsManagerLoadsTexturesAndAnimations() {
-    const testsupport::CapturedLog captured(*folder_);
+    const testsupport::CapturedLog captured;
     testsupport::ApiPtr api = testsupport::MakeRecordingApi();
     ASSERT_NE(api, nullptr);
     {
@@ -302,7 +295,7 @@ void CapsData::CapsManagerLoadsTexturesAndAnimations() {
         ASSERT_EQ(testsupport::CreateWindowed(*device), gpu::kOk);
         CCapsManager caps(device, CSharedPtr<CVertexBuffer>(), CSharedPtr<CIndexBuffer>());
         EXPECT_EQ(caps.LoadTextures(Gfx().string() + "/"), 1);
-        EXPECT_EQ(caps.LoadCapsAnimation((folder_->Root() / "Data").string() + "/"), 1);
+        EXPECT_EQ(caps.LoadCapsAnimation((Root() / "Data").string() + "/"), 1);
         const std::vector<Block> blocks = Blocks();
         ASSERT_EQ(caps.GetAnimations().size(), size_t(gen::kCapsRecordCount));
         ASSERT_EQ(blocks.size(), size_t(gen::kCapsRecordCount));
@@ -675,8 +668,7 @@ void CapsData::PreviewSheetComposes() {
     std::vector<uint8_t> rgb;
     int width = 0, height = 0;
     std::string error;
-    ASSERT_TRUE(capspreview::ComposeSheet(folder_->Root().string(), rgb, width, height, error))
-        << error;
+    ASSERT_TRUE(capspreview::ComposeSheet(Root().string(), rgb, width, height, error)) << error;
     ASSERT_EQ(rgb.size(), size_t(width) * size_t(height) * 3);
     if (const char* out = std::getenv("GV_CAPS_PREVIEW")) {
         EXPECT_TRUE(tk::WritePng(out, {rgb.data(), width, height, 3}));
@@ -712,17 +704,6 @@ TEST_F(CapsData, CardsShowTheGemsTheirRulesName) {
 TEST_F(CapsData, ChainsAndPreview) {
     ChainPicturesLieWhereTheyAreRead();
     PreviewSheetComposes();
-}
-
-TEST_F(CapsData, OutputIsDeterministic) {
-    TempDir again;
-    std::string error;
-    ASSERT_TRUE(gen::WriteCaps(again.Root(), error)) << error;
-    for (const char* name : kAllFiles)
-        EXPECT_TRUE(ReadFile(Gfx() / name) == ReadFile(again.Root() / "Data" / "Gfx" / name))
-            << name;
-    EXPECT_EQ(ReadFile(folder_->Root() / "Data" / "CapsAnimation.dat"),
-              ReadFile(again.Root() / "Data" / "CapsAnimation.dat"));
 }
 
 TEST(CapsGen, UnwritableFolderFailsCleanly) {

@@ -2,7 +2,8 @@
 // in the size its reader needs, decodable by the game's own decoders; the
 // cells the effects and bonuses cut out of the sheets hold their pictures and
 // keep clear gutters; companions match their pictures; the loading bar lies
-// where the engine reads it; the same bytes on every run.
+// where the engine reads it. That a run writes the same bytes again is held by
+// GeneratorDeterminism (tests/data/integrity).
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -14,19 +15,15 @@
 #include <gtest/gtest.h>
 
 #include "FxPreview.h"
-#include "support/TempDir.h"
 #include "platform/image/Image.h"
 #include "tools/gen/ArtBoard.h"
 #include "tools/gen/ArtScenes.h"
-#include "tools/gen/CapsGen.h"
 #include "tools/gen/FxBonus.h"
 #include "tools/gen/FxGen.h"
 #include "tools/gen/FxSandbox.h"
 #include "tools/lib/ImageWriter.h"
 
 namespace fs = std::filesystem;
-using testsupport::ReadFile;
-using testsupport::TempDir;
 
 namespace {
 
@@ -67,27 +64,28 @@ struct Rect {
     int x0, y0, x1, y1;
 };
 
+// The pictures the build's own run of the generator wrote into the game
+// folder, read only.
 class FxData : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        folder_ = new TempDir();
         pictures_ = new fxpreview::Pictures();
-        written_ = gen::WriteEffectsArt(folder_->Root(), error_);
-        if (!written_)
-            return;
         for (const std::string& name : gen::EffectsArtFiles()) {
             img::Image im;
-            if (img::DecodeFile((folder_->Root() / name).string(), im) == img::DecodeError::None)
+            if (img::DecodeFile((Root() / name).string(), im) == img::DecodeError::None)
                 (*pictures_)[name] = std::move(im);
         }
     }
     static void TearDownTestSuite() {
         delete pictures_;
-        delete folder_;
         pictures_ = nullptr;
-        folder_ = nullptr;
     }
-    void SetUp() override { ASSERT_TRUE(written_) << error_; }
+    void SetUp() override {
+        ASSERT_TRUE(fs::is_directory(Root() / "Data" / "Gfx"))
+            << Root() << " has not been assembled (build the `game` target)";
+    }
+
+    static fs::path Root() { return GV_GAME_DIR; }
 
     static const img::Image& Image(const std::string& name) {
         static const img::Image empty;
@@ -130,8 +128,8 @@ protected:
         return cells;
     }
 
-    // The checks, grouped into tests below (each test process makes the
-    // pictures once, which is the slow part).
+    // The checks, grouped into tests below (each test process decodes the
+    // pictures once).
     void EveryFileDecodesInTheSizeItsReaderNeeds();
     void AlphaCompanionsMatchTheirPictures();
     void EffectSheetsHoldTheirCellsWithClearGutters();
@@ -140,16 +138,10 @@ protected:
     void LoadingBarLiesWhereTheEngineReadsIt();
     void BoardFramePiecesLeaveTheCellsOpen();
 
-    static TempDir* folder_;
     static fxpreview::Pictures* pictures_;
-    static bool written_;
-    static std::string error_;
 };
 
-TempDir* FxData::folder_ = nullptr;
 fxpreview::Pictures* FxData::pictures_ = nullptr;
-bool FxData::written_ = false;
-std::string FxData::error_;
 
 void FxData::EveryFileDecodesInTheSizeItsReaderNeeds() {
     const std::vector<std::string> files = gen::EffectsArtFiles();
@@ -372,10 +364,9 @@ TEST_F(FxData, PicturesHoldTheLayoutsTheirReadersCut) {
 
 TEST_F(FxData, ThePreviewComposes) {
     // The board shows tokens from the caps atlas.
-    std::string error;
-    ASSERT_TRUE(gen::WriteCaps(folder_->Root(), error)) << error;
     img::Image caps;
-    ASSERT_EQ(img::DecodeFile((folder_->Root() / "Data/Gfx/Caps.png").string(), caps), img::DecodeError::None);
+    ASSERT_EQ(img::DecodeFile((Root() / "Data/Gfx/Caps.png").string(), caps),
+              img::DecodeError::None);
     (*pictures_)["Data/Gfx/Caps.png"] = std::move(caps);
     const std::string skin = Source("data/Data/Config/Skin.cfg");
     const std::string gems = Source("data/Data/Config/Gems.cfg");
@@ -407,17 +398,10 @@ TEST_F(FxData, ThePreviewComposes) {
         std::error_code ec;
         for (const std::string& file : gen::EffectsArtFiles()) {
             fs::create_directories((dir / "files" / file).parent_path(), ec);
-            fs::copy_file(folder_->Root() / file, dir / "files" / file, fs::copy_options::overwrite_existing, ec);
+            fs::copy_file(Root() / file, dir / "files" / file, fs::copy_options::overwrite_existing,
+                          ec);
         }
     }
-}
-
-TEST_F(FxData, OutputIsDeterministic) {
-    TempDir again;
-    std::string error;
-    ASSERT_TRUE(gen::WriteEffectsArt(again.Root(), error)) << error;
-    for (const std::string& name : gen::EffectsArtFiles())
-        EXPECT_TRUE(ReadFile((folder_->Root() / name).string()) == ReadFile((again.Root() / name).string())) << name;
 }
 
 }  // namespace

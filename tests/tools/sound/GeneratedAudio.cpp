@@ -5,34 +5,28 @@
 #include <memory>
 
 #include "platform/sound/Decoder.h"
-#include "support/TempDir.h"
-#include "tools/gen/MusicGen.h"
-#include "tools/gen/SoundGen.h"
 
 namespace soundtest {
 
 namespace {
 
-struct Generated {
-    testsupport::TempDir dir;
-    fs::path root;
-    explicit Generated(int (*generate)(const fs::path&)) {
-        const fs::path game = dir.Root() / "game";
-        if (generate(game) == 0)
-            root = game;
-    }
-};
+// The game folder when `folder` is in it. GeneratorDeterminism holds that a
+// run of the generator writes exactly these files, so they are not made again.
+fs::path GameFolderWith(const char* folder) {
+    const fs::path game = GV_GAME_DIR;
+    return fs::is_directory(game / folder) ? game : fs::path();
+}
 
 } // namespace
 
 const fs::path& GeneratedSounds() {
-    static Generated generated(gen::GenerateSounds);
-    return generated.root;
+    static const fs::path root = GameFolderWith("Data/Sfx");
+    return root;
 }
 
 const fs::path& GeneratedMusic() {
-    static Generated generated(gen::GenerateMusic);
-    return generated.root;
+    static const fs::path root = GameFolderWith("Music");
+    return root;
 }
 
 fs::path SfxFolder() {
@@ -123,16 +117,6 @@ float EstimatePitch(const std::vector<float>& x, int rate, size_t start, float l
     const double denom = a - 2.0 * b + c;
     const double shift = denom != 0.0 ? 0.5 * (a - c) / denom : 0.0;
     return static_cast<float>(rate / (static_cast<double>(best) + shift));
-}
-
-std::vector<std::pair<std::string, std::string>> ReadTree(const fs::path& root) {
-    std::vector<std::pair<std::string, std::string>> files;
-    for (const auto& e : fs::recursive_directory_iterator(root))
-        if (e.is_regular_file())
-            files.emplace_back(fs::relative(e.path(), root).generic_string(),
-                               testsupport::ReadFile(e.path()));
-    std::sort(files.begin(), files.end());
-    return files;
 }
 
 void CopyTree(const fs::path& from, const fs::path& to) {

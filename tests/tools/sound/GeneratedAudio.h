@@ -1,7 +1,7 @@
 #pragma once
-// Shared pieces of the sound and music generator tests: one generated game
-// folder per test run (made on first use, removed at exit), decoding of the
-// shipped files and a pitch estimate.
+// Shared helpers of the sound and music generator tests: the sounds and music
+// the build generated into the game folder, decoding of the shipped files and
+// a pitch estimate.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -11,8 +11,10 @@ namespace soundtest {
 
 namespace fs = std::filesystem;
 
-// Game folders written once per test run, one by the sound generator, one by
-// the music generator. Empty when generation failed (the tests then fail).
+// The game folder the build assembled (GV_GAME_DIR), holding what its own run
+// of the sound and the music generator wrote; empty when that run's files are
+// not there (the tests then fail). Read only: a test that changes files works
+// on a copy.
 const fs::path& GeneratedSounds();
 const fs::path& GeneratedMusic();
 fs::path SfxFolder();   // <sounds>/Data/Sfx
@@ -36,8 +38,7 @@ bool Decode(const fs::path& path, Pcm& out);
 // no period between `lowHz` and `highHz` stands out.
 float EstimatePitch(const std::vector<float>& x, int rate, size_t start, float lowHz, float highHz);
 
-// Every file of a folder tree, relative path -> bytes.
-std::vector<std::pair<std::string, std::string>> ReadTree(const fs::path& root);
+// Copies a folder tree below `to`, over what is there.
 void CopyTree(const fs::path& from, const fs::path& to);
 
 } // namespace soundtest

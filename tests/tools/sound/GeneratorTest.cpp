@@ -1,58 +1,25 @@
-// The audio generator as a tool: the same bytes on every run, a rebuilt game
-// folder that does not keep sounds converted from an older build, and the
-// mastering steps that keep levels in bounds.
-#include <algorithm>
+// The audio generator as a tool: a player's options it has no reason to touch
+// are left alone, and the mastering steps keep levels in bounds. That a run
+// writes the same bytes again, and that a rebuilt game folder does not keep
+// sounds converted from an older build, is held by GeneratorDeterminism
+// (tests/data/integrity), which runs the sound generator over a played folder.
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "GeneratedAudio.h"
-#include "platform/os/Ini.h"
 #include "support/TempDir.h"
 #include "tools/gen/SoundGen.h"
 #include "tools/gen/SynthCore.h"
 
 namespace {
 
-using namespace soundtest;
+namespace fs = std::filesystem;
 using testsupport::ReadFile;
 using testsupport::TempDir;
-
-TEST(AudioGenerator, SecondRunWritesIdenticalBytesAndDropsStaleConversions) {
-    ASSERT_FALSE(GeneratedSounds().empty());
-    ASSERT_FALSE(GeneratedMusic().empty());
-    // A game folder that has been played: a converted wave file of a sound
-    // shipped compressed, and the options file saying conversion is done.
-    TempDir dir;
-    const fs::path root = dir.Root() / "game";
-    fs::create_directories(root / "Data" / "Sfx");
-    fs::create_directories(root / "Data" / "Config");
-    std::ofstream(root / "Data" / "Sfx" / "Hint.wav", std::ios::binary) << "old sound";
-    const std::string options = (root / "Data" / "Config" / "Options.ini").string();
-    std::ofstream(options) << "[Sound]\nSound=1\nConverted=1\n";
-
-    ASSERT_EQ(gen::GenerateAudio(root), 0);
-    EXPECT_FALSE(fs::exists(root / "Data" / "Sfx" / "Hint.wav"));
-    EXPECT_TRUE(fs::exists(root / "Data" / "Sfx" / "Hint.ogg"));
-    EXPECT_EQ(os::GetProfileString("Sound", "Converted", "", options), "0");
-    EXPECT_EQ(os::GetProfileString("Sound", "Sound", "", options), "1");
-    fs::remove_all(root / "Data" / "Config");
-
-    auto first = ReadTree(GeneratedSounds());
-    const auto music = ReadTree(GeneratedMusic());
-    first.insert(first.end(), music.begin(), music.end());
-    std::sort(first.begin(), first.end());
-    const auto second = ReadTree(root);
-    ASSERT_EQ(first.size(), second.size());
-    for (size_t i = 0; i < first.size(); ++i) {
-        EXPECT_EQ(first[i].first, second[i].first);
-        EXPECT_TRUE(first[i].second == second[i].second)
-            << first[i].first << " differs between runs";
-    }
-}
 
 TEST(AudioGenerator, OptionsWithoutMarkerAreLeftAlone) {
     TempDir dir;

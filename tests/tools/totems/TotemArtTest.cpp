@@ -1,38 +1,28 @@
-// The totem pictures and "Totems.cfg" as the generator writes them: the same
-// bytes every time, and every figure part the file names cuts a painted
-// (not empty) rectangle out of its colour's picture.
+// The totem pictures and "Totems.cfg" as the build's own run of the generator
+// wrote them into the game folder: every figure sprite the file names cuts a
+// painted (not empty) rectangle out of its colour's picture. That a run writes
+// the same bytes again is held by GeneratorDeterminism (tests/data/integrity).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "engine/IniHelpers.h"
 #include "platform/image/Image.h"
-#include "support/TempDir.h"
-#include "tools/gen/TotemArt.h"
 
 namespace {
 
-using testsupport::TempDir;
-
-TEST(TotemArt, DeterministicAndEveryPartCutsAPaintedRectangle) {
-    TempDir a, b;
-    std::string error;
-    ASSERT_TRUE(gen::WriteTotemArt(a.Root(), error)) << error;
-    ASSERT_TRUE(gen::WriteTotemArt(b.Root(), error)) << error;
-    for (const std::string& file : gen::TotemArtFiles())
-        EXPECT_TRUE(testsupport::ReadFile((a.Root() / file).string()) ==
-                    testsupport::ReadFile((b.Root() / file).string()))
-            << file;
-
-    const std::string cfg = (a.Root() / "Data/Config/Totems.cfg").string();
+TEST(TotemArt, EveryFigureSpriteCutsAPaintedRectangle) {
+    const std::filesystem::path game = GV_GAME_DIR;
+    const std::string cfg = (game / "Data/Config/Totems.cfg").string();
+    ASSERT_TRUE(std::filesystem::exists(cfg)) << cfg << " is missing (build the `game` target)";
     for (const char* colour : {"Green", "Yellow", "Red", "Blue", "Orange", "White", "Violet"}) {
         img::Image picture;
-        ASSERT_EQ(
-            img::DecodeFile((a.Root() / "Data/Gfx" / (std::string(colour) + "Totem.png")).string(),
-                            picture),
-            img::DecodeError::None);
+        ASSERT_EQ(img::DecodeFile(
+                      (game / "Data/Gfx" / (std::string(colour) + "Totem.png")).string(), picture),
+                  img::DecodeError::None);
         float size[2] = {};
         GetIniFloat2(size, cfg, colour, "MainTextureSize", "0 0");
         ASSERT_EQ(size[0], float(picture.width)) << colour;
