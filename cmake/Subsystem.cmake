@@ -2,6 +2,23 @@
 # A static library of every .cpp below <folder>. Headers are included as
 # "platform/os/Ini.h", "engine/Renderer.h" ... relative to src/.
 set(GV_ALL_LIBS "" CACHE INTERNAL "")
+
+# gv_unity_build(<target> <sources...>)
+# Eight files to a unit where GV_UNITY_BUILD says so, but for the files of
+# GV_UNITY_COMPILED_ALONE (named from the repository's root).
+function(gv_unity_build target)
+  if(NOT GV_UNITY_BUILD)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  foreach(f ${ARGN})
+    file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${f}")
+    if(rel IN_LIST GV_UNITY_COMPILED_ALONE)
+      set_source_files_properties("${f}" TARGET_DIRECTORY ${target}
+                                  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
 function(gv_add_library target folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${folder}/*.cpp")
@@ -13,17 +30,7 @@ function(gv_add_library target folder)
     add_library(${target} STATIC ${srcs})
     target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}/src")
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
-    if(GLORVANE_FUZZ)
-      # The fuzz build compiles the libraries a few files to a unit (see
-      # GV_FUZZ_COMPILED_ALONE).
-      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-      foreach(f ${srcs})
-        file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}/src" "${f}")
-        if(rel IN_LIST GV_FUZZ_COMPILED_ALONE)
-          set_source_files_properties("${f}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-        endif()
-      endforeach()
-    endif()
+    gv_unity_build(${target} ${srcs})
   endif()
   # The platform libraries, then the game's subsystems, lowest first: one of
   # them links only our libraries below it, besides outside ones (SDL2, PNG ...),

@@ -45,9 +45,6 @@ CGameContinue::CGameContinue(const CSharedPtr<CPlayField>& field,
 
 namespace {
 
-constexpr float kMenuFade = 2.0f;
-constexpr float kBoxFade = 4.0f;
-
 int32_t GemsOnSavedBoard(const CQuestState& q) {
     int32_t n = 0;
     for (int32_t r = 0; r < CQuestState::kBoardSize; ++r)
@@ -81,7 +78,7 @@ int32_t CGameContinue::OfferContinue() {
     for (const CSharedPtr<CUxWindow>& c : s.Form(CScreensManager::kStartQuest)->Children)
         if (!c.IsNull() && c->Id == ctl::kStartQuestContinue)
             c->SetVisible(loaded ? 1 : 0);
-    s.FadeIn(s.Form(CScreensManager::kStartQuest), kMenuFade);
+    s.FadeIn(s.Form(CScreensManager::kStartQuest), CScreensManager::kMenuFade);
     if (slot == CQuestSlots::kMain)
         return 1;
     // The main save could not be read: the player is told what is offered.
@@ -89,7 +86,7 @@ int32_t CGameContinue::OfferContinue() {
                      GetString(loaded ? txt::kSaveFromCopy : txt::kSaveLost).c_str(),
                      CScreensManager::kSetOk, CScreensManager::kPurposeLevelNotice);
     s.Form(CScreensManager::kStartQuest)->SetEnabled(0);
-    s.FadeIn(s.Form(CScreensManager::kMsgBox), kBoxFade);
+    s.FadeIn(s.Form(CScreensManager::kMsgBox), CScreensManager::kBoxFade);
     return 1;
 }
 
@@ -100,10 +97,10 @@ void CGameContinue::AskNewQuest() {
         Screens->ShowMessageBox(GetString(txt::kVeteranQuestion).c_str(), "",
                                      CScreensManager::kSetYesNo,
                                      CScreensManager::kPurposeDifficulty);
-        Screens->FadeIn(Screens->Form(CScreensManager::kMsgBox), kBoxFade);
+        Screens->FadeIn(Screens->Form(CScreensManager::kMsgBox), CScreensManager::kBoxFade);
         return;
     }
-    Screens->FadeOut(Screens->Form(CScreensManager::kStartQuest), kMenuFade);
+    Screens->FadeOut(Screens->Form(CScreensManager::kStartQuest), CScreensManager::kMenuFade);
     Menus.BeginNewQuest(0);
 }
 

@@ -78,9 +78,6 @@ constexpr std::pair<int32_t, int32_t> kOldPlayersBlocked[] = {
     {txt::kOldPlayersWrite, txt::kOldPlayersNext},
     {txt::kOldPlayersInWay, txt::kOldPlayersMoveIt}};
 
-constexpr float kMenuFade = 2.0f;
-constexpr float kBoxFade = 4.0f;
-
 // Screen times (seconds). A click ends the waiting ones early (GameInput.cpp).
 // The cards that ask for a click (the level's, the lost life's) wait for one.
 constexpr float kUntilClicked = std::numeric_limits<float>::infinity();
@@ -205,9 +202,9 @@ void CGameFlow::StartFlow() {
         return;
     if (PlayerData.Profile() == nullptr) {
         // The first run: a player is made before anything else.
-        Screens->FadeOut(Screens->Form(CScreensManager::kMainMenu), kMenuFade);
+        Screens->FadeOut(Screens->Form(CScreensManager::kMainMenu), CScreensManager::kMenuFade);
         Screens->PrepareNewProfileForm(GetString(txt::kDefaultPlayer).c_str(), 0);
-        Screens->FadeIn(Screens->Form(CScreensManager::kNewProfile), kMenuFade);
+        Screens->FadeIn(Screens->Form(CScreensManager::kNewProfile), CScreensManager::kMenuFade);
     }
     // One box at a time: what stands over the data is told again at the
     // next start, as the move is tried again.
@@ -230,7 +227,7 @@ void CGameFlow::TellEarlierInstallNotMoved() {
                                         {static_cast<int32_t>(move.stuck.size() - 1)});
     Screens->ShowMessageBox(GetString(txt::kEarlierInstallTitle).c_str(), text.c_str(),
                             CScreensManager::kSetOk, CScreensManager::kPurposeNotSaved);
-    Screens->FadeIn(Screens->Form(CScreensManager::kMsgBox), kBoxFade);
+    Screens->FadeIn(Screens->Form(CScreensManager::kMsgBox), CScreensManager::kBoxFade);
 }
 
 bool CGameFlow::TellOldPlayersNotCopied() {
@@ -249,7 +246,7 @@ bool CGameFlow::TellOldPlayersNotCopied() {
                              GetString(what) + "\n" + copy.file + "\n" + why + GetString(next);
     Screens->ShowMessageBox(GetString(txt::kOldPlayersTitle).c_str(), text.c_str(),
                             CScreensManager::kSetOk, CScreensManager::kPurposeNotSaved);
-    Screens->FadeIn(Screens->Form(CScreensManager::kMsgBox), kBoxFade);
+    Screens->FadeIn(Screens->Form(CScreensManager::kMsgBox), CScreensManager::kBoxFade);
     return true;
 }
 

@@ -62,9 +62,6 @@ CGameMenus::CGameMenus(
 
 namespace {
 
-constexpr float kMenuFade = 2.0f;
-constexpr float kBoxFade = 4.0f;
-
 // The counters of a set (the play field's totals).
 enum : int32_t {
     kScoreCounter = 0,
@@ -93,7 +90,7 @@ void CGameMenus::ShowMainMenu() {
     if (Screens.IsNull())
         return;
     Screens->UpdateWelcomeText();
-    Screens->FadeIn(Screens->Form(CScreensManager::kMainMenu), kMenuFade);
+    Screens->FadeIn(Screens->Form(CScreensManager::kMainMenu), CScreensManager::kMenuFade);
 }
 
 void CGameMenus::UpdateScreens(float dt) {
@@ -134,8 +131,8 @@ void CGameMenus::OpenOptions(int32_t fromGameMenu) {
                           PlayerData.Profile() && PlayerData.Profile()->QuestTutorial ? 1 : 0});
     Screens->FadeOut(fromGameMenu ? Screens->Form(CScreensManager::kGameMenu)
                                   : Screens->Form(CScreensManager::kMainMenu),
-                     kMenuFade);
-    Screens->FadeIn(Screens->Form(CScreensManager::kOptions), kMenuFade);
+                     CScreensManager::kMenuFade);
+    Screens->FadeIn(Screens->Form(CScreensManager::kOptions), CScreensManager::kMenuFade);
 }
 
 void CGameMenus::ApplyOptions() {
@@ -162,10 +159,10 @@ void CGameMenus::ApplyOptions() {
         Video.SwitchFullScreen(*c != 0);
     saved = PlayerData.SaveVideoOptions() && saved;
 
-    Screens->FadeOut(Screens->Form(CScreensManager::kOptions), kMenuFade);
+    Screens->FadeOut(Screens->Form(CScreensManager::kOptions), CScreensManager::kMenuFade);
     Screens->FadeIn(OptionsFrom ? Screens->Form(CScreensManager::kGameMenu)
                                 : Screens->Form(CScreensManager::kMainMenu),
-                    kMenuFade);
+                    CScreensManager::kMenuFade);
     PlayerData.NoteSaved(saved, ENotSaved::Options, OptionsPath);
 }
 
@@ -175,7 +172,7 @@ void CGameMenus::OpenGameMenu() {
     MenuOpen = 1;
     if (!CapSlot.IsNull())
         CapSlot->Clear();
-    Screens->FadeIn(Screens->Form(CScreensManager::kGameMenu), kMenuFade);
+    Screens->FadeIn(Screens->Form(CScreensManager::kGameMenu), CScreensManager::kMenuFade);
 }
 
 void CGameMenus::HearStoredVolumes() {
@@ -193,8 +190,8 @@ void CGameMenus::CloseGameMenu() {
     // moved meanwhile are heard no more.
     if (Screens->Form(CScreensManager::kOptions)->Visible)
         HearStoredVolumes();
-    Screens->FadeOut(Screens->Form(CScreensManager::kGameMenu), kMenuFade);
-    Screens->FadeOut(Screens->Form(CScreensManager::kOptions), kMenuFade);
+    Screens->FadeOut(Screens->Form(CScreensManager::kGameMenu), CScreensManager::kMenuFade);
+    Screens->FadeOut(Screens->Form(CScreensManager::kOptions), CScreensManager::kMenuFade);
 }
 
 void CGameMenus::LeaveLevelScreen() {
@@ -204,14 +201,14 @@ void CGameMenus::LeaveLevelScreen() {
     GameShop.CloseShop();
     if (!Field.IsNull()) {
         Field->StopPlay();
-        Field->Show(false, 0, kMenuFade);
+        Field->Show(false, 0, CScreensManager::kMenuFade);
         // The sand box and the gem bar fade with the board.
         if (!Field->GetDune().IsNull())
-            Field->GetDune()->Create(0, kMenuFade);
+            Field->GetDune()->Create(0, CScreensManager::kMenuFade);
         if (!GemsBar.IsNull())
-            GemsBar->Start(0, kMenuFade);
-        Field->GetTotems().Show(0, kMenuFade);
-        Field->GetTotems().FadeOutAll(kMenuFade);
+            GemsBar->Start(0, CScreensManager::kMenuFade);
+        Field->GetTotems().Show(0, CScreensManager::kMenuFade);
+        Field->GetTotems().FadeOutAll(CScreensManager::kMenuFade);
     }
     if (!CapSlot.IsNull())
         CapSlot->Clear();
@@ -220,9 +217,9 @@ void CGameMenus::LeaveLevelScreen() {
     Hud.ShowLevelHud(false);
     if (Screens.IsNull())
         return;
-    Screens->FadeOut(Screens->Form(CScreensManager::kQuest), kMenuFade);
-    Screens->FadeOut(Screens->Form(CScreensManager::kNewLevel), kMenuFade);
-    Screens->FadeOut(Screens->Form(CScreensManager::kStatistics), kMenuFade);
+    Screens->FadeOut(Screens->Form(CScreensManager::kQuest), CScreensManager::kMenuFade);
+    Screens->FadeOut(Screens->Form(CScreensManager::kNewLevel), CScreensManager::kMenuFade);
+    Screens->FadeOut(Screens->Form(CScreensManager::kStatistics), CScreensManager::kMenuFade);
 }
 
 int32_t CGameMenus::OfferHighScore() {
@@ -232,15 +229,15 @@ int32_t CGameMenus::OfferHighScore() {
     s.MarkNewHighScore(PlayerData.TakeHighScoreRow());
     s.ShowMessageBox(GetString(txt::kHighScoreTitle).c_str(), GetString(txt::kHighScore).c_str(),
                      CScreensManager::kSetOk, CScreensManager::kPurposeHighScore);
-    s.FadeOut(s.Form(CScreensManager::kMainMenu), kMenuFade);
-    s.FadeIn(s.Form(CScreensManager::kMsgBox), kBoxFade);
+    s.FadeOut(s.Form(CScreensManager::kMainMenu), CScreensManager::kMenuFade);
+    s.FadeIn(s.Form(CScreensManager::kMsgBox), CScreensManager::kBoxFade);
     return 1;
 }
 
 void CGameMenus::ChooseQuest() {
     if (Screens.IsNull())
         return;
-    Screens->FadeOut(Screens->Form(CScreensManager::kMainMenu), kMenuFade);
+    Screens->FadeOut(Screens->Form(CScreensManager::kMainMenu), CScreensManager::kMenuFade);
     if (!Continue.OfferContinue())
         Continue.AskNewQuest();
 }
@@ -283,7 +280,7 @@ void CGameMenus::ShowLevelResults() {
                                 std::to_string(level.Get(kTokensCounter)),
                                 std::to_string(level.Get(kFrenzyCounter))};
     s.ShowResults(values, more, PlayerData.NewTimeRecord() || PlayerData.NewScoreRecord());
-    s.FadeIn(s.Form(CScreensManager::kStatistics), kMenuFade);
+    s.FadeIn(s.Form(CScreensManager::kStatistics), CScreensManager::kMenuFade);
     // What follows the results is made ready while they show: the awards
     // won, and the shop when a quest level leads on to it.
     if (!Trophies.IsNull() && Trophies->HasPending())
@@ -329,10 +326,10 @@ void CGameMenus::ShowQuestMap(int32_t beforeStep) {
     if (stage > 1 && inStage == 1 && !NewspaperShown) {
         NewspaperShown = 1;
         Screens->ShowNewspaperPage(stage - 2);
-        Screens->FadeIn(Screens->Form(CScreensManager::kNewspaper), kMenuFade);
+        Screens->FadeIn(Screens->Form(CScreensManager::kNewspaper), CScreensManager::kMenuFade);
         return;
     }
-    Screens->FadeIn(Screens->Form(CScreensManager::kMap), kMenuFade);
+    Screens->FadeIn(Screens->Form(CScreensManager::kMap), CScreensManager::kMenuFade);
 }
 
 int32_t CGameMenus::OnMenuClick(int32_t id) {
@@ -372,20 +369,20 @@ int32_t CGameMenus::OnMenuClick(int32_t id) {
         break;
     case ctl::kMapPlay:
         Story.FinishMapStep();
-        s.FadeOut(s.Form(CScreensManager::kMap), kMenuFade);
+        s.FadeOut(s.Form(CScreensManager::kMap), CScreensManager::kMenuFade);
         Flow.StartLevel(Flow.Level());
         break;
     case ctl::kMapMenu:
         Story.FinishMapStep();
-        s.FadeOut(s.Form(CScreensManager::kMap), kMenuFade);
+        s.FadeOut(s.Form(CScreensManager::kMap), CScreensManager::kMenuFade);
         ShowMainMenu();
         break;
     case ctl::kNewspaperContinue:
-        s.FadeOut(s.Form(CScreensManager::kNewspaper), kMenuFade);
-        s.FadeIn(s.Form(CScreensManager::kMap), kMenuFade);
+        s.FadeOut(s.Form(CScreensManager::kNewspaper), CScreensManager::kMenuFade);
+        s.FadeIn(s.Form(CScreensManager::kMap), CScreensManager::kMenuFade);
         break;
     case ctl::kStatisticsContinue:
-        s.FadeOut(s.Form(CScreensManager::kStatistics), kMenuFade);
+        s.FadeOut(s.Form(CScreensManager::kStatistics), CScreensManager::kMenuFade);
         if (Results == 1)
             Results = 2;
         break;

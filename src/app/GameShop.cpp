@@ -26,7 +26,6 @@ CGameShop::CGameShop(CGameResources& resources, CGamePlayerData& playerData, CGa
 namespace {
 
 constexpr float kShopFade = 2.0f;
-constexpr float kBoxFade = 4.0f;
 constexpr int32_t kMaxStars = CQuestState::kMaxStars;
 
 } // namespace
@@ -158,7 +157,7 @@ int32_t CGameShop::OnShopClick(int32_t id) {
     auto ask = [&](int32_t text, int32_t buttons, int32_t purpose) {
         s.ShowMessageBox("", GetString(text).c_str(), buttons, purpose);
         s.Form(CScreensManager::kShop)->SetEnabled(0);
-        s.FadeIn(s.Form(CScreensManager::kMsgBox), kBoxFade);
+        s.FadeIn(s.Form(CScreensManager::kMsgBox), CScreensManager::kBoxFade);
     };
     if (id == ctl::kShopDone) {
         if (Resources.Shop->FadeLevel() < 1.0f)

@@ -3,6 +3,7 @@
 // writes are switched off between the passes that must not write depth.
 #include <cmath>
 
+#include "engine/DrawHelpers.h"
 #include "engine/IndexBuffer.h"
 #include "engine/PlayFieldStore.h"
 #include "engine/QuadLayer.h"
@@ -45,12 +46,6 @@ void WritePictureQuad(gpu::Vertex* v, uint32_t colour, float vBottom) {
     WriteVertex(v + 1, kRight, kTop, colour, 1.0f, 0.0f);
     WriteVertex(v + 2, kRight, kBottom, colour, 1.0f, vBottom);
     WriteVertex(v + 3, kLeft, kBottom, colour, 0.0f, vBottom);
-}
-
-void WriteQuadIndices(uint16_t* out, uint32_t first) {
-    const uint32_t k[6] = {0, 1, 2, 0, 2, 3};
-    for (int i = 0; i < 6; ++i)
-        out[i] = static_cast<uint16_t>(first + k[i]);
 }
 
 template <class T> bool Has(const CSharedPtr<T>& p) {

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 
+#include "Sdf.h"
+
 namespace gen {
 
 namespace {
@@ -319,8 +321,6 @@ void Blur(std::vector<float>& a, int w, int h, float sigma, int radius) {
             a[size_t(y) * w + x] = acc;
         }
 }
-
-float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
 uint8_t ToByte(float v) { return uint8_t(std::lround(Clamp01(v) * 255.0f)); }
 
