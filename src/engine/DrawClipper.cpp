@@ -788,7 +788,13 @@ CDrawClipper::Opacity CDrawClipper::SurveyTexels(gpu::Texture& texels) {
         return o;
     if (table)
         Table(locked, d.format, o);
-    if (search)
+    // Most backdrops are opaque throughout: their one opaque part is the whole
+    // picture, and they have no clear one, which the table has just told
+    // without the search's passes over every texel.
+    const bool opaque = table && o.transparentTexels == 0;
+    if (search && opaque && int64_t{w} * h >= kMinOccluderPixels)
+        o.parts[0] = {PixelRect{0, 0, w, h}};
+    if (search && !opaque)
         for (int kind = 0; kind < 2; ++kind)
             SearchParts(locked, d.format, w, h, kind == 1, o.parts[kind]);
     texels.UnlockRect(0);

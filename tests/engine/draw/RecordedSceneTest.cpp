@@ -482,8 +482,11 @@ TEST_F(RecordedSceneTest, PartsOfASlidingSpanAreOnlyOpaqueOrClearAndFoundOnce) {
         ASSERT_EQ(picture->CreateEmpty(device_->GetDevice(), "blocks", w, h, 1, 0,
                                        gpu::Pool::Managed, gpu::Fmt::A8R8G8B8),
                   gpu::kOk);
-        std::vector<uint8_t> alpha(static_cast<size_t>(w) * h, 128);
-        for (int b = pick(2, 12); b > 0; --b) {
+        // Every fourth picture is of one kind throughout, as most backdrops are.
+        const bool whole = run % 4 == 3;
+        std::vector<uint8_t> alpha(static_cast<size_t>(w) * h,
+                                   whole ? static_cast<uint8_t>(pick(0, 2) * 255 / 2) : 128);
+        for (int b = whole ? 0 : pick(2, 12); b > 0; --b) {
             const int x0 = pick(0, w - 8), y0 = pick(0, h - 8), x1 = std::min(w, x0 + pick(8, w));
             for (int y = y0, y1 = std::min(h, y0 + pick(8, h)), a = pick(0, 2) * 255 / 2; y < y1;)
                 std::fill_n(alpha.begin() + y++ * w + x0, x1 - x0, static_cast<uint8_t>(a));
