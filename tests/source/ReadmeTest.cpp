@@ -171,7 +171,8 @@ TEST(Readme, TheDataFolderTheDocumentsNameIsTheOneTheInstallUses) {
         std::string where, text, names;
     } rows[] = {
         {"the README's settings", part(readme, "| `GLORVANE_DATA_DIR`", "|"),
-         "(default `" + fromBin + "`"},
+         "(default: the executable's own folder when it holds the data, as `build/game/` "
+         "does, else `" + fromBin + "`"},
         {"the README's install", part(readme, "## Install and remove", "## "), "`" + below + "/`"},
         {"the README's install", part(readme, "## Install and remove", "## "),
          "(`" + fromBin + "`)"},

@@ -11,37 +11,40 @@
 namespace {
 
 // Every item runs exactly once, whatever the pool's size and however many
-// items there are: fewer than the threads, as many, many more.
+// items there are: fewer than the threads, as many, many more. The counters
+// are plain: when the call returns, every helper has written its own and the
+// caller sees them all (ThreadSanitizer reports a return that does not wait).
 TEST(WorkerPool, EveryItemRunsOnce) {
     for (uint32_t threads : {1u, 2u, 4u, 7u}) {
         os::WorkerPool pool(threads);
         EXPECT_EQ(pool.Count(), threads);
         for (size_t count : {0u, 1u, 3u, 4u, 1000u}) {
-            std::vector<std::atomic<int>> runs(count);
-            pool.ParallelFor(count, [&](size_t i) { runs[i].fetch_add(1); });
+            std::vector<int> runs(count);
+            pool.ParallelFor(count, [&](size_t i) { ++runs[i]; });
             for (size_t i = 0; i < count; ++i)
-                ASSERT_EQ(runs[i].load(), 1)
+                ASSERT_EQ(runs[i], 1)
                     << threads << " threads, item " << i << " of " << count;
         }
     }
 }
 
 // The items of one call run side by side: each waits for all the others to
-// have started, which only threads working at the same time can satisfy.
+// have started, which only threads working at the same time can satisfy. What
+// each item writes last, in plain memory, the caller reads as the call returns:
+// a return that does not wait for the helpers is a race ThreadSanitizer reports.
 TEST(WorkerPool, ItemsRunSideBySide) {
     constexpr uint32_t kThreads = 3;
     os::WorkerPool pool(kThreads);
     std::atomic<uint32_t> started{0};
-    std::atomic<uint32_t> metAll{0};
-    pool.ParallelFor(kThreads, [&](size_t) {
+    std::vector<int> metAll(kThreads, 0);
+    pool.ParallelFor(kThreads, [&](size_t i) {
         started.fetch_add(1);
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (started.load() < kThreads && std::chrono::steady_clock::now() < until)
             std::this_thread::yield();
-        if (started.load() == kThreads)
-            metAll.fetch_add(1);
+        metAll[i] = started.load() == kThreads ? 1 : 0;
     });
-    EXPECT_EQ(metAll.load(), kThreads);
+    EXPECT_EQ(metAll, std::vector<int>(kThreads, 1));
 }
 
 // Submitted work runs on a worker while the caller goes on; on a pool of one
