@@ -10,9 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
@@ -523,7 +525,7 @@ TEST(InstallFlow, FolderProblemsAreToldAtStartWithTheVariableToSet) {
 // starts (nothing is written in the home folder): the usage, naming every
 // setting the manual page describes, or the version the package carries, on
 // standard output and exit 0; an argument the game does not take on
-// standard error, and a failure.
+// standard error, and a failure; so is an answer that cannot be written.
 TEST(InstallFlow, HelpAndVersionAreAnsweredWithoutStartingTheGame) {
     apptest::TempDir tmp;
     const fs::path exe = fs::path(GV_BINARY_DIR) / "glorvane";
@@ -543,16 +545,21 @@ TEST(InstallFlow, HelpAndVersionAreAnsweredWithoutStartingTheGame) {
         std::vector<std::string> args;
         int code;
         std::string out, err; // how each begins
+        bool full = false;    // standard output on a full disk
     };
+    const std::string noSpace = std::strerror(ENOSPC);
     const Row rows[] = {
         {{"--help"}, 0, "Usage: glorvane [--help | --version]\n", ""},
         {{"--version"}, 0, version[1].str() + "\n", ""},
         {{"--frobnicate"}, 2, "", "glorvane: unknown option '--frobnicate'\n"},
         {{"--help", "level1"}, 2, "", "glorvane: unexpected argument 'level1'\n"},
+        {{"--help"}, 1, "", "glorvane: cannot write the usage: " + noSpace + "\n", true},
+        {{"--version"}, 1, "", "glorvane: cannot write the version: " + noSpace + "\n", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.args.front());
-        const fs::path out = tmp.Path() / "out.txt", err = tmp.Path() / "err.txt";
+        const fs::path out = row.full ? "/dev/full" : tmp.Path() / "out.txt",
+                       err = tmp.Path() / "err.txt";
         const pid_t pid =
             Spawn(exe, tmp.Path(),
                   ChildEnvironment({"HOME=" + home.string(), "XDG_RUNTIME_DIR=" + home.string(),
@@ -565,7 +572,8 @@ TEST(InstallFlow, HelpAndVersionAreAnsweredWithoutStartingTheGame) {
             code = WaitExit(pid, 10.0);
         }
         EXPECT_EQ(code, row.code);
-        const std::string said = testsupport::ReadFile(out), told = testsupport::ReadFile(err);
+        const std::string said = row.full ? "" : testsupport::ReadFile(out),
+                          told = testsupport::ReadFile(err);
         EXPECT_EQ(said.substr(0, row.out.size()), row.out) << said;
         EXPECT_EQ(told.substr(0, row.err.size()), row.err) << told;
         EXPECT_TRUE(row.code == 0 ? told.empty() : said.empty()) << said << told;
@@ -573,7 +581,7 @@ TEST(InstallFlow, HelpAndVersionAreAnsweredWithoutStartingTheGame) {
             for (const std::string& setting : settings)
                 EXPECT_NE(said.find("\n  " + setting + " "), std::string::npos) << setting;
         }
-        if (row.args.front() == "--version") {
+        if (row.args.front() == "--version" && !row.full) {
             EXPECT_EQ(said, row.out);
         }
         EXPECT_EQ(FilesBelow(home), std::vector<std::string>{}) << "the game started";
