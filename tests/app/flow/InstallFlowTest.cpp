@@ -431,13 +431,25 @@ TEST(InstallFlow, FolderProblemsAreToldAtStartWithTheVariableToSet) {
     fs::create_directories(shared / "Data");
     fs::create_directory_symlink(shared, tmp.Path() / "link");
     const TreeDigest sharedBefore = Digest(shared);
+    // A user folder whose name is longer than the system takes, in folders
+    // that are there as far as a name reaches: the game cannot tell where it
+    // lies, and says so; its box still fits a screen.
+    const std::string level(200, 'u');
+    fs::path tooLong = tmp.Path();
+    while ((tooLong / level).string().size() < 4096)
+        fs::create_directory(tooLong /= level);
+    tooLong /= level;
     struct Row {
         fs::path data, user;
         bool userUsable;
         std::string dataFault, meet;
+        std::string says = ""; // how the box begins, when not as the others
     };
     const Row rows[] = {
         {shared, shared, true, "", "is"},
+        {shared, tooLong, true, "",
+         std::string("cannot be told apart (") + std::strerror(ENAMETOOLONG) + ") from",
+         "The game cannot start: it cannot check that it would save the players' files apart"},
         {shared, shared / "Players", true, "", "lies inside"},
         {shared / "games", shared, true, "", "holds"},
         {shared, tmp.Path() / "link", true, "", "is"},
@@ -484,17 +496,22 @@ TEST(InstallFlow, FolderProblemsAreToldAtStartWithTheVariableToSet) {
         for (std::string line; std::getline(text, line);)
             lines.push_back(line);
         ASSERT_GE(lines.size(), 4u) << told;
-        EXPECT_EQ(lines[0].rfind(row.meet.empty() ? "The game cannot start: its pictures and sounds"
-                                                  : "The game cannot start: it would save",
-                                 0),
-                  0u)
-            << told;
+        // Its OK on a 768-pixel screen: a desktop's dialog takes some 30
+        // pixels a line, with its title and its button.
+        EXPECT_LE(lines.size(), 20u) << told;
+        const std::string says = !row.says.empty() ? row.says
+                                 : row.meet.empty()
+                                     ? "The game cannot start: its pictures and sounds"
+                                     : "The game cannot start: it would save";
+        std::string joined;
+        for (const std::string& line : lines)
+            joined += " " + line;
+        EXPECT_EQ(joined.rfind(" " + says, 0), 0u) << told;
         const auto folderLine = std::find(lines.begin(), lines.end(), row.data.string());
         EXPECT_NE(folderLine, lines.end()) << told;
-        std::string joined;
         for (const std::string& line : lines) {
-            EXPECT_LE(line.size(), &line == &*folderLine ? 150u : 72u) << line;
-            joined += " " + line;
+            const bool userLine = row.user.string().find(line) != std::string::npos;
+            EXPECT_LE(line.size(), &line == &*folderLine || userLine ? 150u : 72u) << line;
         }
         EXPECT_NE(joined.find(row.dataFault.substr(0, 12)), std::string::npos) << told;
         EXPECT_NE(
@@ -502,7 +519,12 @@ TEST(InstallFlow, FolderProblemsAreToldAtStartWithTheVariableToSet) {
             std::string::npos)
             << told;
         if (!row.meet.empty()) {
-            EXPECT_NE(std::find(lines.begin(), lines.end(), row.user.string()), lines.end());
+            if (row.user != tooLong) {
+                EXPECT_NE(std::find(lines.begin(), lines.end(), row.user.string()), lines.end());
+            } else {
+                EXPECT_EQ(told.find("would save the players' files among"), std::string::npos)
+                    << told;
+            }
             EXPECT_EQ(Digest(shared), sharedBefore) << "written among the data";
             continue;
         }
