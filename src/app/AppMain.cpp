@@ -82,7 +82,7 @@ os::EarlierInstallMove SetAsideEarlierInstall() {
 // before anything fails on it (a user folder that cannot be written leaves no
 // log to read). They are kept for the error box should the game then fail
 // to load. What was set aside is logged after them, name by name, and what
-// could not be is told on the terminal as well.
+// could not be is told on the terminal as well (the first few by name).
 os::FolderProblems TellFolderProblems(const os::EarlierInstallMove& setAside) {
     const os::FolderProblems problems = os::CheckGameFolders();
     for (const std::string* problem : {&problems.data, &problems.user})
@@ -90,12 +90,10 @@ os::FolderProblems TellFolderProblems(const os::EarlierInstallMove& setAside) {
             LogObject(*problem + "\n");
             std::fprintf(stderr, "%s\n", problem->c_str());
         }
-    const std::vector<std::string> told = setAside.Told();
-    for (size_t i = 0; i < told.size(); ++i) {
-        LogObject(told[i] + "\n");
-        if (i + setAside.stuck.size() >= told.size())
-            std::fprintf(stderr, "%s\n", told[i].c_str());
-    }
+    for (const std::string& line : setAside.Told())
+        LogObject(line + "\n");
+    for (const std::string& line : setAside.Unmoved())
+        std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
     return problems;
 }

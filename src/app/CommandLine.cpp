@@ -1,6 +1,8 @@
 #include "app/CommandLine.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -93,5 +95,12 @@ int AnswerCommandLine(int argc, const char* const* argv, std::FILE* out, std::FI
         std::fprintf(out, "%s %s\n", kProgram, GV_VERSION);
     else
         return kStartTheGame;
-    return std::fflush(out) == 0 && !std::ferror(out) ? 0 : 1;
+    if (std::fflush(out) == 0 && !std::ferror(out))
+        return 0;
+    // Output that went nowhere (a full disk, a closed pipe) is a failure the
+    // caller must see, or a script would take the empty answer for the real one.
+    const int error = errno;
+    std::fprintf(err, "%s: cannot write the %s: %s\n", kProgram, help ? "usage" : "version",
+                 std::strerror(error));
+    return kOutputError;
 }

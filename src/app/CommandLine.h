@@ -9,6 +9,8 @@
 constexpr int kStartTheGame = -1;
 // Exit code of a command line the game does not understand.
 constexpr int kUsageError = 2;
+// Exit code when the answer cannot be written (told on standard error).
+constexpr int kOutputError = 1;
 
 // The exit code of the answer given on `out` or `err`, or kStartTheGame when
 // there are no arguments.

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -38,6 +39,7 @@
 #include "engine/StringTable.h"
 #include "engine/TextFormat.h"
 #include "engine/TextIds.h"
+#include "platform/os/Path.h"
 #include "playerdata/ProfileSettings.h"
 #include "playerdata/QuestState.h"
 #include "playfield/CapSlot.h"
@@ -217,15 +219,27 @@ void CGameFlow::TellEarlierInstallNotMoved() {
         std::exchange(EarlierInstallNotice, os::EarlierInstallMove());
     if (move.stuck.empty())
         return;
+    // The box's words are the release's own: what stands over the data may
+    // be the earlier install's Strings.txt, without them or with other
+    // numbers. The data folder's copy of a game path is the last place it
+    // may lie.
+    const std::map<int32_t, std::string> shipped =
+        ReadStringIds(os::ResolveEveryPath(Paths.TxtPath + "Strings.txt").back(),
+                      os::ResolveEveryPath(Paths.DataPath + "TextID.dat").back());
+    const auto words = [&](int32_t id) {
+        const auto it = shipped.find(id);
+        return it != shipped.end() ? it->second : GetString(id);
+    };
     // What stands over the data and why, on lines of their own, then what the
     // game does about it.
     const auto& [path, error] = move.stuck.front();
-    const std::string text = GetString(txt::kEarlierInstallFirst) + "\n" + path + "\n" +
-                             FormatText(GetString(txt::kNotSavedReason), {std::strerror(error)}) +
+    const int32_t more = static_cast<int32_t>(move.stuck.size() - 1);
+    const std::string text = words(txt::kEarlierInstallFirst) + "\n" + path + "\n" +
+                             FormatText(words(txt::kNotSavedReason), {std::strerror(error)}) +
                              "\n" +
-                             FormatText(GetString(txt::kEarlierInstallNext),
-                                        {static_cast<int32_t>(move.stuck.size() - 1)});
-    Screens->ShowMessageBox(GetString(txt::kEarlierInstallTitle).c_str(), text.c_str(),
+                             (more > 0 ? FormatText(words(txt::kEarlierInstallNext), {more})
+                                       : words(txt::kEarlierInstallLast));
+    Screens->ShowMessageBox(words(txt::kEarlierInstallTitle).c_str(), text.c_str(),
                             CScreensManager::kSetOk, CScreensManager::kPurposeNotSaved);
     Screens->FadeIn(Screens->Form(CScreensManager::kMsgBox), CScreensManager::kBoxFade);
 }

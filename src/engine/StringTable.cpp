@@ -64,7 +64,8 @@ template <class Map> LoadResult ReadPairs(CTextTokenizer& tokens, Map& into, boo
     }
 }
 
-LoadResult ReadStringFile(const std::string& path, std::map<std::string, std::string>& named) {
+LoadResult ReadStringFile(const std::string& path, std::map<std::string, std::string>& named,
+                          bool withForms) {
     CTextTokenizer tokens;
     if (tokens.Open(path))
         return LoadResult{LoadFailure::Open, 0, "the file cannot be opened"};
@@ -75,7 +76,7 @@ LoadResult ReadStringFile(const std::string& path, std::map<std::string, std::st
     if (token != "STRINGS")
         return Bad(tokens, "the keyword STRINGS expected, found " + QuoteToken(token));
     LoadResult result = ReadPairs(tokens, named, true);
-    if (result.failure == LoadFailure::None)
+    if (result.failure == LoadFailure::None && withForms)
         result = ReadPairs(tokens, FormTexts(), false);
     return result;
 }
@@ -126,14 +127,19 @@ std::string UnescapeText(std::string_view text) {
     return out;
 }
 
-int LoadStringTable(std::string_view stringFile, std::string_view defineFile) {
-    IdTexts().clear();
+namespace {
+
+// The texts of a string file by the numbers of its define file, added to
+// `into` (the first text of an ID stays); the form texts go to the form-text
+// table when `withForms` is set. 1 on success, 0 on failure (logged).
+int LoadInto(std::string_view stringFile, std::string_view defineFile,
+             std::map<int32_t, std::string>& into, bool withForms) {
     const std::string stringPath(stringFile);
     const std::string definePath(defineFile);
     const std::string* reading = &stringPath;
     try {
         std::map<std::string, std::string> named;
-        LoadResult result = ReadStringFile(stringPath, named);
+        LoadResult result = ReadStringFile(stringPath, named, withForms);
         if (result.failure != LoadFailure::None) {
             LogFailure(result, stringPath);
             return 0;
@@ -153,17 +159,32 @@ int LoadStringTable(std::string_view stringFile, std::string_view defineFile) {
                 LogObject("\n");
                 continue;
             }
-            IdTexts().emplace(id->second, text);
+            into.emplace(id->second, text);
         }
         return 1;
     } catch (...) {
-        IdTexts().clear();
+        into.clear();
         LogObject("Unknown error loading");
         LogObject(*reading);
         LogObject("\n");
         LogFileFault(*reading, 0, "out of memory");
         return 0;
     }
+}
+
+} // namespace
+
+int LoadStringTable(std::string_view stringFile, std::string_view defineFile) {
+    IdTexts().clear();
+    return LoadInto(stringFile, defineFile, IdTexts(), true);
+}
+
+std::map<int32_t, std::string> ReadStringIds(std::string_view stringFile,
+                                             std::string_view defineFile) {
+    std::map<int32_t, std::string> texts;
+    if (LoadInto(stringFile, defineFile, texts, false) == 0)
+        texts.clear();
+    return texts;
 }
 
 int GetString(int32_t id, char* buffer, int size) {

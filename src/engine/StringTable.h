@@ -4,6 +4,7 @@
 // UXF, and after it the texts of the form files, kept by name. Code asks for a text
 // by ID, form files by name; anything not in the tables is the empty text.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,12 @@
 // table is emptied first and stays empty after a failure; form texts accumulate
 // over loads, and for a name or ID met twice the first text stays.
 int LoadStringTable(std::string_view stringFile, std::string_view defineFile);
+
+// The ID texts of a string file and its define file, read as LoadStringTable
+// reads them but kept apart from the tables (empty after a failure): the
+// texts of particular files, whatever the tables were loaded from.
+std::map<int32_t, std::string> ReadStringIds(std::string_view stringFile,
+                                             std::string_view defineFile);
 
 // Copies the text of `id` into the buffer, cut to size - 1 characters, and returns
 // the number of characters copied; an unknown ID gives the empty text and 0.

@@ -96,6 +96,7 @@ inline constexpr Define kDefines[] = {
     {"TXT_EARLIER_INSTALL_TITLE", 259},
     {"TXT_EARLIER_INSTALL_FIRST", 260},
     {"TXT_EARLIER_INSTALL_NEXT", 261},
+    {"TXT_EARLIER_INSTALL_LAST", 262},
     {"TXT_VETERAN_QUESTION", 63},
     // Play: combos, the level's end, the frenzy.
     {"TXT_COMBO_GOOD", 35},
@@ -254,6 +255,7 @@ inline constexpr int32_t kOldPlayersMoveIt = IdOf("TXT_OLD_PLAYERS_MOVE_IT");
 inline constexpr int32_t kEarlierInstallTitle = IdOf("TXT_EARLIER_INSTALL_TITLE");
 inline constexpr int32_t kEarlierInstallFirst = IdOf("TXT_EARLIER_INSTALL_FIRST");
 inline constexpr int32_t kEarlierInstallNext = IdOf("TXT_EARLIER_INSTALL_NEXT");
+inline constexpr int32_t kEarlierInstallLast = IdOf("TXT_EARLIER_INSTALL_LAST");
 inline constexpr int32_t kVeteranQuestion = IdOf("TXT_VETERAN_QUESTION");
 inline constexpr int32_t kComboGood = IdOf("TXT_COMBO_GOOD");
 inline constexpr int32_t kLevelComplete = IdOf("TXT_LEVEL_COMPLETE");

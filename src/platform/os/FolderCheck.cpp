@@ -19,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kWithoutData = "the game cannot start without its data";
+constexpr const char* kCannotTell = "cannot be told apart";
 
 std::string DataAdvice() {
     return std::string("Set ") + kDataFolderVariable + " to the folder that holds the game's \"" +
@@ -45,16 +46,22 @@ void Wrap(const std::string& text, size_t length, std::vector<std::string>* line
 }
 
 // A folder on lines of its own, cut after a '/' when it is longer than a
-// line may be.
+// line may be. One that takes more than kBoxFolderLines such lines shows its
+// first and its last around a line of "...": the box stays on the screen,
+// and the terminal names the folder whole.
 void FolderLines(const std::string& folder, std::vector<std::string>* lines) {
+    std::vector<std::string> cut;
     size_t at = 0;
     while (folder.size() - at > kBoxFolderLength) {
-        size_t cut = folder.rfind('/', at + kBoxFolderLength - 1);
-        cut = cut == std::string::npos || cut < at ? at + kBoxFolderLength : cut + 1;
-        lines->push_back(folder.substr(at, cut - at));
-        at = cut;
+        size_t end = folder.rfind('/', at + kBoxFolderLength - 1);
+        end = end == std::string::npos || end < at ? at + kBoxFolderLength : end + 1;
+        cut.push_back(folder.substr(at, end - at));
+        at = end;
     }
-    lines->push_back(folder.substr(at));
+    cut.push_back(folder.substr(at));
+    if (cut.size() > kBoxFolderLines)
+        cut = {cut.front(), "...", cut.back()};
+    lines->insert(lines->end(), cut.begin(), cut.end());
 }
 
 // What is wrong with the data folder, or empty.
@@ -145,7 +152,7 @@ std::string HowFoldersMeet(const std::string& data, const std::string& user) {
     std::error_code userError, dataError;
     const fs::path u = Resolved(user, userError);
     if (userError)
-        return "cannot be told apart (" + userError.message() + ") from";
+        return std::string(kCannotTell) + " (" + userError.message() + ") from";
     fs::path d = Resolved(data, dataError);
     if (dataError)
         d = data;
@@ -155,6 +162,16 @@ std::string HowFoldersMeet(const std::string& data, const std::string& user) {
     if (Within(u, d) || userChain.Above(dataChain.Self()))
         return "lies inside";
     return Within(d, u) || dataChain.Above(userChain.Self()) ? "holds" : "";
+}
+
+// What the game would do where the folders meet; where they cannot be told
+// apart it does not know that it would.
+std::string MeetRisk(const std::string& how) {
+    return how.starts_with(kCannotTell)
+               ? "the game cannot check that it would save the players' files apart from its "
+                 "data"
+               : "the game would save the players' files among its data, where installing or "
+                 "removing the game takes them";
 }
 
 std::string MeetAdvice() {
@@ -169,10 +186,8 @@ std::string FoldersMeet(const std::string& data, const std::string& user) {
     const std::string how = HowFoldersMeet(data, user);
     if (how.empty())
         return {};
-    return "The user folder " + user + " " + how + " the data folder " + data +
-           ": the game would save the players' files among its data, where installing or "
-           "removing the game takes them. " +
-           MeetAdvice();
+    return "The user folder " + user + " " + how + " the data folder " + data + ": " +
+           MeetRisk(how) + ". " + MeetAdvice();
 }
 
 bool StopWhereFoldersMeet() {
@@ -183,12 +198,16 @@ bool StopWhereFoldersMeet() {
         return false;
     std::fprintf(stderr, "%s\n", told.c_str());
     std::fflush(stderr);
+    const std::string how = HowFoldersMeet(data, user);
     std::vector<std::string> lines;
-    Wrap("The game cannot start: it would save the players' files among its own data. Its "
-         "user folder",
+    Wrap(std::string("The game cannot start: ") +
+             (how.starts_with(kCannotTell)
+                  ? "it cannot check that it would save the players' files apart from its own "
+                    "data. Its user folder"
+                  : "it would save the players' files among its own data. Its user folder"),
          kBoxLineLength, &lines);
     FolderLines(user, &lines);
-    Wrap(HowFoldersMeet(data, user) + " the data folder", kBoxLineLength, &lines);
+    Wrap(how + " the data folder", kBoxLineLength, &lines);
     FolderLines(data, &lines);
     Wrap(MeetAdvice(), kBoxLineLength, &lines);
     std::string text;

@@ -40,12 +40,16 @@ constexpr size_t kBoxLineLength = 72;
 // A folder keeps a line of its own whole up to this length, to be read and
 // copied as one; a longer one is cut after a '/'.
 constexpr size_t kBoxFolderLength = 150;
+// A folder takes at most this many lines of the box: the desktop's dialog
+// grows as tall as its text, and its OK must stay on a 768-pixel screen.
+constexpr size_t kBoxFolderLines = 4;
 
 // The lines of the box that tells the player the game cannot start: first
 // what is wrong in a player's words; when the data folder is at fault, that
 // folder on a line of its own, what is wrong with it and what to set; last
 // `error`, what failed as the log says it. No line is longer than
-// kBoxLineLength, but for a folder (kBoxFolderLength).
+// kBoxLineLength, but for a folder (kBoxFolderLength), and a folder takes
+// kBoxFolderLines at most.
 std::vector<std::string> StartFailureLines(const std::string& error,
                                            const FolderProblems& problems);
 

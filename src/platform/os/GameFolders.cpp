@@ -583,7 +583,9 @@ private:
         const std::string to = result_.aside + "/" + path;
         std::error_code ec;
         fs::create_directories(fs::path(to).parent_path(), ec);
-        if (NameExists(to))
+        if (ec)
+            Stuck(path, ec.value()); // the real reason: the rename would only say "missing"
+        else if (NameExists(to))
             Stuck(path, EEXIST); // never over what an earlier run moved there
         else if (renameat(dirFd, name.c_str(), AT_FDCWD, to.c_str()) != 0)
             Stuck(path, errno);
@@ -598,6 +600,16 @@ private:
 
 } // namespace
 
+namespace {
+
+std::string UnmovedLine(const std::string& path, int error) {
+    return "Unable to move " + path + " (" + std::strerror(error) +
+           "), which an earlier install left in the user folder: it stands over this "
+           "release's data until the game moves it at a later start";
+}
+
+} // namespace
+
 std::vector<std::string> EarlierInstallMove::Told() const {
     std::vector<std::string> told;
     if (!moved.empty()) {
@@ -609,9 +621,18 @@ std::vector<std::string> EarlierInstallMove::Told() const {
             told.push_back("    " + name);
     }
     for (const auto& [path, error] : stuck)
-        told.push_back("Unable to move " + path + " (" + std::strerror(error) +
-                       "), which an earlier install left in the user folder: it stands over "
-                       "this release's data until the game moves it at a later start");
+        told.push_back(UnmovedLine(path, error));
+    return told;
+}
+
+std::vector<std::string> EarlierInstallMove::Unmoved() const {
+    std::vector<std::string> told;
+    for (size_t i = 0; i < stuck.size() && i < kUnmovedNamed; ++i)
+        told.push_back(UnmovedLine(stuck[i].first, stuck[i].second));
+    if (stuck.size() > kUnmovedNamed)
+        told.push_back("Unable to move " + std::to_string(stuck.size() - kUnmovedNamed) +
+                       " more files an earlier install left in the user folder, which the "
+                       "game's log names");
     return told;
 }
 

@@ -141,11 +141,17 @@ struct EarlierInstallMove {
     std::string aside;              // the folder the files went into; empty when none
     std::vector<std::string> moved; // what was moved, as named below the user folder
     // What still stands over the data and why (an errno value): the first
-    // for the box at start, every one for the log and the terminal.
+    // for the box at start, every one for the log, the first few for the
+    // terminal.
     std::vector<std::pair<std::string, int>> stuck;
     // The lines for the log: what was moved, name by name, then what was not.
     std::vector<std::string> Told() const;
+    // The lines for the terminal: what was not moved, the first
+    // kUnmovedNamed by name and then how many more (a full disk leaves
+    // hundreds, which the log names).
+    std::vector<std::string> Unmoved() const;
 };
+constexpr size_t kUnmovedNamed = 5;
 constexpr const char* kEarlierInstallMark = ".glorvane-unfinished";
 EarlierInstallMove SetAsideEarlierInstall(const std::string& exeFolder,
                                           std::initializer_list<std::string_view> playersFiles);

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include <SDL.h>
@@ -179,6 +180,7 @@ bool FlowHarness::Launch(uint32_t seed, bool withSound, bool intoLevel) {
     // game started after others in one process is the same game.
     Rand15::Global().Seed(seed);
     game_ = std::make_unique<CGame>(gl_->Renderer(), gl_->Window(), audio);
+    game_->EarlierInstallNotice = std::exchange(EarlierInstall, {});
     if (!game_->PreInit() || !game_->Init()) {
         failure_ = "the game does not start: " + game_->LastError();
         return false;

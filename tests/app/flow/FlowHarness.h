@@ -18,6 +18,7 @@
 #include "app/Game.h"
 #include "app/MainLoop.h"
 #include "app/core/AppTestSupport.h"
+#include "platform/os/GameFolders.h"
 #include "playerdata/QuestState.h"
 #include "ui/UxForm.h"
 
@@ -73,6 +74,10 @@ public:
     bool ClickCards = true;
     // Set: runs after every frame (a watch kept over a whole flow).
     std::function<void()> EachFrame;
+    // What the program's start found of an earlier install's files that it
+    // could not move out of the user folder: the next launch hands it to the
+    // game, as the start does.
+    os::EarlierInstallMove EarlierInstall;
 
     // Empty when the game is up; else why not (the test skips or fails on it).
     const std::string& Skip() const { return skip_; }

@@ -10,9 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
@@ -429,13 +431,25 @@ TEST(InstallFlow, FolderProblemsAreToldAtStartWithTheVariableToSet) {
     fs::create_directories(shared / "Data");
     fs::create_directory_symlink(shared, tmp.Path() / "link");
     const TreeDigest sharedBefore = Digest(shared);
+    // A user folder whose name is longer than the system takes, in folders
+    // that are there as far as a name reaches: the game cannot tell where it
+    // lies, and says so; its box still fits a screen.
+    const std::string level(200, 'u');
+    fs::path tooLong = tmp.Path();
+    while ((tooLong / level).string().size() < 4096)
+        fs::create_directory(tooLong /= level);
+    tooLong /= level;
     struct Row {
         fs::path data, user;
         bool userUsable;
         std::string dataFault, meet;
+        std::string says = ""; // how the box begins, when not as the others
     };
     const Row rows[] = {
         {shared, shared, true, "", "is"},
+        {shared, tooLong, true, "",
+         std::string("cannot be told apart (") + std::strerror(ENAMETOOLONG) + ") from",
+         "The game cannot start: it cannot check that it would save the players' files apart"},
         {shared, shared / "Players", true, "", "lies inside"},
         {shared / "games", shared, true, "", "holds"},
         {shared, tmp.Path() / "link", true, "", "is"},
@@ -482,17 +496,22 @@ TEST(InstallFlow, FolderProblemsAreToldAtStartWithTheVariableToSet) {
         for (std::string line; std::getline(text, line);)
             lines.push_back(line);
         ASSERT_GE(lines.size(), 4u) << told;
-        EXPECT_EQ(lines[0].rfind(row.meet.empty() ? "The game cannot start: its pictures and sounds"
-                                                  : "The game cannot start: it would save",
-                                 0),
-                  0u)
-            << told;
+        // Its OK on a 768-pixel screen: a desktop's dialog takes some 30
+        // pixels a line, with its title and its button.
+        EXPECT_LE(lines.size(), 20u) << told;
+        const std::string says = !row.says.empty() ? row.says
+                                 : row.meet.empty()
+                                     ? "The game cannot start: its pictures and sounds"
+                                     : "The game cannot start: it would save";
+        std::string joined;
+        for (const std::string& line : lines)
+            joined += " " + line;
+        EXPECT_EQ(joined.rfind(" " + says, 0), 0u) << told;
         const auto folderLine = std::find(lines.begin(), lines.end(), row.data.string());
         EXPECT_NE(folderLine, lines.end()) << told;
-        std::string joined;
         for (const std::string& line : lines) {
-            EXPECT_LE(line.size(), &line == &*folderLine ? 150u : 72u) << line;
-            joined += " " + line;
+            const bool userLine = row.user.string().find(line) != std::string::npos;
+            EXPECT_LE(line.size(), &line == &*folderLine || userLine ? 150u : 72u) << line;
         }
         EXPECT_NE(joined.find(row.dataFault.substr(0, 12)), std::string::npos) << told;
         EXPECT_NE(
@@ -500,7 +519,12 @@ TEST(InstallFlow, FolderProblemsAreToldAtStartWithTheVariableToSet) {
             std::string::npos)
             << told;
         if (!row.meet.empty()) {
-            EXPECT_NE(std::find(lines.begin(), lines.end(), row.user.string()), lines.end());
+            if (row.user != tooLong) {
+                EXPECT_NE(std::find(lines.begin(), lines.end(), row.user.string()), lines.end());
+            } else {
+                EXPECT_EQ(told.find("would save the players' files among"), std::string::npos)
+                    << told;
+            }
             EXPECT_EQ(Digest(shared), sharedBefore) << "written among the data";
             continue;
         }
@@ -523,7 +547,7 @@ TEST(InstallFlow, FolderProblemsAreToldAtStartWithTheVariableToSet) {
 // starts (nothing is written in the home folder): the usage, naming every
 // setting the manual page describes, or the version the package carries, on
 // standard output and exit 0; an argument the game does not take on
-// standard error, and a failure.
+// standard error, and a failure; so is an answer that cannot be written.
 TEST(InstallFlow, HelpAndVersionAreAnsweredWithoutStartingTheGame) {
     apptest::TempDir tmp;
     const fs::path exe = fs::path(GV_BINARY_DIR) / "glorvane";
@@ -543,16 +567,21 @@ TEST(InstallFlow, HelpAndVersionAreAnsweredWithoutStartingTheGame) {
         std::vector<std::string> args;
         int code;
         std::string out, err; // how each begins
+        bool full = false;    // standard output on a full disk
     };
+    const std::string noSpace = std::strerror(ENOSPC);
     const Row rows[] = {
         {{"--help"}, 0, "Usage: glorvane [--help | --version]\n", ""},
         {{"--version"}, 0, version[1].str() + "\n", ""},
         {{"--frobnicate"}, 2, "", "glorvane: unknown option '--frobnicate'\n"},
         {{"--help", "level1"}, 2, "", "glorvane: unexpected argument 'level1'\n"},
+        {{"--help"}, 1, "", "glorvane: cannot write the usage: " + noSpace + "\n", true},
+        {{"--version"}, 1, "", "glorvane: cannot write the version: " + noSpace + "\n", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.args.front());
-        const fs::path out = tmp.Path() / "out.txt", err = tmp.Path() / "err.txt";
+        const fs::path out = row.full ? "/dev/full" : tmp.Path() / "out.txt",
+                       err = tmp.Path() / "err.txt";
         const pid_t pid =
             Spawn(exe, tmp.Path(),
                   ChildEnvironment({"HOME=" + home.string(), "XDG_RUNTIME_DIR=" + home.string(),
@@ -565,7 +594,8 @@ TEST(InstallFlow, HelpAndVersionAreAnsweredWithoutStartingTheGame) {
             code = WaitExit(pid, 10.0);
         }
         EXPECT_EQ(code, row.code);
-        const std::string said = testsupport::ReadFile(out), told = testsupport::ReadFile(err);
+        const std::string said = row.full ? "" : testsupport::ReadFile(out),
+                          told = testsupport::ReadFile(err);
         EXPECT_EQ(said.substr(0, row.out.size()), row.out) << said;
         EXPECT_EQ(told.substr(0, row.err.size()), row.err) << told;
         EXPECT_TRUE(row.code == 0 ? told.empty() : said.empty()) << said << told;
@@ -573,7 +603,7 @@ TEST(InstallFlow, HelpAndVersionAreAnsweredWithoutStartingTheGame) {
             for (const std::string& setting : settings)
                 EXPECT_NE(said.find("\n  " + setting + " "), std::string::npos) << setting;
         }
-        if (row.args.front() == "--version") {
+        if (row.args.front() == "--version" && !row.full) {
             EXPECT_EQ(said, row.out);
         }
         EXPECT_EQ(FilesBelow(home), std::vector<std::string>{}) << "the game started";

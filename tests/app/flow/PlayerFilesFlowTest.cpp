@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,17 @@ std::string Unwrapped(std::string text) {
 std::string BoxText(const CUxWindow* box) {
     const auto* s = dynamic_cast<const CUxStatic*>(box);
     return s && s->MainText() ? Unwrapped(s->MainText()->GetText()) : std::string();
+}
+
+// A text as the game ships it in data/Data/Txt/Strings.txt, by its name.
+std::string ShippedText(const std::string& name) {
+    const std::string file =
+        testsupport::ReadFile(std::string(GV_SOURCE_DIR) + "/data/Data/Txt/Strings.txt");
+    const size_t at = file.find("\n" + name + " ");
+    const size_t open = file.find('"', at), close = file.find('"', open + 1);
+    return at == std::string::npos || close == std::string::npos
+               ? "(" + name + " not shipped)"
+               : file.substr(open + 1, close - open - 1);
 }
 
 bool NoticeShown(CScreensManager& s) {
@@ -569,6 +581,33 @@ TEST(PlayerFilesFlow, AnOldInFolderPlayerCarriesOnFromTheUserFolder) {
     ASSERT_TRUE(h.RunUntil([&] { return g->GameFlow().Mode() == kModeMenu; }, 6.0f));
     EXPECT_EQ(Files(data), old);
     EXPECT_TRUE(fs::exists(user / "Players/Tester/Quest.sav"));
+
+    // An earlier install's texts that could not be moved out of the user
+    // folder: its Strings.txt, without the texts this release added, stands
+    // over the release's. The box at start tells what stands there all the
+    // same, in the release's words.
+    const fs::path oldTexts = user / "Data/Txt";
+    ASSERT_TRUE(h.Restart(45, [&] {
+        std::istringstream shipped(testsupport::ReadFile(data / "Data/Txt/Strings.txt"));
+        std::string earlier;
+        for (std::string line; std::getline(shipped, line);)
+            if (!line.starts_with("TXT_EARLIER_INSTALL_") &&
+                !line.starts_with("TXT_NOT_SAVED_REASON"))
+                earlier += line + "\n";
+        fs::create_directories(oldTexts);
+        testsupport::WriteFile(oldTexts / "Strings.txt", earlier);
+        h.EarlierInstall.stuck = {{oldTexts.string(), EACCES}};
+    }));
+    g = &h.Game();
+    ASSERT_TRUE(h.WaitForForm(g->Screens->Form(CScreensManager::kMsgBox)));
+    EXPECT_EQ(CScreensManager::WindowText(g->Screens->MessageBoxTitle()),
+              ShippedText("TXT_EARLIER_INSTALL_TITLE"));
+    std::string why = ShippedText("TXT_NOT_SAVED_REASON");
+    why.replace(why.find("%s"), 2, std::strerror(EACCES));
+    EXPECT_EQ(BoxText(g->Screens->MessageBoxText()),
+              Unwrapped(ShippedText("TXT_EARLIER_INSTALL_FIRST") + "\n" + oldTexts.string() + "\n" +
+                        why + "\n" + ShippedText("TXT_EARLIER_INSTALL_LAST")));
+    ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kMsgBox), 200));
 }
 
 TEST(PlayerFilesFlow, DecodedSoundsAreACacheThatIsMadeAgainWhenCleared) {

@@ -355,13 +355,16 @@ TEST(TextFit, EveryTextTheGameShowsStaysInItsControl) {
         }
     });
     // An earlier install's file that still stands over the data: the file,
-    // why, and how many more.
-    place({259, 260, 261}, [&] {
-        g.EarlierInstallNotice.stuck = {
-            {"/home/anastasia/.local/share/glorvane/Data/Forms/Help.uxf", ENAMETOOLONG},
-            {"/home/anastasia/.local/share/glorvane/Data/Txt/Strings.txt", EACCES}};
-        g.GameFlow().TellEarlierInstallNotMoved();
-        Check(*s.Form(CScreensManager::kMsgBox), "earlier install", faults);
+    // why, and how many more, if any.
+    place({259, 260, 261, 262}, [&] {
+        for (size_t more : {1, 0}) {
+            g.EarlierInstallNotice.stuck = {
+                {"/home/anastasia/.local/share/glorvane/Data/Forms/Help.uxf", ENAMETOOLONG},
+                {"/home/anastasia/.local/share/glorvane/Data/Txt/Strings.txt", EACCES}};
+            g.EarlierInstallNotice.stuck.resize(1 + more);
+            g.GameFlow().TellEarlierInstallNotMoved();
+            Check(*s.Form(CScreensManager::kMsgBox), "earlier install", faults);
+        }
     });
     place({61, 92, 93, 94, 95, 96, 69}, [&] {
         for (int stage = 92; stage <= 96; ++stage)

@@ -13,6 +13,7 @@
 #include "support/TempDir.h"
 #include "support/Unprivileged.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -187,6 +188,9 @@ TEST(GameFolders, AreTakenAsNamedAndOnlyThePathsBelowThemMatchAnyCase) {
          t / "mine/players/Ann/Quest.sav"},
         {"and the data folder is read below it in any case", t / "DATA", t / "mine",
          "data\\GFX\\icon.PNG", t / "mine/data/GFX/icon.PNG", t / "DATA/Data/Gfx/Icon.png"},
+        {"an absolute path keeps the folder at its head as named", t / "DATA",
+         t / "casetest/glorvane", t / "casetest/glorvane/PLAYERS/Ann",
+         t / "casetest/glorvane/PLAYERS/Ann", t / "casetest/glorvane/PLAYERS/Ann"},
     };
     for (const Row& r : rows) {
         ScopedFolders folders(r.data, r.user);
@@ -543,8 +547,17 @@ TEST_F(Overlay, AnEarlierInstallInTheUserFolderIsSetAsideAndThePlayersFilesKept)
     EXPECT_EQ(ReadFile(user_ + "/EarlierInstall-2/Data/Forms/HELP.UXF"), "old");
 
     // Once more, with a folder the player cannot write in: what stands there
-    // stays, is told, and goes at the next start into the same folder.
+    // stays, is told (on the terminal the first few by name, then how many
+    // more), and goes at the next start into the same folder.
     earlierInstall();
+    std::vector<std::string> forms;
+    for (const char* form : {"A.uxf", "B.uxf", "C.uxf", "D.uxf", "E.uxf", "F.uxf"}) {
+        forms.push_back(std::string("Data/Forms/") + form);
+        WriteFile(data_ / forms.back(), "new");
+        WriteFile(user_ + "/" + forms.back(), "old");
+    }
+    forms.push_back("Data/Forms/HELP.UXF");
+    before_ = Snapshot(data_.Path());
     fs::permissions(data_.Path(), fs::perms(0755));
     for (const std::string& above : {home_.Path(), home_ / "share"})
         fs::permissions(above, fs::perms(0711));
@@ -552,22 +565,51 @@ TEST_F(Overlay, AnEarlierInstallInTheUserFolderIsSetAsideAndThePlayersFilesKept)
         EXPECT_EQ(lchown(e.path().c_str(), kUnprivilegedId, kUnprivilegedId), 0);
     EXPECT_EQ(chown(user_.c_str(), kUnprivilegedId, kUnprivilegedId), 0);
     fs::permissions(user_ + "/Data/Forms", fs::perms(0555));
-    const std::string stuck = AsUnprivileged([&] {
+    const auto stuckAs = [&] {
         const os::EarlierInstallMove move = setAside(bin);
-        return move.stuck.empty() ? move.aside
-                                  : move.aside + " " + move.stuck[0].first + " " +
-                                        std::strerror(move.stuck[0].second);
-    });
+        std::string told = move.aside;
+        for (const std::string& line : move.Unmoved())
+            told += "\n" + line;
+        return told;
+    };
     const std::string third = user_ + "/EarlierInstall-3";
-    EXPECT_EQ(stuck, third + " " + user_ + "/Data/Forms/HELP.UXF " + std::strerror(EACCES));
+    const std::string stuck = third + "\nUnable to move " + user_ + "/Data/Forms/A.uxf (" +
+                              std::strerror(EACCES) + "), which an earlier install left";
+    EXPECT_EQ(AsUnprivileged(stuckAs).substr(0, stuck.size()), stuck);
+    // Where the folder they go into cannot be made, that is why they stay.
     fs::permissions(user_ + "/Data/Forms", fs::perms(0755));
+    fs::remove(third + "/Data/Forms");
+    fs::permissions(third + "/Data", fs::perms(0555));
+    const std::string told = AsUnprivileged(stuckAs);
+    EXPECT_EQ(told.substr(0, stuck.size()), stuck);
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 6) << told;
+    EXPECT_TRUE(told.ends_with("\nUnable to move 2 more files an earlier install left in the "
+                               "user folder, which the game's log names"))
+        << told;
+    fs::permissions(third + "/Data", fs::perms(0755));
     const os::EarlierInstallMove finished = setAside(bin);
     EXPECT_EQ(finished.aside, third);
-    EXPECT_EQ(finished.moved, std::vector<std::string>{"Data/Forms/HELP.UXF"});
+    EXPECT_EQ(finished.moved, forms);
     EXPECT_EQ(ReadFile(third + "/Data/Sfx/Bell.ogg"), "old");
     EXPECT_EQ(ReadFile(third + "/Data/Forms/HELP.UXF"), "old");
     EXPECT_FALSE(fs::exists(third + "/" + os::kEarlierInstallMark));
     EXPECT_FALSE(fs::exists(user_ + "/EarlierInstall-4"));
+
+    // A link where the data ships a folder, through which the players' own
+    // files are read: it stays, the files where it leads stay, and it is
+    // told as standing over the data.
+    earlierInstall();
+    fs::create_directories(home_ / "my-config");
+    fs::rename(user_ + "/Data/Config/Options.ini", home_ / "my-config/Options.ini");
+    fs::remove(user_ + "/Data/Config");
+    fs::create_directory_symlink(home_ / "my-config", user_ + "/Data/Config");
+    const os::EarlierInstallMove linked = setAside(bin);
+    EXPECT_TRUE(fs::is_symlink(user_ + "/Data/Config"));
+    EXPECT_EQ(os::GetProfileString("Sound", "Volume", "", "Data\\Config\\Options.ini"), "9");
+    ASSERT_EQ(linked.stuck.size(), 1u);
+    EXPECT_EQ(linked.stuck[0].first, user_ + "/Data/Config");
+    EXPECT_FALSE(fs::exists(linked.aside + "/Data/Config"));
+    EXPECT_EQ(ReadFile(linked.aside + "/Data/Forms/HELP.UXF"), "old");
     for (const auto& [name, bytes] : before_)
         EXPECT_TRUE(bytes == "<folder>" || name == "Data/Config/Options.ini" ||
                     name.starts_with("Players") || !FileExists(os::ResolveWriteTarget(name)))
