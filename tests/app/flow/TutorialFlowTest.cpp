@@ -224,8 +224,7 @@ TEST(Tutorial, ATipThatCannotBeKeptIsTold) {
     EXPECT_TRUE(h.RunUntil(
         [&] {
             return s.MessageBoxPurpose() == CScreensManager::kPurposeNotSaved &&
-                   s.NotSavedNotice().find(GetString(txt::kNotSavedPlayer +
-                                                     static_cast<int32_t>(ENotSaved::Settings))) !=
+                   s.NotSavedNotice().find("Your player settings could not be saved in") !=
                        std::string::npos;
         },
         2.0f))
