@@ -302,8 +302,7 @@ TEST(FieldEvents, TimeMessagesRebuildTipsAndFrenzy) {
     h.Frames(1);
     CScreensManager& s = *g.Screens;
     EXPECT_EQ(g.GameTutorial().TipState(), kTipShown);
-    EXPECT_EQ(CScreensManager::WindowText(s.TutorialParts()[1].Windows[1]),
-              GetString(txt::kTipBase0 + 3 * txt::kTipTexts + txt::kTipTitle));
+    EXPECT_EQ(CScreensManager::WindowText(s.TutorialParts()[1].Windows[1]), "Mind the Time");
     const CUxWindow& arrow = *(s.TipArrowUp()->Visible ? s.TipArrowUp() : s.TipArrowDown());
     EXPECT_TRUE(arrow.Visible);
     EXPECT_NEAR(arrow.Position.X, s.TimerDial()[0]->Position.X, 60.0f);
@@ -406,8 +405,7 @@ TEST(FieldEvents, AReadyTipWaitsForTheIntroToEnd) {
     EXPECT_FALSE(g.Screens->Form(CScreensManager::kTutorial)->Visible);
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 3.0f));
     EXPECT_EQ(g.GameTutorial().TipState(), kTipShown);
-    EXPECT_EQ(CScreensManager::WindowText(g.Screens->TutorialParts()[1].Windows[1]),
-              GetString(txt::kTipBase0 + txt::kTipTexts + txt::kTipTitle));
+    EXPECT_EQ(CScreensManager::WindowText(g.Screens->TutorialParts()[1].Windows[1]), "Gems");
 }
 
 TEST(FieldEvents, SoundCuesOfTheLevel) {
