@@ -224,7 +224,7 @@ TEST_F(ScreensTest, HudLivesMessageBoxProfileRowsAndMapStages) {
     EXPECT_EQ(s.MessageBoxPurpose(), 4);
     // No player yet: only the new-player row, selected.
     s.RefreshProfileList();
-    EXPECT_EQ(CScreensManager::WindowText(s.ProfileLines()[0]), GetString(txt::kNewPlayerRow));
+    EXPECT_EQ(CScreensManager::WindowText(s.ProfileLines()[0]), "<New Player>");
     EXPECT_EQ(s.ProfileLines()[0]->Active, 1);
     EXPECT_EQ(s.ProfileLines()[1]->Active, 0);
     // The bonus-level captions.
@@ -253,9 +253,8 @@ TEST_F(ScreensTest, HudLivesMessageBoxProfileRowsAndMapStages) {
         // The box asked something else meanwhile: the notice starts afresh.
         s.ShowMessageBox("T", "X", CScreensManager::kSetOk, CScreensManager::kPurposeNotice);
         s.TellNotSaved(ENotSaved::Options, "Data\\Config\\Options.ini", error);
-        EXPECT_EQ(s.NotSavedNotice(),
-                  GetString(txt::kNotSavedPlayer + static_cast<int32_t>(ENotSaved::Options)) +
-                      "\n" + Scratch.Path("user/Data/Config") + "\n" + why);
+        EXPECT_EQ(s.NotSavedNotice(), "The options could not be saved in\n" +
+                                          Scratch.Path("user/Data/Config") + "\n" + why);
     }
     os::SetGameFolders(data, user);
 

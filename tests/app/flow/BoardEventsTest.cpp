@@ -123,7 +123,7 @@ TEST(BoardInput, ClicksAndDragsSelectAndSwap) {
     const auto cardText = [&] {
         return CScreensManager::WindowText(g.Screens->LevelPanelTexts()[1]);
     };
-    EXPECT_NE(cardText().find(GetString(txt::kClickToContinue)), std::string::npos) << cardText();
+    EXPECT_NE(cardText().find("Click to continue"), std::string::npos) << cardText();
     h.Click(0.0f, 0.0f);
     h.Frames(1);
     EXPECT_EQ(g.GameFlow().Mode(), kModeLevelIntro);
@@ -302,8 +302,7 @@ TEST(FieldEvents, TimeMessagesRebuildTipsAndFrenzy) {
     h.Frames(1);
     CScreensManager& s = *g.Screens;
     EXPECT_EQ(g.GameTutorial().TipState(), kTipShown);
-    EXPECT_EQ(CScreensManager::WindowText(s.TutorialParts()[1].Windows[1]),
-              GetString(txt::kTipBase0 + 3 * txt::kTipTexts + txt::kTipTitle));
+    EXPECT_EQ(CScreensManager::WindowText(s.TutorialParts()[1].Windows[1]), "Mind the Time");
     const CUxWindow& arrow = *(s.TipArrowUp()->Visible ? s.TipArrowUp() : s.TipArrowDown());
     EXPECT_TRUE(arrow.Visible);
     EXPECT_NEAR(arrow.Position.X, s.TimerDial()[0]->Position.X, 60.0f);
@@ -321,7 +320,7 @@ TEST(FieldEvents, TimeMessagesRebuildTipsAndFrenzy) {
     const int32_t stars = g.GameShop().GoldenStars();
     f.SetDuneActive(true);
     h.Frames(1);
-    EXPECT_TRUE(h.HasMessage(GetString(txt::kScoreFrenzy)));
+    EXPECT_TRUE(h.HasMessage("SCORE FRENZY!"));
     EXPECT_TRUE(OnThePlaque(h));
     CSandbox& sandbox = *f.GetDune()->Sandbox;
     EXPECT_EQ(sandbox.Mode, CSandbox::kFrenzy);
@@ -333,7 +332,7 @@ TEST(FieldEvents, TimeMessagesRebuildTipsAndFrenzy) {
     EXPECT_DOUBLE_EQ(sandbox.FrenzyProgress, 1.0) << "the full bar fades out as it is";
     EXPECT_NEAR(sandbox.FrenzyGain, CLevelRules::DecayFactor(1), 1e-6);
     // The star waits for the frenzy's message, cut to a combo's time.
-    EXPECT_TRUE(h.RunUntil([&] { return h.HasMessage(GetString(txt::kGoldenStar)); }, 1.5f));
+    EXPECT_TRUE(h.RunUntil([&] { return h.HasMessage("+1 GOLDEN STAR"); }, 1.5f));
     EXPECT_TRUE(OnThePlaque(h));
     // The next bar fills from empty; a won level keeps sand and unfilled bar.
     f.SetDuneActive(true);
@@ -359,8 +358,7 @@ TEST(FieldEvents, TimeMessagesRebuildTipsAndFrenzy) {
             return g.Screens->Form(CScreensManager::kStatistics)->Visible != 0;
         },
         10.0f));
-    EXPECT_EQ(seen, (std::vector<std::string>{GetString(txt::kScoreFrenzy),
-                                              GetString(txt::kGoldenStar)}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"SCORE FRENZY!", "+1 GOLDEN STAR"}));
     EXPECT_TRUE(g.GameScreens().MessageTexts().empty()) << "read before the results";
     h.EachFrame = nullptr;
     EXPECT_TRUE(overlaps.empty()) << ::testing::PrintToString(overlaps);
@@ -407,29 +405,15 @@ TEST(FieldEvents, AReadyTipWaitsForTheIntroToEnd) {
     EXPECT_FALSE(g.Screens->Form(CScreensManager::kTutorial)->Visible);
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 3.0f));
     EXPECT_EQ(g.GameTutorial().TipState(), kTipShown);
-    EXPECT_EQ(CScreensManager::WindowText(g.Screens->TutorialParts()[1].Windows[1]),
-              GetString(txt::kTipBase0 + txt::kTipTexts + txt::kTipTitle));
+    EXPECT_EQ(CScreensManager::WindowText(g.Screens->TutorialParts()[1].Windows[1]), "Gems");
 }
 
 TEST(FieldEvents, SoundCuesOfTheLevel) {
     FlowHarness h(53, true);
     START_GAME(h);
     CGame& g = h.Game();
-    snd::FakeAudio& audio = *h.Audio();
-    // Plays of a sound file, through the handles its loads gave.
-    auto plays = [&](const std::string& file) {
-        std::vector<int64_t> handles;
-        for (const auto& c : audio.CallsOf("SampleLoad"))
-            if (c.path.find(file) != std::string::npos)
-                handles.push_back(c.result);
-        int n = 0;
-        for (const char* call : {"SamplePlay", "SamplePlayEx"})
-            for (const auto& c : audio.CallsOf(call))
-                if (!c.args.empty() &&
-                    std::find(handles.begin(), handles.end(), c.args[0]) != handles.end())
-                    ++n;
-        return n;
-    };
+    ASSERT_NE(h.Audio(), nullptr);
+    auto plays = [&](const std::string& file) { return h.SoundPlays(file); };
     EXPECT_EQ(plays("NewLevel.wav"), 1);
 
     ScriptedPlayer player(h);

@@ -177,7 +177,7 @@ TEST(BonusLevels, EachChallengeFollowsItsLevelAndIsWon) {
         EXPECT_EQ(g.GameShop().GoldenStars(), stars + 1);
         EXPECT_EQ(g.GameTrophies().BonusLevelsWon(), trophy + 1);
         // After the last round's own message.
-        EXPECT_TRUE(h.RunUntil([&] { return h.HasMessage(GetString(txt::kBonusWon)); }, 2.0f));
+        EXPECT_TRUE(h.RunUntil([&] { return h.HasMessage("CHALLENGE WON!"); }, 2.0f));
         if (s.kind == kBonusAttention) {
             EXPECT_GE(g.GameChallenges().BonusWins(), 7);
         }
@@ -225,8 +225,8 @@ TEST(BonusLevels, ChallengesAreLostOnTimeOrWrongAnswers) {
         bool failed = false;
         EXPECT_TRUE(h.RunUntil(
             [&] {
-                failed = failed || h.HasMessage(GetString(txt::kAccuracyFailed));
-                return h.HasMessage(GetString(txt::kBonusLost));
+                failed = failed || h.HasMessage("SOME GEMS GOT AWAY!");
+                return h.HasMessage("CHALLENGE LOST");
             },
             2.0f));
         EXPECT_EQ(failed, g.GameChallenges().BonusKind() == kBonusAccuracy);
@@ -279,10 +279,10 @@ TEST(BonusLevels, ReactionMissesCostTime) {
         5.0f));
     const float before = g.GameChallenges().BonusTime();
     h.Key('A');
-    ASSERT_TRUE(h.RunUntil([&] { return h.HasMessage(GetString(txt::kMiss)); }, 1.0f));
+    ASSERT_TRUE(h.RunUntil([&] { return h.HasMessage("MISS"); }, 1.0f));
     EXPECT_NEAR(g.GameChallenges().BonusTime(), before - 3.0f, 0.2f);
     // The penalty is told next.
-    EXPECT_TRUE(h.RunUntil([&] { return h.HasMessage(GetString(txt::kReactionPenalty)); }, 2.0f));
+    EXPECT_TRUE(h.RunUntil([&] { return h.HasMessage("-3 SECONDS"); }, 2.0f));
 }
 
 // The row of slots shows from the start; the flying token shows a cell of

@@ -261,6 +261,22 @@ bool FlowHarness::PlayOnFromMap(float seconds, int32_t buy) {
            RunUntil([&] { return game_->GameFlow().Mode() == kModeLevelIntro; }, 1.0f);
 }
 
+int FlowHarness::SoundPlays(const std::string& file) const {
+    if (!audio_)
+        return 0;
+    std::vector<int64_t> handles;
+    for (const auto& c : audio_->CallsOf("SampleLoad"))
+        if (c.path.find(file) != std::string::npos)
+            handles.push_back(c.result);
+    int n = 0;
+    for (const char* call : {"SamplePlay", "SamplePlayEx"})
+        for (const auto& c : audio_->CallsOf(call))
+            if (!c.args.empty() &&
+                std::find(handles.begin(), handles.end(), c.args[0]) != handles.end())
+                ++n;
+    return n;
+}
+
 void FlowHarness::ClickLostLifeCard() {
     if (game_->GameFlow().Mode() == kModeLevel && game_->GameFlow().SubState() == kSubLostLevel &&
         game_->GameScreens().CardShown() && game_->GameFlow().ModeTime() > 0.5f)

@@ -97,6 +97,9 @@ public:
     void ResumeBoardWithGemsLeft(int32_t gemsLeft);
     void CollectAllGems() { ResumeBoardWithGemsLeft(0); }
     snd::FakeAudio* Audio() { return audio_; }
+    // Plays of a sound file (its name, as shipped) through the handles its
+    // loads gave; 0 in a silent game.
+    int SoundPlays(const std::string& file) const;
     CMainLoop& Loop() { return *loop_; }
     os::Window& Window() { return *gl_->Window(); }
     std::string Log() const { return apptest::ReadFile(userFolder_ / "Objects.log"); }

@@ -103,7 +103,7 @@ void ExpectPlayerList(FlowHarness& h, const std::vector<std::string>& players,
         const CSharedPtr<CUxWindow> row = s.Form(CScreensManager::kProfiles)->FindChild(185 + k);
         ASSERT_FALSE(row.IsNull()) << when << ": row " << k;
         const int32_t e = top + k;
-        const std::string name = e < 0 ? GetString(txt::kNewPlayerRow)
+        const std::string name = e < 0 ? std::string("<New Player>")
                                  : e < static_cast<int32_t>(players.size())
                                      ? players[static_cast<size_t>(e)]
                                      : std::string();
@@ -138,7 +138,7 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
 
     // The first run asks for a name, with no way back; the default is offered.
     ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kNewProfile)));
-    EXPECT_EQ(Text(s.NameField()), GetString(txt::kDefaultPlayer) + "|");
+    EXPECT_EQ(Text(s.NameField()), "Player|");
     EXPECT_TRUE(!Shown(s.NameBack()) && Shown(s.NameFirst()));
     h.Key(os::Vk::Escape); // no way out of the first name
 
@@ -147,7 +147,7 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
         h.Type("\b");
     h.Type("   ");
     h.Key(os::Vk::Return);
-    EXPECT_EQ(Text(s.NameNote()), GetString(txt::kNameEmpty));
+    EXPECT_EQ(Text(s.NameNote()), "Name Cannot Be Empty");
     // The prompt names the letters a name may hold; one it cannot hold is
     // refused where it is typed, and the line under the field says so.
     EXPECT_EQ(FlowHarness::ShownWithText(*s.Form(CScreensManager::kNewProfile),
@@ -158,14 +158,14 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
                                       std::pair{"Zo\xC3\xAB", "Zo"}}) { // Cyrillic; e diaeresis
         h.Type(typed);
         EXPECT_EQ(s.TypedName() + " / " + Text(s.NameNote()),
-                  std::string(kept) + " / " + GetString(txt::kNameRefused));
+                  std::string(kept) + " / " + "That Letter is Not Allowed");
         h.Type("\b\b");
-        EXPECT_EQ(Text(s.NameNote()), GetString(txt::kNameHint))
+        EXPECT_EQ(Text(s.NameNote()), "Enter from 1 to 12 Chars")
             << "the note leaves with Backspace";
     }
     h.Type("Ab.cdefghijklmnop");
     EXPECT_EQ(s.TypedName(), "Abcdefghijkl") << "'.' refused, then 12 characters";
-    EXPECT_EQ(Text(s.NameNote()), GetString(txt::kNameHint))
+    EXPECT_EQ(Text(s.NameNote()), "Enter from 1 to 12 Chars")
         << "the note leaves with the next letter";
     h.Key(os::Vk::Left);
     h.Type("\b\b\b\b\b\b\b\b\b\b");
@@ -176,13 +176,13 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
     EXPECT_EQ(g.GamePlayerData().Profile()->Name + g.ProfileOptions.Profile, "AnnaAnna")
         << "the blank is trimmed";
     ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
-    EXPECT_EQ(Text(s.WelcomeLine()), GetString(txt::kWelcome) + "Anna");
+    EXPECT_EQ(Text(s.WelcomeLine()), "Welcome, Anna");
 
     // The player list: the new-player row, a name in use in other letters,
     // then a second player.
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 6) &&
                 h.WaitForForm(s.Form(CScreensManager::kProfiles)));
-    EXPECT_EQ(Text(s.ProfileLines()[0]), GetString(txt::kNewPlayerRow));
+    EXPECT_EQ(Text(s.ProfileLines()[0]), "<New Player>");
     EXPECT_EQ(Checked(s.ProfileLines()[1]), 1);
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kProfiles), 185) &&
                 h.WaitForForm(s.Form(CScreensManager::kNewProfile)));
@@ -191,7 +191,7 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
         h.Type("\b");
     h.Type("ANNA");
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kNewProfile), 195));
-    EXPECT_EQ(Text(s.NameNote()), GetString(txt::kNameInUse));
+    EXPECT_EQ(Text(s.NameNote()), "That Name is Already In Use");
     h.Type("\b\b\b\bBob");
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kNewProfile), 195) &&
                 h.WaitForForm(s.Form(CScreensManager::kProfiles)));
@@ -218,7 +218,7 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kProfiles), 180) &&
                 h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
     EXPECT_EQ(g.GamePlayerData().Profile()->Name, "Bob");
-    EXPECT_EQ(Text(s.WelcomeLine()), GetString(txt::kWelcome) + "Bob");
+    EXPECT_EQ(Text(s.WelcomeLine()), "Welcome, Bob");
 
     // Options: the music slider is heard while it moves; OK keeps it and the
     // switches.
@@ -241,16 +241,24 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
     EXPECT_EQ(bob.QuestTutorial, tips ? 0 : 1);
     // The game's pointer box switches the window's pointer both ways at once,
     // keeps the choice in the options, and the choice outlives the resets of
-    // the full-screen switch below.
+    // the full-screen switch below. Each time the form opens again its boxes
+    // show what the player chose last, so OK keeps the tips as they were.
     ASSERT_FALSE(h.Window().ShowsCursorPicture()) << "the system's pointer by default";
     for (const bool want : {true, false, true}) {
         ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 2) &&
-                    h.ClickControl(s.Form(CScreensManager::kOptions), 234) &&
+                    h.WaitForForm(s.Form(CScreensManager::kOptions)));
+        EXPECT_EQ(Checked(s.TipsBox()), bob.QuestTutorial) << "reopened";
+        EXPECT_EQ(Checked(s.CursorBox()), want ? 0 : 1) << "reopened";
+        ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kOptions), 234) &&
                     h.ClickControl(s.Form(CScreensManager::kOptions), 230));
         EXPECT_EQ(h.Window().ShowsCursorPicture(), want);
         CGraphicsOptions graphics;
         graphics.Load(g.OptionsPath);
         EXPECT_EQ(graphics.GraphicalCursor, want ? 1 : 0);
+        CProfileSettings kept;
+        kept.Load("Players/Bob");
+        EXPECT_EQ(kept.QuestTutorial, tips ? 0 : 1) << "the tips choice after OK";
+        EXPECT_EQ(g.GamePlayerData().Profile()->QuestTutorial, tips ? 0 : 1);
     }
     // Full screen and back: drawn, clickable (Help below), kept in the options;
     // the window comes back framed.
@@ -555,7 +563,7 @@ TEST(MenuFlow, SavedQuestsPlayerListAndAVeteransHardQuest) {
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kProfiles), 181) &&
                 h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
     EXPECT_EQ(g.GamePlayerData().Profile()->Name, first);
-    EXPECT_EQ(Text(s.WelcomeLine()), GetString(txt::kWelcome) + first);
+    EXPECT_EQ(Text(s.WelcomeLine()), "Welcome, " + first);
 
     // Scrolled down to Vera (and one row back up and down again), chosen.
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 6) &&
@@ -629,4 +637,6 @@ TEST(MenuFlow, SavedQuestsPlayerListAndAVeteransHardQuest) {
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMap), 150) &&
                 h.RunUntil([&] { return g.GameFlow().Mode() == kModeLevelIntro; }, 6.0f));
     EXPECT_EQ(g.GameFlow().Level() * 10 + g.GameFlow().Difficulty(), 11);
+    // Her quest's first level holds no star of the quests before it.
+    EXPECT_EQ(g.GameShop().GoldenStars(), 0);
 }

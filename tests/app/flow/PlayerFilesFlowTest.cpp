@@ -107,7 +107,7 @@ bool NoticeOpen(CScreensManager& s) {
 
 // Why a file was not saved, in the system's words, as the box's line says it.
 std::string Why(int error) {
-    return FormatText(GetString(txt::kNotSavedReason), {std::strerror(error)});
+    return "The system says: " + std::string(std::strerror(error)) + ".";
 }
 // A notice's line, the folder it names and why, as the box shows them.
 std::string Note(int32_t text, const fs::path& folder, const std::string& why) {
@@ -142,7 +142,7 @@ TEST(PlayerFilesFlow, AnUnwritableUserFolderIsToldAndLosesNothing) {
     h.Key(os::Vk::Escape);
     ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kGameMenu), 13));
     ASSERT_TRUE(h.RunUntil([&] { return NoticeShown(*s); }, 6.0f));
-    EXPECT_EQ(CScreensManager::WindowText(s->MessageBoxTitle()), GetString(txt::kNotSavedTitle));
+    EXPECT_EQ(CScreensManager::WindowText(s->MessageBoxTitle()), "Not Saved");
     const std::string notAFolder = Why(ENOTDIR);
     EXPECT_EQ(BoxText(s->MessageBoxText()),
               Note(NoticeText(ENotSaved::Quest), user / "Players/Tester", notAFolder) + "\n" +

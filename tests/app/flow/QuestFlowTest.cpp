@@ -17,6 +17,7 @@
 #include "app/GamePlayerData.h"
 #include "app/GameScreens.h"
 #include "app/GameShop.h"
+#include "app/GameTrophies.h"
 #include "app/GameTutorial.h"
 #include "app/flow/FlowHarness.h"
 #include "app/flow/ScriptedPlayer.h"
@@ -137,9 +138,9 @@ TEST(QuestFlow, FirstLevelFromItsIntroToTheNextLevel) {
     EXPECT_EQ(CScreensManager::WindowText(g.Screens->LevelCaption()), "Level 1-1");
     EXPECT_TRUE(g.GameScreens().CardShown());
     EXPECT_TRUE(OnTextLayer(h, "Level 1-1"));
-    EXPECT_EQ(CScreensManager::WindowText(g.Screens->LevelPanelTexts()[1])
-                  .rfind(GetString(txt::kStage1), 0),
-              0u)
+    EXPECT_EQ(
+        CScreensManager::WindowText(g.Screens->LevelPanelTexts()[1]).rfind("The Museum Hall", 0),
+        0u)
         << "the stage name";
     ASSERT_GT(g.GameFlow().LevelGems(), 0);
     EXPECT_EQ(f.GetGemsToCollect(), g.GameFlow().LevelGems());
@@ -352,7 +353,7 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
     h.Frames(30);
     EXPECT_EQ(g.GameFlow().Lives(), 3);
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().Lives() == 2; }, 1.5f));
-    EXPECT_EQ(g.GameScreens().CardTitle(), GetString(txt::kLifeLostTitle));
+    EXPECT_EQ(g.GameScreens().CardTitle(), "Out of Time");
 
     // The card asks for a click and waits for it; then the level starts
     // again, as it began.
@@ -387,7 +388,7 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
     // The message over the emptied level screen waits for its OK.
     CScreensManager& s = *g.Screens;
     ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMsgBox)));
-    EXPECT_EQ(CScreensManager::WindowText(s.MessageBoxTitle()), GetString(txt::kGameOverTitle));
+    EXPECT_EQ(CScreensManager::WindowText(s.MessageBoxTitle()), "Game Over");
     EXPECT_FALSE(g.GameScreens().CardShown());
     ASSERT_TRUE(h.RunUntil([&] { return !s.Form(CScreensManager::kQuest)->Visible; }, 2.0f))
         << "no HUD left";
@@ -559,6 +560,9 @@ TEST(QuestFlow, ALevelsEndDoesNotKeepThePlayerWaiting) {
         ASSERT_GE(toCard, 0.0f);
         EXPECT_NEAR(onCard, CGame::kLevelCardTime, 1.5f * FlowHarness::kDt);
         EXPECT_LE(sinceSwap + toCard + onCard, 6.0f) << sinceSwap << " s to the win";
+        // Each won level counts towards the unbroken run and the levels done.
+        EXPECT_EQ(g.GameTrophies().UnbrokenLevels(), level);
+        EXPECT_EQ(g.GameTrophies().LevelsDone(), level);
         ASSERT_TRUE(h.PlayOnFromMap());
     }
 
@@ -581,11 +585,22 @@ TEST(QuestFlow, ALevelsEndDoesNotKeepThePlayerWaiting) {
     g.GameFlow().SetTimeLeft(0.01f);
     ASSERT_GE(until([&] { return g.GameFlow().SubState() == kSubLostLevel; }), 0.0f);
     const float toCard = until([&] {
-        return g.GameScreens().CardShown() &&
-               g.GameScreens().CardTitle() == GetString(txt::kLifeLostTitle);
+        return g.GameScreens().CardShown() && g.GameScreens().CardTitle() == "Out of Time";
     });
     EXPECT_GE(toCard, 0.0f);
     EXPECT_LE(toCard, g.Paths.LevelEndDelay + CMessageLane::kGiveWayFade + 3.0f * FlowHarness::kDt)
         << toCard;
     h.EachFrame = nullptr;
+    // The lost level breaks the run of five won levels, and the game goes back
+    // to its copy with the run still broken; the levels done stay.
+    EXPECT_EQ(g.GameTrophies().UnbrokenLevels(), 0);
+    EXPECT_EQ(g.GameTrophies().LevelsDone(), 5);
+    ASSERT_TRUE(h.RunUntil(
+        [&] {
+            h.ClickLostLifeCard();
+            return g.GameShop().InShop() || g.GameFlow().Mode() == kModeLevelIntro;
+        },
+        8.0f));
+    EXPECT_EQ(g.GameTrophies().UnbrokenLevels(), 0);
+    EXPECT_EQ(g.GameTrophies().LevelsDone(), 5);
 }

@@ -67,16 +67,21 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
     EXPECT_EQ(CScreensManager::WindowText(g->Screens->StartQuestText()), "1-2\nNormal");
     ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kStartQuest), 211));
     ASSERT_TRUE(h.RunUntil([&] { return h.Field().IsIdle(true) == 1; }, 5.0f));
+    int32_t gemsOnBoard = 0;
     for (int32_t r = 0; r < 8; ++r)
         for (int32_t c = 0; c < 8; ++c) {
             const CSharedPtr<CCap>& cap = h.Field().CapAt(c, r);
             ASSERT_FALSE(cap.IsNull());
             EXPECT_EQ(cap->IsSteel() ? 101 : cap->Colour + 1,
                       std::abs(saved.Cell(CQuestState::kColourGrid, c, r)));
+            gemsOnBoard += cap->Gem != 0 ? 1 : 0;
         }
     EXPECT_EQ(h.Field().GetCounters().Sets[1].Get(0), saved.Counters.Sets[1].Get(0));
     EXPECT_FLOAT_EQ(g->GameFlow().TimeLeft(), saved.TimeLeft);
     EXPECT_EQ(h.Field().GetGemsToCollect(), gemsLeft) << "the gems collected stay collected";
+    // Those on the board are of them; only the rest are still to come.
+    EXPECT_GT(gemsOnBoard, 0);
+    EXPECT_EQ(gemsOnBoard + h.Field().GetGemPool(), gemsLeft);
     EXPECT_EQ(g->GemsBar->TotalCollected(), 2);
 
     // A stop signal ends the loop like a closed window, with the save.

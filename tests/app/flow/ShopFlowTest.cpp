@@ -111,7 +111,7 @@ void ExpectShopShows(FlowHarness& h, const std::string& when) {
     const CScreensManager& s = *g.Screens;
     const CUpgradeState& u = g.Shop->Upgrades();
     const std::vector<CSharedPtr<CUxWindow>>& page = s.Form(CScreensManager::kShop)->Children;
-    const std::string count = FormatText(GetString(txt::kShopStars), {u.stars});
+    const std::string count = "Golden Stars: " + std::to_string(u.stars);
     const std::vector<CUxWindow*> counts =
         FlowHarness::ShownWithText(*s.Form(CScreensManager::kShop), count);
     ASSERT_EQ(counts.size(), 1u) << when << ": \"" << count << "\" shows " << counts.size()
@@ -229,7 +229,7 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
     // The caption over the bank: how many stars the player holds.
     const auto countShown = [&] {
         return CScreensManager::WindowText(s.ShopStars()) ==
-               FormatText(GetString(txt::kShopStars), {g.GameShop().GoldenStars()});
+               "Golden Stars: " + std::to_string(g.GameShop().GoldenStars());
     };
 
     // Level 3 won: its star pays for the red totem, on sale from level 4.

@@ -18,6 +18,7 @@
 #include "screens/ScreensManager.h"
 #include "screens/ShopScreen.h"
 #include "screens/Trophies.h"
+#include "screens/UpgradeState.h"
 #include "support/TempDir.h"
 
 using namespace flowtest;
@@ -58,7 +59,17 @@ TEST(StoryFlow, TheFlagTheSavesAndTheVeteransNextQuest) {
     std::vector<int32_t> tiers = g->Shop->Upgrades().tier;
     tiers[9] = 1;
     g->Shop->RestoreUpgrades(tiers, g->Shop->Upgrades().stars);
-    ASSERT_TRUE(restart(53));
+    // The save is then damaged outside the game: a level time and a bonus
+    // below their least tiers. Continued, they stand at those least tiers.
+    ASSERT_TRUE(h.Restart(53, [&] {
+        CQuestState q;
+        ASSERT_EQ(q.Load(folder + "Quest.sav"), 1);
+        q.Upgrades[CUpgradeState::kItemLevelTime] = -5;
+        q.Upgrades[13] = -9; // the flash bonus, not yet offered
+        ASSERT_EQ(q.Save(folder + "Quest.sav"), 1);
+    }));
+    g = &h.Game();
+    s = g->Screens.Get();
 
     // Continued in the shop with the won level lit; the flag, still on level
     // 1, walks on to level 2; level 2 starts with the sand level 1 handed on.
@@ -86,8 +97,11 @@ TEST(StoryFlow, TheFlagTheSavesAndTheVeteransNextQuest) {
         3.0f));
     EXPECT_GE(steps, 10);
     EXPECT_EQ(back, 0);
+    EXPECT_EQ(g->Shop->Upgrades().tier[CUpgradeState::kItemLevelTime], 0);
+    EXPECT_EQ(g->Shop->Upgrades().tier[13], -1);
     ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kMap), 150));
     EXPECT_NEAR(g->GamePlayAids().FieldSandbox()->MeanLevel, sand, 0.01);
+    EXPECT_EQ(g->GameFlow().TimeLimit(), 240.0f) << "the least level time";
 
     // The green totem called, and called again after "save and quit".
     ASSERT_TRUE(play());
@@ -129,10 +143,14 @@ TEST(StoryFlow, TheFlagTheSavesAndTheVeteransNextQuest) {
                 h.WaitForForm(s->Form(CScreensManager::kMap)));
     ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kMap), 150) && play());
     EXPECT_EQ(h.Field().GetHardMode(), 1);
+    // The hard mode's frenzy bar fills at half the normal pace: 0.05 of a bar
+    // for each unit of sand, where a normal level's first frenzy gains 0.1.
+    EXPECT_NEAR(g->GamePlayAids().FieldSandbox()->FrenzyGain, 0.05, 1e-6);
     // Saved, and continued after a restart: still hard.
     ASSERT_TRUE(h.RunUntil(
         [&] { return g->GamePlayerData().Quest()->State == CQuestState::kWorthSaving; }, 8.0f));
     ASSERT_TRUE(h.SaveAndQuit() && restart(61) && h.ContinueQuest(&offered, &notice));
-    EXPECT_EQ(offered, "1-1\n" + GetString(txt::kHard));
+    EXPECT_EQ(offered, "1-1\nHard");
     EXPECT_EQ(h.Field().GetHardMode(), 1);
+    EXPECT_NEAR(g->GamePlayAids().FieldSandbox()->FrenzyGain, 0.05, 1e-6);
 }

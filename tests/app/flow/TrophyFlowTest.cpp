@@ -66,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(Ways, TrophyFlowLeaving,
 // the player's at the next start, and the quest goes on in that level's shop.
 TEST_P(TrophyFlowLeaving, AwardsWaitingAtALevelsEndAreKept) {
     const Way way = GetParam();
-    FlowHarness h(43);
+    // Heard where awards land: each is met with the extra life's sound.
+    FlowHarness h(43, way == kCloseAfterTwo);
     START_GAME(h);
     h.CloseAwards = false;
     CGame* g = &h.Game();
@@ -97,7 +98,11 @@ TEST_P(TrophyFlowLeaving, AwardsWaitingAtALevelsEndAreKept) {
         ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kStatistics), 30, 6.0f) &&
                     h.WaitForForm(g->Screens->Form(CScreensManager::kTrophies), 6.0f));
         const size_t left = way == kCloseAfterTwo ? earned.size() - 2 : earned.size();
+        const int before = h.SoundPlays("AddLife.wav");
         ASSERT_TRUE(h.RunUntil([&] { return t.Pending.size() == left; }, 5.0f));
+        if (h.Audio()) {
+            EXPECT_EQ(h.SoundPlays("AddLife.wav"), before + 2) << "two landings heard";
+        }
     }
     if (way == kSaveAndQuitAtResults || way == kStopSignalAtResults) {
         EXPECT_EQ(NotKept(folder, earned), Awards());

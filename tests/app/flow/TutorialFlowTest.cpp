@@ -143,8 +143,7 @@ TEST(Tutorial, TheFirstLevelPointsAtARealSwapAndTheSwapClosesTheTip) {
     // The welcome box as the play begins; the clock and the sand wait, and
     // only its OK closes it.
     ASSERT_TRUE(h.RunUntil([&] { return g.GameTutorial().TipState() == kTipShown; }, 5.0f));
-    EXPECT_EQ(CScreensManager::WindowText(s.TutorialParts()[1].Windows[1]),
-              GetString(txt::kTipBase0 + txt::kTipTitle));
+    EXPECT_EQ(CScreensManager::WindowText(s.TutorialParts()[1].Windows[1]), "Welcome, Explorer!");
     const float clock = g.GameFlow().TimeLeft();
     h.Click(0.0f, 0.0f);
     h.Frames(30);
@@ -224,8 +223,7 @@ TEST(Tutorial, ATipThatCannotBeKeptIsTold) {
     EXPECT_TRUE(h.RunUntil(
         [&] {
             return s.MessageBoxPurpose() == CScreensManager::kPurposeNotSaved &&
-                   s.NotSavedNotice().find(GetString(txt::kNotSavedPlayer +
-                                                     static_cast<int32_t>(ENotSaved::Settings))) !=
+                   s.NotSavedNotice().find("Your player settings could not be saved in") !=
                        std::string::npos;
         },
         2.0f))
