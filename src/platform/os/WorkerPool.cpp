@@ -6,6 +6,8 @@
 #include <malloc.h>
 #include <memory>
 
+#include "platform/os/Cores.h"
+
 namespace os {
 namespace {
 
@@ -64,8 +66,7 @@ uint32_t WorkerPool::DefaultCount() {
         if (n >= 1 && n <= static_cast<long>(kMaxThreads))
             return static_cast<uint32_t>(n);
     }
-    const uint32_t cores = std::thread::hardware_concurrency();
-    return std::clamp(cores, 1u, kDefaultMax);
+    return std::clamp(CoresAllowed(), 1u, kDefaultMax);
 }
 
 WorkerPool& WorkerPool::Shared() {

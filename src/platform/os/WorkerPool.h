@@ -26,7 +26,7 @@ public:
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     // What GLORVANE_LOAD_THREADS asks for (1 to kMaxThreads), else the
-    // machine's cores up to kDefaultMax.
+    // cores the process may run on (CoresAllowed) up to kDefaultMax.
     static uint32_t DefaultCount();
     // The game's own pool, made at first use with DefaultCount() threads.
     static WorkerPool& Shared();

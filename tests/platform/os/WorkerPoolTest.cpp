@@ -3,10 +3,15 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "support/HeldCores.h"
 
 namespace {
 
@@ -73,6 +78,8 @@ TEST(WorkerPool, SubmittedWorkEnds) {
 }
 
 // GLORVANE_LOAD_THREADS sets the pool's size; a value out of range is ignored.
+// Unasked, the pool has a thread for each core the game may run on (held to
+// two, as `taskset -c 6,7` holds it), not for each of the machine's.
 TEST(WorkerPool, ThreadsFromTheEnvironment) {
     const char* was = std::getenv("GLORVANE_LOAD_THREADS");
     const std::string saved = was ? was : "";
@@ -87,6 +94,16 @@ TEST(WorkerPool, ThreadsFromTheEnvironment) {
     EXPECT_LE(fallback, os::WorkerPool::kDefaultMax);
     setenv("GLORVANE_LOAD_THREADS", "99", 1);
     EXPECT_EQ(os::WorkerPool::DefaultCount(), fallback);
+    {
+        const testsupport::ScopedHeldCores two(2);
+        if (two.Held()) {
+            unsetenv("GLORVANE_LOAD_THREADS");
+            EXPECT_EQ(os::WorkerPool::DefaultCount(), 2u) << "held to two cores";
+            EXPECT_EQ(os::WorkerPool().Count(), 2u);
+            setenv("GLORVANE_LOAD_THREADS", "5", 1);
+            EXPECT_EQ(os::WorkerPool::DefaultCount(), 5u) << "asked for, on two cores";
+        }
+    }
     if (was)
         setenv("GLORVANE_LOAD_THREADS", saved.c_str(), 1);
     else
