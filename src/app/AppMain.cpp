@@ -24,6 +24,7 @@
 #include "platform/os/SingleInstance.h"
 #include "platform/os/TextFile.h"
 #include "platform/os/Window.h"
+#include "platform/os/WorkerPool.h"
 #include "platform/sound/SdlAudio.h"
 
 namespace {
@@ -227,8 +228,11 @@ int AppMain(const AppOptions& options) {
                 text += (text.empty() ? "" : "\n") + line;
             os::ShowMessageBox("Error!", text);
         }
-        // Shut-down: the desktop gamma first, then the game with everything it
-        // owns.
+        // Shut-down: the pictures queued on the worker pool for screens that
+        // will not open now are dropped, so that the game's end waits only
+        // for those under way; the desktop gamma first, then the game with
+        // everything it owns.
+        os::WorkerPool::Shared().DropQueued();
         game->RestoreGamma();
     }
     renderer = CSharedPtr<CRenderer>();

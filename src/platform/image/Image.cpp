@@ -1,7 +1,13 @@
 #include "platform/image/Image.h"
 
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
+#include <new>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/image/DecodeAhead.h"
 #include "platform/image/DecodeUtil.h"
@@ -15,6 +21,47 @@ constexpr uint8_t kJpegStart[3] = {0xFF, 0xD8, 0xFF};
 
 bool StartsWith(const uint8_t* data, size_t size, const uint8_t* magic, size_t n) {
     return size >= n && std::memcmp(data, magic, n) == 0;
+}
+
+// The bytes of a picture file, read only from a regular file of at most
+// kMaxFileBytes: a FIFO or a link to a device has no end, and its read would
+// hold the thread (the main thread, or a worker a screen waits for) for good.
+// Opened without blocking, as opening a FIFO no one writes to would block.
+DecodeError ReadPictureFile(const std::string& path, std::vector<uint8_t>& bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return DecodeError::Open;
+    struct stat st;
+    DecodeError result = DecodeError::None;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))
+        result = DecodeError::Open;
+    else if (!S_ISREG(st.st_mode))
+        result = DecodeError::NotAFile;
+    else if (st.st_size > kMaxFileBytes)
+        result = DecodeError::FileTooLarge;
+    if (result == DecodeError::None) {
+        try {
+            bytes.resize(static_cast<size_t>(st.st_size));
+        } catch (const std::bad_alloc&) {
+            result = DecodeError::TooLarge;
+        }
+    }
+    // A file cut short meanwhile decodes as one cut short; one that grew is
+    // read to the size it had.
+    size_t got = 0;
+    while (result == DecodeError::None && got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            result = DecodeError::Open;
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(got);
+    return result;
 }
 
 } // namespace
@@ -57,24 +104,9 @@ DecodeError DecodeFile(const std::string& path, Image& out) {
 
 DecodeError detail::ReadAndDecode(const std::string& path, Image& out) {
     out = Image{};
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return DecodeError::Open;
     std::vector<uint8_t> bytes;
-    bool ok = true;
-    try {
-        uint8_t chunk[64 * 1024];
-        size_t n;
-        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-            bytes.insert(bytes.end(), chunk, chunk + n);
-        ok = !std::ferror(f);
-    } catch (const std::bad_alloc&) {
-        std::fclose(f);
-        return DecodeError::TooLarge;
-    }
-    std::fclose(f);
-    if (!ok)
-        return DecodeError::Open;
+    if (const DecodeError e = ReadPictureFile(path, bytes); e != DecodeError::None)
+        return e;
     return Decode(bytes.data(), bytes.size(), out);
 }
 
@@ -94,6 +126,10 @@ const char* ToString(DecodeError e) {
         return "unsupported kind of picture";
     case DecodeError::TooLarge:
         return "picture too large";
+    case DecodeError::NotAFile:
+        return "not a regular file";
+    case DecodeError::FileTooLarge:
+        return "the file is larger than any picture";
     }
     return "unknown error";
 }

@@ -19,7 +19,17 @@ struct Image {
     FileFormat format = FileFormat::Unknown;
 };
 
-enum class DecodeError { None, Open, UnknownFormat, Truncated, Corrupt, Unsupported, TooLarge };
+enum class DecodeError {
+    None,
+    Open,
+    UnknownFormat,
+    Truncated,
+    Corrupt,
+    Unsupported,
+    TooLarge,
+    NotAFile,     // a FIFO, a device, a socket: nothing a picture is read from
+    FileTooLarge, // more bytes than kMaxFileBytes
+};
 
 // Largest width or height any decoder accepts; protects against absurd headers.
 constexpr int kMaxDimension = 16384;
@@ -27,6 +37,12 @@ constexpr int kMaxDimension = 16384;
 // the biggest picture the game ships (1024 x 1024). A header claiming more is refused before
 // anything is allocated, however little data follows it.
 constexpr int64_t kMaxPixels = int64_t(4096) * 4096;
+// Largest picture file read: the largest picture stored raw at four bytes a
+// pixel, with a megabyte for its header, palette and extra chunks. That is
+// sixteen times the largest file the game ships (a 4 MB font sheet), and a
+// file past it is no picture any decoder would take, so it is refused before
+// a byte of it is read.
+constexpr int64_t kMaxFileBytes = kMaxPixels * 4 + (int64_t(1) << 20);
 
 // The format of a file image, judged from its first bytes: PNG signature, JPEG
 // start-of-image marker, "BM", else a plausible TGA header. Unknown otherwise.
@@ -36,6 +52,9 @@ FileFormat SniffFormat(const uint8_t* data, size_t size);
 // On failure `out` is left empty.
 DecodeError Decode(const uint8_t* data, size_t size, Image& out);
 // Reads and decodes a file (path in the platform's own form, already mapped).
+// Only a regular file is read (NotAFile otherwise: a FIFO or a device such as
+// /dev/zero has no end to read to), and none of more than kMaxFileBytes
+// (FileTooLarge).
 DecodeError DecodeFile(const std::string& path, Image& out);
 
 // One decoder per format. Data that ends early gives Truncated, a broken or

@@ -6,6 +6,8 @@
 #include <malloc.h>
 #include <memory>
 
+#include "platform/os/Cores.h"
+
 namespace os {
 namespace {
 
@@ -49,6 +51,7 @@ WorkerPool::WorkerPool(uint32_t threads) {
 }
 
 WorkerPool::~WorkerPool() {
+    DropQueued();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
@@ -64,8 +67,7 @@ uint32_t WorkerPool::DefaultCount() {
         if (n >= 1 && n <= static_cast<long>(kMaxThreads))
             return static_cast<uint32_t>(n);
     }
-    const uint32_t cores = std::thread::hardware_concurrency();
-    return std::clamp(cores, 1u, kDefaultMax);
+    return std::clamp(CoresAllowed(), 1u, kDefaultMax);
 }
 
 WorkerPool& WorkerPool::Shared() {
@@ -124,6 +126,17 @@ void WorkerPool::ParallelFor(size_t count, const std::function<void(size_t)>& fn
     spread->Run();
     std::unique_lock<std::mutex> lock(spread->mutex);
     spread->finished.wait(lock, [&] { return spread->done == count; });
+}
+
+void WorkerPool::DropQueued() {
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        dropped.swap(jobs_);
+    }
+    // Destroyed outside the lock: a dropped task readies its future, whose
+    // waiter may at once hand the pool new work.
+    dropped.clear();
 }
 
 std::future<void> WorkerPool::Submit(std::function<void()> fn) {

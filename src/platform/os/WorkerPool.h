@@ -20,13 +20,14 @@ class WorkerPool {
 public:
     // `threads` in all, the caller's one of them; 0 takes DefaultCount().
     explicit WorkerPool(uint32_t threads = 0);
-    // Finishes the work already handed over, then the threads end.
+    // Drops the work not yet begun (DropQueued), lets the jobs under way
+    // finish, then the threads end.
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     // What GLORVANE_LOAD_THREADS asks for (1 to kMaxThreads), else the
-    // machine's cores up to kDefaultMax.
+    // cores the process may run on (CoresAllowed) up to kDefaultMax.
     static uint32_t DefaultCount();
     // The game's own pool, made at first use with DefaultCount() threads.
     static WorkerPool& Shared();
@@ -40,6 +41,12 @@ public:
     // fn on a worker; on a pool of one it runs before Submit returns. The
     // future is ready once fn has returned.
     std::future<void> Submit(std::function<void()> fn);
+    // Forgets the work handed over that no thread has begun: at the game's
+    // end, pictures queued for screens that will not open must not hold up
+    // the quit. A dropped Submit's future is ready at once, holding
+    // std::future_error (broken_promise) for a get(); a ParallelFor's caller
+    // does the items its dropped helpers would have.
+    void DropQueued();
 
     // Gives the heap's free pages back to the system, those of the workers'
     // own heaps too: after a batch of work whose blocks were freed on

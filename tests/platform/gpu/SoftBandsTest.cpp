@@ -17,6 +17,7 @@
 #include "SoftFixture.h"
 #include "platform/gpu/soft/SoftBands.h"
 #include "platform/gpu/soft/SoftResources.h"
+#include "support/HeldCores.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -81,12 +82,16 @@ TEST(SoftBands, ManyThreadsDrawWhatOneDraws) {
 }
 
 // Unasked, a machine of several cores shares a frame that draws most of its
-// picture anew (a screen fading in) over a few threads, and keeps the frames
-// that change less (a backdrop's step, the menu's sway) on one;
-// GLORVANE_SOFT_THREADS shares every frame of some size over the threads it
-// asks for.
+// picture anew (a screen fading in) over a few threads, no more than the
+// cores the game may run on (held to two, as `taskset -c 6,7` holds it), and
+// keeps the frames that change less (a backdrop's step, the menu's sway) on
+// one; GLORVANE_SOFT_THREADS shares every frame of some size over the threads
+// it asks for.
 TEST(SoftBands, LargeFramesAreSharedOnSeveralCores) {
-    const uint32_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const testsupport::ScopedHeldCores two(2);
+    cpu_set_t mine;
+    ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+    const auto cores = static_cast<uint32_t>(CPU_COUNT(&mine)); // 2 where held
     struct Row {
         const char* asked;
         uint32_t threads;

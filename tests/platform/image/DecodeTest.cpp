@@ -4,8 +4,15 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "ImageTestUtil.h"
 #include "support/TempDir.h"
@@ -231,6 +238,37 @@ TEST(DecodeFile, ReadsFilesAndReportsMissingOnes) {
     EXPECT_EQ(img::DecodeFile(dir / "missing.png", im), DecodeError::Open);
     EXPECT_TRUE(im.rgba.empty());
     EXPECT_EQ(img::DecodeFile(dir / "", im), DecodeError::Open); // a folder
+
+    // What a read would never end, or fill the memory with, is refused at once
+    // with its reason: a FIFO no one writes to, a link to /dev/zero, a picture
+    // past the bound (a sparse file: it takes no disk).
+    const std::string fifo = dir / "fifo.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.png");
+    std::filesystem::copy_file(dir / "a.png", dir / "huge.png");
+    std::filesystem::resize_file(dir / "huge.png", img::kMaxFileBytes + 1);
+    const struct {
+        const char* name;
+        const char* reason;
+    } refused[] = {
+        {"fifo.png", "not a regular file"},
+        {"zero.png", "not a regular file"},
+        {"huge.png", "the file is larger than any picture"},
+    };
+    for (const auto& r : refused) {
+        std::future<DecodeError> read = std::async(std::launch::async, [&] {
+            img::Image picture;
+            return img::DecodeFile(dir / r.name, picture);
+        });
+        const bool quick = read.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+        EXPECT_TRUE(quick) << r.name;
+        if (!quick) { // a writer that leaves at once ends a read held by the FIFO
+            const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                close(writer);
+        }
+        EXPECT_STREQ(img::ToString(read.get()), r.reason) << r.name;
+    }
 }
 
 TEST(ImageWriters, AreDeterministicAndRefuseBadInput) {

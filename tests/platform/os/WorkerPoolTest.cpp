@@ -3,10 +3,15 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "support/HeldCores.h"
 
 namespace {
 
@@ -49,7 +54,10 @@ TEST(WorkerPool, ItemsRunSideBySide) {
 
 // Submitted work runs on a worker while the caller goes on; on a pool of one
 // it has run when Submit returns; a ParallelFor from inside submitted work,
-// with every worker busy, still ends; the pool's end waits for what it was given.
+// with every worker busy, still ends; the pool's end lets the work under way
+// finish and drops the rest, so that a quit is not held up by pictures queued
+// for screens that will not open, and a waiter on a dropped job is not left
+// hanging.
 TEST(WorkerPool, SubmittedWorkEnds) {
     {
         os::WorkerPool single(1);
@@ -69,13 +77,45 @@ TEST(WorkerPool, SubmittedWorkEnds) {
         for (std::future<void>& job : jobs)
             job.get();
         EXPECT_EQ(sum.load(), 4 * 45);
-        for (int j = 0; j < 50; ++j)
-            pool.Submit([&sum] { sum.fetch_add(1); });
     }
-    EXPECT_EQ(sum.load(), 4 * 45 + 50);
+
+    constexpr int kJobs = 60;
+    constexpr auto kJobTime = std::chrono::milliseconds(200);
+    std::atomic<int> started{0}, finished{0};
+    auto pool = std::make_unique<os::WorkerPool>(3);
+    std::vector<std::future<void>> jobs;
+    for (int j = 0; j < kJobs; ++j)
+        jobs.push_back(pool->Submit([&] {
+            started.fetch_add(1);
+            std::this_thread::sleep_for(kJobTime);
+            finished.fetch_add(1);
+        }));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (started.load() < 2 && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    ASSERT_GE(started.load(), 2) << "both workers at work";
+    const auto ending = std::chrono::steady_clock::now();
+    pool.reset();
+    // Done one by one, the queue would take (kJobs / 2) * kJobTime, 6 seconds.
+    EXPECT_LT(std::chrono::steady_clock::now() - ending, std::chrono::seconds(2));
+    EXPECT_EQ(finished.load(), started.load()) << "the jobs under way finished";
+    EXPECT_LT(started.load(), 6) << "the others were never begun";
+    int dropped = 0;
+    for (std::future<void>& job : jobs) {
+        ASSERT_EQ(job.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+        try {
+            job.get();
+        } catch (const std::future_error& e) {
+            EXPECT_EQ(e.code(), std::future_errc::broken_promise);
+            ++dropped;
+        }
+    }
+    EXPECT_EQ(dropped, kJobs - started.load());
 }
 
 // GLORVANE_LOAD_THREADS sets the pool's size; a value out of range is ignored.
+// Unasked, the pool has a thread for each core the game may run on (held to
+// two, as `taskset -c 6,7` holds it), not for each of the machine's.
 TEST(WorkerPool, ThreadsFromTheEnvironment) {
     const char* was = std::getenv("GLORVANE_LOAD_THREADS");
     const std::string saved = was ? was : "";
@@ -90,6 +130,16 @@ TEST(WorkerPool, ThreadsFromTheEnvironment) {
     EXPECT_LE(fallback, os::WorkerPool::kDefaultMax);
     setenv("GLORVANE_LOAD_THREADS", "99", 1);
     EXPECT_EQ(os::WorkerPool::DefaultCount(), fallback);
+    {
+        const testsupport::ScopedHeldCores two(2);
+        if (two.Held()) {
+            unsetenv("GLORVANE_LOAD_THREADS");
+            EXPECT_EQ(os::WorkerPool::DefaultCount(), 2u) << "held to two cores";
+            EXPECT_EQ(os::WorkerPool().Count(), 2u);
+            setenv("GLORVANE_LOAD_THREADS", "5", 1);
+            EXPECT_EQ(os::WorkerPool::DefaultCount(), 5u) << "asked for, on two cores";
+        }
+    }
     if (was)
         setenv("GLORVANE_LOAD_THREADS", saved.c_str(), 1);
     else

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/os/Cores.h"
+
 namespace gpu {
 namespace {
 
@@ -45,7 +47,7 @@ uint32_t SoftBands::DefaultCount() {
     // large frames (kLargeShare).
     if (const uint32_t asked = AskedCount())
         return asked;
-    return std::clamp(std::thread::hardware_concurrency(), 1u, kLargeThreads);
+    return std::clamp(os::CoresAllowed(), 1u, kLargeThreads);
 }
 
 uint64_t SoftBands::Pixels() const {

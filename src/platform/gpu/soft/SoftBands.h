@@ -49,8 +49,8 @@ public:
     SoftBands(const SoftBands&) = delete;
     SoftBands& operator=(const SoftBands&) = delete;
 
-    // What GLORVANE_SOFT_THREADS asks for (1 to 16), else the cores up to
-    // kLargeThreads.
+    // What GLORVANE_SOFT_THREADS asks for (1 to 16), else the cores the
+    // process may run on (os::CoresAllowed) up to kLargeThreads.
     static uint32_t DefaultCount();
     uint32_t Count() const { return static_cast<uint32_t>(setups_.size()); }
     // The least pixels a frame is shared over the threads at, in a picture of
