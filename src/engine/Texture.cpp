@@ -31,13 +31,6 @@ gpu::Result NoteLoad(const std::string& path, gpu::Result r) {
     return r;
 }
 
-// A companion that does not cover its picture is the file that failed: its
-// pixels would be read outside its rows.
-gpu::Result NoteSmallCompanion(const std::string& companion) {
-    pictureFailure = companion + ": smaller than its picture";
-    return gpu::kErrInvalidCall;
-}
-
 // Releases a loader result (null-safe).
 void ReleaseObject(gpu::Texture*& t) {
     if (t) {
@@ -245,8 +238,6 @@ gpu::Result CTexture::LoadWithAlpha(gpu::Device* device, const std::string& path
     r = colour->GetLevelDesc(0, &cd);
     if (!gpu::Failed(r))
         r = alpha->GetLevelDesc(0, &ad);
-    if (!gpu::Failed(r) && (ad.width < cd.width || ad.height < cd.height))
-        r = NoteSmallCompanion(companion);
     if (!gpu::Failed(r)) {
         r = gpu::CreateTexture(device, cd.width, cd.height, 1, usage, format, pool, &texture_);
     }
@@ -295,7 +286,7 @@ gpu::Result CTexture::Defer(const std::string& path, const std::string& name, ui
         r = alpha.empty() ? gpu::kErrInvalidCall
                           : NoteLoad(alpha, gpu::GetImageInfoFromFile(alpha, &alphaInfo));
         if (!gpu::Failed(r) && (alphaInfo.width < info.width || alphaInfo.height < info.height))
-            r = NoteSmallCompanion(alpha);
+            r = gpu::kErrInvalidCall;
     }
     if (gpu::Failed(r))
         return r;

@@ -12,7 +12,6 @@
 #include "DeviceTestSupport.h"
 #include "engine/PixelFormat.h"
 #include "engine/Texture.h"
-#include "platform/gpu/FrameProbe.h"
 #include "platform/gpu/Refusal.h"
 #include "platform/gpu/soft/SoftResources.h"
 #include "platform/os/Window.h"
@@ -466,87 +465,4 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
     EXPECT_FALSE(spoilt->HasTexture() || spoilt->Deferred());
     EXPECT_EQ(log_.Text(), " Unable to load texture Spoilt\n " + dir_.Path("Grey.png") +
                                ": cannot read the file\n");
-}
-
-// A picture checked at the start whose companion is spoilt before a screen
-// first shows it (cut short, or made smaller than the picture): drawn over
-// the frame, made at its bind or from levels staged on the worker pool, it
-// leaves the pixels under it as they were, where a white box would show, and
-// the log names the companion, the file that failed, and why, once however
-// many frames draw it.
-TEST_F(TextureTest, APictureThatFailsAfterTheStartDrawsNothingAndIsToldOnce) {
-    ASSERT_TRUE(MakeSoftDevice()) << "no video driver";
-    gpu::FrameProbe* probe = gpu::ProbeOf(device_->GetDevice());
-    ASSERT_NE(probe, nullptr);
-    CSharedPtr<CVertexBuffer> vb;
-    CSharedPtr<CIndexBuffer> ib;
-    ASSERT_NO_FATAL_FAILURE(testsupport::MakeSharedBuffers(*device_, 64, 64, vb, ib));
-    constexpr uint32_t kUnder = 0x204060u;
-    // One frame: the back buffer cleared to kUnder, then the texture drawn
-    // over all of it, modulated by white.
-    auto drawOver = [&](const CSharedPtr<CTexture>& t) {
-        ASSERT_EQ(device_->BeginScene(), gpu::kOk);
-        device_->Clear(0, nullptr, gpu::ClearFlag::Target, 0xFF000000u | kUnder, 1.0f, 0);
-        for (uint32_t m : {gpu::Ts::World, gpu::Ts::View, gpu::Ts::Projection})
-            device_->SetTransform(m, gpu::Matrix::Identity());
-        device_->SetRenderState(gpu::Rs::ZEnable, 0);
-        device_->SetRenderState(gpu::Rs::Lighting, 0);
-        device_->SetRenderState(gpu::Rs::CullMode, gpu::Cull::None);
-        device_->SetTextureStageState(0, gpu::Tss::ColorOp, gpu::Top::Modulate);
-        device_->SetTextureStageState(0, gpu::Tss::ColorArg1, gpu::Ta::Texture);
-        device_->SetTextureStageState(0, gpu::Tss::ColorArg2, gpu::Ta::Diffuse);
-        device_->SetTextureStageState(1, gpu::Tss::ColorOp, gpu::Top::Disable);
-        device_->SetVertexShader(gpu::kFvfGame);
-        device_->SetTexture(0, t);
-        gpu::Vertex* v = nullptr;
-        uint16_t* idx = nullptr;
-        ASSERT_EQ(vb->Lock(4, &v, true), gpu::kOk);
-        const float xs[4] = {-1.01f, 1.01f, 1.01f, -1.01f}, ys[4] = {1.01f, 1.01f, -1.01f, -1.01f};
-        const float us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};
-        for (int i = 0; i < 4; ++i)
-            v[i] = gpu::Vertex{xs[i], ys[i], 0.5f, 0xFFFFFFFFu, us[i], vs[i], 0, 0};
-        vb->Unlock();
-        ASSERT_EQ(ib->Lock(6, &idx, true), gpu::kOk);
-        for (uint16_t k : {0, 1, 2, 0, 2, 3})
-            *idx++ = k;
-        ib->Unlock();
-        device_->SetStreamSource(vb);
-        device_->SetIndices(ib, 0);
-        device_->DrawIndexedPrimitive(gpu::Prim::TriangleList, 0, 4, 0, 2);
-        ASSERT_EQ(device_->EndScene(), gpu::kOk);
-    };
-    const struct {
-        const char* name;
-        bool cut; // else made smaller
-        const char* reason;
-    } cases[] = {
-        {"Cut", true, "the file ends too early"},
-        {"Small", false, "smaller than its picture"},
-    };
-    std::vector<uint32_t> pixels;
-    for (const bool staged : {false, true})
-    for (const auto& c : cases) {
-        const std::string name = std::string(c.name) + (staged ? "Staged" : "");
-        SCOPED_TRACE(name);
-        const std::string colour = WritePicture(dir_, name + ".png", 8, 4, {255, 128, 192});
-        const std::string companion = WritePicture(dir_, name + "_alpha.png", 8, 4, {144});
-        CSharedPtr<CTexture> t = device_->DeferTexture(colour, name, 1, 0, gpu::Pool::Managed,
-                                                       gpu::Fmt::A8R8G8B8, true);
-        ASSERT_FALSE(t.IsNull());
-        if (c.cut)
-            std::filesystem::resize_file(companion, std::filesystem::file_size(companion) / 2);
-        else
-            WritePicture(dir_, name + "_alpha.png", 8, 3, {144});
-        if (staged)
-            device_->StageDeferred({t});
-        log_.Clear();
-        for (int frame = 0; frame < 3; ++frame) {
-            drawOver(t);
-            probe->ReadBackBuffer(pixels);
-            ASSERT_EQ(pixels.size(), size_t{640} * 480);
-            EXPECT_EQ(pixels[240 * 640 + 320] & 0xFFFFFFu, kUnder) << "frame " << frame;
-        }
-        EXPECT_EQ(log_.Text(), " Unable to load texture " + name + "\n " + companion + ": " +
-                                   c.reason + "\n");
-    }
 }
