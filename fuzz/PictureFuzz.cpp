@@ -1,11 +1,23 @@
-// One picture decoder per target (chosen at build time by GV_PICTURE_DECODER):
-// any bytes must decode or fail cleanly, and a picture that decodes must hold
-// exactly the pixels its size says.
+// One picture decoder per target (chosen at build time by GV_PICTURE_DECODER,
+// with its header reader GV_PICTURE_INFO): any bytes must decode or fail
+// cleanly, a picture that decodes must hold exactly the pixels its size says,
+// and the header reader must agree with the decoder: what it refuses the
+// decoder refuses, and of what both take, the size and channels are the same.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/image/Image.h"
+
+namespace {
+
+[[noreturn]] void Fail(int line, const char* reason) {
+    std::fprintf(stderr, "%s:%d: %s\n", __FILE__, line, reason);
+    std::abort();
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     img::Image picture;
@@ -13,9 +25,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (e == img::DecodeError::None) {
         if (picture.width <= 0 || picture.height <= 0 ||
             picture.rgba.size() != size_t(picture.width) * size_t(picture.height) * 4)
-            std::abort();
+            Fail(__LINE__, "the decoded picture's pixels do not match its size");
     } else if (!picture.rgba.empty() || picture.width != 0) {
-        std::abort(); // a failure leaves no half picture behind
+        Fail(__LINE__, "a failed decode left a half picture behind");
+    }
+    img::Info info;
+    const img::DecodeError read = img::GV_PICTURE_INFO(data, size, info);
+    if (read != img::DecodeError::None) {
+        if (e == img::DecodeError::None)
+            Fail(__LINE__, "the header reader refused a picture the decoder takes");
+        if (info.width != 0 || info.height != 0)
+            Fail(__LINE__, "a refused header left a size behind");
+    } else if (e == img::DecodeError::None &&
+               (info.width != picture.width || info.height != picture.height ||
+                info.hasAlpha != picture.hasAlpha || info.grey != picture.grey ||
+                info.format != picture.format)) {
+        Fail(__LINE__, "the header reader and the decoder disagree on size or channels");
     }
     return 0;
 }

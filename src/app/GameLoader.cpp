@@ -33,11 +33,9 @@
 #include "engine/TextSprite.h"
 #include "engine/Texture.h"
 #include "engine/VertexBuffer.h"
-#include "platform/image/DecodeAhead.h"
 #include "platform/os/GameFolders.h"
 #include "platform/os/Path.h"
 #include "platform/os/Window.h"
-#include "platform/os/WorkerPool.h"
 #include "platform/sound/Audio.h"
 #include "playerdata/ProfileSettings.h"
 #include "playfield/CapSlot.h"
@@ -262,12 +260,6 @@ bool CGameLoader::LoadingStep() {
 int32_t CGameLoader::LoadGameTextures() {
     CRenderDevice& device = *Res.Device;
     const std::string& gfx = Res.Paths.GfxPath;
-    std::vector<std::string> files;
-    for (const NamedTexture& t : kGameTextures) {
-        const std::string path = FindPicture(gfx, t.file);
-        AddPictureFiles(files, path, FileExists(CTexture::CompanionPath(path)));
-    }
-    const img::DecodeAhead ahead(os::WorkerPool::Shared(), files);
     for (const NamedTexture& t : kGameTextures) {
         CSharedPtr<CTexture> texture = LoadPicture(device, gfx, t.file, t.name);
         if (texture.IsNull())

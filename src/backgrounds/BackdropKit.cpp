@@ -15,9 +15,7 @@
 #include "engine/SpriteQuad.h"
 #include "engine/Texture.h"
 #include "engine/VertexBuffer.h"
-#include "platform/image/DecodeAhead.h"
 #include "platform/os/TextFile.h"
-#include "platform/os/WorkerPool.h"
 
 namespace backdrop {
 
@@ -99,17 +97,6 @@ CSharedPtr<CTexture> LoadSlot(CRenderDevice& device, const std::string& name,
     return CSharedPtr<CTexture>();
 }
 
-// The picture files of the slots whose textures are not registered yet.
-std::vector<std::string> FilesToLoad(const CRenderDevice& device, const std::string& folder,
-                                     const std::vector<TextureSlot>& slots) {
-    std::vector<std::string> files;
-    for (const TextureSlot& s : slots)
-        if (device.FindTexture(s.name) < 0)
-            AddPictureFiles(files, folder + s.file,
-                            s.loader == Loader::WithAlpha || s.loader == Loader::WithAlphaOneBit);
-    return files;
-}
-
 } // namespace
 
 CSharedPtr<CTexture> ShareOrLoad(CRenderDevice& device, const std::string& name,
@@ -126,7 +113,6 @@ CSharedPtr<CTexture> ShareOrLoad(CRenderDevice& device, const std::string& name,
 
 bool LoadEach(CRenderDevice& device, const std::string& folder,
               const std::vector<TextureSlot>& slots) {
-    const img::DecodeAhead ahead(os::WorkerPool::Shared(), FilesToLoad(device, folder, slots));
     // Checked one by one, then made side by side on the worker pool (their
     // levels, and what the draw clipper needs of them), so that neither the
     // switch nor the backdrop's first frame works through them on this thread.
@@ -153,8 +139,7 @@ bool LoadEach(CRenderDevice& device, const std::string& folder,
 
 void StageEach(CRenderDevice& device, const std::string& folder,
                const std::vector<TextureSlot>& slots) {
-    // Their pictures are checked as a load checks them, decoded side by side.
-    const img::DecodeAhead ahead(os::WorkerPool::Shared(), FilesToLoad(device, folder, slots));
+    // Their pictures are checked as a load checks them, from their headers.
     std::vector<CSharedPtr<CTexture>> staged;
     device.DeferLoadsInto(&staged);
     for (const TextureSlot& s : slots)

@@ -6,8 +6,6 @@
 #include "engine/ObjectLog.h"
 #include "engine/RenderDevice.h"
 #include "engine/Texture.h"
-#include "platform/image/DecodeAhead.h"
-#include "platform/os/WorkerPool.h"
 #include "playfield/CapsManager.h"
 
 namespace caps {
@@ -59,12 +57,6 @@ int CCapsManager::LoadTextures(const std::string& gfxFolder) {
                                   gpu::Fmt::Unknown);
     };
 
-    std::vector<std::string> files;
-    for (int i = 0; i < caps::kTextureCount; ++i)
-        AddPictureFiles(files, gfxFolder + caps::kTextureFiles[i], false);
-    for (const char* file : {caps::kCursorLightFile, caps::kChainFile, caps::kChainFile})
-        AddPictureFiles(files, gfxFolder + file, false);
-    const img::DecodeAhead ahead(os::WorkerPool::Shared(), files);
     for (int i = 0; i < caps::kTextureCount; ++i) {
         const char* file = caps::kTextureFiles[i];
         CSharedPtr<CTexture> texture = load(file);

@@ -15,10 +15,8 @@
 #include "engine/TextTokenizer.h"
 #include "engine/Texture.h"
 #include "platform/gpu/Gpu.h"
-#include "platform/image/DecodeAhead.h"
 #include "platform/image/Image.h"
 #include "platform/os/Path.h"
-#include "platform/os/WorkerPool.h"
 #include "playerdata/ProfileList.h"
 #include "ui/UxForm.h"
 #include "ui/UxFormFile.h"
@@ -191,7 +189,6 @@ int32_t CScreensManager::LoadTextureList(const std::string& path) {
         int32_t line = 0;
     };
     std::vector<Entry> list;
-    std::vector<std::string> files;
     std::string entry[4];
     for (;;) {
         int n = 0;
@@ -211,12 +208,11 @@ int32_t CScreensManager::LoadTextureList(const std::string& path) {
                 entry[3].front() == 'p',
                 std::clamp(std::atoi(entry[3].c_str()), 0, kMaxMipLevels),
                 tokens.LineNumber()};
-        AddPictureFiles(files, e.file, e.companion);
         list.push_back(std::move(e));
     }
-    // Every picture is checked now, so that a bad one stops the start as
-    // ever; its texture is made when a screen first draws it.
-    const img::DecodeAhead ahead(os::WorkerPool::Shared(), files);
+    // Every picture is checked now, from its headers, so that a bad one
+    // stops the start as ever; its texture is made when a screen first
+    // draws it.
     for (const Entry& e : list) {
         const uint32_t format =
             e.companion ? Device->ChooseFormat(CRenderDevice::CompanionFormats(e.alpha))

@@ -3,8 +3,6 @@
 #include "engine/ObjectLog.h"
 #include "engine/RenderDevice.h"
 #include "engine/Texture.h"
-#include "platform/image/DecodeAhead.h"
-#include "platform/os/WorkerPool.h"
 #include "totems/TotemKinds.h"
 #include "totems/TotemPanel.h"
 
@@ -74,10 +72,6 @@ bool CTotemPanel::LoadTextures(const std::string& folder) {
         {"TotemContour.png", Load::Candidates, kOneLevel, &TexContour},
     };
     CRenderDevice& device = *Device;
-    std::vector<std::string> files;
-    for (const PanelPicture& p : pictures)
-        AddPictureFiles(files, folder + p.File, p.How == Load::Alpha);
-    const img::DecodeAhead ahead(os::WorkerPool::Shared(), files);
     for (const PanelPicture& p : pictures) {
         const std::string path = folder + p.File;
         const std::string name = NameOf(p.File);

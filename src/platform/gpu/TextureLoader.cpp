@@ -39,7 +39,11 @@ Result Decode(const std::string& path, img::Image& out) {
     return ToResult(img::DecodeFile(os::ResolveReadPath(path), out));
 }
 
-void FillInfo(const img::Image& im, ImageInfo* info) {
+img::Info InfoOf(const img::Image& im) {
+    return {im.width, im.height, im.hasAlpha, im.grey, im.format};
+}
+
+void FillInfo(const img::Info& im, ImageInfo* info) {
     if (!info)
         return;
     info->width = static_cast<uint32_t>(im.width);
@@ -391,7 +395,7 @@ Result CreateTextureFromFileEx(Device* device, const std::string& path, uint32_t
     img::Image im;
     if (Result r = Decode(path, im); Failed(r))
         return r;
-    FillInfo(im, info);
+    FillInfo(InfoOf(im), info);
     return TextureFromImage(OnDevice(device, usage, pool), im, width, height, mipLevels, format,
                             filter, colorKey, out);
 }
@@ -426,8 +430,8 @@ Result CreateTextureFromStaging(Device* device, Texture* staging, uint32_t usage
 
 Result GetImageInfoFromFile(const std::string& path, ImageInfo* info) {
     ClearRefusal();
-    img::Image im;
-    if (Result r = Decode(path, im); Failed(r))
+    img::Info im;
+    if (Result r = ToResult(img::ReadFileInfo(os::ResolveReadPath(path), im)); Failed(r))
         return r;
     FillInfo(im, info);
     return kOk;
@@ -451,7 +455,7 @@ Result CreateTextureFromFileInMemoryEx(Device* device, const void* data, size_t 
     img::Image im;
     if (Result r = ToResult(img::Decode(static_cast<const uint8_t*>(data), size, im)); Failed(r))
         return r;
-    FillInfo(im, info);
+    FillInfo(InfoOf(im), info);
     return TextureFromImage(OnDevice(device, usage, pool), im, width, height, mipLevels, format,
                             filter, colorKey, out);
 }
@@ -507,7 +511,7 @@ Result LoadSurfaceFromFile(Surface* surface, const Rect* dstRect, const std::str
             return Refuse("LoadSurfaceFromFile: the picture's rectangle is empty or leaves it");
         src = *srcRect;
     }
-    FillInfo(im, info);
+    FillInfo(InfoOf(im), info);
     View part = PartOf(im, src);
     Pixels keyed, scaled;
     if (colorKey != 0) {

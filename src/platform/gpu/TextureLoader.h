@@ -50,8 +50,11 @@ Result CreateStagingTextureFromFile(const std::string& path, uint32_t mipLevels,
 Result CreateTextureFromStaging(Device* device, Texture* staging, uint32_t usage, uint32_t pool,
                                 Texture** out);
 
-// The description a picture file gives a texture load (info), found as such a
-// load finds it, with the same results and LastDecodeError, but no texture.
+// The description a picture file gives a texture load (info), read from its
+// headers without decoding its pixels (img::ReadFileInfo): the results and
+// LastDecodeError a load gives for a missing, unreadable, unknown or
+// unsupported file or one cut short, but a picture whose compressed data is
+// damaged passes here and fails at its load.
 Result GetImageInfoFromFile(const std::string& path, ImageInfo* info);
 
 // Why the latest picture this thread tried to decode was refused (missing file,

@@ -51,12 +51,20 @@ struct Channel {
     }
 };
 
-} // namespace
+// What the headers say of the pixels, checked as far as they can be.
+struct BmpLayout {
+    int64_t width = 0, height = 0;
+    bool topDown = false;
+    uint16_t bitCount = 0;
+    uint64_t pixelOffset = 0, tableStart = 0, stride = 0;
+    Channel red, green, blue, alpha;
+    bool alphaPossible = false;
+    uint32_t paletteSize = 0;
+};
 
-DecodeError DecodeBmp(const uint8_t* data, size_t size, Image& out) {
+DecodeError ParseBmp(const uint8_t* data, size_t size, BmpLayout& l) {
     using detail::Le16;
     using detail::Le32;
-    out = Image{};
     if (size < kFileHeaderSize + 4)
         return DecodeError::Truncated;
     if (data[0] != 'B' || data[1] != 'M')
@@ -112,14 +120,18 @@ DecodeError DecodeBmp(const uint8_t* data, size_t size, Image& out) {
     // A negative height stores the rows top to bottom.
     const bool topDown = rawHeight < 0;
     const int64_t height = topDown ? -rawHeight : rawHeight;
+    l.width = width;
+    l.height = height;
+    l.topDown = topDown;
+    l.bitCount = bitCount;
     if (DecodeError e = detail::CheckDimensions(width, height); e != DecodeError::None)
         return e;
 
     // Channel masks live in the header from 52 bytes on; after a 40-byte header
     // they follow it, ahead of any colour table.
     uint64_t tableStart = kFileHeaderSize + headerSize;
-    Channel red, green, blue, alpha;
-    bool alphaPossible = false;
+    Channel &red = l.red, &green = l.green, &blue = l.blue, &alpha = l.alpha;
+    bool& alphaPossible = l.alphaPossible;
     if (bitCount == 32) {
         uint32_t masks[4] = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
         if (compression != kRgb) {
@@ -145,8 +157,7 @@ DecodeError DecodeBmp(const uint8_t* data, size_t size, Image& out) {
 
     // The colour table holds as many entries as declared (256 when none are),
     // cut to what fits between the headers and the pixels.
-    uint8_t palette[256][4] = {};
-    uint32_t paletteSize = 0;
+    uint32_t& paletteSize = l.paletteSize;
     if (bitCount == 8) {
         if (colorsUsed > 256)
             return DecodeError::Corrupt;
@@ -161,15 +172,70 @@ DecodeError DecodeBmp(const uint8_t* data, size_t size, Image& out) {
     const uint64_t stride = (uint64_t(width) * bitCount + 31) / 32 * 4;
     if (pixelOffset > size || size - pixelOffset < stride * uint64_t(height))
         return DecodeError::Truncated;
+    l.pixelOffset = pixelOffset;
+    l.tableStart = tableStart;
+    l.stride = stride;
+    return DecodeError::None;
+}
 
+bool GreyPalette(const uint8_t* data, const BmpLayout& l) {
     bool allGrey = true;
+    for (uint32_t i = 0; i < l.paletteSize; ++i) {
+        const uint8_t* e = data + l.tableStart + 4 * i;
+        allGrey = allGrey && e[0] == e[1] && e[1] == e[2];
+    }
+    return allGrey;
+}
+
+} // namespace
+
+DecodeError ReadBmpInfo(const uint8_t* data, size_t size, Info& out) {
+    out = Info{};
+    BmpLayout l;
+    if (DecodeError e = ParseBmp(data, size, l); e != DecodeError::None)
+        return e;
+    // The pixels are only looked over for what the decoder refuses in them
+    // (a palette index past the table) and for any alpha at all.
+    bool anyAlpha = false;
+    for (int64_t row = 0; row < l.height; ++row) {
+        const uint8_t* src = data + l.pixelOffset + uint64_t(row) * l.stride;
+        if (l.bitCount == 8) {
+            for (int64_t x = 0; x < l.width; ++x)
+                if (src[x] >= l.paletteSize)
+                    return DecodeError::Corrupt;
+        } else if (l.bitCount == 32 && l.alphaPossible && !anyAlpha) {
+            for (int64_t x = 0; x < l.width && !anyAlpha; ++x)
+                anyAlpha = l.alpha.Get(detail::Le32(src + 4 * x)) != 0;
+        }
+    }
+    out.width = int(l.width);
+    out.height = int(l.height);
+    out.format = FileFormat::Bmp;
+    out.hasAlpha = l.bitCount == 32 && l.alphaPossible && anyAlpha;
+    out.grey = l.bitCount == 8 && GreyPalette(data, l);
+    return DecodeError::None;
+}
+
+DecodeError DecodeBmp(const uint8_t* data, size_t size, Image& out) {
+    using detail::Le32;
+    out = Image{};
+    BmpLayout l;
+    if (DecodeError e = ParseBmp(data, size, l); e != DecodeError::None)
+        return e;
+    const int64_t width = l.width, height = l.height;
+    const bool topDown = l.topDown;
+    const uint16_t bitCount = l.bitCount;
+    const uint64_t pixelOffset = l.pixelOffset, tableStart = l.tableStart, stride = l.stride;
+    const uint32_t paletteSize = l.paletteSize;
+    const Channel &red = l.red, &green = l.green, &blue = l.blue, &alpha = l.alpha;
+    const bool alphaPossible = l.alphaPossible;
+    uint8_t palette[256][4] = {};
     for (uint32_t i = 0; i < paletteSize; ++i) {
         const uint8_t* e = data + tableStart + 4 * i;
         palette[i][0] = e[2];
         palette[i][1] = e[1];
         palette[i][2] = e[0];
         palette[i][3] = 255;
-        allGrey = allGrey && e[0] == e[1] && e[1] == e[2];
     }
 
     if (DecodeError e = detail::AllocatePixels(out, int(width), int(height), FileFormat::Bmp);
@@ -223,7 +289,7 @@ DecodeError DecodeBmp(const uint8_t* data, size_t size, Image& out) {
                 out.rgba[i] = 255;
         }
     }
-    out.grey = bitCount == 8 && allGrey;
+    out.grey = bitCount == 8 && GreyPalette(data, l);
     return DecodeError::None;
 }
 

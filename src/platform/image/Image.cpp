@@ -78,21 +78,48 @@ FileFormat SniffFormat(const uint8_t* data, size_t size) {
     return FileFormat::Unknown;
 }
 
-DecodeError Decode(const uint8_t* data, size_t size, Image& out) {
+namespace {
+
+// Hands the file image to the reader of the format found from its content;
+// Unknown when none is found (with `out` reset).
+template <typename Out>
+using Reader = DecodeError (*)(const uint8_t*, size_t, Out&);
+
+template <typename Out>
+DecodeError ByFormat(const uint8_t* data, size_t size, Out& out, Reader<Out> bmp, Reader<Out> jpeg,
+                     Reader<Out> tga, Reader<Out> png) {
     switch (SniffFormat(data, size)) {
     case FileFormat::Png:
-        return DecodePng(data, size, out);
+        return png(data, size, out);
     case FileFormat::Jpg:
-        return DecodeJpeg(data, size, out);
+        return jpeg(data, size, out);
     case FileFormat::Bmp:
-        return DecodeBmp(data, size, out);
+        return bmp(data, size, out);
     case FileFormat::Tga:
-        return DecodeTga(data, size, out);
+        return tga(data, size, out);
     case FileFormat::Unknown:
         break;
     }
-    out = Image{};
+    out = Out{};
     return DecodeError::UnknownFormat;
+}
+
+} // namespace
+
+DecodeError Decode(const uint8_t* data, size_t size, Image& out) {
+    return ByFormat(data, size, out, DecodeBmp, DecodeJpeg, DecodeTga, DecodePng);
+}
+
+DecodeError ReadInfo(const uint8_t* data, size_t size, Info& out) {
+    return ByFormat(data, size, out, ReadBmpInfo, ReadJpegInfo, ReadTgaInfo, ReadPngInfo);
+}
+
+DecodeError ReadFileInfo(const std::string& path, Info& out) {
+    out = Info{};
+    std::vector<uint8_t> bytes;
+    if (const DecodeError e = ReadPictureFile(path, bytes); e != DecodeError::None)
+        return e;
+    return ReadInfo(bytes.data(), bytes.size(), out);
 }
 
 DecodeError DecodeFile(const std::string& path, Image& out) {

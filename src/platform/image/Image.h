@@ -19,6 +19,16 @@ struct Image {
     FileFormat format = FileFormat::Unknown;
 };
 
+// What loading a picture needs to know before its pixels: its size and the
+// channels it carries, as the decoded Image would give them.
+struct Info {
+    int width = 0;
+    int height = 0;
+    bool hasAlpha = false;
+    bool grey = false;
+    FileFormat format = FileFormat::Unknown;
+};
+
 enum class DecodeError {
     None,
     Open,
@@ -56,6 +66,22 @@ DecodeError Decode(const uint8_t* data, size_t size, Image& out);
 // /dev/zero has no end to read to), and none of more than kMaxFileBytes
 // (FileTooLarge).
 DecodeError DecodeFile(const std::string& path, Image& out);
+
+// The Info of a file image without decoding its pixels: its headers are
+// checked as the decoder checks them, and its body as far as that is cheap
+// (PNG's chunks walked by their lengths to the end, JPEG's end marker looked
+// for, TGA's run-length packets counted, BMP's sizes and palette indices). A
+// picture refused here is one Decode refuses, with the same error where the
+// fault is in what was checked; one accepted here may still fail to decode
+// where its compressed data is damaged. On failure `out` is left empty.
+DecodeError ReadInfo(const uint8_t* data, size_t size, Info& out);
+// The same from a file, read as DecodeFile reads it (regular files only, none
+// of more than kMaxFileBytes).
+DecodeError ReadFileInfo(const std::string& path, Info& out);
+DecodeError ReadPngInfo(const uint8_t* data, size_t size, Info& out);
+DecodeError ReadJpegInfo(const uint8_t* data, size_t size, Info& out);
+DecodeError ReadTgaInfo(const uint8_t* data, size_t size, Info& out);
+DecodeError ReadBmpInfo(const uint8_t* data, size_t size, Info& out);
 
 // One decoder per format. Data that ends early gives Truncated, a broken or
 // inconsistent header or pixel stream Corrupt, a valid file using a feature we

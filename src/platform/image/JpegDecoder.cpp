@@ -1,6 +1,7 @@
 // JPEG through libjpeg: greyscale and YCbCr/RGB colour pictures. libjpeg reports
 // errors through an error manager that longjmps back; the calls into it sit in
 // small functions that own nothing with a destructor.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -171,11 +172,9 @@ DecodeError ReadRows(JpegReader& r, uint8_t* row, Image& out) {
     return Finish(r) ? DecodeError::None : ErrorCode(r);
 }
 
-} // namespace
-
-DecodeError DecodeJpeg(const uint8_t* data, size_t size, Image& out) {
-    out = Image{};
-    JpegReader r;
+// Everything the decoder checks before its first row: the markers up to the
+// first scan, the size, the colour space and the output it would give.
+DecodeError OpenJpeg(JpegReader& r, const uint8_t* data, size_t size) {
     r.cinfo.err = jpeg_std_error(&r.errors);
     r.errors.error_exit = OnError;
     r.errors.output_message = OnMessage;
@@ -203,12 +202,60 @@ DecodeError DecodeJpeg(const uint8_t* data, size_t size, Image& out) {
     default: // CMYK, YCCK and unknown component layouts
         return DecodeError::Unsupported;
     }
+    return DecodeError::None;
+}
+
+// The output size and channels the decompression would give, as it checks them.
+bool OutputAsDeclared(const JpegReader& r) {
+    const bool grey = r.cinfo.out_color_space == JCS_GRAYSCALE;
+    return r.cinfo.output_width == r.cinfo.image_width &&
+           r.cinfo.output_height == r.cinfo.image_height &&
+           r.cinfo.output_components == (grey ? 1 : 3);
+}
+
+bool CalcOutput(JpegReader& r) {
+    if (setjmp(r.jump))
+        return false;
+    jpeg_calc_output_dimensions(&r.cinfo);
+    return true;
+}
+
+} // namespace
+
+DecodeError ReadJpegInfo(const uint8_t* data, size_t size, Info& out) {
+    out = Info{};
+    JpegReader r;
+    if (DecodeError e = OpenJpeg(r, data, size); e != DecodeError::None)
+        return e;
+    if (!CalcOutput(r))
+        return ErrorCode(r);
+    if (!OutputAsDeclared(r))
+        return DecodeError::Corrupt;
+    // The decoder reads on to the end-of-image marker; a file without one
+    // after its first scan's header is cut short.
+    static constexpr uint8_t kEnd[2] = {0xFF, 0xD9};
+    const uint8_t* from = r.cinfo.src->next_input_byte;
+    const uint8_t* end = data + size;
+    if (std::search(from, end, kEnd, kEnd + 2) == end)
+        return DecodeError::Truncated;
+    out.width = int(r.cinfo.image_width);
+    out.height = int(r.cinfo.image_height);
+    out.format = FileFormat::Jpg;
+    out.grey = r.cinfo.out_color_space == JCS_GRAYSCALE;
+    return DecodeError::None;
+}
+
+DecodeError DecodeJpeg(const uint8_t* data, size_t size, Image& out) {
+    out = Image{};
+    JpegReader r;
+    if (DecodeError e = OpenJpeg(r, data, size); e != DecodeError::None)
+        return e;
     if (!Start(r))
         return ErrorCode(r);
-    const bool grey = r.cinfo.out_color_space == JCS_GRAYSCALE;
-    if (r.cinfo.output_width != width || r.cinfo.output_height != height ||
-        r.cinfo.output_components != (grey ? 1 : 3))
+    if (!OutputAsDeclared(r))
         return DecodeError::Corrupt;
+    const bool grey = r.cinfo.out_color_space == JCS_GRAYSCALE;
+    const uint64_t width = r.cinfo.image_width, height = r.cinfo.image_height;
 
     std::vector<uint8_t> row;
     try {

@@ -138,18 +138,16 @@ DecodeError ReadSequential(PngReader& r, const HeaderInfo& h, Image& out) {
     return DecodeError::None;
 }
 
-} // namespace
-
-DecodeError DecodePng(const uint8_t* data, size_t size, Image& out) {
-    out = Image{};
+// Everything the decoder checks before its first row: the signature, the
+// chunks up to the pixels, the size, and the expansion to RGBA8.
+DecodeError OpenPng(PngReader& r, HeaderInfo& h) {
     static constexpr uint8_t kSignature[kSignatureSize] = {0x89, 'P',  'N',  'G',
                                                            '\r', '\n', 0x1A, '\n'};
-    if (size > 0 && std::memcmp(data, kSignature, size < kSignatureSize ? size : kSignatureSize))
+    const size_t size = r.size;
+    if (size > 0 && std::memcmp(r.data, kSignature, size < kSignatureSize ? size : kSignatureSize))
         return DecodeError::Corrupt;
     if (size < kSignatureSize)
         return DecodeError::Truncated;
-
-    PngReader r(data, size);
     r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
     if (!r.png)
         return DecodeError::TooLarge;
@@ -158,7 +156,6 @@ DecodeError DecodePng(const uint8_t* data, size_t size, Image& out) {
         return DecodeError::TooLarge;
     png_set_read_fn(r.png, &r, ReadData);
 
-    HeaderInfo h;
     if (!ReadHeader(r, h))
         return r.truncated ? DecodeError::Truncated : DecodeError::Corrupt;
     if (DecodeError e = detail::CheckDimensions(h.width, h.height); e != DecodeError::None)
@@ -167,6 +164,61 @@ DecodeError DecodePng(const uint8_t* data, size_t size, Image& out) {
         return DecodeError::Truncated;
     if (png_get_rowbytes(r.png, r.info) != size_t(h.width) * 4)
         return DecodeError::Unsupported;
+    return DecodeError::None;
+}
+
+uint32_t Be32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// Steps from chunk to chunk by their lengths up to the end chunk, as the
+// decoder reads them, without inflating anything: a file cut short is known
+// before its pixels are.
+DecodeError WalkChunks(const uint8_t* data, size_t size) {
+    constexpr uint32_t kMaxLength = 0x7FFFFFFF; // the format's own bound
+    size_t pos = kSignatureSize;
+    for (;;) {
+        if (size - pos < 8)
+            return DecodeError::Truncated;
+        const uint32_t length = Be32(data + pos);
+        if (length > kMaxLength)
+            return DecodeError::Corrupt;
+        if (size - pos - 8 < uint64_t(length) + 4) // the data and its CRC
+            return DecodeError::Truncated;
+        if (std::memcmp(data + pos + 4, "IEND", 4) == 0)
+            return DecodeError::None;
+        pos += 12 + size_t(length);
+    }
+}
+
+void DescribePng(const HeaderInfo& h, Info& out) {
+    out.width = int(h.width);
+    out.height = int(h.height);
+    out.format = FileFormat::Png;
+    out.grey = !(h.colorType & PNG_COLOR_MASK_COLOR);
+    out.hasAlpha = (h.colorType & PNG_COLOR_MASK_ALPHA) || h.transparency;
+}
+
+} // namespace
+
+DecodeError ReadPngInfo(const uint8_t* data, size_t size, Info& out) {
+    out = Info{};
+    PngReader r(data, size);
+    HeaderInfo h;
+    if (DecodeError e = OpenPng(r, h); e != DecodeError::None)
+        return e;
+    if (DecodeError e = WalkChunks(data, size); e != DecodeError::None)
+        return e;
+    DescribePng(h, out);
+    return DecodeError::None;
+}
+
+DecodeError DecodePng(const uint8_t* data, size_t size, Image& out) {
+    out = Image{};
+    PngReader r(data, size);
+    HeaderInfo h;
+    if (DecodeError e = OpenPng(r, h); e != DecodeError::None)
+        return e;
 
     DecodeError e = png_get_interlace_type(r.png, r.info) == PNG_INTERLACE_NONE
                         ? ReadSequential(r, h, out)
@@ -177,8 +229,10 @@ DecodeError DecodePng(const uint8_t* data, size_t size, Image& out) {
         out = Image{};
         return r.truncated ? DecodeError::Truncated : e;
     }
-    out.grey = !(h.colorType & PNG_COLOR_MASK_COLOR);
-    out.hasAlpha = (h.colorType & PNG_COLOR_MASK_ALPHA) || h.transparency;
+    Info info;
+    DescribePng(h, info);
+    out.grey = info.grey;
+    out.hasAlpha = info.hasAlpha;
     return DecodeError::None;
 }
 

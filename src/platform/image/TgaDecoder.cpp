@@ -192,11 +192,23 @@ bool detail::LooksLikeTga(const uint8_t* data, size_t size) {
     }
 }
 
-DecodeError DecodeTga(const uint8_t* data, size_t size, Image& out) {
-    out = Image{};
+namespace {
+
+// What the header says of the pixels, checked as far as it can be.
+struct TgaLayout {
+    Header h;
+    bool rle = false;
+    int attributeBits = 0;
+    PixelKind kind = PixelKind::Grey8;
+    size_t bytesPerPixel = 1;
+    uint64_t pixelStart = 0, pixelCount = 0;
+};
+
+DecodeError ParseTga(const uint8_t* data, size_t size, TgaLayout& l) {
     if (size < kHeaderSize)
         return DecodeError::Truncated;
     const Header h = ReadHeader(data);
+    l.h = h;
 
     if (h.colorMapType > 1)
         return DecodeError::Corrupt;
@@ -216,34 +228,32 @@ DecodeError DecodeTga(const uint8_t* data, size_t size, Image& out) {
     if (h.descriptor & kDescInterleave)
         return DecodeError::Unsupported;
 
-    const bool rle = h.type == kRleTrueColor || h.type == kRleGrey;
-    const int attributeBits = h.descriptor & kDescAttributeBits;
-    PixelKind kind;
-    size_t bytesPerPixel;
+    l.rle = h.type == kRleTrueColor || h.type == kRleGrey;
+    l.attributeBits = h.descriptor & kDescAttributeBits;
     if (h.type == kGrey || h.type == kRleGrey) {
         if (h.depth == 16)
             return DecodeError::Unsupported; // grey with alpha
         if (h.depth != 8)
             return DecodeError::Corrupt;
-        kind = PixelKind::Grey8;
-        bytesPerPixel = 1;
+        l.kind = PixelKind::Grey8;
+        l.bytesPerPixel = 1;
     } else {
         switch (h.depth) {
         case 15:
-            kind = PixelKind::Rgb15;
-            bytesPerPixel = 2;
+            l.kind = PixelKind::Rgb15;
+            l.bytesPerPixel = 2;
             break;
         case 16:
-            kind = attributeBits > 0 ? PixelKind::Argb16 : PixelKind::Rgb15;
-            bytesPerPixel = 2;
+            l.kind = l.attributeBits > 0 ? PixelKind::Argb16 : PixelKind::Rgb15;
+            l.bytesPerPixel = 2;
             break;
         case 24:
-            kind = PixelKind::Rgb24;
-            bytesPerPixel = 3;
+            l.kind = PixelKind::Rgb24;
+            l.bytesPerPixel = 3;
             break;
         case 32:
-            kind = PixelKind::Argb32;
-            bytesPerPixel = 4;
+            l.kind = PixelKind::Argb32;
+            l.bytesPerPixel = 4;
             break;
         default:
             return DecodeError::Corrupt;
@@ -260,13 +270,79 @@ DecodeError DecodeTga(const uint8_t* data, size_t size, Image& out) {
             return DecodeError::Corrupt;
         colorMapBytes = uint64_t(h.colorMapLength) * ((h.colorMapEntryBits + 7u) / 8u);
     }
-    const uint64_t pixelStart = kHeaderSize + uint64_t(h.idLength) + colorMapBytes;
-    const uint64_t pixelCount = uint64_t(h.width) * h.height;
+    l.pixelStart = kHeaderSize + uint64_t(h.idLength) + colorMapBytes;
+    l.pixelCount = uint64_t(h.width) * h.height;
     // The least data the pixels can take: raw, or one full packet per 128 pixels.
-    const uint64_t minPixelBytes =
-        rle ? (pixelCount + 127) / 128 * (1 + bytesPerPixel) : pixelCount * bytesPerPixel;
-    if (pixelStart > size || size - pixelStart < minPixelBytes)
+    const uint64_t minPixelBytes = l.rle ? (l.pixelCount + 127) / 128 * (1 + l.bytesPerPixel)
+                                         : l.pixelCount * l.bytesPerPixel;
+    if (l.pixelStart > size || size - l.pixelStart < minPixelBytes)
         return DecodeError::Truncated;
+    return DecodeError::None;
+}
+
+// Whether a 32-bit picture's alpha bytes are anything but zero, found by
+// stepping over its pixels (and run-length packets) without decoding them, as
+// the decoder would meet them: damaged packets fail as they fail there.
+DecodeError SurveyAlpha(const uint8_t* data, size_t size, const TgaLayout& l, bool& anyAlpha) {
+    const size_t bpp = l.bytesPerPixel;
+    const bool argb32 = l.kind == PixelKind::Argb32;
+    size_t pos = size_t(l.pixelStart);
+    anyAlpha = false;
+    if (!l.rle) {
+        for (uint64_t i = 0; argb32 && i < l.pixelCount && !anyAlpha; ++i, pos += bpp)
+            anyAlpha = data[pos + 3] != 0;
+        return DecodeError::None;
+    }
+    uint64_t next = 0;
+    while (next < l.pixelCount) {
+        if (pos >= size)
+            return DecodeError::Truncated;
+        const uint8_t packet = data[pos++];
+        const uint64_t count = uint64_t(packet & 0x7F) + 1;
+        if (count > l.pixelCount - next)
+            return DecodeError::Corrupt;
+        const uint64_t stored = (packet & kRlePacketIsRun) ? 1 : count;
+        if ((size - pos) / bpp < stored)
+            return DecodeError::Truncated;
+        for (uint64_t i = 0; argb32 && i < stored && !anyAlpha; ++i)
+            anyAlpha = data[pos + i * bpp + 3] != 0;
+        pos += size_t(stored * bpp);
+        next += count;
+    }
+    return DecodeError::None;
+}
+
+// Zero attribute bits and alpha bytes all zero: a writer that left the byte
+// unused, and the picture is opaque.
+bool CarriesAlpha(const TgaLayout& l, bool anyAlpha) {
+    return l.kind == PixelKind::Argb16 ||
+           (l.kind == PixelKind::Argb32 && (l.attributeBits != 0 || anyAlpha));
+}
+
+} // namespace
+
+DecodeError ReadTgaInfo(const uint8_t* data, size_t size, Info& out) {
+    out = Info{};
+    TgaLayout l;
+    if (DecodeError e = ParseTga(data, size, l); e != DecodeError::None)
+        return e;
+    bool anyAlpha = false;
+    if (DecodeError e = SurveyAlpha(data, size, l, anyAlpha); e != DecodeError::None)
+        return e;
+    out.width = l.h.width;
+    out.height = l.h.height;
+    out.format = FileFormat::Tga;
+    out.grey = l.kind == PixelKind::Grey8;
+    out.hasAlpha = CarriesAlpha(l, anyAlpha);
+    return DecodeError::None;
+}
+
+DecodeError DecodeTga(const uint8_t* data, size_t size, Image& out) {
+    out = Image{};
+    TgaLayout l;
+    if (DecodeError e = ParseTga(data, size, l); e != DecodeError::None)
+        return e;
+    const Header& h = l.h;
 
     if (DecodeError e = detail::AllocatePixels(out, h.width, h.height, FileFormat::Tga);
         e != DecodeError::None)
@@ -274,34 +350,26 @@ DecodeError DecodeTga(const uint8_t* data, size_t size, Image& out) {
 
     Decoder d{data,
               size,
-              size_t(pixelStart),
+              size_t(l.pixelStart),
               h.width,
               h.height,
-              kind,
-              bytesPerPixel,
+              l.kind,
+              l.bytesPerPixel,
               (h.descriptor & kDescRightToLeft) != 0,
               (h.descriptor & kDescTopToBottom) != 0,
               out.rgba.data(),
-              pixelCount};
-    DecodeError e = rle ? d.Rle() : d.Raw();
+              l.pixelCount};
+    DecodeError e = l.rle ? d.Rle() : d.Raw();
     if (e != DecodeError::None) {
         out = Image{};
         return e;
     }
 
-    out.grey = kind == PixelKind::Grey8;
-    if (kind == PixelKind::Argb16) {
-        out.hasAlpha = true;
-    } else if (kind == PixelKind::Argb32) {
-        // Writers that leave the alpha byte unused say so with zero attribute
-        // bits and fill it with zeros: such a picture is opaque, not invisible.
-        if (attributeBits == 0 && !d.anyAlpha) {
-            for (size_t i = 3; i < out.rgba.size(); i += 4)
-                out.rgba[i] = 255;
-        } else {
-            out.hasAlpha = true;
-        }
-    }
+    out.grey = l.kind == PixelKind::Grey8;
+    out.hasAlpha = CarriesAlpha(l, d.anyAlpha);
+    if (l.kind == PixelKind::Argb32 && !out.hasAlpha)
+        for (size_t i = 3; i < out.rgba.size(); i += 4)
+            out.rgba[i] = 255;
     return DecodeError::None;
 }
 

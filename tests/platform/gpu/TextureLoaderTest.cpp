@@ -334,6 +334,42 @@ TEST_F(TextureLoaderTest, MissingAndCorruptFilesFailCleanly) {
     EXPECT_EQ(t, nullptr);
     EXPECT_EQ(rec_->LiveTextures(), 0u);
 
+    // The check a deferred load makes reads the headers only: it refuses
+    // with the load's result and reason what the headers (and, for a PNG, its
+    // chunk lengths) show is no picture or cut short, and takes a picture whose
+    // compressed pixels are damaged, which then fails at its load.
+    std::vector<uint8_t> spoilt = png;
+    const size_t idat = std::search(spoilt.begin(), spoilt.end(), "IDAT", "IDAT" + 4) -
+                        spoilt.begin();
+    ASSERT_LT(idat + 8, spoilt.size());
+    for (size_t i = idat + 4; i < idat + 8; ++i)
+        spoilt[i] ^= 0x5A; // the zlib header and first bytes of the pixels
+    std::ofstream(Path("spoilt.png"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(spoilt.data()), std::streamsize(spoilt.size()));
+    const struct {
+        const char* file;
+        Result result;
+        const char* reason;
+    } checks[] = {
+        {"nope.png", kErrNotFound, "cannot read the file"},
+        {"cut.png", kErrInvalidData, "the file ends too early"},
+        {"junk.jpg", kErrInvalidData, "unknown picture format"},
+        {"spoilt.png", kOk, nullptr},
+    };
+    for (const auto& c : checks) {
+        ImageInfo info;
+        EXPECT_EQ(GetImageInfoFromFile(Path(c.file), &info), c.result) << c.file;
+        const char* reason = LastDecodeError();
+        EXPECT_STREQ(reason ? reason : "", c.reason ? c.reason : "") << c.file;
+        if (c.result == kOk) {
+            EXPECT_EQ(info.width, 8u);
+            EXPECT_EQ(info.format, Fmt::A8R8G8B8);
+        }
+    }
+    EXPECT_EQ(Load(Path("spoilt.png"), &t), kErrInvalidData);
+    EXPECT_STREQ(LastDecodeError(), "corrupt picture data");
+    EXPECT_EQ(t, nullptr);
+
     EXPECT_EQ(CreateTextureFromFileInMemoryEx(device_.get(), png.data(), 10, kDefault, kDefault, 1,
                                               0, 0, Pool::Managed, kDefault, kDefault, 0, nullptr,
                                               &t),

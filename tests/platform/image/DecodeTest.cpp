@@ -7,8 +7,10 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
+#include <iterator>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -111,10 +113,93 @@ TEST(Decode, EveryCutShortFileFailsAsTruncated) {
             const DecodeError e = s.decoder(prefix.data(), prefix.size(), im);
             ASSERT_EQ(e, DecodeError::Truncated) << s.name << ", " << n << " bytes";
             ASSERT_TRUE(im.rgba.empty() && im.width == 0) << s.name << ", " << n << " bytes";
-            ASSERT_NE(img::Decode(prefix.data(), prefix.size(), im), DecodeError::None)
+            const DecodeError any = img::Decode(prefix.data(), prefix.size(), im);
+            ASSERT_NE(any, DecodeError::None) << s.name << ", " << n << " bytes";
+            // Known from the headers and chunk lengths alone, before any pixel.
+            img::Info info;
+            ASSERT_EQ(img::ReadInfo(prefix.data(), prefix.size(), info), any)
                 << s.name << ", " << n << " bytes";
         }
     }
+}
+
+// What ReadInfo says of a file against what decoding it gives: a file it
+// refuses the decoder refuses, and of one both take, the size and channels
+// are the decoded picture's.
+void ExpectInfoAgrees(const uint8_t* data, size_t size, const std::string& what) {
+    img::Info info;
+    img::Image im;
+    const DecodeError read = img::ReadInfo(data, size, info);
+    const DecodeError decoded = img::Decode(data, size, im);
+    if (read != DecodeError::None) {
+        EXPECT_NE(decoded, DecodeError::None) << what << ": ReadInfo says " << img::ToString(read);
+        EXPECT_EQ(info.width, 0) << what;
+        return;
+    }
+    if (decoded != DecodeError::None)
+        return; // damaged compressed data: found when the picture is made
+    EXPECT_EQ(info.width, im.width) << what;
+    EXPECT_EQ(info.height, im.height) << what;
+    EXPECT_EQ(info.hasAlpha, im.hasAlpha) << what;
+    EXPECT_EQ(info.grey, im.grey) << what;
+    EXPECT_EQ(info.format, im.format) << what;
+}
+
+TEST(ReadInfo, AgreesWithTheDecoderOnEveryPictureAndEveryDamagedByte) {
+    // Every picture the game ships.
+    const std::filesystem::path data = std::filesystem::path(GV_GAME_DIR) / "Data";
+    size_t shipped = 0;
+    if (std::filesystem::is_directory(data)) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(data)) {
+            const std::string ext = entry.path().extension().string();
+            if (ext != ".png" && ext != ".jpg" && ext != ".tga" && ext != ".bmp")
+                continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+            img::Info info;
+            ASSERT_EQ(img::ReadInfo(bytes.data(), bytes.size(), info), DecodeError::None)
+                << entry.path();
+            ExpectInfoAgrees(bytes.data(), bytes.size(), entry.path().string());
+            ++shipped;
+        }
+    }
+    if (shipped == 0)
+        ADD_FAILURE() << "no shipped pictures in " << data << ": build the game target first";
+    // The small pictures of every kind, each with every byte in turn spoilt:
+    // flipped, zeroed and set.
+    for (const Sample& s : Samples()) {
+        ExpectInfoAgrees(s.bytes.data(), s.bytes.size(), s.name);
+        for (size_t i = 0; i < s.bytes.size(); ++i)
+            for (const auto& spoil : {+[](uint8_t b) { return uint8_t(~b); },
+                                      +[](uint8_t) { return uint8_t(0); },
+                                      +[](uint8_t) { return uint8_t(0xFF); }}) {
+                std::vector<uint8_t> bad = s.bytes;
+                bad[i] = spoil(bad[i]);
+                ExpectInfoAgrees(bad.data(), bad.size(),
+                                 std::string(s.name) + ", byte " + std::to_string(i));
+            }
+    }
+    // Made-up headers: a 32-bit TGA whose alpha bytes are all zero is opaque,
+    // one with a single alpha byte set is not; a BMP pixel past its palette.
+    for (const bool oneSet : {false, true}) {
+        std::vector<uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 32, 0};
+        tga.resize(tga.size() + 16, 0x40);
+        for (size_t a = 18 + 3; a < tga.size(); a += 4)
+            tga[a] = 0;
+        if (oneSet)
+            tga.back() = 1;
+        ExpectInfoAgrees(tga.data(), tga.size(), oneSet ? "tga one alpha" : "tga no alpha");
+        img::Info info;
+        ASSERT_EQ(img::ReadInfo(tga.data(), tga.size(), info), DecodeError::None);
+        EXPECT_EQ(info.hasAlpha, oneSet);
+    }
+    std::vector<uint8_t> bmp;
+    ASSERT_TRUE(tk::EncodeBmp(imgtest::MakeNoise(4, 2, 1).View(), {}, bmp));
+    bmp[14 + 32] = 2; // two palette entries declared
+    bmp.back() = 200;
+    img::Info info;
+    EXPECT_EQ(img::ReadInfo(bmp.data(), bmp.size(), info), DecodeError::Corrupt);
+    ExpectInfoAgrees(bmp.data(), bmp.size(), "bmp index past its palette");
 }
 
 // The sanitizer runtime reports every allocation to a hook; without it the
@@ -215,6 +300,7 @@ TEST(Decode, HeadersThatClaimMoreThanTheDataHoldsCostNoMemory) {
         EXPECT_EQ(img::Decode(c.file.data(), c.file.size(), im), c.expected) << c.what;
         EXPECT_LT(largestAllocation.load(), kSmall) << c.what;
         EXPECT_TRUE(im.rgba.empty()) << c.what;
+        ExpectInfoAgrees(c.file.data(), c.file.size(), c.what);
     }
 }
 
@@ -238,6 +324,15 @@ TEST(DecodeFile, ReadsFilesAndReportsMissingOnes) {
     EXPECT_EQ(img::DecodeFile(dir / "missing.png", im), DecodeError::Open);
     EXPECT_TRUE(im.rgba.empty());
     EXPECT_EQ(img::DecodeFile(dir / "", im), DecodeError::Open); // a folder
+    img::Info info;
+    for (const char* name : {"a.png", "a.tga", "a.bmp", "a.jpg"}) {
+        ASSERT_EQ(img::ReadFileInfo(dir / name, info), DecodeError::None) << name;
+        ASSERT_EQ(img::DecodeFile(dir / name, im), DecodeError::None) << name;
+        EXPECT_EQ(info.width, im.width) << name;
+        EXPECT_EQ(info.hasAlpha, im.hasAlpha) << name;
+    }
+    EXPECT_EQ(img::ReadFileInfo(dir / "missing.png", info), DecodeError::Open);
+    EXPECT_EQ(img::ReadFileInfo(dir / "", info), DecodeError::Open);
 
     // What a read would never end, or fill the memory with, is refused at once
     // with its reason: a FIFO no one writes to, a link to /dev/zero, a picture
@@ -268,6 +363,18 @@ TEST(DecodeFile, ReadsFilesAndReportsMissingOnes) {
                 close(writer);
         }
         EXPECT_STREQ(img::ToString(read.get()), r.reason) << r.name;
+        std::future<DecodeError> info = std::async(std::launch::async, [&] {
+            img::Info header;
+            return img::ReadFileInfo(dir / r.name, header);
+        });
+        const bool told = info.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+        EXPECT_TRUE(told) << r.name;
+        if (!told) {
+            const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                close(writer);
+        }
+        EXPECT_STREQ(img::ToString(info.get()), r.reason) << r.name << ", its header";
     }
 }
 
