@@ -12,6 +12,7 @@
 #include "engine/Texture.h"
 #include "engine/VertexBuffer.h"
 #include "platform/gpu/FrameProbe.h"
+#include "platform/gpu/StageCombiner.h"
 #include "platform/os/WorkerPool.h"
 #include "platform/os/Window.h"
 
@@ -254,6 +255,7 @@ gpu::Result CRenderDevice::SetTexture(uint32_t stage, CSharedPtr<CTexture> textu
     if (!texture.IsNull() && texture->Deferred())
         MakeDeferred(*texture);
     gpu::Texture* t = texture.IsNull() ? nullptr : texture->GetTexture();
+    failedPictures_[stage] = !texture.IsNull() && texture->MakeFailed();
     const uint64_t serial = t ? texture->GetSerial() : 0;
     if (recorder_.Recording())
         boundTextures_[stage] = texture;
@@ -386,6 +388,8 @@ gpu::Result CRenderDevice::DrawIndexedPrimitive(uint32_t type, uint32_t minIndex
                                                 uint32_t primitiveCount) {
     if (!device_)
         return gpu::kErrInvalidCall;
+    if (ShowsFailedPicture())
+        return gpu::kOk;
     if (recorder_.Recording()) {
         if (recorder_.Draw(*this, type, boundVertices_.Get(), boundIndices_.Get(),
                            baseVertexIndex_, startIndex, primitiveCount))
@@ -397,6 +401,20 @@ gpu::Result CRenderDevice::DrawIndexedPrimitive(uint32_t type, uint32_t minIndex
         BindGameBuffers();
     }
     return device_->DrawIndexedPrimitive(type, minIndex, vertexCount, startIndex, primitiveCount);
+}
+
+bool CRenderDevice::ShowsFailedPicture() const {
+    if (std::none_of(failedPictures_.begin(), failedPictures_.end(), [](bool f) { return f; }))
+        return false; // nearly every draw
+    // A stage whose operations leave its texture unread shows nothing of it.
+    gpu::StageStateTable stages{};
+    for (uint32_t s = 0; s < gpu::kCombinerStages; ++s)
+        std::copy(stageCache_[s].begin(), stageCache_[s].end(), stages[s]);
+    const gpu::CombinerKey key = gpu::MakeCombinerKey(stages, false, 0);
+    for (uint32_t s = 0; s < gpu::kCombinerStages; ++s)
+        if (failedPictures_[s] && gpu::KeyUsesTexture(key, s))
+            return true;
+    return false;
 }
 
 gpu::Result CRenderDevice::TestCooperativeLevel() {

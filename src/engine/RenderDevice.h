@@ -71,6 +71,9 @@ public:
     gpu::Result SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value);
     gpu::Result SetRenderState(uint32_t state, uint32_t value);
     // An empty handle (or a texture without a device texture) binds null.
+    // A texture whose picture could not be made (CTexture::MakeFailed)
+    // leaves the draws that show it drawing nothing until another is bound,
+    // where null would show white.
     gpu::Result SetTexture(uint32_t stage, CSharedPtr<CTexture> texture);
     // Stream 0, with the buffer's stride. An empty handle unbinds.
     gpu::Result SetStreamSource(CSharedPtr<CVertexBuffer> buffer);
@@ -306,6 +309,9 @@ private:
     CSharedPtr<CIndexBuffer> boundIndices_;
     uint32_t baseVertexIndex_ = 0;
     std::array<CSharedPtr<CTexture>, gpu::kStageCount> boundTextures_;
+    // Per stage: the game bound a texture whose picture could not be made.
+    std::array<bool, gpu::kStageCount> failedPictures_{};
+    bool ShowsFailedPicture() const;
     bool clipping_ = false, counting_ = false;
     CSceneRecorder recorder_;
     CSharedPtr<CVertexBuffer> playVertices_;

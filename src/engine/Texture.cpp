@@ -8,7 +8,6 @@
 #include "engine/RenderDevice.h"
 #include "platform/gpu/Refusal.h"
 #include "platform/gpu/TextureLoader.h"
-#include "platform/os/Path.h"
 
 namespace {
 
@@ -29,6 +28,13 @@ gpu::Result NoteLoad(const std::string& path, gpu::Result r) {
         reason = gpu::LastRefusal();
     pictureFailure = path + ": " + (reason ? reason : "the device refused the texture");
     return r;
+}
+
+// A companion that does not cover its picture is the file that failed: its
+// pixels would be read outside its rows.
+gpu::Result NoteSmallCompanion(const std::string& companion) {
+    pictureFailure = companion + ": smaller than its picture";
+    return gpu::kErrInvalidCall;
 }
 
 // Releases a loader result (null-safe).
@@ -114,6 +120,7 @@ void CTexture::ReleaseTexture() {
 void CTexture::Stamp() {
     static uint64_t lastSerial = 0;
     serial_ = ++lastSerial;
+    makeFailed_ = 0; // made at last
 }
 
 void CTexture::ReadDesc() {
@@ -238,6 +245,8 @@ gpu::Result CTexture::LoadWithAlpha(gpu::Device* device, const std::string& path
     r = colour->GetLevelDesc(0, &cd);
     if (!gpu::Failed(r))
         r = alpha->GetLevelDesc(0, &ad);
+    if (!gpu::Failed(r) && (ad.width < cd.width || ad.height < cd.height))
+        r = NoteSmallCompanion(companion);
     if (!gpu::Failed(r)) {
         r = gpu::CreateTexture(device, cd.width, cd.height, 1, usage, format, pool, &texture_);
     }
@@ -286,7 +295,7 @@ gpu::Result CTexture::Defer(const std::string& path, const std::string& name, ui
         r = alpha.empty() ? gpu::kErrInvalidCall
                           : NoteLoad(alpha, gpu::GetImageInfoFromFile(alpha, &alphaInfo));
         if (!gpu::Failed(r) && (alphaInfo.width < info.width || alphaInfo.height < info.height))
-            r = gpu::kErrInvalidCall;
+            r = NoteSmallCompanion(alpha);
     }
     if (gpu::Failed(r))
         return r;
@@ -312,7 +321,11 @@ gpu::Result CTexture::Defer(const std::string& path, const std::string& name, ui
 }
 
 gpu::Result CTexture::MakeDeferred(gpu::Device* device) {
-    return deferred_ ? Recreate(device) : gpu::kOk;
+    if (!deferred_)
+        return gpu::kOk;
+    const gpu::Result r = Recreate(device);
+    makeFailed_ = gpu::Failed(r) ? 1 : 0;
+    return r;
 }
 
 CTexture::StageOrder CTexture::Order() const {
@@ -410,10 +423,4 @@ void LogPictureFailure() {
         return;
     LogObject(pictureFailure + "\n");
     pictureFailure.clear();
-}
-
-void AddPictureFiles(std::vector<std::string>& files, const std::string& path, bool companion) {
-    files.push_back(os::ResolveReadPath(path));
-    if (companion && !CTexture::CompanionPath(path).empty())
-        files.push_back(os::ResolveReadPath(CTexture::CompanionPath(path)));
 }

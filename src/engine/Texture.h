@@ -36,17 +36,25 @@ public:
     // companion smaller than the colour picture, fails with kErrInvalidCall.
     gpu::Result LoadWithAlpha(gpu::Device* device, const std::string& path, const std::string& name,
                               uint32_t usage, uint32_t pool, uint32_t format);
-    // A picture file (with companion, as LoadWithAlpha takes it) checked as
-    // a load checks it, and remembered, but not made: its size and format are
-    // known at once, the pixels take no memory until the first draw that
-    // binds it (CRenderDevice::SetTexture) or MakeDeferred. Results and the
-    // picture's failure note as the loads give them.
+    // A picture file (with companion, as LoadWithAlpha takes it) checked from
+    // its headers (gpu::GetImageInfoFromFile), not decoded, and remembered,
+    // but not made: its size and format are known at once, the pixels take no
+    // memory until the first draw that binds it (CRenderDevice::SetTexture) or
+    // MakeDeferred. For what the headers show (a missing, unknown, unsupported
+    // or cut-short file, a companion smaller than its picture), results and
+    // the picture's failure note as the loads give them; damaged pixels are
+    // found when it is made.
     gpu::Result Defer(const std::string& path, const std::string& name, uint32_t mipLevels,
                       uint32_t usage, uint32_t pool, uint32_t format, bool companion);
     // Still waiting to be made: deferred and neither made nor released since.
     bool Deferred() const { return deferred_ != 0; }
-    // Makes a deferred texture; kOk and nothing done for any other.
+    // Makes a deferred texture; kOk and nothing done for any other. A make
+    // that fails marks the texture (MakeFailed) until one succeeds.
     gpu::Result MakeDeferred(gpu::Device* device);
+    // Its picture could not be made when it was wanted (spoilt or replaced
+    // since the start checked it): draws that show it draw nothing, where a
+    // texture without levels would show as opaque white.
+    bool MakeFailed() const { return makeFailed_ != 0; }
     // How a deferred texture is made, copied out so that its levels can be
     // made on a worker (Stage) while the texture lives on.
     struct StageOrder {
@@ -115,6 +123,7 @@ private:
     int keepSource_ = 0;
     int alphaCompanion_ = 0;
     int deferred_ = 0;
+    int makeFailed_ = 0;
     uint64_t serial_ = 0;
 };
 
@@ -122,9 +131,3 @@ private:
 // picture file and why it was refused (the latest failed load of this thread).
 // Logs nothing when the latest load succeeded.
 void LogPictureFailure();
-
-// Adds the files the texture calls read for a picture they are given as
-// `path` (with `companion`, its "_alpha." companion too), in the form
-// img::DecodeAhead takes them: a loading step lists its pictures so that they
-// are decoded on the worker pool while it makes the textures one by one.
-void AddPictureFiles(std::vector<std::string>& files, const std::string& path, bool companion);

@@ -12,6 +12,7 @@
 #include "DeviceTestSupport.h"
 #include "engine/PixelFormat.h"
 #include "engine/Texture.h"
+#include "platform/gpu/FrameProbe.h"
 #include "platform/gpu/Refusal.h"
 #include "platform/gpu/soft/SoftResources.h"
 #include "platform/os/Window.h"
@@ -137,6 +138,8 @@ TEST_F(TextureTest, AFailedPictureLeavesItsFileAndReasonForTheCallersMessage) {
     const std::string cut = WritePicture(dir_, "Cut.png", 8, 4, {1, 2, 3, 4});
     std::filesystem::resize_file(cut, std::filesystem::file_size(cut) / 2);
     const std::string lone = WritePicture(dir_, "Lone.png", 2, 2, {1, 1, 1});
+    const std::string wide = WritePicture(dir_, "Wide.png", 4, 2, {1, 1, 1});
+    WritePicture(dir_, "Wide_alpha.png", 2, 2, {200});
     struct Case {
         std::string path;
         bool withAlpha;
@@ -147,6 +150,8 @@ TEST_F(TextureTest, AFailedPictureLeavesItsFileAndReasonForTheCallersMessage) {
         {dir_.Path("None.png"), false, dir_.Path("None.png") + ": cannot read the file"},
         {cut, false, cut + ": the file ends too early"},
         {lone, true, dir_.Path("Lone_alpha.png") + ": cannot read the file"},
+        // The companion is the file that fails: its rows would be read past.
+        {wide, true, dir_.Path("Wide_alpha.png") + ": smaller than its picture"},
         // A refused load says which rule it broke, not only that it was refused.
         {lone, false, lone + ": CreateTextureFromFile: not a colour format", gpu::Fmt::Index16},
     };
@@ -465,4 +470,120 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
     EXPECT_FALSE(spoilt->HasTexture() || spoilt->Deferred());
     EXPECT_EQ(log_.Text(), " Unable to load texture Spoilt\n " + dir_.Path("Grey.png") +
                                ": cannot read the file\n");
+}
+
+// Spoils the compressed pixels of a PNG file, its chunks and header intact:
+// its header is read as ever, its pixels no longer inflate.
+void SpoilPixels(const std::string& path) {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    std::vector<char> bytes{std::istreambuf_iterator<char>(f), {}};
+    const std::string text(bytes.begin(), bytes.end());
+    const size_t idat = text.find("IDAT");
+    ASSERT_NE(idat, std::string::npos) << path;
+    ASSERT_LT(idat + 8, bytes.size()) << path;
+    for (size_t i = idat + 4; i < idat + 8; ++i)
+        bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+    f.seekp(0);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A picture checked at the start whose pixels cannot be made when a screen
+// first shows it (damaged in a way only decoding finds, cut short or made
+// smaller since): drawn over the frame, made at its bind or from levels
+// staged on the worker pool, it leaves the pixels under it as they were,
+// where a white box would show, and the log names the file that failed (the
+// companion where it is that one) and why, once however many frames draw it.
+TEST_F(TextureTest, APictureThatFailsAfterTheStartDrawsNothingAndIsToldOnce) {
+    ASSERT_TRUE(MakeSoftDevice()) << "no video driver";
+    gpu::FrameProbe* probe = gpu::ProbeOf(device_->GetDevice());
+    ASSERT_NE(probe, nullptr);
+    CSharedPtr<CVertexBuffer> vb;
+    CSharedPtr<CIndexBuffer> ib;
+    ASSERT_NO_FATAL_FAILURE(testsupport::MakeSharedBuffers(*device_, 64, 64, vb, ib));
+    constexpr uint32_t kUnder = 0x204060u;
+    // One frame: the back buffer cleared to kUnder, then the texture drawn
+    // over all of it, modulated by white.
+    auto drawOver = [&](const CSharedPtr<CTexture>& t) {
+        ASSERT_EQ(device_->BeginScene(), gpu::kOk);
+        device_->Clear(0, nullptr, gpu::ClearFlag::Target, 0xFF000000u | kUnder, 1.0f, 0);
+        for (uint32_t m : {gpu::Ts::World, gpu::Ts::View, gpu::Ts::Projection})
+            device_->SetTransform(m, gpu::Matrix::Identity());
+        device_->SetRenderState(gpu::Rs::ZEnable, 0);
+        device_->SetRenderState(gpu::Rs::Lighting, 0);
+        device_->SetRenderState(gpu::Rs::CullMode, gpu::Cull::None);
+        device_->SetTextureStageState(0, gpu::Tss::ColorOp, gpu::Top::Modulate);
+        device_->SetTextureStageState(0, gpu::Tss::ColorArg1, gpu::Ta::Texture);
+        device_->SetTextureStageState(0, gpu::Tss::ColorArg2, gpu::Ta::Diffuse);
+        device_->SetTextureStageState(1, gpu::Tss::ColorOp, gpu::Top::Disable);
+        device_->SetVertexShader(gpu::kFvfGame);
+        device_->SetTexture(0, t);
+        gpu::Vertex* v = nullptr;
+        uint16_t* idx = nullptr;
+        ASSERT_EQ(vb->Lock(4, &v, true), gpu::kOk);
+        const float xs[4] = {-1.01f, 1.01f, 1.01f, -1.01f}, ys[4] = {1.01f, 1.01f, -1.01f, -1.01f};
+        const float us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};
+        for (int i = 0; i < 4; ++i)
+            v[i] = gpu::Vertex{xs[i], ys[i], 0.5f, 0xFFFFFFFFu, us[i], vs[i], 0, 0};
+        vb->Unlock();
+        ASSERT_EQ(ib->Lock(6, &idx, true), gpu::kOk);
+        for (uint16_t k : {0, 1, 2, 0, 2, 3})
+            *idx++ = k;
+        ib->Unlock();
+        device_->SetStreamSource(vb);
+        device_->SetIndices(ib, 0);
+        device_->DrawIndexedPrimitive(gpu::Prim::TriangleList, 0, 4, 0, 2);
+        ASSERT_EQ(device_->EndScene(), gpu::kOk);
+    };
+    enum class Spoil { PixelsBeforeTheStart, CutAfterTheStart, SmallerAfterTheStart };
+    const struct {
+        const char* name;
+        Spoil spoil;
+        bool colour; // the colour picture spoilt, else its companion
+        const char* reason;
+    } cases[] = {
+        {"Damaged", Spoil::PixelsBeforeTheStart, false, "corrupt picture data"},
+        {"DamagedColour", Spoil::PixelsBeforeTheStart, true, "corrupt picture data"},
+        {"Cut", Spoil::CutAfterTheStart, false, "the file ends too early"},
+        {"Small", Spoil::SmallerAfterTheStart, false, "smaller than its picture"},
+    };
+    std::vector<uint32_t> pixels;
+    for (const bool staged : {false, true})
+        for (const auto& c : cases) {
+            const std::string name = std::string(c.name) + (staged ? "Staged" : "");
+            SCOPED_TRACE(name);
+            const std::string colour = WritePicture(dir_, name + ".png", 8, 4, {255, 128, 192});
+            const std::string companion = WritePicture(dir_, name + "_alpha.png", 8, 4, {144});
+            const std::string failing = c.colour ? colour : companion;
+            if (c.spoil == Spoil::PixelsBeforeTheStart)
+                SpoilPixels(failing);
+            CSharedPtr<CTexture> t = device_->DeferTexture(colour, name, 1, 0, gpu::Pool::Managed,
+                                                           gpu::Fmt::A8R8G8B8, true);
+            ASSERT_FALSE(t.IsNull()) << "its headers are whole: the start takes it";
+            if (c.spoil == Spoil::CutAfterTheStart)
+                std::filesystem::resize_file(failing, std::filesystem::file_size(failing) / 2);
+            if (c.spoil == Spoil::SmallerAfterTheStart)
+                WritePicture(dir_, name + "_alpha.png", 8, 3, {144});
+            if (staged)
+                device_->StageDeferred({t});
+            log_.Clear();
+            for (int frame = 0; frame < 3; ++frame) {
+                drawOver(t);
+                probe->ReadBackBuffer(pixels);
+                ASSERT_EQ(pixels.size(), size_t{640} * 480);
+                EXPECT_EQ(pixels[240 * 640 + 320] & 0xFFFFFFu, kUnder) << "frame " << frame;
+            }
+            EXPECT_TRUE(t->MakeFailed());
+            EXPECT_EQ(log_.Text(), " Unable to load texture " + name + "\n " + failing + ": " +
+                                       c.reason + "\n");
+        }
+    // The texture drawn after them all is drawn: only the failed are left out.
+    const std::string fine = WritePicture(dir_, "Fine.png", 8, 4, {255, 255, 255});
+    WritePicture(dir_, "Fine_alpha.png", 8, 4, {255});
+    CSharedPtr<CTexture> shown =
+        device_->DeferTexture(fine, "Fine", 1, 0, gpu::Pool::Managed, gpu::Fmt::A8R8G8B8, true);
+    ASSERT_FALSE(shown.IsNull());
+    drawOver(shown);
+    probe->ReadBackBuffer(pixels);
+    EXPECT_EQ(pixels[240 * 640 + 320] & 0xFFFFFFu, 0xFFFFFFu);
+    EXPECT_FALSE(shown->MakeFailed());
 }
