@@ -273,8 +273,8 @@ DecodeError ParseTga(const uint8_t* data, size_t size, TgaLayout& l) {
     l.pixelStart = kHeaderSize + uint64_t(h.idLength) + colorMapBytes;
     l.pixelCount = uint64_t(h.width) * h.height;
     // The least data the pixels can take: raw, or one full packet per 128 pixels.
-    const uint64_t minPixelBytes = l.rle ? (l.pixelCount + 127) / 128 * (1 + l.bytesPerPixel)
-                                         : l.pixelCount * l.bytesPerPixel;
+    const uint64_t minPixelBytes =
+        l.rle ? (l.pixelCount + 127) / 128 * (1 + l.bytesPerPixel) : l.pixelCount * l.bytesPerPixel;
     if (l.pixelStart > size || size - l.pixelStart < minPixelBytes)
         return DecodeError::Truncated;
     return DecodeError::None;

@@ -573,8 +573,8 @@ TEST_F(TextureTest, APictureThatFailsAfterTheStartDrawsNothingAndIsToldOnce) {
                 EXPECT_EQ(pixels[240 * 640 + 320] & 0xFFFFFFu, kUnder) << "frame " << frame;
             }
             EXPECT_TRUE(t->MakeFailed());
-            EXPECT_EQ(log_.Text(), " Unable to load texture " + name + "\n " + failing + ": " +
-                                       c.reason + "\n");
+            EXPECT_EQ(log_.Text(),
+                      " Unable to load texture " + name + "\n " + failing + ": " + c.reason + "\n");
         }
     // The texture drawn after them all is drawn: only the failed are left out.
     const std::string fine = WritePicture(dir_, "Fine.png", 8, 4, {255, 255, 255});

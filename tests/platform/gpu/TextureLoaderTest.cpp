@@ -339,8 +339,8 @@ TEST_F(TextureLoaderTest, MissingAndCorruptFilesFailCleanly) {
     // chunk lengths) show is no picture or cut short, and takes a picture whose
     // compressed pixels are damaged, which then fails at its load.
     std::vector<uint8_t> spoilt = png;
-    const size_t idat = std::search(spoilt.begin(), spoilt.end(), "IDAT", "IDAT" + 4) -
-                        spoilt.begin();
+    const size_t idat =
+        std::search(spoilt.begin(), spoilt.end(), "IDAT", "IDAT" + 4) - spoilt.begin();
     ASSERT_LT(idat + 8, spoilt.size());
     for (size_t i = idat + 4; i < idat + 8; ++i)
         spoilt[i] ^= 0x5A; // the zlib header and first bytes of the pixels

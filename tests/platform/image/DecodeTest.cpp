@@ -170,9 +170,9 @@ TEST(ReadInfo, AgreesWithTheDecoderOnEveryPictureAndEveryDamagedByte) {
     for (const Sample& s : Samples()) {
         ExpectInfoAgrees(s.bytes.data(), s.bytes.size(), s.name);
         for (size_t i = 0; i < s.bytes.size(); ++i)
-            for (const auto& spoil : {+[](uint8_t b) { return uint8_t(~b); },
-                                      +[](uint8_t) { return uint8_t(0); },
-                                      +[](uint8_t) { return uint8_t(0xFF); }}) {
+            for (const auto& spoil :
+                 {+[](uint8_t b) { return uint8_t(~b); }, +[](uint8_t) { return uint8_t(0); },
+                  +[](uint8_t) { return uint8_t(0xFF); }}) {
                 std::vector<uint8_t> bad = s.bytes;
                 bad[i] = spoil(bad[i]);
                 ExpectInfoAgrees(bad.data(), bad.size(),
