@@ -10,9 +10,6 @@
 
 namespace img::detail {
 
-// DecodeFile without the pictures decoded ahead: the file read and decoded.
-DecodeError ReadAndDecode(const std::string& path, Image& out);
-
 inline uint16_t Le16(const uint8_t* p) {
     return uint16_t(p[0] | (uint32_t(p[1]) << 8));
 }

@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/image/DecodeAhead.h"
 #include "platform/image/DecodeUtil.h"
 
 namespace img {
@@ -123,13 +122,6 @@ DecodeError ReadFileInfo(const std::string& path, Info& out) {
 }
 
 DecodeError DecodeFile(const std::string& path, Image& out) {
-    DecodeError ahead = DecodeError::None;
-    if (DecodeAhead::Take(path, out, ahead))
-        return ahead;
-    return detail::ReadAndDecode(path, out);
-}
-
-DecodeError detail::ReadAndDecode(const std::string& path, Image& out) {
     out = Image{};
     std::vector<uint8_t> bytes;
     if (const DecodeError e = ReadPictureFile(path, bytes); e != DecodeError::None)
