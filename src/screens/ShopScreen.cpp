@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "bonuses/Bonus.h"
@@ -804,7 +805,7 @@ void CShopScreen::FireStubs(float dt) {
             CSharedPtr<CSpriteCrackKeeper> keeper(new CSpriteCrackKeeper());
             keeper->SetParameters(kCrackSize, kCrackSize, kCrackCover[0], kCrackCover[1],
                                   kCrackCover[2], kCrackCover[3], kCrackGrid, kCrackGrid, 0.25f);
-            keeper->Floor = kCrackFloor;
+            keeper->Floor = PiecesFloor();
             keeper->Gravity = kCrackGravity;
             keeper->Speed = kCrackSpeed;
             keeper->SpeedSpread = kCrackSpeedSpread / 10.0f;
@@ -818,6 +819,18 @@ void CShopScreen::FireStubs(float dt) {
         if (!sprites.IsNull())
             sprites->Remove(stub);
     }
+}
+
+float CShopScreen::PiecesFloor() const {
+    // No further than the foot of the lowest card's buttons: below lie the
+    // description and the bank, which the pieces would rain over.
+    float lowest = std::numeric_limits<float>::max();
+    for (int32_t item = 0; item < kItems; ++item)
+        for (const int32_t code : {kCodeSell, kCodeBuy})
+            if (const CSharedPtr<CUxWindow> w = Control(code, item); !w.IsNull())
+                lowest = std::min(lowest, w->Position.Y - 0.5f * w->Height);
+    return lowest == std::numeric_limits<float>::max() ? kCrackFloor
+                                                       : std::max(kCrackFloor, lowest);
 }
 
 void CShopScreen::PulsePointers(float dt) {

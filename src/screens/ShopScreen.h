@@ -247,6 +247,8 @@ private:
     void RunFade(float dt, int32_t& result);
     void TurnRaysAndBackground(float dt);
     void FireStubs(float dt);
+    // How low a cracked cover's pieces fall (virtual y).
+    float PiecesFloor() const;
     void PulsePointers(float dt);
     void OpenPage(float speed);
     void ClosePage(float speed);

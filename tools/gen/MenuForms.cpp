@@ -1109,8 +1109,10 @@ std::string Shop() {
     // Along the bottom: what the pointed item does, the star bank and "done".
     f.Layer(3);
     const AtlasRect& d = kShopDescription;
-    // Clear of the box's gold edge by a margin all round.
-    f.Lines("\" \"", d.x + 14, d.y + 9, d.w - 28, 3, 1, kMainFont, 0.42f, "LEFT", kBodyText, 1.2f);
+    // Inside the box's gold rim with a margin all round.
+    const int in = kShopRecessRim + kPlaqueMargin;
+    f.Lines("\" \"", d.x + in, d.y + in, d.w - 2 * in, 3, 1, kMainFont, 0.42f, "LEFT", kBodyText,
+            1.2f);
     // The game writes how many stars the bank holds over it.
     f.Label("\" \"", kShopBank.x, kShopBank.y - 24, kShopBank.w, 22, 8, kMainFont, 0.5f,
             "CENTER", kGoldText);

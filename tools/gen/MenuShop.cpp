@@ -225,8 +225,13 @@ constexpr int kTotemCardOrder[7] = {0, 1, 2, 3, 4, 5, 9};
 constexpr int kSlotStep = 30, kButtonShift = 30, kButtonDrop = 32;
 // Texels between a portrait's bottom edge and its name below.
 constexpr int kPortraitClearance = 8;
-// Where the totems' cards end, above the row of wide displays.
-constexpr int kTotemRowEnd = 290;
+// Where the totems' cards end, and the heights of the rows below them: the
+// wide displays and the bonuses.
+constexpr int kTotemRowEnd = 288;
+constexpr int kWideRowTop = kTotemRowEnd + kShopRowGap, kWideRowHeight = 176;
+constexpr int kBonusRowTop = kWideRowTop + kWideRowHeight + kShopRowGap, kBonusRowHeight = 212;
+static_assert(kBonusRowTop + kBonusRowHeight + kShopRowGap == kShopDescription.y,
+              "the description lies right under the bonuses");
 
 Vec2 Centre(const AtlasRect& r) {
     return {float(r.x) + 0.5f * float(r.w), float(r.y) + 0.5f * float(r.h)};
@@ -255,12 +260,12 @@ Rgba Recess(Vec2 p, const AtlasRect& r, float radius, Rgba wall, float floorAlph
         const float shade = 1.0f - 0.45f * Clamp01(1.0f - d / 6.0f);
         return Rgba{wall.r * shade, wall.g * shade, wall.b * shade, wall.a};
     }
-    const float t = -d;
+    const float t = -d, rim = float(kShopRecessRim);
     Rgba in;
-    if (t < 6.0f) {
-        in = Premultiply(GoldShade(BevelNormal(d, SdGradient(sd, p), 6.0f, 1.4f), 0.6f), 1.0f);
+    if (t < rim) {
+        in = Premultiply(GoldShade(BevelNormal(d, SdGradient(sd, p), rim, 1.4f), 0.6f), 1.0f);
     } else {
-        const float depth = Clamp01((t - 6.0f) / 10.0f);
+        const float depth = Clamp01((t - rim) / 10.0f);
         const Rgb floor = Hex(0x0e1c17) * (1.0f - 0.4f * depth) + Hex(palette::kJade) * 0.08f;
         in = Premultiply(floor, 1.0f - (1.0f - floorAlpha) * depth);
     }
@@ -284,9 +289,9 @@ ShopCard ShopCardOf(int item) {
     ShopCard c;
     c.tiers = item == 2 || item >= 10 ? 3 : 4;
     if (item >= 6 && item <= 8)
-        c.card = {22 + 328 * (item - 6), 296, 324, 176};
+        c.card = {22 + 328 * (item - 6), kWideRowTop, 324, kWideRowHeight};
     else if (item >= 10)
-        c.card = {22 + 164 * (item - 10), 478, 160, 212};
+        c.card = {22 + 164 * (item - 10), kBonusRowTop, 160, kBonusRowHeight};
     else
         c.card = {
             22 + 140 * int(std::find(kTotemCardOrder, kTotemCardOrder + 7, item) - kTotemCardOrder),

@@ -39,12 +39,17 @@ ShopCard ShopCardOf(int item);
 Vec2 ShopSlotShift(int tiers, int place);
 
 // The title's plaque, whole on the screen above the cards (the totems' row
-// begins kShopCardsTop down).
+// begins kShopCardsTop down). The rows of cards and the strip along the
+// bottom lie kShopRowGap apart, as the cards of a row do.
 constexpr AtlasRect kShopTitle{332, 2, 360, 72};
-constexpr int kShopCardsTop = 80;
-// Along the bottom: the description of the pointed item (wide enough for
-// its longest text in four lines), the star bank and "done".
-constexpr AtlasRect kShopDescription{22, 698, 534, 66};
+constexpr int kShopCardsTop = 78;
+constexpr int kShopRowGap = 4;
+// The gold rim round every recess of the page, inside its rectangle.
+constexpr int kShopRecessRim = 6;
+// Along the bottom: the description of the pointed item, the star bank and
+// "done". The description's box holds its three lines (the heading, then
+// what the item does) inside its rim with a margin all round.
+constexpr AtlasRect kShopDescription{22, 688, 534, 77};
 constexpr AtlasRect kShopBank{566, 720, 264, 46};
 constexpr AtlasRect kShopDone{840, 708, 160, 50};
 

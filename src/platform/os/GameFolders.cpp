@@ -528,9 +528,10 @@ public:
             } else if (S_ISLNK(st.st_mode)) {
                 // What it leads to stands over the release's folder: the link
                 // goes, and whatever it leads to stays as it is; unless the
-                // players' own files are read through it.
+                // players' own files are read through it, which the player
+                // set up and would seem to lose.
                 if (Above(key, kept))
-                    Stuck(path, ELOOP);
+                    result_.kept.push_back(user_ + "/" + path);
                 else
                     Move(dirFd, name, path);
             }
@@ -620,6 +621,10 @@ std::vector<std::string> EarlierInstallMove::Told() const {
         for (const std::string& name : moved)
             told.push_back("    " + name);
     }
+    for (const std::string& path : kept)
+        told.push_back("Kept the link " + path +
+                       ", which stands over this release's data: the players' own files are "
+                       "read through it");
     for (const auto& [path, error] : stuck)
         told.push_back(UnmovedLine(path, error));
     return told;

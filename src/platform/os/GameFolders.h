@@ -130,8 +130,11 @@ OldFilesCopy CopyOldGameFiles(std::initializer_list<std::string_view> gamePaths)
 // and so is a link where the data folder ships a folder; nothing is ever
 // moved through a link. The folders it leaves empty are removed. Never moved:
 // what `playersFiles` (files or folders, as CopyOldGameFiles takes them)
-// name, and anything the data folder does not ship. Nothing at all when the
-// user and the data folder meet (FolderCheck.h).
+// name, and anything the data folder does not ship. A link over a release
+// folder through which the players' own files are read is kept on purpose:
+// the players would seem gone without it; it is told once, in the log, and
+// does not hold the move open. Nothing at all when the user and the data
+// folder meet (FolderCheck.h).
 //
 // The folder is marked (kEarlierInstallMark) until everything is moved: a
 // move cut short (a kill, a folder that cannot be written, a full disk) goes
@@ -144,7 +147,11 @@ struct EarlierInstallMove {
     // for the box at start, every one for the log, the first few for the
     // terminal.
     std::vector<std::pair<std::string, int>> stuck;
-    // The lines for the log: what was moved, name by name, then what was not.
+    // The links over the data left where they are because the players' own
+    // files are read through them (full paths).
+    std::vector<std::string> kept;
+    // The lines for the log: what was moved, name by name, then the links
+    // kept, then what could not be moved.
     std::vector<std::string> Told() const;
     // The lines for the terminal: what was not moved, the first
     // kUnmovedNamed by name and then how many more (a full disk leaves

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace os {
 namespace {
@@ -319,6 +320,7 @@ void Window::SetFullScreen(bool on) {
     if (on == IsFullScreen())
         return;
     if (on) {
+        givenBack_ = false;
         // Remembered so that leaving full screen gives back the window the
         // player had: maximised, or its place and size.
         restoreMaximized_ = (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0;
@@ -333,9 +335,10 @@ void Window::SetFullScreen(bool on) {
     }
     SDL_SetWindowFullscreen(window_, 0);
     ApplyFrame();
+    givenBack_ = restoreMaximized_ || (restoreWidth_ > 0 && restoreHeight_ > 0);
     if (restoreMaximized_) {
         SDL_MaximizeWindow(window_);
-    } else if (restoreWidth_ > 0 && restoreHeight_ > 0) {
+    } else if (givenBack_) {
         SDL_SetWindowSize(window_, restoreWidth_, restoreHeight_);
         // SDL places the frame at the position less the frame it knows now,
         // which just out of full screen may still be none (the desktop tells
@@ -350,8 +353,16 @@ bool Window::IsFullScreen() const {
 }
 
 void Window::SetClientSize(int w, int h) {
-    if (w <= 0 || h <= 0 || (w == askedWidth_ && h == askedHeight_))
+    if (w <= 0 || h <= 0)
         return;
+    // Just back from full screen the window is as the player had it, whatever
+    // size the game's mode has there now: the back buffer is scaled into it.
+    const bool givenBack = std::exchange(givenBack_, false);
+    if (givenBack || (w == askedWidth_ && h == askedHeight_)) {
+        askedWidth_ = w;
+        askedHeight_ = h;
+        return;
+    }
     askedWidth_ = w;
     askedHeight_ = h;
     const int display = SDL_GetWindowDisplayIndex(window_);

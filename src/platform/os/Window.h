@@ -124,7 +124,9 @@ public:
     bool IsFullScreen() const;
     // The client size of the game's mode, fitted to the screen as at Create. A
     // new size keeps the window centred on the desktop; the size asked last
-    // time asked again keeps the size the player gave the window since.
+    // time asked again keeps the size the player gave the window since, and
+    // so does the first size asked after full screen gave the window back
+    // (the game's windowed mode there may differ from the one it left).
     void SetClientSize(int w, int h);
     void GetClientSize(int* w, int* h) const;
     // Size of the GL drawable in pixels (differs from the client size on high-DPI screens).
@@ -203,6 +205,8 @@ private:
     // window again.
     int restoreX_ = 0, restoreY_ = 0, restoreWidth_ = 0, restoreHeight_ = 0;
     bool restoreMaximized_ = false;
+    // Full screen just gave the window back: the next size asked keeps it.
+    bool givenBack_ = false;
     std::deque<Message> pending_;
     int cursorX_ = 0, cursorY_ = 0; // client pixels
     bool cursorSeen_ = false;

@@ -253,6 +253,17 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
             CShopScreen::Hit(c, s.ClickHereSpot().X, s.ClickHereSpot().Y))
             onSale += c->Enabled ? 1 : -1;
     EXPECT_EQ(onSale, 1);
+    // The covers of the new offers crack; their pieces fall clear of the
+    // description along the foot of the page, which the player reads.
+    bool crumbled = false;
+    int32_t over = 0;
+    for (int i = 0; i < 60; ++i) {
+        h.Frames(2);
+        crumbled = crumbled || LiveParticles(g, 5) > 0;
+        over += h.DrawnOver(*s.ShopHelpText(), 0.0f);
+    }
+    EXPECT_TRUE(crumbled) << "the new offers' covers crumble";
+    EXPECT_EQ(over, 0) << "pixels drawn over the description";
     EXPECT_LT(StandingRedraw(g), 0.4) << "the shop";
     ExpectShopShows(h, "in the shop");
 

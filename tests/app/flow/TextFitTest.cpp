@@ -33,6 +33,7 @@
 #include "screens/ShopScreen.h"
 #include "screens/Trophies.h"
 #include "tools/gen/MenuPlaques.h"
+#include "tools/gen/MenuShop.h"
 #include "ui/UxForm.h"
 #include "ui/UxFormsManager.h"
 #include "ui/UxStatic.h"
@@ -411,13 +412,28 @@ TEST(TextFit, EveryTextTheGameShowsStaysInItsControl) {
                 << "text " << id << " is shown nowhere in this walk";
         }
 
-    // The shop's item texts, the story pages and the trophies' stories.
+    // The shop's item texts, the story pages and the trophies' stories. The
+    // shop's texts stand in the description's box along the foot of the page,
+    // inside its gold rim with a margin, as over a plaque: their headings too.
+    const Rect page = BoxOf(*s.Form(CScreensManager::kShop));
+    const gen::AtlasRect& d = gen::kShopDescription;
+    const Rect described = Inset({page.l + float(d.x), page.t - float(d.y + d.h),
+                                  page.l + float(d.x + d.w), page.t - float(d.y)},
+                                 float(gen::kShopRecessRim + gen::kPlaqueMargin));
+    std::vector<std::string> shopTexts{GetString(14)};
     for (const auto& set : g.Shop->Upgrades().texts)
         for (const auto& item : set)
-            for (const std::string& text : item) {
-                s.SetShopHelpText(text);
-                Check(*s.Form(CScreensManager::kShop), "shop item", faults);
-            }
+            shopTexts.insert(shopTexts.end(), item.begin(), item.end());
+    for (const std::string& text : shopTexts) {
+        s.SetShopHelpText(text);
+        Check(*s.Form(CScreensManager::kShop), "shop item", faults);
+        if (const CTextSprite* t = TextOf(s.ShopHelpText())) {
+            const CTextSprite::Box lb = t->LayoutBox();
+            if (!Rect{lb.Left, lb.Bottom, lb.Right, lb.Top}.Inside(described))
+                faults.push_back("shop item: \"" + text.substr(0, text.find('\n')) +
+                                 "\" stands on the rim of the description's box");
+        }
+    }
     // Story page k tells of quest level k + 2.
     for (size_t page = 0; page < s.Story().size(); ++page) {
         s.SetMapLevelLabel(static_cast<int32_t>(page) + 2, 0);

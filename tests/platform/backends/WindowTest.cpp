@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "WindowManagerModel.h"
+#include "platform/gpu/Gpu.h"
+#include "platform/gpu/WindowPresent.h"
 #include "platform/os/Window.h"
 
 namespace {
@@ -243,6 +245,35 @@ TEST_F(WindowPump, FullScreenAndBackGivesTheWindowBack) {
     EXPECT_FALSE(g_wm.maximized);
     EXPECT_TRUE(x == 40 && y == 30 && w == 900 && h == 700)
         << x << "," << y << " " << w << "x" << h;
+
+    // As a device switches: the window's mode, then its size. Back from full
+    // screen the game's windowed mode may be smaller than the one it left (a
+    // desktop no larger than 1024 x 768 leaves it 800 x 600 to choose, where
+    // it started at 1024 x 768 fitted into 933 x 700): the window comes back
+    // as it was all the same, a reset in that mode keeps it, and only a mode
+    // asked afresh sizes it.
+    const auto mode = [&](bool windowed, uint32_t modeW, uint32_t modeH) {
+        gpu::PresentParams pp;
+        pp.windowed = windowed ? 1 : 0;
+        pp.backBufferWidth = modeW;
+        pp.backBufferHeight = modeH;
+        gpu::ApplyWindowMode(window_.get(), pp);
+    };
+    mode(true, 1024, 768);
+    SDL_SetWindowSize(sdl, 933, 700);
+    SDL_SetWindowPosition(sdl, 40, 30);
+    window_->SetStyle(os::kStyleFullScreen);
+    mode(false, 1024, 768);
+    window_->SetStyle(os::kStyleWindowed);
+    mode(true, 800, 600);
+    mode(true, 800, 600);
+    SDL_GetWindowPosition(sdl, &x, &y);
+    window_->GetClientSize(&w, &h);
+    EXPECT_TRUE(x == 40 && y == 30 && w == 933 && h == 700)
+        << "back from full screen in a smaller mode: " << x << "," << y << " " << w << "x" << h;
+    mode(true, 640, 480);
+    window_->GetClientSize(&w, &h);
+    EXPECT_TRUE(w == 640 && h == 480) << "a new mode: " << w << "x" << h;
 
     SDL_MaximizeWindow(sdl);
     ASSERT_NE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_MAXIMIZED, 0u);

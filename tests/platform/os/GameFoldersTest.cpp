@@ -597,7 +597,9 @@ TEST_F(Overlay, AnEarlierInstallInTheUserFolderIsSetAsideAndThePlayersFilesKept)
 
     // A link where the data ships a folder, through which the players' own
     // files are read: it stays, the files where it leads stay, and it is
-    // told as standing over the data.
+    // told once in the log as kept on purpose: not as a file that could not
+    // be moved, so neither the terminal nor the box at start tells it, now
+    // or at the next start.
     earlierInstall();
     fs::create_directories(home_ / "my-config");
     fs::rename(user_ + "/Data/Config/Options.ini", home_ / "my-config/Options.ini");
@@ -606,10 +608,21 @@ TEST_F(Overlay, AnEarlierInstallInTheUserFolderIsSetAsideAndThePlayersFilesKept)
     const os::EarlierInstallMove linked = setAside(bin);
     EXPECT_TRUE(fs::is_symlink(user_ + "/Data/Config"));
     EXPECT_EQ(os::GetProfileString("Sound", "Volume", "", "Data\\Config\\Options.ini"), "9");
-    ASSERT_EQ(linked.stuck.size(), 1u);
-    EXPECT_EQ(linked.stuck[0].first, user_ + "/Data/Config");
+    const std::vector<std::string> linkedLog = linked.Told();
+    EXPECT_EQ(std::count(linkedLog.begin(), linkedLog.end(),
+                         "Kept the link " + user_ +
+                             "/Data/Config, which stands over this release's data: the "
+                             "players' own files are read through it"),
+              1)
+        << ::testing::PrintToString(linkedLog);
+    EXPECT_TRUE(linked.stuck.empty()) << linked.stuck.front().first;
+    EXPECT_EQ(linked.Unmoved(), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(linked.aside + "/Data/Config"));
     EXPECT_EQ(ReadFile(linked.aside + "/Data/Forms/HELP.UXF"), "old");
+    const os::EarlierInstallMove next = setAside(bin);
+    EXPECT_TRUE(next.stuck.empty()) << next.stuck.front().first;
+    EXPECT_EQ(next.Told(), std::vector<std::string>{});
+    EXPECT_TRUE(fs::is_symlink(user_ + "/Data/Config"));
     for (const auto& [name, bytes] : before_)
         EXPECT_TRUE(bytes == "<folder>" || name == "Data/Config/Options.ini" ||
                     name.starts_with("Players") || !FileExists(os::ResolveWriteTarget(name)))
