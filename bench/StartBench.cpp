@@ -1,7 +1,7 @@
 // The start of the game as a player meets it, headless on the offscreen GL
 // back end: window, renderer and device, PreInit, Init behind its loading
 // screen and the flow's frames until the main menu is fully shown, then on
-// into level 1. BM_StartUpToMainMenu/<threads> loads on 1, 2 and every core
+// into level 1. BM_StartUpToMainMenu/<threads> loads on 1, 2 and every core it may use
 // (GLORVANE_LOAD_THREADS, set for the loading's worker pool) and reports
 //   - ms_step<NN>: the wall time of each loading step, from one loading
 //     screen to the next (the last: to the end of Init), and ms_menu, the
@@ -26,6 +26,7 @@
 
 #include "BenchGame.h"
 #include "app/GamePlayerData.h"
+#include "platform/os/Cores.h"
 
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
@@ -207,7 +208,7 @@ int Rounds() {
 BENCHMARK(BM_StartUpToMainMenu)
     ->Arg(1)
     ->Arg(2)
-    ->Arg(static_cast<int64_t>(std::max(1u, std::thread::hardware_concurrency())))
+    ->Arg(static_cast<int64_t>(os::CoresAllowed()))
     ->UseManualTime()
     ->Iterations(Rounds())
     ->Unit(benchmark::kMillisecond);

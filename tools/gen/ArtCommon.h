@@ -16,14 +16,15 @@
 
 #include "Raster.h"
 #include "Sdf.h"
+#include "platform/os/Cores.h"
 
 namespace gen {
 
-// Runs `body(first, step)` on the machine's cores: rows first, first + step, ...
+// Runs `body(first, step)` on the cores the generator may use (at most eight):
+// rows first, first + step, ...
 template <class Body>
 void ParallelRows(int height, const Body& body) {
-    unsigned threads = std::thread::hardware_concurrency();
-    threads = threads == 0 ? 1 : (threads > 8 ? 8 : threads);
+    const unsigned threads = std::min(os::CoresAllowed(), 8u);
     if (height < 16 || threads == 1) {
         body(0, 1);
         return;
@@ -36,7 +37,7 @@ void ParallelRows(int height, const Body& body) {
         t.join();
 }
 
-// RenderSupersampled with the rows spread over the machine's cores. `shade`
+// RenderSupersampled with the rows spread over the cores it may use. `shade`
 // must only read shared state.
 template <class Shader>
 FloatImage RenderParallel(int width, int height, int factor, const Shader& shade) {
