@@ -658,7 +658,8 @@ int32_t CShopScreen::Update(float dt, float x, float y) {
 
     ShowStarCount();
 
-    RunFade(dt, result);
+    // The page fades in with its form, which waits for its pictures.
+    RunFade(form != nullptr && form->PicturesPending ? 0.0f : dt, result);
     if (form != nullptr && form->Visible)
         TurnRaysAndBackground(dt);
     if (!stubs.empty())

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -15,11 +17,13 @@
 #include "app/GameShop.h"
 #include "app/GameTrophies.h"
 #include "app/GameTutorial.h"
+#include "engine/RenderDevice.h"
 #include "engine/Renderer.h"
 #include "engine/SpriteQuad.h"
 #include "engine/TextSprite.h"
 #include "platform/Rand15.h"
 #include "platform/gpu/FrameProbe.h"
+#include "platform/os/WorkerPool.h"
 #include "platform/os/Window.h"
 #include "platform/sound/FakeAudio.h"
 #include "screens/ScreensManager.h"
@@ -392,8 +396,11 @@ bool FlowHarness::WaitForForm(const CSharedPtr<CUxForm>& form, float seconds) {
 }
 
 bool FlowHarness::ClickControl(const CSharedPtr<CUxForm>& form, int32_t id, float seconds) {
+    // A form shows once its pictures are made, and its controls with it.
+    if (!WaitForForm(form, seconds))
+        return false;
     const CSharedPtr<CUxWindow> control = ShownControl(form, id);
-    if (control.IsNull() || !WaitForForm(form, seconds))
+    if (control.IsNull())
         return false;
     // While a message box shows, even fading out, it alone hears the pointer:
     // a player clicks what lies under it once it has gone.
@@ -557,6 +564,10 @@ void FlowHarness::Frames(int n) {
         game_->Update(kDt);
         if (++frame_ % kRenderEvery == 0)
             game_->Render();
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (WaitForPictures && !game_->Device.IsNull() && game_->Device->WantedOnTheirWay() &&
+               std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (EachFrame)
             EachFrame();
     }
@@ -759,6 +770,33 @@ void FlowHarness::CloseWindow() {
     e.window.windowID = SDL_GetWindowID(gl_->Window()->Sdl());
     e.window.event = SDL_WINDOWEVENT_CLOSE;
     Push({e});
+}
+
+PoolHeld::PoolHeld(std::chrono::milliseconds most) {
+    os::WorkerPool& pool = os::WorkerPool::Shared();
+    const size_t workers = pool.Count() - 1;
+    for (size_t w = 0; w < workers; ++w)
+        workers_.push_back(pool.Submit([hold = hold_, most] {
+            std::unique_lock<std::mutex> lock(hold->mutex);
+            ++hold->started;
+            hold->changed.notify_all();
+            hold->changed.wait_for(lock, most, [&] { return hold->released; });
+        }));
+    // Each holds a worker of its own only once all have begun.
+    std::unique_lock<std::mutex> lock(hold_->mutex);
+    hold_->changed.wait_for(lock, std::chrono::minutes(1),
+                            [&] { return hold_->started == workers; });
+}
+
+void PoolHeld::Release() {
+    {
+        std::lock_guard<std::mutex> lock(hold_->mutex);
+        hold_->released = true;
+    }
+    hold_->changed.notify_all();
+    for (std::future<void>& w : workers_)
+        w.wait();
+    workers_.clear();
 }
 
 } // namespace flowtest

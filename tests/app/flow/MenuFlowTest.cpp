@@ -330,8 +330,48 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
     }
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kHighScores), 250));
 
+    // The story's first opening while every worker of the pool is busy with
+    // other work: no frame waits for its pictures, the main menu stands as it
+    // stood until the story can show, and a click made meanwhile where the
+    // story's Next will be reaches no screen the player cannot see yet.
+    {
+        const CSharedPtr<CUxForm>& intro = s.Form(CScreensManager::kIntro);
+        const CSharedPtr<CUxWindow> next = intro->FindChild(160);
+        ASSERT_FALSE(next.IsNull());
+        double longest = 0.0;
+        auto last = std::chrono::steady_clock::now();
+        h.EachFrame = [&] {
+            const auto now = std::chrono::steady_clock::now();
+            longest = std::max(longest, std::chrono::duration<double>(now - last).count());
+            last = now;
+        };
+        const CSharedPtr<CUxForm>& mainMenu = s.Form(CScreensManager::kMainMenu);
+        float playX = 0.0f, playY = 0.0f;
+        ASSERT_TRUE(h.ControlCentre(mainMenu, 1, &playX, &playY));
+        PoolHeld held(std::chrono::seconds(4));
+        h.WaitForPictures = false; // a player's frames run on meanwhile
+        last = std::chrono::steady_clock::now();
+        ASSERT_TRUE(h.ClickControl(mainMenu, 1));
+        h.Frames(15);
+        bool storySeen = true;
+        h.SeenAt(FlowHarness::DrawFlagsOf(*intro), 0.0f, 0.0f, 1.0f, 1.0f, &storySeen);
+        EXPECT_FALSE(storySeen) << "drawn before its pictures were made";
+        EXPECT_TRUE(h.SeenAt(FlowHarness::DrawFlagsOf(*mainMenu), playX, playY, 40.0f, 20.0f))
+            << "the main menu went with nothing in its place";
+        h.Click(next->Position.X, next->Position.Y);
+        last = std::chrono::steady_clock::now(); // the pictures read above are the test's
+        h.Frames(2);
+        held.Release();
+        h.WaitForPictures = true;
+        ASSERT_TRUE(h.WaitForForm(intro, 10.0f));
+        h.EachFrame = nullptr;
+        // A pass that waited for the pool would take the hold's 4 seconds.
+        EXPECT_LT(longest, 1.0) << "the longest pass of the main loop, in seconds";
+        EXPECT_TRUE(s.StoryTexts()[0]->Visible && !s.StoryTexts()[1]->Visible)
+            << "the click made before the story showed turned its page";
+    }
     // A quest: the map with level 1, the level, the in-level menu on Escape.
-    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 1) && h.PassStory());
+    ASSERT_TRUE(h.PassStory());
     EXPECT_EQ(Text(s.MapLevelLabel()), "1-1");
     EXPECT_EQ(g.GameFlow().MusicState(), kMusicStoryline);
     ASSERT_TRUE(h.PlayOnFromMap());
