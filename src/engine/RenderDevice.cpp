@@ -57,12 +57,14 @@ CRenderDevice::CRenderDevice(gpu::Api* api, int adapter) {
 
 CRenderDevice::~CRenderDevice() {
     StopListing(this);
-    for (Staging& s : staging_) {
-        s.done.wait();
-        if (*s.levels)
-            (*s.levels)->Release();
+    for (std::vector<Staging>* list : {&staging_, &dropped_}) {
+        for (Staging& s : *list) {
+            s.done.wait();
+            if (*s.levels)
+                (*s.levels)->Release();
+        }
+        list->clear();
     }
-    staging_.clear();
     recorder_.End(); // what it holds goes while the device is still there
     for (auto& t : boundTextures_)
         t = CSharedPtr<CTexture>();
@@ -971,11 +973,20 @@ gpu::Result CRenderDevice::Remake(CTexture& texture, const std::string& path) {
 }
 
 void CRenderDevice::DropStaging(size_t index) {
-    Staging s = std::move(staging_[index]);
+    // Not waited for: on a busy pool its levels may not even be begun.
+    dropped_.push_back(std::move(staging_[index]));
     staging_.erase(staging_.begin() + static_cast<std::ptrdiff_t>(index));
-    s.done.wait();
-    if (*s.levels)
-        (*s.levels)->Release();
+    ReleaseDropped();
+}
+
+void CRenderDevice::ReleaseDropped() {
+    std::erase_if(dropped_, [](Staging& s) {
+        if (s.done.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return false;
+        if (*s.levels)
+            (*s.levels)->Release();
+        return true;
+    });
 }
 
 void CRenderDevice::MakeFromStaging(size_t index) {
@@ -1053,6 +1064,8 @@ bool CRenderDevice::WantedOnTheirWay() const {
 }
 
 void CRenderDevice::MakeStaged(double milliseconds) {
+    if (!dropped_.empty())
+        ReleaseDropped();
     if (staging_.empty())
         return; // most frames: nothing is on its way
     // Levels staged for a remake wait for it: the texture may be on show.

@@ -304,8 +304,11 @@ private:
     // Waits for the staging's levels and makes its texture from them (or
     // as MakeDeferred does, when they could not be made), then drops it.
     void MakeFromStaging(size_t index);
-    // Drops the staging, its levels unused.
+    // Drops the staging, its levels unused: released once made
+    // (ReleaseDropped, from MakeStaged), never waited for on this thread.
     void DropStaging(size_t index);
+    void ReleaseDropped();
+    std::vector<Staging> dropped_;
     std::vector<CSharedPtr<CSurface>> surfaces_;
     std::vector<std::string> errors_;
     std::vector<std::string> warnings_;

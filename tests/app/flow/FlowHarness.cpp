@@ -23,7 +23,6 @@
 #include "engine/TextSprite.h"
 #include "platform/Rand15.h"
 #include "platform/gpu/FrameProbe.h"
-#include "platform/os/WorkerPool.h"
 #include "platform/os/Window.h"
 #include "platform/sound/FakeAudio.h"
 #include "screens/ScreensManager.h"
@@ -770,33 +769,6 @@ void FlowHarness::CloseWindow() {
     e.window.windowID = SDL_GetWindowID(gl_->Window()->Sdl());
     e.window.event = SDL_WINDOWEVENT_CLOSE;
     Push({e});
-}
-
-PoolHeld::PoolHeld(std::chrono::milliseconds most) {
-    os::WorkerPool& pool = os::WorkerPool::Shared();
-    const size_t workers = pool.Count() - 1;
-    for (size_t w = 0; w < workers; ++w)
-        workers_.push_back(pool.Submit([hold = hold_, most] {
-            std::unique_lock<std::mutex> lock(hold->mutex);
-            ++hold->started;
-            hold->changed.notify_all();
-            hold->changed.wait_for(lock, most, [&] { return hold->released; });
-        }));
-    // Each holds a worker of its own only once all have begun.
-    std::unique_lock<std::mutex> lock(hold_->mutex);
-    hold_->changed.wait_for(lock, std::chrono::minutes(1),
-                            [&] { return hold_->started == workers; });
-}
-
-void PoolHeld::Release() {
-    {
-        std::lock_guard<std::mutex> lock(hold_->mutex);
-        hold_->released = true;
-    }
-    hold_->changed.notify_all();
-    for (std::future<void>& w : workers_)
-        w.wait();
-    workers_.clear();
 }
 
 } // namespace flowtest

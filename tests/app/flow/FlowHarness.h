@@ -7,12 +7,8 @@
 // SDL events (pointer motion, buttons, keys, text) pushed into SDL's queue at
 // the window's own pixels, read by the window's pump and handed to the main
 // loop's dispatch before each frame, as the running game does.
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
-#include <future>
-#include <mutex>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -278,28 +274,6 @@ private:
     uint64_t frame_ = 0;
     std::string skip_;
     std::string failure_;
-};
-
-// Every worker of the game's pool held busy, as other work on a loaded
-// machine holds it, until Release or until `most` has passed (so that a game
-// that waits on the pool is held no longer).
-class PoolHeld {
-public:
-    explicit PoolHeld(std::chrono::milliseconds most);
-    ~PoolHeld() { Release(); }
-    PoolHeld(const PoolHeld&) = delete;
-    PoolHeld& operator=(const PoolHeld&) = delete;
-    void Release();
-
-private:
-    struct Hold {
-        std::mutex mutex;
-        std::condition_variable changed;
-        size_t started = 0;
-        bool released = false;
-    };
-    std::shared_ptr<Hold> hold_ = std::make_shared<Hold>();
-    std::vector<std::future<void>> workers_;
 };
 
 } // namespace flowtest

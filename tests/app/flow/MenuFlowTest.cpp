@@ -30,6 +30,7 @@
 #include "playerdata/ProfileSettings.h"
 #include "playerdata/ScoreTable.h"
 #include "screens/ScreensManager.h"
+#include "support/PoolHeld.h"
 #include "ui/UxButton.h"
 #include "ui/UxScroller.h"
 #include "ui/UxStatic.h"
@@ -348,7 +349,7 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
         const CSharedPtr<CUxForm>& mainMenu = s.Form(CScreensManager::kMainMenu);
         float playX = 0.0f, playY = 0.0f;
         ASSERT_TRUE(h.ControlCentre(mainMenu, 1, &playX, &playY));
-        PoolHeld held(std::chrono::seconds(4));
+        testsupport::PoolHeld held(std::chrono::seconds(4));
         h.WaitForPictures = false; // a player's frames run on meanwhile
         last = std::chrono::steady_clock::now();
         ASSERT_TRUE(h.ClickControl(mainMenu, 1));

@@ -534,7 +534,7 @@ TEST(ShopFlow, EveryBonusPreviewStandsInsideItsBed) {
                 EXPECT_TRUE(dx + (c * q->Width + n * q->Height) / 2 <= fw &&
                             dy + (n * q->Width + c * q->Height) / 2 <= fh)
                     << "bonus " << slot << " tier " << tier << ": a " << q->Width << " x "
-                    << q->Height << " picture leaves the bed's floor";
+                    << q->Height << " picture turned " << q->Angle << " leaves the bed's floor";
             }
             EXPECT_GT(inBed, 0) << "bonus " << slot << " shows nothing in its bed";
             EXPECT_TRUE(h.SeenAt(drawn, bed.Position.X, bed.Position.Y, 2 * fw, 2 * fh))
