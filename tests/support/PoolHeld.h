@@ -1,7 +1,9 @@
 #pragma once
 // Every worker of the game's pool held busy, as other work on a loaded
 // machine holds it, until Release or until `most` has passed (so that code
-// that waits on the pool is held no longer).
+// that waits on the pool is held no longer). Whether the hold lasted until
+// Release tells, without timing anything, that nothing waited for the pool
+// meanwhile: what did was held until `most`.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -24,7 +26,8 @@ public:
                 std::unique_lock<std::mutex> lock(hold->mutex);
                 ++hold->started;
                 hold->changed.notify_all();
-                hold->changed.wait_for(lock, most, [&] { return hold->released; });
+                if (!hold->changed.wait_for(lock, most, [&] { return hold->released; }))
+                    hold->expired = true;
             }));
         // Each holds a worker of its own only once all have begun.
         std::unique_lock<std::mutex> lock(hold_->mutex);
@@ -34,6 +37,12 @@ public:
     ~PoolHeld() { Release(); }
     PoolHeld(const PoolHeld&) = delete;
     PoolHeld& operator=(const PoolHeld&) = delete;
+
+    // Whether every worker was still held when Release came (or is now).
+    bool Held() {
+        std::lock_guard<std::mutex> lock(hold_->mutex);
+        return !hold_->expired;
+    }
 
     void Release() {
         {
@@ -52,6 +61,7 @@ private:
         std::condition_variable changed;
         size_t started = 0;
         bool released = false;
+        bool expired = false;
     };
     std::shared_ptr<Hold> hold_ = std::make_shared<Hold>();
     std::vector<std::future<void>> workers_;

@@ -339,19 +339,12 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
         const CSharedPtr<CUxForm>& intro = s.Form(CScreensManager::kIntro);
         const CSharedPtr<CUxWindow> next = intro->FindChild(160);
         ASSERT_FALSE(next.IsNull());
-        double longest = 0.0;
-        auto last = std::chrono::steady_clock::now();
-        h.EachFrame = [&] {
-            const auto now = std::chrono::steady_clock::now();
-            longest = std::max(longest, std::chrono::duration<double>(now - last).count());
-            last = now;
-        };
         const CSharedPtr<CUxForm>& mainMenu = s.Form(CScreensManager::kMainMenu);
         float playX = 0.0f, playY = 0.0f;
         ASSERT_TRUE(h.ControlCentre(mainMenu, 1, &playX, &playY));
-        testsupport::PoolHeld held(std::chrono::seconds(4));
+        // A frame that waited for the pool would wait the whole minute.
+        testsupport::PoolHeld held(std::chrono::minutes(1));
         h.WaitForPictures = false; // a player's frames run on meanwhile
-        last = std::chrono::steady_clock::now();
         ASSERT_TRUE(h.ClickControl(mainMenu, 1));
         h.Frames(15);
         bool storySeen = true;
@@ -360,14 +353,11 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
         EXPECT_TRUE(h.SeenAt(FlowHarness::DrawFlagsOf(*mainMenu), playX, playY, 40.0f, 20.0f))
             << "the main menu went with nothing in its place";
         h.Click(next->Position.X, next->Position.Y);
-        last = std::chrono::steady_clock::now(); // the pictures read above are the test's
         h.Frames(2);
+        EXPECT_TRUE(held.Held()) << "a pass of the main loop waited for the busy pool";
         held.Release();
         h.WaitForPictures = true;
         ASSERT_TRUE(h.WaitForForm(intro, 10.0f));
-        h.EachFrame = nullptr;
-        // A pass that waited for the pool would take the hold's 4 seconds.
-        EXPECT_LT(longest, 1.0) << "the longest pass of the main loop, in seconds";
         EXPECT_TRUE(s.StoryTexts()[0]->Visible && !s.StoryTexts()[1]->Visible)
             << "the click made before the story showed turned its page";
     }

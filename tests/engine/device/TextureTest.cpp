@@ -461,12 +461,10 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
         CSharedPtr<CTexture> shown = device_->DeferTexture(
             dir_.Path("Rgb.png"), "Turned", 1, 0, gpu::Pool::Managed, gpu::Fmt::A8R8G8B8, false);
         device_->MakeDeferred(*shown);
-        testsupport::PoolHeld held(std::chrono::seconds(5));
-        const auto from = std::chrono::steady_clock::now();
+        testsupport::PoolHeld held(std::chrono::minutes(1));
         device_->StageRemake(shown, dir_.Path("Rgba.png"));
         device_->StageRemake(shown, dir_.Path("Grey.png"));
-        EXPECT_LT(std::chrono::steady_clock::now() - from, std::chrono::seconds(1))
-            << "the first staging was waited for";
+        EXPECT_TRUE(held.Held()) << "the first staging was waited for";
         held.Release();
         WaitForThePool();
         device_->MakeStaged(1e9);
