@@ -280,14 +280,25 @@ void CGameFlow::StartNewQuest() {
     if (!Field.IsNull())
         Field->ClearCounters();
     if (!Backgrounds.IsNull())
-        Backgrounds->SetBackground(CBackgroundsManager::kMuseum);
+        Backgrounds->SetBackgroundWhenMade(CBackgroundsManager::kMuseum);
 }
 
 void CGameFlow::ApplyUpgrades(const CUpgradeState& upgrades) {
     upgrades.ApplyToLevel(Params);
 }
 
+void CGameFlow::StartLevelWhenMade() {
+    if (LevelPicturesMade()) {
+        StartLevel(State.Level);
+        return;
+    }
+    State.LevelDue = 1;
+    if (!Screens.IsNull())
+        Screens->HoldFadesForPictures();
+}
+
 void CGameFlow::StartLevel(int32_t level) {
+    State.LevelDue = 0;
     if (Field.IsNull())
         return;
     State.Level = std::clamp(level, 1, CGameFlow::kQuestLevels);
@@ -394,6 +405,8 @@ void CGameFlow::AwardStar(float shown) {
 void CGameFlow::RunScreen(float dt) {
     // The shop runs through a quest (its closing fade outlives the page).
     GameShop.UpdateShop(dt);
+    if (State.LevelDue && LevelPicturesMade())
+        StartLevel(State.Level);
     // The in-level menu holds the level where it stands, its waits too.
     if (Menus.GameMenuOpen())
         return;
@@ -458,12 +471,27 @@ void CGameFlow::RunScreen(float dt) {
     Hud.RefreshHud();
 }
 
+namespace {
+
+int32_t StageBackdropOf(int32_t stage) {
+    return std::clamp(stage, static_cast<int32_t>(CBackgroundsManager::kMuseum),
+                      static_cast<int32_t>(CBackgroundsManager::kTreasury));
+}
+
+} // namespace
+
 void CGameFlow::ShowStageBackdrop(int32_t stage) {
-    if (Backgrounds.IsNull())
-        return;
-    const int32_t id = std::clamp(stage, static_cast<int32_t>(CBackgroundsManager::kMuseum),
-                                  static_cast<int32_t>(CBackgroundsManager::kTreasury));
-    Backgrounds->SetBackground(id);
+    if (!Backgrounds.IsNull())
+        Backgrounds->SetBackground(StageBackdropOf(stage));
+}
+
+bool CGameFlow::LevelPicturesMade() {
+    int32_t stage = 1, inStage = 1;
+    CLevelRules::SplitLevel(State.Level, stage, inStage);
+    // Both asked for, whatever the first answers.
+    const bool backdrop =
+        Backgrounds.IsNull() || Backgrounds->PicturesMade(StageBackdropOf(stage));
+    return Loader.PlayTexturesMade() && backdrop;
 }
 
 void CGameFlow::UpdateLevelIntro(float /*dt*/) {

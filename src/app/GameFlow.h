@@ -118,9 +118,15 @@ public:
     // Level start of quest level n (caps mode, colours, level file, reset,
     // backdrop, HUD, timer, music) and the level intro.
     void StartLevel(int32_t level);
+    // The level starts once the pictures its board and its stage's backdrop
+    // draw are made; until then the screen before it stands (the map, taking
+    // no input).
+    void StartLevelWhenMade();
     // The stage's backdrop (1..4, 5 for any later stage) when another one is
     // shown: a new stage, or the first level after the menus.
     void ShowStageBackdrop(int32_t stage);
+    // Whether those pictures are made; the ones not yet are wanted.
+    bool LevelPicturesMade();
     void UpdateLevelIntro(float dt);
     void UpdatePlay(float dt);
     void UpdateLevelResult(float dt);
@@ -283,6 +289,7 @@ private:
         float WarningThreshold = 30.0f;
         int32_t LevelCompleted = 0;
         int32_t LevelCardDue = 0;
+        int32_t LevelDue = 0; // StartLevelWhenMade waits for the pictures
         int32_t LossFlag = 0;
         float EndDelay = 0.0f;
         CProfileCounters LevelStartCounters;

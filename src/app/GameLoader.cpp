@@ -230,6 +230,16 @@ void CGameLoader::StagePlayTextures() {
         Res.Screens->StageLevelScreens();
 }
 
+bool CGameLoader::PlayTexturesMade() {
+    if (PlayTextures.empty() || Res.Device.IsNull())
+        return true;
+    Res.Device->Want(PlayTextures);
+    if (!Res.Device->WantedMade())
+        return false;
+    PlayTextures.clear();
+    return true;
+}
+
 void CGameLoader::MakePlayTextures() {
     if (PlayTextures.empty() || Res.Device.IsNull())
         return;

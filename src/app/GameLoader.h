@@ -57,6 +57,9 @@ public:
     // worker pool once the player heads for a level; the frames then make
     // them a few at a time.
     void StagePlayTextures();
+    // Whether they are made; those not yet are wanted of the device, made
+    // by the frames as their levels come from the worker pool.
+    bool PlayTexturesMade();
 
 private:
     // The textures MakePlayTextures makes, until it has.

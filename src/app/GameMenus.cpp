@@ -370,7 +370,7 @@ int32_t CGameMenus::OnMenuClick(int32_t id) {
     case ctl::kMapPlay:
         Story.FinishMapStep();
         s.FadeOut(s.Form(CScreensManager::kMap), CScreensManager::kMenuFade);
-        Flow.StartLevel(Flow.Level());
+        Flow.StartLevelWhenMade();
         break;
     case ctl::kMapMenu:
         Story.FinishMapStep();

@@ -149,6 +149,17 @@ void StageEach(CRenderDevice& device, const std::string& folder,
     device.StageDeferred(staged);
 }
 
+bool WantEach(CRenderDevice& device, const std::string& folder,
+              const std::vector<TextureSlot>& slots) {
+    StageEach(device, folder, slots);
+    std::vector<CSharedPtr<CTexture>> wanted;
+    for (const TextureSlot& s : slots)
+        if (const CSharedPtr<CTexture> t = device.GetTexture(s.name); !t.IsNull() && t->Deferred())
+            wanted.push_back(t);
+    device.Want(wanted);
+    return device.WantedMade();
+}
+
 void Unload(CRenderDevice* device, const std::vector<TextureSlot>& slots) {
     if (!device)
         return;

@@ -82,6 +82,10 @@ bool LoadEach(CRenderDevice& device, const std::string& folder,
 // The slots' handles are left as they are.
 void StageEach(CRenderDevice& device, const std::string& folder,
                const std::vector<TextureSlot>& slots);
+// StageEach, and the slots' textures still to be made wanted of the device
+// (CRenderDevice::Want): true once every wanted texture is made.
+bool WantEach(CRenderDevice& device, const std::string& folder,
+              const std::vector<TextureSlot>& slots);
 void Unload(CRenderDevice* device, const std::vector<TextureSlot>& slots);
 
 // Configuration reads whose values size arrays or divide: a value outside

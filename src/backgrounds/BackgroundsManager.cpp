@@ -1,6 +1,9 @@
 #include "backgrounds/BackgroundsManager.h"
 
+#include <utility>
+
 #include "engine/ObjectLog.h"
+#include "engine/RenderDevice.h"
 #include "engine/SpriteLayer.h"
 
 namespace {
@@ -103,8 +106,33 @@ void CBackgroundsManager::SetSoundBank(CSharedPtr<CSoundBank> bank) {
 }
 
 void CBackgroundsManager::SetBackground(int32_t id) {
+    PendingId = kNone;
+    PendingStage.due = false;
+    if (id != CurrentId)
+        Switch(id);
+}
+
+void CBackgroundsManager::SetBackgroundWhenMade(int32_t id) {
+    PendingId = kNone;
+    PendingStage.due = false;
     if (id == CurrentId)
         return;
+    // Waited for frame by frame, never on this thread: the backdrop on show
+    // stays drawn and moving until then.
+    if (CurrentId == kNone || PicturesMade(id))
+        Switch(id);
+    else
+        PendingId = id;
+}
+
+bool CBackgroundsManager::PicturesMade(int32_t id) {
+    bool made = true;
+    if (id != CurrentId)
+        Visit(id, [&](auto& b) { made = b.PicturesMade(GfxFolder); });
+    return made;
+}
+
+void CBackgroundsManager::Switch(int32_t id) {
     const int32_t old = CurrentId;
     Visit(old, [&](auto& b) {
         if (!b.UnloadTextures())
@@ -119,6 +147,10 @@ void CBackgroundsManager::SetBackground(int32_t id) {
             LogObject(std::string("Error loading background textures for ") + kNames[id] + "!\n");
         b.Start();
     });
+    if (PendingStage.due) {
+        PendingStage.due = false;
+        SetStage(PendingStage.count, PendingStage.flag);
+    }
 }
 
 void CBackgroundsManager::StageBackground(int32_t id) {
@@ -131,6 +163,12 @@ void CBackgroundsManager::StageBackground(int32_t id) {
 }
 
 void CBackgroundsManager::SetStage(int32_t count, int32_t flag) {
+    if (PendingId != kNone) {
+        // Shown with the backdrop when it comes.
+        PendingStage = {true, count, flag};
+        StageResult = count;
+        return;
+    }
     StageResult = count;
     Visit(CurrentId, [&](auto& b) {
         if constexpr (requires { b.GetStageCount(); }) {
@@ -143,6 +181,8 @@ void CBackgroundsManager::SetStage(int32_t count, int32_t flag) {
 }
 
 void CBackgroundsManager::Update(float dt) {
+    if (PendingId != kNone && (Device.IsNull() || Device->WantedMade()))
+        Switch(std::exchange(PendingId, kNone));
     if (!Layer.IsNull())
         Layer->Update(dt, 0);
     Visit(CurrentId, [&](auto& b) { b.Update(dt); });

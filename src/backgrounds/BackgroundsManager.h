@@ -56,6 +56,13 @@ public:
     void Init(std::string gfxFolder);
     void SetSoundBank(CSharedPtr<CSoundBank> bank);
     void SetBackground(int32_t id);
+    // As SetBackground, but a backdrop whose pictures are still being made
+    // comes once they are (Update), the one on show staying until then; a
+    // SetStage meanwhile is for the one to come.
+    void SetBackgroundWhenMade(int32_t id);
+    // Whether the pictures of the backdrop of that id are made (the one on
+    // show's are); those not yet are wanted of the device.
+    bool PicturesMade(int32_t id);
     // Starts making a stage backdrop's pictures on the worker pool, ahead of
     // SetBackground(id); nothing for the one on show or the main menu's.
     void StageBackground(int32_t id);
@@ -82,6 +89,8 @@ public:
 private:
     // Runs `f` on the backdrop of that id (1..6); false for any other id.
     template <class F> bool Visit(int32_t id, F&& f);
+    // Puts the backdrop of that id on show, its pictures made (or made now).
+    void Switch(int32_t id);
 
     std::string GfxFolder;
     CSharedPtr<CRenderDevice> Device;
@@ -99,4 +108,10 @@ private:
     CMainMenuBackground MainMenuBackdrop;
     int32_t CurrentId = kNone;
     int32_t StageResult = 0;
+    // The backdrop waiting for its pictures, and the stage SetStage gave it.
+    int32_t PendingId = kNone;
+    struct {
+        bool due = false;
+        int32_t count = 0, flag = 0;
+    } PendingStage;
 };

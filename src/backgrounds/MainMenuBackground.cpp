@@ -236,6 +236,10 @@ bool CMainMenuBackground::LoadTextures(std::string folder) {
     return !Device.IsNull() && LoadEach(*Device, folder, Slots());
 }
 
+bool CMainMenuBackground::PicturesMade(const std::string& folder) {
+    return Device.IsNull() || WantEach(*Device, folder, Slots());
+}
+
 bool CMainMenuBackground::UnloadTextures() {
     Unload(Device.Get(), Slots());
     return true;

@@ -51,6 +51,10 @@ void CStageBackdrop::StageTextures(const std::string& folder) {
         backdrop::StageEach(*Device, folder, Slots());
 }
 
+bool CStageBackdrop::PicturesMade(const std::string& folder) {
+    return Device.IsNull() || backdrop::WantEach(*Device, folder, Slots());
+}
+
 bool CStageBackdrop::UnloadTextures() {
     backdrop::Unload(Device.Get(), Slots());
     Elements.SetPicture(CSharedPtr<CTexture>());

@@ -39,6 +39,9 @@ public:
     bool UnloadTextures();
     // Starts making the textures on the worker pool ahead of LoadTextures.
     void StageTextures(const std::string& folder);
+    // StageTextures, wanting them of the device: true once they are made,
+    // and LoadTextures has nothing left to wait for.
+    bool PicturesMade(const std::string& folder);
     int32_t GetStageCount() const { return Elements.GetCount(); }
 
     CStageElements Elements;

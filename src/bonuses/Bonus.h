@@ -133,6 +133,10 @@ public:
     virtual void SetLayerFlag(int32_t onBoard) { BoardLayers = onBoard; }
     // The layers and textures of the kind (see CBonusHandles).
     virtual void SetTextures(const CBonusHandles& handles) { (void)handles; }
+    // How far from its centre what the bonus draws at rest reaches, in units
+    // of its size, whichever way its pictures turn: on the board a bonus may
+    // reach over its neighbours; a bed it is shown in must hold it.
+    virtual float Reach() const { return 0.5f; }
     // Solidarity: the ray targets; one delay (seconds from Fire) per target, in
     // the targets' order. The base gives every target no delay.
     virtual void SetTargets(const std::vector<CBonusPoint>& targets, std::vector<float>& delays);

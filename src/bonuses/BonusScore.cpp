@@ -49,6 +49,10 @@ CBonusScore::~CBonusScore() {
     EndOrbit();
 }
 
+float CBonusScore::Reach() const {
+    return (Context.Bonus.Score.CoinOrbitRadius + 0.5f * kCoinSize) / ReferenceSize();
+}
+
 int32_t CBonusScore::CoinCount(int32_t tier) {
     switch (tier) {
     case 0:

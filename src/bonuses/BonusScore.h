@@ -34,6 +34,8 @@ public:
     void Fire() override;
     int32_t IsEffectDone() override { return Events.empty() ? 1 : 0; }
     void SetLayerFlag(int32_t onBoard) override;
+    // The coins' orbit and a coin's half: the chest is smaller.
+    float Reach() const override;
     // Textures: the sheet (chest, coins, coin burst), the sparkle.
     void SetTextures(const CBonusHandles& handles) override;
 

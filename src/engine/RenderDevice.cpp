@@ -57,12 +57,14 @@ CRenderDevice::CRenderDevice(gpu::Api* api, int adapter) {
 
 CRenderDevice::~CRenderDevice() {
     StopListing(this);
-    for (Staging& s : staging_) {
-        s.done.wait();
-        if (*s.levels)
-            (*s.levels)->Release();
+    for (std::vector<Staging>* list : {&staging_, &dropped_}) {
+        for (Staging& s : *list) {
+            s.done.wait();
+            if (*s.levels)
+                (*s.levels)->Release();
+        }
+        list->clear();
     }
-    staging_.clear();
     recorder_.End(); // what it holds goes while the device is still there
     for (auto& t : boundTextures_)
         t = CSharedPtr<CTexture>();
@@ -900,15 +902,19 @@ CSharedPtr<CTexture> CRenderDevice::DeferLoad(CSharedPtr<CTexture> texture) {
     return texture;
 }
 
+bool CRenderDevice::IsStaging(const CTexture& texture, const std::string& path) const {
+    return std::any_of(staging_.begin(), staging_.end(), [&](const Staging& s) {
+        return s.texture.Get() == &texture && s.path == path;
+    });
+}
+
 void CRenderDevice::Stage(const CSharedPtr<CTexture>& texture, const CTexture::StageOrder& order) {
-    if (std::any_of(staging_.begin(), staging_.end(), [&](const Staging& s) {
-            return s.texture == texture && s.path == order.path;
-        }))
+    if (IsStaging(*texture, order.path))
         return;
     auto levels = std::make_shared<gpu::Texture*>(nullptr);
     auto opacity = clipping_ ? std::make_shared<CDrawClipper::Opacity>() : nullptr;
     std::future<void> done =
-        os::WorkerPool::Shared().Submit([order, levels, opacity, device = device_] {
+        os::WorkerPool::Shared().SubmitFirst([order, levels, opacity, device = device_] {
             *levels = CTexture::Stage(order);
             if (*levels && opacity)
                 *opacity = CDrawClipper::SurveyTexels(**levels);
@@ -948,6 +954,12 @@ gpu::Result CRenderDevice::Remake(CTexture& texture, const std::string& path) {
         Staging& s = staging_[i];
         if (s.texture.Get() != &texture || s.path != target)
             continue;
+        if (s.done.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
+            !gpu::Failed(texture.Redefer(target))) {
+            if (std::find(wanted_.begin(), wanted_.end(), s.texture) == wanted_.end())
+                wanted_.push_back(s.texture);
+            return gpu::kOk;
+        }
         s.done.wait();
         // Levels that could not be made leave the telling of why to the load.
         if (*s.levels && !gpu::Failed(texture.Redefer(target))) {
@@ -961,11 +973,20 @@ gpu::Result CRenderDevice::Remake(CTexture& texture, const std::string& path) {
 }
 
 void CRenderDevice::DropStaging(size_t index) {
-    Staging s = std::move(staging_[index]);
+    // Not waited for: on a busy pool its levels may not even be begun.
+    dropped_.push_back(std::move(staging_[index]));
     staging_.erase(staging_.begin() + static_cast<std::ptrdiff_t>(index));
-    s.done.wait();
-    if (*s.levels)
-        (*s.levels)->Release();
+    ReleaseDropped();
+}
+
+void CRenderDevice::ReleaseDropped() {
+    std::erase_if(dropped_, [](Staging& s) {
+        if (s.done.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return false;
+        if (*s.levels)
+            (*s.levels)->Release();
+        return true;
+    });
 }
 
 void CRenderDevice::MakeFromStaging(size_t index) {
@@ -999,7 +1020,52 @@ void CRenderDevice::MakeDeferred(const std::vector<CSharedPtr<CTexture>>& textur
         os::WorkerPool::ReturnFreeMemory();
 }
 
+void CRenderDevice::Want(const std::vector<CSharedPtr<CTexture>>& textures) {
+    StageDeferred(textures);
+    for (const CSharedPtr<CTexture>& t : textures)
+        if (!t.IsNull() && t->Deferred() &&
+            std::find(wanted_.begin(), wanted_.end(), t) == wanted_.end())
+            wanted_.push_back(t);
+}
+
+bool CRenderDevice::WantedMade() {
+    // Those whose levels are there are made at once, past the frames' budget
+    // for pictures staged ahead: a screen waits for them, and each is only a
+    // copy into the device.
+    const std::vector<CSharedPtr<CTexture>> wanted = wanted_;
+    bool made = false;
+    for (const CSharedPtr<CTexture>& t : wanted) {
+        if (!t->Deferred())
+            continue;
+        const auto s = std::find_if(staging_.begin(), staging_.end(), [&](const Staging& s) {
+            return s.texture == t && s.path == t->GetPath();
+        });
+        if (s == staging_.end()) {
+            Stage(t, t->Order());
+        } else if (s->done.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+            MakeFromStaging(static_cast<size_t>(s - staging_.begin()));
+            made = true;
+        }
+    }
+    std::erase_if(wanted_, [](const CSharedPtr<CTexture>& t) { return !t->Deferred(); });
+    if (made && wanted_.empty())
+        os::WorkerPool::ReturnFreeMemory(); // the levels' buffers, freed here
+    return wanted_.empty();
+}
+
+bool CRenderDevice::WantedOnTheirWay() const {
+    return std::any_of(wanted_.begin(), wanted_.end(), [&](const CSharedPtr<CTexture>& t) {
+        return t->Deferred() &&
+               std::any_of(staging_.begin(), staging_.end(), [&](const Staging& s) {
+                   return s.texture == t && s.path == t->GetPath() &&
+                          s.done.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+               });
+    });
+}
+
 void CRenderDevice::MakeStaged(double milliseconds) {
+    if (!dropped_.empty())
+        ReleaseDropped();
     if (staging_.empty())
         return; // most frames: nothing is on its way
     // Levels staged for a remake wait for it: the texture may be on show.

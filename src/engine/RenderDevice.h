@@ -209,7 +209,22 @@ public:
     // Makes the texture again from its own picture (`path` empty) or from
     // another, as Recreate and RecreateFrom do, from the levels StageRemake
     // made when they are there, so that it costs this thread only a copy.
+    // Levels still on their way are not waited for: the texture turns
+    // deferred and wanted (Want), made by MakeStaged when they come, or by
+    // its first draw before.
     gpu::Result Remake(CTexture& texture, const std::string& path = std::string());
+    // The textures a screen about to open shows: those still deferred are
+    // staged ahead of other work on the pool and kept as wanted until made
+    // (by MakeStaged, as their levels come), so that the opening waits for
+    // them frame by frame (WantedMade) instead of on this thread.
+    void Want(const std::vector<CSharedPtr<CTexture>>& textures);
+    // Whether every wanted texture is made (or failed, and told why): those
+    // whose levels are ready are made now, those still deferred without
+    // levels on the way are staged again.
+    bool WantedMade();
+    // Whether the levels of a wanted texture are still being made on the
+    // worker pool.
+    bool WantedOnTheirWay() const;
     // Makes the deferred textures whose levels are ready, for up to about
     // `milliseconds` of this thread's time (at least one when any is ready),
     // so that pictures staged ahead take their memory a few at a time.
@@ -280,14 +295,20 @@ private:
         std::future<void> done;
     };
     std::vector<Staging> staging_;
+    // What a screen being opened waits for (Want).
+    std::vector<CSharedPtr<CTexture>> wanted_;
     // Starts making the levels of `order` for the texture (once for a texture
     // and picture).
     void Stage(const CSharedPtr<CTexture>& texture, const CTexture::StageOrder& order);
+    bool IsStaging(const CTexture& texture, const std::string& path) const;
     // Waits for the staging's levels and makes its texture from them (or
     // as MakeDeferred does, when they could not be made), then drops it.
     void MakeFromStaging(size_t index);
-    // Drops the staging, its levels unused.
+    // Drops the staging, its levels unused: released once made
+    // (ReleaseDropped, from MakeStaged), never waited for on this thread.
     void DropStaging(size_t index);
+    void ReleaseDropped();
+    std::vector<Staging> dropped_;
     std::vector<CSharedPtr<CSurface>> surfaces_;
     std::vector<std::string> errors_;
     std::vector<std::string> warnings_;

@@ -102,6 +102,9 @@ struct CWindowGroup : CFadeState {
 // One window of the fade queue.
 struct CFadeEntry : CFadeState {
     CSharedPtr<CUxWindow> Window;
+    // A fade-in whose pictures are still being made: the window is not shown
+    // yet, and the whole queue stands until they are.
+    bool Waiting = false;
 };
 
 // A read-only look at a list the screens keep: each item reads through
@@ -415,6 +418,10 @@ public:
     // Starts making the deferred textures the window draws with on the
     // worker pool.
     void StageTexturesOf(const CUxWindow& window);
+    // The fades stand, as while a screen waits for its pictures, until every
+    // picture wanted of the device is made: for an opening that is not a
+    // form's (a level's board).
+    void HoldFadesForPictures() { HeldForPictures = true; }
     void AssignScreenTextures(CSharedPtr<CTexture> mapPicture, CSharedPtr<CTexture> trophy);
     void UpdateWelcomeText();
     void PrepareNewProfileForm(const char* name, int32_t cancelAllowed);
@@ -892,8 +899,11 @@ private:
     // One frame of the fade queue and of the group fades.
     void RunFades(float dt);
     void FinishShownFadeIns();
-    // Makes the deferred textures the window draws with.
-    void MakeTexturesOf(const CUxWindow& window);
+    // Whether the fade-ins waiting for their pictures may start (they then
+    // do); false while a picture they show is still being made.
+    bool StartWaitingFadeIns();
+    // Set by HoldFadesForPictures until the pictures wanted are made.
+    bool HeldForPictures = false;
     void RunWindowEffects(float dt);
     void RunAlarm(float dt);
     void RunBlink(const CSharedPtr<CUxForm>& form, CWindowList& windows, float& timer, float period,

@@ -65,32 +65,55 @@ void CScreensManager::StageTexturesOf(const CUxWindow& window) {
     Device->StageDeferred(textures);
 }
 
-void CScreensManager::MakeTexturesOf(const CUxWindow& window) {
-    if (Device.IsNull())
-        return;
-    std::vector<CSharedPtr<CTexture>> textures;
-    GatherTextures(window, textures);
-    Device->MakeDeferred(textures);
-}
-
 void CScreensManager::FadeIn(CSharedPtr<CUxWindow> window, float speed) {
     HoldPointer(window, 1);
+    auto* form = dynamic_cast<CUxForm*>(window.Get());
     for (CFadeEntry& e : Fades) {
         if (SameWindow(e.Window, window)) {
             e.Aim(1, speed);
+            // One never drawn (its fade-in turned out before its pictures
+            // came) waits for them again.
+            e.Waiting = e.Waiting || (form != nullptr && form->PicturesPending);
             return;
         }
     }
     if (window.IsNull())
         return;
-    // Its pictures made now, side by side, rather than one at a time by
-    // the draws of the frames it fades in.
-    MakeTexturesOf(*window);
+    // A form not on show yet is drawn once its pictures are made on the
+    // worker pool, side by side; until then the frames go on with the screen
+    // before it standing as it is, and no draw waits for a picture on this
+    // thread.
+    bool waiting = false;
+    if (form != nullptr && !window->Visible && !Device.IsNull()) {
+        std::vector<CSharedPtr<CTexture>> textures;
+        GatherTextures(*window, textures);
+        Device->Want(textures);
+        waiting = !Device->WantedMade();
+    }
     const float a0 = window->Visible ? window->Alpha : 0.0f;
     window->SetVisible(1);
     window->Active = 0;
     window->SetAlpha(a0);
-    Fades.push_back({{1, a0, speed, 0, 1.0f}, window});
+    if (form != nullptr)
+        form->PicturesPending = waiting;
+    Fades.push_back({{1, a0, speed, 0, 1.0f}, window, waiting});
+}
+
+bool CScreensManager::StartWaitingFadeIns() {
+    if (!HeldForPictures &&
+        std::none_of(Fades.begin(), Fades.end(), [](const CFadeEntry& e) { return e.Waiting; }))
+        return true;
+    if (!Device.IsNull() && !Device->WantedMade())
+        return false;
+    HeldForPictures = false;
+    for (CFadeEntry& e : Fades) {
+        if (!e.Waiting)
+            continue;
+        e.Waiting = false;
+        if (auto* form = dynamic_cast<CUxForm*>(e.Window.Get()))
+            form->PicturesPending = false;
+    }
+    return true;
 }
 
 void CScreensManager::FinishShownFadeIns() {
@@ -110,12 +133,15 @@ void CScreensManager::FadeOut(CSharedPtr<CUxWindow> window, float speed) {
     HoldPointer(window, 0);
     for (CFadeEntry& e : Fades) {
         if (SameWindow(e.Window, window)) {
+            // One never drawn goes at the next update, still undrawn, as a
+            // fade-out from nothing does.
             e.Aim(0, speed);
+            e.Waiting = false;
             return;
         }
     }
     window->Active = 0;
-    Fades.push_back({{0, window->Alpha, speed, 0, 0.0f}, window});
+    Fades.push_back({{0, window->Alpha, speed, 0, 0.0f}, window, false});
 }
 
 void CScreensManager::ToggleSoundCue(int32_t on) {
@@ -175,6 +201,11 @@ int32_t CScreensManager::Update(float x, float y, float dt) {
 }
 
 void CScreensManager::RunFades(float dt) {
+    // While a screen's pictures are being made, the screen before it stays
+    // as it stands (taking no input, as in any fade) rather than going and
+    // leaving nothing in its place.
+    if (!StartWaitingFadeIns())
+        return;
     for (size_t i = 0; i < Fades.size();) {
         CFadeEntry& e = Fades[i];
         CUxWindow& w = *e.Window;
@@ -200,6 +231,8 @@ void CScreensManager::RunFades(float dt) {
             w.Active = 1;
             w.ResetPointerState();
             w.SetVisible(0);
+            if (auto* form = dynamic_cast<CUxForm*>(&w))
+                form->PicturesPending = false;
             Events.push_back({CUxEvent::kFadedOut, 0, 0, 0, e.Window, 0.0f});
         }
         Fades.erase(Fades.begin() + static_cast<std::ptrdiff_t>(i));

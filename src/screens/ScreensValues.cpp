@@ -443,8 +443,8 @@ int32_t CScreensManager::RecreateIntroTexture(int32_t create) {
             LogObject("Error recreating Intro Texture\n");
             return 0;
         }
-    } else if (intro->HasTexture()) {
-        intro->ReleaseTexture();
+    } else if (intro->HasTexture() || intro->Deferred()) {
+        intro->ReleaseTexture(); // made or on its way: it is not shown again
     }
     return 1;
 }

@@ -538,7 +538,15 @@ void CShopScreen::ShowBonusPreview(int32_t slot, float x, float y, float z, floa
     bonus->Pos[2] = z;
     bonus->SetLayerFlag(0);
     bonus->FarScale = 1.0f;
-    bonus->FlyIn(x, y, z, playField->GetTokenSize(), 0, 0, 1, time);
+    // At the board's size, unless that reaches over its bed's rim.
+    float size = playField->GetTokenSize();
+    if (!screens.IsNull() && At(item) < screens->ShopItemPictures().size()) {
+        const CUxWindow& bed = *screens->ShopItemPictures()[At(item)];
+        const float room = 0.5f * std::min(bed.Width, bed.Height) - kBedRim;
+        if (bonus->Reach() * size > room && room > 0.0f)
+            size = room / bonus->Reach();
+    }
+    bonus->FlyIn(x, y, z, size, 0, 0, 1, time);
     bonusPreviews[At(slot)] = bonus;
 }
 
@@ -658,7 +666,8 @@ int32_t CShopScreen::Update(float dt, float x, float y) {
 
     ShowStarCount();
 
-    RunFade(dt, result);
+    // The page fades in with its form, which waits for its pictures.
+    RunFade(form != nullptr && form->PicturesPending ? 0.0f : dt, result);
     if (form != nullptr && form->Visible)
         TurnRaysAndBackground(dt);
     if (!stubs.empty())

@@ -97,6 +97,9 @@ public:
     static constexpr int32_t kCodePicture = 200;
     static constexpr int32_t kCodePlate = 220;
     static constexpr float kSlowTime = 2.0f;
+    // The gold rim of an item's bed and a margin inside it, in page units:
+    // a bonus shown in the bed stays within.
+    static constexpr float kBedRim = 5.0f;
     // Controls of an item not yet on sale are tinted so.
     static constexpr uint32_t kDimmed = 0x80FFFFFFu;
     static constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;

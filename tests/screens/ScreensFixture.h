@@ -3,8 +3,10 @@
 // the working directory is the game folder (the logos are looked up there),
 // the players' folder and the object log live in a scratch folder, and the
 // string table and fonts are the game's.
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -23,6 +25,7 @@
 #include "support/CapturedLog.h"
 #include "support/TempDir.h"
 #include "totems/LevelParams.h"
+#include "ui/UxForm.h"
 
 class ScreensTest : public ::testing::Test {
 protected:
@@ -72,6 +75,18 @@ protected:
         Screens = CSharedPtr<CScreensManager>(
             new CScreensManager(Device, Vertices, Indices, Texts, Fonts));
         return Screens->LoadForms(&Paths, &Layout);
+    }
+    // The form faded in as a screen opens: it is drawn once its pictures are
+    // made on the worker pool, which the frames until then do not wait for.
+    // True once it is.
+    bool Open(const CSharedPtr<CUxForm>& form) {
+        Screens->FadeIn(CSharedPtr<CUxWindow>(form), CScreensManager::kMenuFade);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (form->PicturesPending && std::chrono::steady_clock::now() < giveUp) {
+            Screens->Update(0.0f, 0.0f, 0.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return form->Visible && !form->PicturesPending;
     }
     // Frames of dt seconds; the events of every frame, in order.
     std::vector<CUxEvent> Run(int frames, float dt) {

@@ -98,8 +98,7 @@ TEST_F(ScreensTest, LoadsEveryFormWithItsControlsTexturesLogosAndStory) {
     // The rest wait, their size known, for the first screen that shows them.
     const CSharedPtr<CTexture> controls = Device->GetTexture("MenuCtrls");
     EXPECT_TRUE(controls->Deferred() && controls->GetWidth() > 0);
-    Screens->FadeIn(CSharedPtr<CUxWindow>(s.Form(CScreensManager::kMainMenu)),
-                    CScreensManager::kMenuFade);
+    ASSERT_TRUE(Open(s.Form(CScreensManager::kMainMenu)));
     EXPECT_TRUE(controls->HasTexture());
     EXPECT_EQ(Screens->RecreateIntroTexture(1), 1);
     EXPECT_TRUE(Device->GetTexture("Intro")->HasTexture());

@@ -92,11 +92,13 @@ void WorkerPool::Work() {
         std::function<void()> job;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
-            if (jobs_.empty())
+            wake_.wait(lock,
+                       [this] { return stop_ || !jobs_.empty() || !firstJobs_.empty(); });
+            std::deque<std::function<void()>>& from = firstJobs_.empty() ? jobs_ : firstJobs_;
+            if (from.empty())
                 return;
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
+            job = std::move(from.front());
+            from.pop_front();
         }
         job();
     }
@@ -129,17 +131,27 @@ void WorkerPool::ParallelFor(size_t count, const std::function<void(size_t)>& fn
 }
 
 void WorkerPool::DropQueued() {
-    std::deque<std::function<void()>> dropped;
+    std::deque<std::function<void()>> dropped, droppedFirst;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         dropped.swap(jobs_);
+        droppedFirst.swap(firstJobs_);
     }
     // Destroyed outside the lock: a dropped task readies its future, whose
     // waiter may at once hand the pool new work.
+    droppedFirst.clear();
     dropped.clear();
 }
 
 std::future<void> WorkerPool::Submit(std::function<void()> fn) {
+    return Hand(std::move(fn), false);
+}
+
+std::future<void> WorkerPool::SubmitFirst(std::function<void()> fn) {
+    return Hand(std::move(fn), true);
+}
+
+std::future<void> WorkerPool::Hand(std::function<void()> fn, bool first) {
     auto task = std::make_shared<std::packaged_task<void()>>(std::move(fn));
     std::future<void> ready = task->get_future();
     if (threads_.empty()) {
@@ -148,7 +160,7 @@ std::future<void> WorkerPool::Submit(std::function<void()> fn) {
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        jobs_.emplace_back([task] { (*task)(); });
+        (first ? firstJobs_ : jobs_).emplace_back([task] { (*task)(); });
     }
     wake_.notify_one();
     return ready;

@@ -47,6 +47,10 @@ public:
     // std::future_error (broken_promise) for a get(); a ParallelFor's caller
     // does the items its dropped helpers would have.
     void DropQueued();
+    // As Submit, but taken before every job handed over by Submit or
+    // ParallelFor and not yet begun: the pictures a screen waits for are made
+    // before the sounds and pictures the start decodes ahead.
+    std::future<void> SubmitFirst(std::function<void()> fn);
 
     // Gives the heap's free pages back to the system, those of the workers'
     // own heaps too: after a batch of work whose blocks were freed on
@@ -59,11 +63,13 @@ public:
 
 private:
     void Work();
+    std::future<void> Hand(std::function<void()> fn, bool first);
 
     std::vector<std::thread> threads_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> jobs_;
+    std::deque<std::function<void()>> firstJobs_; // taken before jobs_
     bool stop_ = false;
 };
 

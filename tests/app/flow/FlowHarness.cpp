@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "app/GameShop.h"
 #include "app/GameTrophies.h"
 #include "app/GameTutorial.h"
+#include "engine/RenderDevice.h"
 #include "engine/Renderer.h"
 #include "engine/SpriteQuad.h"
 #include "engine/TextSprite.h"
@@ -392,8 +395,11 @@ bool FlowHarness::WaitForForm(const CSharedPtr<CUxForm>& form, float seconds) {
 }
 
 bool FlowHarness::ClickControl(const CSharedPtr<CUxForm>& form, int32_t id, float seconds) {
+    // A form shows once its pictures are made, and its controls with it.
+    if (!WaitForForm(form, seconds))
+        return false;
     const CSharedPtr<CUxWindow> control = ShownControl(form, id);
-    if (control.IsNull() || !WaitForForm(form, seconds))
+    if (control.IsNull())
         return false;
     // While a message box shows, even fading out, it alone hears the pointer:
     // a player clicks what lies under it once it has gone.
@@ -557,6 +563,10 @@ void FlowHarness::Frames(int n) {
         game_->Update(kDt);
         if (++frame_ % kRenderEvery == 0)
             game_->Render();
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (WaitForPictures && !game_->Device.IsNull() && game_->Device->WantedOnTheirWay() &&
+               std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (EachFrame)
             EachFrame();
     }

@@ -78,6 +78,11 @@ public:
     // could not move out of the user folder: the next launch hands it to the
     // game, as the start does.
     os::EarlierInstallMove EarlierInstall;
+    // Set: after a frame in which a screen waits for pictures being made on
+    // the worker pool, the test waits for them (the game's frames do not),
+    // as the wall time of a player's frames would let them come: the flows
+    // step a fixed game time a frame however fast they run.
+    bool WaitForPictures = true;
 
     // Empty when the game is up; else why not (the test skips or fails on it).
     const std::string& Skip() const { return skip_; }

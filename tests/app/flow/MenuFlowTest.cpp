@@ -30,6 +30,7 @@
 #include "playerdata/ProfileSettings.h"
 #include "playerdata/ScoreTable.h"
 #include "screens/ScreensManager.h"
+#include "support/PoolHeld.h"
 #include "ui/UxButton.h"
 #include "ui/UxScroller.h"
 #include "ui/UxStatic.h"
@@ -330,8 +331,38 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
     }
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kHighScores), 250));
 
+    // The story's first opening while every worker of the pool is busy with
+    // other work: no frame waits for its pictures, the main menu stands as it
+    // stood until the story can show, and a click made meanwhile where the
+    // story's Next will be reaches no screen the player cannot see yet.
+    {
+        const CSharedPtr<CUxForm>& intro = s.Form(CScreensManager::kIntro);
+        const CSharedPtr<CUxWindow> next = intro->FindChild(160);
+        ASSERT_FALSE(next.IsNull());
+        const CSharedPtr<CUxForm>& mainMenu = s.Form(CScreensManager::kMainMenu);
+        float playX = 0.0f, playY = 0.0f;
+        ASSERT_TRUE(h.ControlCentre(mainMenu, 1, &playX, &playY));
+        // A frame that waited for the pool would wait the whole minute.
+        testsupport::PoolHeld held(std::chrono::minutes(1));
+        h.WaitForPictures = false; // a player's frames run on meanwhile
+        ASSERT_TRUE(h.ClickControl(mainMenu, 1));
+        h.Frames(15);
+        bool storySeen = true;
+        h.SeenAt(FlowHarness::DrawFlagsOf(*intro), 0.0f, 0.0f, 1.0f, 1.0f, &storySeen);
+        EXPECT_FALSE(storySeen) << "drawn before its pictures were made";
+        EXPECT_TRUE(h.SeenAt(FlowHarness::DrawFlagsOf(*mainMenu), playX, playY, 40.0f, 20.0f))
+            << "the main menu went with nothing in its place";
+        h.Click(next->Position.X, next->Position.Y);
+        h.Frames(2);
+        EXPECT_TRUE(held.Held()) << "a pass of the main loop waited for the busy pool";
+        held.Release();
+        h.WaitForPictures = true;
+        ASSERT_TRUE(h.WaitForForm(intro, 10.0f));
+        EXPECT_TRUE(s.StoryTexts()[0]->Visible && !s.StoryTexts()[1]->Visible)
+            << "the click made before the story showed turned its page";
+    }
     // A quest: the map with level 1, the level, the in-level menu on Escape.
-    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 1) && h.PassStory());
+    ASSERT_TRUE(h.PassStory());
     EXPECT_EQ(Text(s.MapLevelLabel()), "1-1");
     EXPECT_EQ(g.GameFlow().MusicState(), kMusicStoryline);
     ASSERT_TRUE(h.PlayOnFromMap());

@@ -197,9 +197,17 @@ TEST_P(RailsOverTokens, TokensShowOnlyInsideTheBoard) {
             return TokenAcross(g, m.top ? o.y0 + m.beyond : o.y1 - m.beyond);
         };
         ASSERT_TRUE(h.RunUntil(across, 8.0f)) << m.moment << ": no token crosses the rail";
-        const TokenPixels n = PixelsOfTokens(h);
-        EXPECT_GT(n.inside, 0) << m.moment << ": the tokens are drawn";
-        EXPECT_EQ(n.outside, 0) << m.moment << ": tokens drawn beyond the rails";
+        // From then on, over a few frames (a token's place on the board and
+        // where its picture lands may part by a frame's fall): drawn, and
+        // never beyond the rails.
+        int inside = 0, outside = 0;
+        for (int frame = 0; frame < 4; ++frame, h.Frames(1)) {
+            const TokenPixels n = PixelsOfTokens(h);
+            inside = std::max(inside, n.inside);
+            outside = std::max(outside, n.outside);
+        }
+        EXPECT_GT(inside, 0) << m.moment << ": the tokens are drawn";
+        EXPECT_EQ(outside, 0) << m.moment << ": tokens drawn beyond the rails";
     }
 }
 

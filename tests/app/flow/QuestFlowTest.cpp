@@ -522,8 +522,8 @@ TEST(QuestFlow, AMinimisedWindowPausesTheSoundAndHoldsTheGame) {
     EXPECT_EQ(h.Loop().Frames(), 0);
 }
 
-// How long a level's end keeps the player waiting, in game time: from the last
-// swap of a won level to its results, from the clock running out to the lost
+// How long a level's end keeps the player waiting, in game time: from a won
+// level's board at rest to its results, from the clock running out to the lost
 // life's card, from a bonus level's end to the shop. The quest is played by
 // the scripted player as it comes from the map.
 TEST(QuestFlow, ALevelsEndDoesNotKeepThePlayerWaiting) {
@@ -532,13 +532,17 @@ TEST(QuestFlow, ALevelsEndDoesNotKeepThePlayerWaiting) {
     CGame& g = h.Game();
     CScreensManager& s = *g.Screens;
     ScriptedPlayer player(h);
-    // The last swap: when the field last began one.
-    float lastSwap = -1.0f;
+    // The last swap: when the field last began one; the board at rest: the
+    // last frame of play in which something on it still moved or fell (a
+    // long chain after the last swap is the board's own play, not a wait).
+    float lastSwap = -1.0f, lastBusy = -1.0f;
     bool swapping = false;
     h.EachFrame = [&] {
         if (!h.Field().GetSwapList().empty() && !swapping)
             lastSwap = g.GameClock;
         swapping = !h.Field().GetSwapList().empty();
+        if (g.GameFlow().SubState() == kSubPlay && !h.Field().IsIdle(true))
+            lastBusy = g.GameClock;
     };
     // The game time from now until `done`, or -1 when it takes over 10 s.
     const auto until = [&](const std::function<bool()>& done) {
@@ -552,6 +556,7 @@ TEST(QuestFlow, ALevelsEndDoesNotKeepThePlayerWaiting) {
         ASSERT_EQ(g.GameFlow().Level(), level);
         ASSERT_EQ(player.PlayLevel(300.0f), ScriptedPlayer::kWon) << player.Moves() << " moves";
         const float sinceSwap = g.GameClock - lastSwap;
+        const float sinceRest = g.GameClock - lastBusy;
         const float toCard = until([&] {
             return g.GameScreens().CardShown() && g.GameScreens().CardTitle() == "LEVEL COMPLETE!";
         });
@@ -559,7 +564,9 @@ TEST(QuestFlow, ALevelsEndDoesNotKeepThePlayerWaiting) {
         const float onCard = until([&] { return s.Form(CScreensManager::kStatistics)->Visible; });
         ASSERT_GE(toCard, 0.0f);
         EXPECT_NEAR(onCard, CGame::kLevelCardTime, 1.5f * FlowHarness::kDt);
-        EXPECT_LE(sinceSwap + toCard + onCard, 6.0f) << sinceSwap << " s to the win";
+        EXPECT_LE(sinceRest + toCard + onCard, 4.0f)
+            << sinceRest << " s from the board at rest to the win, " << sinceSwap
+            << " s from the last swap";
         // Each won level counts towards the unbroken run and the levels done.
         EXPECT_EQ(g.GameTrophies().UnbrokenLevels(), level);
         EXPECT_EQ(g.GameTrophies().LevelsDone(), level);

@@ -527,18 +527,47 @@ TEST(ShopFlow, EveryBonusPreviewStandsInsideItsBed) {
                 drawn.push_back(&q->Shown);
                 const float dx = std::fabs(q->Position.X - bed.Position.X),
                             dy = std::fabs(q->Position.Y - bed.Position.Y);
-                if (q->Alpha <= 0.0f || dx > bed.Width / 2 || dy > bed.Height / 2)
-                    continue;
-                ++inBed;
-                const float c = std::fabs(std::cos(q->Angle)), n = std::fabs(std::sin(q->Angle));
-                EXPECT_TRUE(dx + (c * q->Width + n * q->Height) / 2 <= fw &&
-                            dy + (n * q->Width + c * q->Height) / 2 <= fh)
-                    << "bonus " << slot << " tier " << tier << ": a " << q->Width << " x "
-                    << q->Height << " picture leaves the bed's floor";
+                if (q->Alpha > 0.0f && dx <= bed.Width / 2 && dy <= bed.Height / 2)
+                    ++inBed;
             }
             EXPECT_GT(inBed, 0) << "bonus " << slot << " shows nothing in its bed";
             EXPECT_TRUE(h.SeenAt(drawn, bed.Position.X, bed.Position.Y, 2 * fw, 2 * fh))
                 << "bonus " << slot << " tier " << tier << " is hidden";
+        }
+        // What a player sees of each, over a quarter turn of what spins or
+        // circles in it: nothing on its bed's rim, whatever the angle.
+        for (int step = 0; step < 8; ++step) {
+            h.Frames(8);
+            const FlowHarness::Picture shown = h.Drawn();
+            for (int32_t slot = 0; slot < CUpgradeState::kBonusItems; ++slot) {
+                auto* preview = dynamic_cast<CBonusDrawn*>(g.Shop->BonusPreviews()[slot].Get());
+                std::vector<int32_t*> drawn;
+                for (const CSharedPtr<CSpriteQuad>& q : preview->Layers.Current.Sprites->GetDrawn())
+                    drawn.push_back(&q->Shown);
+                const FlowHarness::Picture bare = h.Drawn(drawn);
+                const CUxWindow& bed = *s.ShopItemPictures()[static_cast<size_t>(
+                    CUpgradeState::kFirstBonusItem + slot)];
+                const FlowHarness::PixelBox all =
+                    h.PixelsOf(bed.Position.X, bed.Position.Y, bed.Width, bed.Height);
+                const FlowHarness::PixelBox floor = h.PixelsOf(
+                    bed.Position.X, bed.Position.Y, bed.Width - 2 * kRim, bed.Height - 2 * kRim);
+                int onRim = 0;
+                for (int row = all.row0; row <= all.row1 && !bare.argb.empty(); ++row)
+                    for (int col = all.col0; col <= all.col1; ++col) {
+                        if (row >= floor.row0 && row <= floor.row1 && col >= floor.col0 &&
+                            col <= floor.col1)
+                            continue;
+                        const uint32_t a = shown.At(col, row), b = bare.At(col, row);
+                        for (int shift = 0; shift < 24; shift += 8)
+                            if (std::abs(int((a >> shift) & 0xFFu) - int((b >> shift) & 0xFFu)) >
+                                8) {
+                                ++onRim;
+                                break;
+                            }
+                    }
+                EXPECT_EQ(onRim, 0) << "bonus " << slot << " tier " << tier << " step " << step
+                                    << ": pixels drawn on the bed's rim";
+            }
         }
     }
 }

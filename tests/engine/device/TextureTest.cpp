@@ -1,6 +1,7 @@
 // Texture loading through the device: registration, the "_alpha." companion
 // merge, the format choice from candidate lists and the re-creation routes.
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "platform/gpu/soft/SoftResources.h"
 #include "platform/os/Window.h"
 #include "platform/os/WorkerPool.h"
+#include "support/PoolHeld.h"
 #include "tools/lib/ImageWriter.h"
 
 namespace {
@@ -449,6 +451,26 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
         EXPECT_EQ(PixelAt(*shown, 4, 4), 0xFF4D4D4Du);
         EXPECT_EQ(device_->Remake(*shown, dir_.Path("Missing.png")) < 0, true);
         EXPECT_EQ(shown->GetName(), "Shown") << "kept for a later re-point";
+    }
+
+    // A picture staged for a texture and given up for another before the
+    // pool has begun it holds nothing up: with every worker busy elsewhere,
+    // the second staging returns at once, and the remake shows the later
+    // picture once the pool is free.
+    if (os::WorkerPool::Shared().Count() > 1) {
+        CSharedPtr<CTexture> shown = device_->DeferTexture(
+            dir_.Path("Rgb.png"), "Turned", 1, 0, gpu::Pool::Managed, gpu::Fmt::A8R8G8B8, false);
+        device_->MakeDeferred(*shown);
+        testsupport::PoolHeld held(std::chrono::minutes(1));
+        device_->StageRemake(shown, dir_.Path("Rgba.png"));
+        device_->StageRemake(shown, dir_.Path("Grey.png"));
+        EXPECT_TRUE(held.Held()) << "the first staging was waited for";
+        held.Release();
+        WaitForThePool();
+        device_->MakeStaged(1e9);
+        ASSERT_EQ(device_->Remake(*shown, dir_.Path("Grey.png")), gpu::kOk);
+        EXPECT_EQ(shown->GetWidth(), 5u);
+        EXPECT_EQ(PixelAt(*shown, 4, 4), 0xFF4D4D4Du);
     }
 
     // Released before its first draw, a texture waits for Recreate.

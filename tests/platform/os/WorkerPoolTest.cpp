@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,18 +79,52 @@ TEST(WorkerPool, SubmittedWorkEnds) {
             job.get();
         EXPECT_EQ(sum.load(), 4 * 45);
     }
+    // Work handed over with SubmitFirst is taken before the work queued
+    // ahead of it: a picture a screen waits for is not made after the
+    // sounds of the start.
+    {
+        os::WorkerPool pool(2);
+        std::promise<void> go;
+        std::shared_future<void> gate = go.get_future().share();
+        std::atomic<bool> holding{false};
+        std::future<void> held = pool.Submit([&] {
+            holding = true;
+            gate.wait();
+        });
+        while (!holding.load())
+            std::this_thread::yield();
+        std::mutex mutex;
+        std::string order;
+        const auto mark = [&](char c) {
+            std::lock_guard<std::mutex> lock(mutex);
+            order += c;
+        };
+        std::vector<std::future<void>> jobs;
+        jobs.push_back(pool.Submit([&] { mark('a'); }));
+        jobs.push_back(pool.Submit([&] { mark('b'); }));
+        jobs.push_back(pool.SubmitFirst([&] { mark('P'); }));
+        jobs.push_back(pool.SubmitFirst([&] { mark('Q'); }));
+        go.set_value();
+        held.get();
+        for (std::future<void>& job : jobs)
+            job.get();
+        EXPECT_EQ(order, "PQab");
+    }
 
     constexpr int kJobs = 60;
     constexpr auto kJobTime = std::chrono::milliseconds(200);
     std::atomic<int> started{0}, finished{0};
     auto pool = std::make_unique<os::WorkerPool>(3);
     std::vector<std::future<void>> jobs;
-    for (int j = 0; j < kJobs; ++j)
-        jobs.push_back(pool->Submit([&] {
+    // A third in the first lane, as the pictures of a screen about to open.
+    for (int j = 0; j < kJobs; ++j) {
+        auto job = [&] {
             started.fetch_add(1);
             std::this_thread::sleep_for(kJobTime);
             finished.fetch_add(1);
-        }));
+        };
+        jobs.push_back(j % 3 == 0 ? pool->SubmitFirst(job) : pool->Submit(job));
+    }
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (started.load() < 2 && std::chrono::steady_clock::now() < until)
         std::this_thread::yield();

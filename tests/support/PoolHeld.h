@@ -1,0 +1,70 @@
+#pragma once
+// Every worker of the game's pool held busy, as other work on a loaded
+// machine holds it, until Release or until `most` has passed (so that code
+// that waits on the pool is held no longer). Whether the hold lasted until
+// Release tells, without timing anything, that nothing waited for the pool
+// meanwhile: what did was held until `most`.
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/os/WorkerPool.h"
+
+namespace testsupport {
+
+class PoolHeld {
+public:
+    explicit PoolHeld(std::chrono::milliseconds most) {
+        os::WorkerPool& pool = os::WorkerPool::Shared();
+        const size_t workers = pool.Count() - 1;
+        for (size_t w = 0; w < workers; ++w)
+            workers_.push_back(pool.Submit([hold = hold_, most] {
+                std::unique_lock<std::mutex> lock(hold->mutex);
+                ++hold->started;
+                hold->changed.notify_all();
+                if (!hold->changed.wait_for(lock, most, [&] { return hold->released; }))
+                    hold->expired = true;
+            }));
+        // Each holds a worker of its own only once all have begun.
+        std::unique_lock<std::mutex> lock(hold_->mutex);
+        hold_->changed.wait_for(lock, std::chrono::minutes(1),
+                                [&] { return hold_->started == workers; });
+    }
+    ~PoolHeld() { Release(); }
+    PoolHeld(const PoolHeld&) = delete;
+    PoolHeld& operator=(const PoolHeld&) = delete;
+
+    // Whether every worker was still held when Release came (or is now).
+    bool Held() {
+        std::lock_guard<std::mutex> lock(hold_->mutex);
+        return !hold_->expired;
+    }
+
+    void Release() {
+        {
+            std::lock_guard<std::mutex> lock(hold_->mutex);
+            hold_->released = true;
+        }
+        hold_->changed.notify_all();
+        for (std::future<void>& w : workers_)
+            w.wait();
+        workers_.clear();
+    }
+
+private:
+    struct Hold {
+        std::mutex mutex;
+        std::condition_variable changed;
+        size_t started = 0;
+        bool released = false;
+        bool expired = false;
+    };
+    std::shared_ptr<Hold> hold_ = std::make_shared<Hold>();
+    std::vector<std::future<void>> workers_;
+};
+
+} // namespace testsupport
