@@ -567,6 +567,12 @@ void FlowHarness::Frames(int n) {
         while (WaitForPictures && !game_->Device.IsNull() && game_->Device->WantedOnTheirWay() &&
                std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (timing_) {
+            const auto now = std::chrono::steady_clock::now();
+            longestPass_ =
+                std::max(longestPass_, std::chrono::duration<double>(now - passStart_).count());
+            passStart_ = now;
+        }
         if (EachFrame)
             EachFrame();
     }
@@ -654,6 +660,13 @@ SDL_Event FlowHarness::MouseAt(uint32_t type, int32_t px, int32_t py, uint8_t bu
         e.button.y = py;
     }
     return e;
+}
+
+void FlowHarness::TimePasses(bool on) {
+    timing_ = on;
+    passStart_ = std::chrono::steady_clock::now();
+    if (on)
+        longestPass_ = 0.0;
 }
 
 void FlowHarness::Pump() {
