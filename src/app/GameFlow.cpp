@@ -759,6 +759,9 @@ void CGameFlow::StartAfterLoading() {
 }
 
 void CGameFlow::ShowMenus() {
+    // A level still waiting for its pictures is not played after all.
+    State.LevelDue = 0;
+    LevelStarted = nullptr;
     EnterScreen(kModeMenu, kSubNone);
 }
 

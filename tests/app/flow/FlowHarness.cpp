@@ -352,7 +352,9 @@ bool FlowHarness::ContinueQuest(std::string* offered, bool* notice) {
     if (*notice && !ClickControl(s.Form(CScreensManager::kMsgBox), 200))
         return false;
     *offered = CScreensManager::WindowText(s.StartQuestText());
+    // A level continued starts once its pictures are made; a shop opens.
     return ClickControl(s.Form(CScreensManager::kStartQuest), 211) &&
+           RunUntil([&] { return game_->GameFlow().Mode() != kModeMenu; }, 3.0f) &&
            (game_->GameFlow().Mode() == kModeLevelIntro || PlayOnFromMap()) &&
            RunUntil([&] { return game_->GameFlow().SubState() == kSubPlay; }, 6.0f);
 }
