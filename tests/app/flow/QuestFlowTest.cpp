@@ -312,7 +312,8 @@ TEST(QuestFlow, LevelSixWithChainsIsWon) {
     CGame& g = h.Game();
     g.GameFlow().StartLevel(6);
     EXPECT_EQ(CScreensManager::WindowText(g.Screens->LevelCaption()), "Level 2-1");
-    EXPECT_EQ(g.Backgrounds->GetCurrentId(), 2);
+    // The stage's backdrop, in the frame its pictures are made.
+    EXPECT_TRUE(h.RunUntil([&] { return g.Backgrounds->GetCurrentId() == 2; }, 0.5f));
     ASSERT_TRUE(h.RunUntil([&] { return h.Field().IsIdle(true) == 1; }, 5.0f));
     EXPECT_GT(CountLocked(h.Field()), 0) << "level 6 brings chained tokens";
 
@@ -469,7 +470,8 @@ TEST(QuestFlow, TheLastLevelEndsTheQuest) {
     g.GamePlayerData().SetQuestTutorial(0);
     g.GameFlow().StartLevel(41);
     EXPECT_EQ(CScreensManager::WindowText(g.Screens->LevelCaption()), "Level 5-12");
-    EXPECT_EQ(g.Backgrounds->GetCurrentId(), 5);
+    // The stage's backdrop, in the frame its pictures are made.
+    EXPECT_TRUE(h.RunUntil([&] { return g.Backgrounds->GetCurrentId() == 5; }, 0.5f));
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 3.0f));
     // A few seconds on an idle board: the quest record follows, and closing
     // the window would keep it.
