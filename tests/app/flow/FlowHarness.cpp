@@ -569,12 +569,6 @@ void FlowHarness::Frames(int n) {
         if (++frame_ % kRenderEvery == 0)
             game_->Render();
         AwaitPictures();
-        if (timing_) {
-            const auto now = std::chrono::steady_clock::now();
-            longestPass_ =
-                std::max(longestPass_, std::chrono::duration<double>(now - passStart_).count());
-            passStart_ = now;
-        }
         if (EachFrame)
             EachFrame();
     }
@@ -673,13 +667,6 @@ bool FlowHarness::AwaitPictures() {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return waited;
-}
-
-void FlowHarness::TimePasses(bool on) {
-    timing_ = on;
-    passStart_ = std::chrono::steady_clock::now();
-    if (on)
-        longestPass_ = 0.0;
 }
 
 void FlowHarness::Pump() {

@@ -83,10 +83,6 @@ public:
     // as the wall time of a player's frames would let them come: the flows
     // step a fixed game time a frame however fast they run.
     bool WaitForPictures = true;
-    // On: from now, the longest pass of the main loop (the messages handed
-    // to the game, then its frame), in seconds, is kept for LongestPass.
-    void TimePasses(bool on);
-    double LongestPass() const { return longestPass_; }
 
     // Empty when the game is up; else why not (the test skips or fails on it).
     const std::string& Skip() const { return skip_; }
@@ -279,9 +275,6 @@ private:
     // The record the board was last taken up from (the board reads it until its next fill).
     CQuestState resumed_;
     uint64_t frame_ = 0;
-    bool timing_ = false;
-    std::chrono::steady_clock::time_point passStart_;
-    double longestPass_ = 0.0;
     std::string skip_;
     std::string failure_;
 };

@@ -392,21 +392,20 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
         10.0f));
     {
         h.ClickCards = false;
-        testsupport::PoolHeld held(std::chrono::seconds(4));
+        // A pass that waited for the pool would wait the whole minute.
+        testsupport::PoolHeld held(std::chrono::minutes(1));
         h.WaitForPictures = false; // a player's frames run on meanwhile
-        h.TimePasses(true);
         h.Click(0.0f, 0.0f);
         h.Frames(15);
         EXPECT_EQ(g.GameFlow().SubState(), kSubLostLevel) << "the level started before its pictures";
         EXPECT_NE(g.Backgrounds->GetCurrentId(), CBackgroundsManager::kJungle);
         h.Click(0.0f, 0.0f);
         h.Frames(2);
-        h.TimePasses(false);
+        EXPECT_TRUE(held.Held()) << "a pass of the main loop waited for the busy pool";
         held.Release();
         h.WaitForPictures = true;
         ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().Mode() == kModeLevelIntro; }, 5.0f));
         h.Frames(5);
-        EXPECT_LT(h.LongestPass(), 1.0) << "the longest pass of the main loop, in seconds";
         EXPECT_EQ(g.GameFlow().Mode(), kModeLevelIntro)
             << "the click made before the level showed passed its card";
         EXPECT_EQ(g.GameFlow().Level(), 6);

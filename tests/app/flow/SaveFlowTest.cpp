@@ -74,20 +74,19 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
     {
         ASSERT_TRUE(h.WaitForForm(g->Screens->Form(CScreensManager::kStartQuest)));
         h.ClickCards = false;
-        testsupport::PoolHeld held(std::chrono::seconds(4));
+        // A pass that waited for the pool would wait the whole minute.
+        testsupport::PoolHeld held(std::chrono::minutes(1));
         h.WaitForPictures = false; // a player's frames run on meanwhile
-        h.TimePasses(true);
         ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kStartQuest), 211));
         h.Frames(15);
         EXPECT_EQ(g->GameFlow().Mode(), kModeMenu) << "the level started before its pictures";
         h.Click(0.0f, 0.0f);
         h.Frames(2);
-        h.TimePasses(false);
+        EXPECT_TRUE(held.Held()) << "a pass of the main loop waited for the busy pool";
         held.Release();
         h.WaitForPictures = true;
         ASSERT_TRUE(h.RunUntil([&] { return g->GameFlow().Mode() == kModeLevelIntro; }, 5.0f));
         h.Frames(5);
-        EXPECT_LT(h.LongestPass(), 1.0) << "the longest pass of the main loop, in seconds";
         EXPECT_EQ(g->GameFlow().Mode(), kModeLevelIntro)
             << "the click made before the level showed passed its card";
         h.ClickCards = true;

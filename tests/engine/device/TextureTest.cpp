@@ -619,17 +619,16 @@ TEST_F(TextureTest, APictureThatFailsAfterTheStartDrawsNothingAndIsToldOnce) {
     if (os::WorkerPool::Shared().Count() > 1) {
         CSharedPtr<CTexture> early =
             device_->DeferTexture(fine, "Early", 1, 0, gpu::Pool::Managed, gpu::Fmt::A8R8G8B8, true);
-        testsupport::PoolHeld held(std::chrono::seconds(5));
+        // A frame that waited for the pool would wait the whole minute.
+        testsupport::PoolHeld held(std::chrono::minutes(1));
         device_->StageDeferred({early});
         for (const CSharedPtr<CTexture>& t : {early, shown}) {
             SCOPED_TRACE(t->GetName());
-            const auto from = std::chrono::steady_clock::now();
             drawOver(t);
-            EXPECT_LT(std::chrono::steady_clock::now() - from, std::chrono::seconds(1))
-                << "the frame waited for the picture";
             probe->ReadBackBuffer(pixels);
             EXPECT_EQ(pixels[240 * 640 + 320] & 0xFFFFFFu, kUnder) << "drawn before it was made";
         }
+        EXPECT_TRUE(held.Held()) << "a frame waited for the picture";
         held.Release();
         WaitForThePool();
     }
