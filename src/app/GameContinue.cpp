@@ -138,9 +138,10 @@ void CGameContinue::ResumeQuest() {
     }
     // A save from the results holds no board: the level starts afresh.
     const bool inPlay = q.SavedSubState == CQuestState::kTakenInPlay && q.HasBoard();
-    Flow.StartLevel(Flow.Level());
-    if (inPlay)
-        RestoreSavedPlay(q);
+    Flow.StartLevelWhenMade([this, inPlay] {
+        if (inPlay && PlayerData.Quest() != nullptr)
+            RestoreSavedPlay(*PlayerData.Quest());
+    });
 }
 
 void CGameContinue::ResumeInShop() {

@@ -287,9 +287,10 @@ void CGameFlow::ApplyUpgrades(const CUpgradeState& upgrades) {
     upgrades.ApplyToLevel(Params);
 }
 
-void CGameFlow::StartLevelWhenMade() {
+void CGameFlow::StartLevelWhenMade(std::function<void()> started) {
+    LevelStarted = std::move(started);
     if (LevelPicturesMade()) {
-        StartLevel(State.Level);
+        StartDueLevel();
         return;
     }
     State.LevelDue = 1;
@@ -297,8 +298,16 @@ void CGameFlow::StartLevelWhenMade() {
         Screens->HoldFadesForPictures();
 }
 
+void CGameFlow::StartDueLevel() {
+    const std::function<void()> started = std::exchange(LevelStarted, nullptr);
+    StartLevel(State.Level);
+    if (started)
+        started();
+}
+
 void CGameFlow::StartLevel(int32_t level) {
     State.LevelDue = 0;
+    LevelStarted = nullptr;
     if (Field.IsNull())
         return;
     State.Level = std::clamp(level, 1, CGameFlow::kQuestLevels);
@@ -406,7 +415,7 @@ void CGameFlow::RunScreen(float dt) {
     // The shop runs through a quest (its closing fade outlives the page).
     GameShop.UpdateShop(dt);
     if (State.LevelDue && LevelPicturesMade())
-        StartLevel(State.Level);
+        StartDueLevel();
     // The in-level menu holds the level where it stands, its waits too.
     if (Menus.GameMenuOpen())
         return;
@@ -482,7 +491,7 @@ int32_t StageBackdropOf(int32_t stage) {
 
 void CGameFlow::ShowStageBackdrop(int32_t stage) {
     if (!Backgrounds.IsNull())
-        Backgrounds->SetBackground(StageBackdropOf(stage));
+        Backgrounds->SetBackgroundWhenMade(StageBackdropOf(stage));
 }
 
 bool CGameFlow::LevelPicturesMade() {
@@ -677,10 +686,12 @@ void CGameFlow::UpdateLostLevel(float /*dt*/) {
             ShowGameOver();
         return;
     }
+    if (State.LevelDue)
+        return; // the level's pictures are still being made
     // Without saved copies the level starts again with the totals it began with.
     if (!Field.IsNull())
         Field->RestoreCounters(State.LevelStartCounters);
-    StartLevel(State.Level);
+    StartLevelWhenMade();
 }
 
 void CGameFlow::ShowGameOver() {
@@ -748,6 +759,9 @@ void CGameFlow::StartAfterLoading() {
 }
 
 void CGameFlow::ShowMenus() {
+    // A level still waiting for its pictures is not played after all.
+    State.LevelDue = 0;
+    LevelStarted = nullptr;
     EnterScreen(kModeMenu, kSubNone);
 }
 

@@ -8,6 +8,7 @@
 // the level began with, whether the level was resumed from a save, and the
 // level's parameters, which it alone writes.
 #include <cstdint>
+#include <functional>
 
 #include "engine/SharedPtr.h"
 #include "playerdata/ProfileCounters.h"
@@ -118,12 +119,15 @@ public:
     // Level start of quest level n (caps mode, colours, level file, reset,
     // backdrop, HUD, timer, music) and the level intro.
     void StartLevel(int32_t level);
-    // The level starts once the pictures its board and its stage's backdrop
-    // draw are made; until then the screen before it stands (the map, taking
-    // no input).
-    void StartLevelWhenMade();
+    // The level (Level()) starts once the pictures its board and its stage's
+    // backdrop draw are made; until then the screen before it stands (the
+    // map, the main menu, the lost level's board), taking no input.
+    // `started` runs right after its start (a saved board laid on it).
+    void StartLevelWhenMade(std::function<void()> started = nullptr);
     // The stage's backdrop (1..4, 5 for any later stage) when another one is
-    // shown: a new stage, or the first level after the menus.
+    // shown: a new stage, or the first level after the menus. The one on
+    // show stays until its pictures are made
+    // (CBackgroundsManager::SetBackgroundWhenMade).
     void ShowStageBackdrop(int32_t stage);
     // Whether those pictures are made; the ones not yet are wanted.
     bool LevelPicturesMade();
@@ -248,6 +252,8 @@ private:
     bool BonusFollows() const;
     // The cue of the level clock, and the next threshold below the one passed.
     void SoundTimeWarning();
+    // StartLevelWhenMade's start, its pictures made.
+    void StartDueLevel();
 
     const CSharedPtr<CPlayField>& Field;
     const CSharedPtr<CGemsBar>& GemsBar;
@@ -297,4 +303,6 @@ private:
         int32_t Resumed = 0;
     } State;
     CLevelParams Params;
+    // What runs right after the level StartLevelWhenMade waits for starts.
+    std::function<void()> LevelStarted;
 };

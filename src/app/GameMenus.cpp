@@ -85,7 +85,7 @@ void CGameMenus::ShowMainMenu() {
     Flow.ShowMenus();
     MenuOpen = 0;
     if (!Backgrounds.IsNull())
-        Backgrounds->SetBackground(CBackgroundsManager::kMainMenu);
+        Backgrounds->SetBackgroundWhenMade(CBackgroundsManager::kMainMenu);
     Flow.RequestMusic(kMusicMainMenu);
     if (Screens.IsNull())
         return;

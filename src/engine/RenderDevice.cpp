@@ -255,9 +255,11 @@ gpu::Result CRenderDevice::SetTexture(uint32_t stage, CSharedPtr<CTexture> textu
     if (stage >= gpu::kStageCount || !device_)
         return gpu::kErrInvalidCall;
     if (!texture.IsNull() && texture->Deferred())
-        MakeDeferred(*texture);
+        MakeWhenReady(texture);
     gpu::Texture* t = texture.IsNull() ? nullptr : texture->GetTexture();
-    failedPictures_[stage] = !texture.IsNull() && texture->MakeFailed();
+    // One still on its way draws nothing, as one that failed.
+    failedPictures_[stage] =
+        !texture.IsNull() && (texture->MakeFailed() || texture->Deferred());
     const uint64_t serial = t ? texture->GetSerial() : 0;
     if (recorder_.Recording())
         boundTextures_[stage] = texture;
@@ -1018,6 +1020,17 @@ void CRenderDevice::MakeDeferred(const std::vector<CSharedPtr<CTexture>>& textur
             MakeDeferred(*t);
     if (staged)
         os::WorkerPool::ReturnFreeMemory();
+}
+
+void CRenderDevice::MakeWhenReady(const CSharedPtr<CTexture>& texture) {
+    Stage(texture, texture->Order());
+    const auto s = std::find_if(staging_.begin(), staging_.end(), [&](const Staging& s) {
+        return s.texture == texture && s.path == texture->GetPath();
+    });
+    if (s != staging_.end() && s->done.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        MakeFromStaging(static_cast<size_t>(s - staging_.begin()));
+    else if (std::find(wanted_.begin(), wanted_.end(), texture) == wanted_.end())
+        wanted_.push_back(texture);
 }
 
 void CRenderDevice::Want(const std::vector<CSharedPtr<CTexture>>& textures) {

@@ -73,7 +73,8 @@ public:
     // An empty handle (or a texture without a device texture) binds null.
     // A texture whose picture could not be made (CTexture::MakeFailed)
     // leaves the draws that show it drawing nothing until another is bound,
-    // where null would show white.
+    // where null would show white. So does a deferred one whose levels are
+    // not made yet (MakeWhenReady): this thread never waits for them.
     gpu::Result SetTexture(uint32_t stage, CSharedPtr<CTexture> texture);
     // Stream 0, with the buffer's stride. An empty handle unbinds.
     gpu::Result SetStreamSource(CSharedPtr<CVertexBuffer> buffer);
@@ -301,6 +302,11 @@ private:
     // and picture).
     void Stage(const CSharedPtr<CTexture>& texture, const CTexture::StageOrder& order);
     bool IsStaging(const CTexture& texture, const std::string& path) const;
+    // A deferred texture bound for a draw: made at once from its levels when
+    // they are there, else staged ahead of other work on the pool (when it
+    // is not yet) and wanted, made by the frames once they come (MakeStaged,
+    // WantedMade) rather than decoded or waited for on this thread.
+    void MakeWhenReady(const CSharedPtr<CTexture>& texture);
     // Waits for the staging's levels and makes its texture from them (or
     // as MakeDeferred does, when they could not be made), then drops it.
     void MakeFromStaging(size_t index);

@@ -352,7 +352,9 @@ bool FlowHarness::ContinueQuest(std::string* offered, bool* notice) {
     if (*notice && !ClickControl(s.Form(CScreensManager::kMsgBox), 200))
         return false;
     *offered = CScreensManager::WindowText(s.StartQuestText());
+    // A level continued starts once its pictures are made; a shop opens.
     return ClickControl(s.Form(CScreensManager::kStartQuest), 211) &&
+           RunUntil([&] { return game_->GameFlow().Mode() != kModeMenu; }, 3.0f) &&
            (game_->GameFlow().Mode() == kModeLevelIntro || PlayOnFromMap()) &&
            RunUntil([&] { return game_->GameFlow().SubState() == kSubPlay; }, 6.0f);
 }
@@ -469,6 +471,9 @@ FlowHarness::Picture FlowHarness::Drawn(const std::vector<int32_t*>& hidden) {
         *flag = 0;
     }
     gl_->Renderer()->RenderScene();
+    // A picture first drawn there draws once its levels are made.
+    if (AwaitPictures())
+        gl_->Renderer()->RenderScene();
     gl->ReadPresented(static_cast<uint32_t>(p.width), static_cast<uint32_t>(p.height), p.argb);
     for (size_t i = 0; i < hidden.size(); ++i)
         *hidden[i] = was[i];
@@ -563,10 +568,7 @@ void FlowHarness::Frames(int n) {
         game_->Update(kDt);
         if (++frame_ % kRenderEvery == 0)
             game_->Render();
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (WaitForPictures && !game_->Device.IsNull() && game_->Device->WantedOnTheirWay() &&
-               std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        AwaitPictures();
         if (EachFrame)
             EachFrame();
     }
@@ -654,6 +656,17 @@ SDL_Event FlowHarness::MouseAt(uint32_t type, int32_t px, int32_t py, uint8_t bu
         e.button.y = py;
     }
     return e;
+}
+
+bool FlowHarness::AwaitPictures() {
+    bool waited = false;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (WaitForPictures && !game_->Device.IsNull() && game_->Device->WantedOnTheirWay() &&
+           std::chrono::steady_clock::now() < giveUp) {
+        waited = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return waited;
 }
 
 void FlowHarness::Pump() {

@@ -248,6 +248,9 @@ private:
     bool Start(uint32_t seed, bool withSound, bool intoLevel);
     bool Launch(uint32_t seed, bool withSound, bool intoLevel);
     static CSharedPtr<CUxWindow> ShownControl(const CSharedPtr<CUxForm>& form, int32_t id);
+    // With WaitForPictures, waits for the pictures wanted and on their way
+    // from the worker pool; whether any were.
+    bool AwaitPictures();
     // The main loop's reading of every waiting message.
     void Pump();
     // Pushes the events and lets the main loop read and dispatch them.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <set>
@@ -42,6 +43,7 @@
 #include "screens/ScreensManager.h"
 #include "screens/ShopScreen.h"
 #include "screens/Trophies.h"
+#include "support/PoolHeld.h"
 #include "support/TempDir.h"
 #include "ui/UxForm.h"
 
@@ -310,7 +312,8 @@ TEST(QuestFlow, LevelSixWithChainsIsWon) {
     CGame& g = h.Game();
     g.GameFlow().StartLevel(6);
     EXPECT_EQ(CScreensManager::WindowText(g.Screens->LevelCaption()), "Level 2-1");
-    EXPECT_EQ(g.Backgrounds->GetCurrentId(), 2);
+    // The stage's backdrop, in the frame its pictures are made.
+    EXPECT_TRUE(h.RunUntil([&] { return g.Backgrounds->GetCurrentId() == 2; }, 0.5f));
     ASSERT_TRUE(h.RunUntil([&] { return h.Field().IsIdle(true) == 1; }, 5.0f));
     EXPECT_GT(CountLocked(h.Field()), 0) << "level 6 brings chained tokens";
 
@@ -372,6 +375,44 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
     EXPECT_EQ(CScreensManager::WindowText(g.Screens->LivesText()), "2");
     ExpectLivesShown(*g.Screens->Form(CScreensManager::kQuest), 2);
 
+    // Lost again on the next stage's first level, whose backdrop is not made
+    // yet, and started again while every worker of the pool is busy with
+    // other work: no pass of the main loop waits for its pictures, the lost
+    // board stands until they are made, and a click made meanwhile does not
+    // pass the card of a level the player cannot see.
+    ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 3.0f));
+    g.GameFlow().SetLevel(6);
+    g.GameFlow().SetTimeLeft(0.1f);
+    // The card read, as a player reads it before the click.
+    ASSERT_TRUE(h.RunUntil(
+        [&] {
+            return g.GameFlow().SubState() == kSubLostLevel && g.GameScreens().CardShown() &&
+                   g.GameFlow().Lives() == 1 && g.GameFlow().ModeTime() > 0.5f;
+        },
+        10.0f));
+    {
+        h.ClickCards = false;
+        // A pass that waited for the pool would wait the whole minute.
+        testsupport::PoolHeld held(std::chrono::minutes(1));
+        h.WaitForPictures = false; // a player's frames run on meanwhile
+        h.Click(0.0f, 0.0f);
+        h.Frames(15);
+        EXPECT_EQ(g.GameFlow().SubState(), kSubLostLevel) << "the level started before its pictures";
+        EXPECT_NE(g.Backgrounds->GetCurrentId(), CBackgroundsManager::kJungle);
+        h.Click(0.0f, 0.0f);
+        h.Frames(2);
+        EXPECT_TRUE(held.Held()) << "a pass of the main loop waited for the busy pool";
+        held.Release();
+        h.WaitForPictures = true;
+        ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().Mode() == kModeLevelIntro; }, 5.0f));
+        h.Frames(5);
+        EXPECT_EQ(g.GameFlow().Mode(), kModeLevelIntro)
+            << "the click made before the level showed passed its card";
+        EXPECT_EQ(g.GameFlow().Level(), 6);
+        EXPECT_EQ(g.Backgrounds->GetCurrentId(), CBackgroundsManager::kJungle);
+        h.ClickCards = true;
+    }
+
     // The last life, with a quest score between two rows of the high-score
     // table: game over, the score in the table, the main menu, and from it a
     // new quest.
@@ -396,7 +437,9 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
     EXPECT_EQ(g.GameFlow().SubState(), kSubGameOver);
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMsgBox), 200));
     EXPECT_EQ(g.GameFlow().Mode(), kModeMenu);
-    EXPECT_EQ(g.Backgrounds->GetCurrentId(), CBackgroundsManager::kMainMenu);
+    // The main menu's backdrop, in the frame its pictures are made.
+    EXPECT_TRUE(h.RunUntil(
+        [&] { return g.Backgrounds->GetCurrentId() == CBackgroundsManager::kMainMenu; }, 0.5f));
     ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMsgBox), 1.0f));
     EXPECT_EQ(s.MessageBoxPurpose(), CScreensManager::kPurposeHighScore);
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMsgBox), 200) &&
@@ -426,7 +469,8 @@ TEST(QuestFlow, TheLastLevelEndsTheQuest) {
     g.GamePlayerData().SetQuestTutorial(0);
     g.GameFlow().StartLevel(41);
     EXPECT_EQ(CScreensManager::WindowText(g.Screens->LevelCaption()), "Level 5-12");
-    EXPECT_EQ(g.Backgrounds->GetCurrentId(), 5);
+    // The stage's backdrop, in the frame its pictures are made.
+    EXPECT_TRUE(h.RunUntil([&] { return g.Backgrounds->GetCurrentId() == 5; }, 0.5f));
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 3.0f));
     // A few seconds on an idle board: the quest record follows, and closing
     // the window would keep it.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include <csignal>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "playerdata/QuestState.h"
 #include "playfield/GemsBar.h"
 #include "screens/ScreensManager.h"
+#include "support/PoolHeld.h"
 #include "support/TempDir.h"
 
 using namespace flowtest;
@@ -65,7 +67,30 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
     ASSERT_TRUE(restart(19));
     ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kMainMenu), 1));
     EXPECT_EQ(CScreensManager::WindowText(g->Screens->StartQuestText()), "1-2\nNormal");
-    ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kStartQuest), 211));
+    // Continued while every worker of the pool is busy with other work: no
+    // pass of the main loop waits for the level's pictures, the level does
+    // not start (nor its board show) before they are made, and a click made
+    // meanwhile does not pass the card of a level the player cannot see.
+    {
+        ASSERT_TRUE(h.WaitForForm(g->Screens->Form(CScreensManager::kStartQuest)));
+        h.ClickCards = false;
+        // A pass that waited for the pool would wait the whole minute.
+        testsupport::PoolHeld held(std::chrono::minutes(1));
+        h.WaitForPictures = false; // a player's frames run on meanwhile
+        ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kStartQuest), 211));
+        h.Frames(15);
+        EXPECT_EQ(g->GameFlow().Mode(), kModeMenu) << "the level started before its pictures";
+        h.Click(0.0f, 0.0f);
+        h.Frames(2);
+        EXPECT_TRUE(held.Held()) << "a pass of the main loop waited for the busy pool";
+        held.Release();
+        h.WaitForPictures = true;
+        ASSERT_TRUE(h.RunUntil([&] { return g->GameFlow().Mode() == kModeLevelIntro; }, 5.0f));
+        h.Frames(5);
+        EXPECT_EQ(g->GameFlow().Mode(), kModeLevelIntro)
+            << "the click made before the level showed passed its card";
+        h.ClickCards = true;
+    }
     ASSERT_TRUE(h.RunUntil([&] { return h.Field().IsIdle(true) == 1; }, 5.0f));
     int32_t gemsOnBoard = 0;
     for (int32_t r = 0; r < 8; ++r)

@@ -320,6 +320,13 @@ TEST_F(TextureTest, RecreateFollowsTheWayATextureWasMade) {
 // on purpose.
 TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
     WriteDust(4, 2, 4, 2);
+    // Bound for a frame's draws, then for the next frame's once the pool has
+    // made its levels: the first bind never waits for them.
+    const auto bindForTwoFrames = [&](const CSharedPtr<CTexture>& t) {
+        device_->SetTexture(0, t);
+        WaitForThePool();
+        device_->SetTexture(0, t);
+    };
     const struct {
         std::string path;
         bool companion;
@@ -375,7 +382,7 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
 
             if (staged)
                 device_->StageDeferred({t});
-            device_->SetTexture(0, t);
+            bindForTwoFrames(t);
             if (way == kRemade) {
                 device_->SetTexture(0, CSharedPtr<CTexture>());
                 t->ReleaseTexture();
@@ -383,7 +390,7 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
                 device_->MakeStaged(1e9);
                 EXPECT_FALSE(t->HasTexture()) << "a remake waits for its owner";
                 ASSERT_EQ(device_->Remake(*t), gpu::kOk);
-                device_->SetTexture(0, t);
+                bindForTwoFrames(t);
             }
             ASSERT_TRUE(t->HasTexture());
             EXPECT_FALSE(t->Deferred());
@@ -488,7 +495,7 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
         device_->DeferTexture(dir_.Path("Grey.png"), "Spoilt", 1, 0, gpu::Pool::Managed, 0, false);
     std::filesystem::remove(dir_.Path("Grey.png"));
     log_.Clear();
-    device_->SetTexture(0, spoilt);
+    bindForTwoFrames(spoilt);
     EXPECT_FALSE(spoilt->HasTexture() || spoilt->Deferred());
     EXPECT_EQ(log_.Text(), " Unable to load texture Spoilt\n " + dir_.Path("Grey.png") +
                                ": cannot read the file\n");
@@ -589,6 +596,8 @@ TEST_F(TextureTest, APictureThatFailsAfterTheStartDrawsNothingAndIsToldOnce) {
                 device_->StageDeferred({t});
             log_.Clear();
             for (int frame = 0; frame < 3; ++frame) {
+                if (frame == 1)
+                    WaitForThePool(); // its levels have come, or failed
                 drawOver(t);
                 probe->ReadBackBuffer(pixels);
                 ASSERT_EQ(pixels.size(), size_t{640} * 480);
@@ -604,6 +613,25 @@ TEST_F(TextureTest, APictureThatFailsAfterTheStartDrawsNothingAndIsToldOnce) {
     CSharedPtr<CTexture> shown =
         device_->DeferTexture(fine, "Fine", 1, 0, gpu::Pool::Managed, gpu::Fmt::A8R8G8B8, true);
     ASSERT_FALSE(shown.IsNull());
+    // Drawn before its levels are made, with every worker of the pool busy
+    // elsewhere (staged ahead, or not): the frame neither waits for them nor
+    // decodes the picture itself, and shows nothing of it until they come.
+    if (os::WorkerPool::Shared().Count() > 1) {
+        CSharedPtr<CTexture> early =
+            device_->DeferTexture(fine, "Early", 1, 0, gpu::Pool::Managed, gpu::Fmt::A8R8G8B8, true);
+        // A frame that waited for the pool would wait the whole minute.
+        testsupport::PoolHeld held(std::chrono::minutes(1));
+        device_->StageDeferred({early});
+        for (const CSharedPtr<CTexture>& t : {early, shown}) {
+            SCOPED_TRACE(t->GetName());
+            drawOver(t);
+            probe->ReadBackBuffer(pixels);
+            EXPECT_EQ(pixels[240 * 640 + 320] & 0xFFFFFFu, kUnder) << "drawn before it was made";
+        }
+        EXPECT_TRUE(held.Held()) << "a frame waited for the picture";
+        held.Release();
+        WaitForThePool();
+    }
     drawOver(shown);
     probe->ReadBackBuffer(pixels);
     EXPECT_EQ(pixels[240 * 640 + 320] & 0xFFFFFFu, 0xFFFFFFu);
