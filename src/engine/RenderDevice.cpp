@@ -904,10 +904,26 @@ CSharedPtr<CTexture> CRenderDevice::DeferLoad(CSharedPtr<CTexture> texture) {
     return texture;
 }
 
+bool CRenderDevice::Ready(const Staging& s) {
+    return s.done.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+std::vector<CRenderDevice::Staging>::iterator CRenderDevice::FindStaging(const CTexture& texture,
+                                                                        const std::string& path) {
+    return std::find_if(staging_.begin(), staging_.end(), [&](const Staging& s) {
+        return s.texture.Get() == &texture && s.path == path;
+    });
+}
+
 bool CRenderDevice::IsStaging(const CTexture& texture, const std::string& path) const {
     return std::any_of(staging_.begin(), staging_.end(), [&](const Staging& s) {
         return s.texture.Get() == &texture && s.path == path;
     });
+}
+
+void CRenderDevice::AddWanted(const CSharedPtr<CTexture>& texture) {
+    if (std::find(wanted_.begin(), wanted_.end(), texture) == wanted_.end())
+        wanted_.push_back(texture);
 }
 
 void CRenderDevice::Stage(const CSharedPtr<CTexture>& texture, const CTexture::StageOrder& order) {
@@ -956,10 +972,9 @@ gpu::Result CRenderDevice::Remake(CTexture& texture, const std::string& path) {
         Staging& s = staging_[i];
         if (s.texture.Get() != &texture || s.path != target)
             continue;
-        if (s.done.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
+        if (!Ready(s) &&
             !gpu::Failed(texture.Redefer(target))) {
-            if (std::find(wanted_.begin(), wanted_.end(), s.texture) == wanted_.end())
-                wanted_.push_back(s.texture);
+            AddWanted(s.texture);
             return gpu::kOk;
         }
         s.done.wait();
@@ -983,7 +998,7 @@ void CRenderDevice::DropStaging(size_t index) {
 
 void CRenderDevice::ReleaseDropped() {
     std::erase_if(dropped_, [](Staging& s) {
-        if (s.done.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        if (!Ready(s))
             return false;
         if (*s.levels)
             (*s.levels)->Release();
@@ -1024,21 +1039,18 @@ void CRenderDevice::MakeDeferred(const std::vector<CSharedPtr<CTexture>>& textur
 
 void CRenderDevice::MakeWhenReady(const CSharedPtr<CTexture>& texture) {
     Stage(texture, texture->Order());
-    const auto s = std::find_if(staging_.begin(), staging_.end(), [&](const Staging& s) {
-        return s.texture == texture && s.path == texture->GetPath();
-    });
-    if (s != staging_.end() && s->done.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+    const auto s = FindStaging(*texture, texture->GetPath());
+    if (s != staging_.end() && Ready(*s))
         MakeFromStaging(static_cast<size_t>(s - staging_.begin()));
-    else if (std::find(wanted_.begin(), wanted_.end(), texture) == wanted_.end())
-        wanted_.push_back(texture);
+    else
+        AddWanted(texture);
 }
 
 void CRenderDevice::Want(const std::vector<CSharedPtr<CTexture>>& textures) {
     StageDeferred(textures);
     for (const CSharedPtr<CTexture>& t : textures)
-        if (!t.IsNull() && t->Deferred() &&
-            std::find(wanted_.begin(), wanted_.end(), t) == wanted_.end())
-            wanted_.push_back(t);
+        if (!t.IsNull() && t->Deferred())
+            AddWanted(t);
 }
 
 bool CRenderDevice::WantedMade() {
@@ -1050,12 +1062,10 @@ bool CRenderDevice::WantedMade() {
     for (const CSharedPtr<CTexture>& t : wanted) {
         if (!t->Deferred())
             continue;
-        const auto s = std::find_if(staging_.begin(), staging_.end(), [&](const Staging& s) {
-            return s.texture == t && s.path == t->GetPath();
-        });
+        const auto s = FindStaging(*t, t->GetPath());
         if (s == staging_.end()) {
             Stage(t, t->Order());
-        } else if (s->done.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        } else if (Ready(*s)) {
             MakeFromStaging(static_cast<size_t>(s - staging_.begin()));
             made = true;
         }
@@ -1071,7 +1081,7 @@ bool CRenderDevice::WantedOnTheirWay() const {
         return t->Deferred() &&
                std::any_of(staging_.begin(), staging_.end(), [&](const Staging& s) {
                    return s.texture == t && s.path == t->GetPath() &&
-                          s.done.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+                          !Ready(s);
                });
     });
 }
@@ -1090,7 +1100,7 @@ void CRenderDevice::MakeStaged(double milliseconds) {
     for (size_t i = 0; i < staging_.size();) {
         const Staging& s = staging_[i];
         if (!forMaking(s) ||
-            s.done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            !Ready(s)) {
             ++i;
             continue;
         }

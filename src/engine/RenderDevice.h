@@ -302,6 +302,11 @@ private:
     // and picture).
     void Stage(const CSharedPtr<CTexture>& texture, const CTexture::StageOrder& order);
     bool IsStaging(const CTexture& texture, const std::string& path) const;
+    std::vector<Staging>::iterator FindStaging(const CTexture& texture, const std::string& path);
+    // Whether the staging's levels are done (made, or failed), without waiting.
+    static bool Ready(const Staging& s);
+    // Adds the texture to those wanted, once.
+    void AddWanted(const CSharedPtr<CTexture>& texture);
     // A deferred texture bound for a draw: made at once from its levels when
     // they are there, else staged ahead of other work on the pool (when it
     // is not yet) and wanted, made by the frames once they come (MakeStaged,
