@@ -220,7 +220,14 @@ int32_t CGameLoader::Load() {
     // The frames-per-second figure (F5) and the level HUD.
     CreateFpsText();
 
+    MakeFirstPictures();
     return 1;
+}
+
+void CGameLoader::MakeFirstPictures() {
+    Res.Device->MakeDeferred(FontPictures);
+    FontPictures.clear();
+    Res.Backgrounds->SetBackground(CBackgroundsManager::kMainMenu);
 }
 
 void CGameLoader::StagePlayTextures() {
@@ -327,24 +334,23 @@ void CGameLoader::CreateBackgrounds() {
     Res.Backgrounds->LoadParams((Res.Paths.ConfigPath + CBackgroundsManager::kConfigFile).c_str());
     Res.Backgrounds->Init(gfx);
     Res.Backgrounds->Enabled = 1;
-    Res.Backgrounds->SetBackground(CBackgroundsManager::kMainMenu);
+    Res.Backgrounds->StageBackground(CBackgroundsManager::kMainMenu);
 }
 
 int32_t CGameLoader::LoadFonts() {
     CRenderDevice& device = *Res.Device;
     // Each font's picture is checked here, and all of them are made side by
-    // side on the worker pool at the end (their levels, and what the draw
-    // clipper needs of them), not one after the other on this thread.
-    std::vector<CSharedPtr<CTexture>> pictures;
-    device.DeferLoadsInto(&pictures);
-    struct MadeAtTheEnd {
+    // side on the worker pool (their levels, and what the draw clipper needs
+    // of them), not one after the other on this thread.
+    device.DeferLoadsInto(&FontPictures);
+    struct StagedAtTheEnd {
         CRenderDevice& device;
         std::vector<CSharedPtr<CTexture>>& pictures;
-        ~MadeAtTheEnd() {
+        ~StagedAtTheEnd() {
             device.DeferLoadsInto(nullptr);
-            device.MakeDeferred(pictures);
+            device.StageDeferred(pictures);
         }
-    } madeAtTheEnd{device, pictures};
+    } stagedAtTheEnd{device, FontPictures};
     CSharedPtr<CTexture> fontTexture =
         LoadFontTexture(device, Res.Paths.FontsPath + "Font.tga", "___Font_Font");
     if (fontTexture.IsNull())

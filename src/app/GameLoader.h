@@ -64,6 +64,9 @@ public:
 private:
     // The textures MakePlayTextures makes, until it has.
     std::vector<CSharedPtr<CTexture>> PlayTextures;
+    // The fonts' pictures: made on the worker pool while the steps after
+    // theirs run, and waited for at the loading's end.
+    std::vector<CSharedPtr<CTexture>> FontPictures;
     // One Init step done: the loading screen with the next progress value.
     // False once the player has asked to close the window.
     bool LoadingStep();
@@ -73,8 +76,14 @@ private:
     void CreateParticleManagers();
     // The quad, sprite and text layers, and the backdrop's own sprite layer.
     void CreateDrawLayers();
+    // The backdrops; the main menu's pictures are staged here and its
+    // backdrop set at the loading's end (MakeFirstPictures).
     void CreateBackgrounds();
     int32_t LoadFonts();
+    // The fonts and the main menu's backdrop made: they were staged on the
+    // worker pool at their steps, so that their pictures are made while the
+    // steps after them run, rather than each step waiting for its own.
+    void MakeFirstPictures();
     int32_t CreateCaps();
     void CreateSoundBank();
     void StartMusic();

@@ -236,6 +236,11 @@ bool CMainMenuBackground::LoadTextures(std::string folder) {
     return !Device.IsNull() && LoadEach(*Device, folder, Slots());
 }
 
+void CMainMenuBackground::StageTextures(const std::string& folder) {
+    if (!Device.IsNull())
+        StageEach(*Device, folder, Slots());
+}
+
 bool CMainMenuBackground::PicturesMade(const std::string& folder) {
     return Device.IsNull() || WantEach(*Device, folder, Slots());
 }

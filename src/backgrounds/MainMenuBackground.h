@@ -55,6 +55,8 @@ public:
     void LoadParams(const char* path);
     void SetupGeometry();
     bool LoadTextures(std::string folder);
+    // Its textures made on the worker pool ahead of LoadTextures.
+    void StageTextures(const std::string& folder);
     // Its textures wanted of the device, made on the worker pool: true once
     // they are, and LoadTextures has nothing left to wait for.
     bool PicturesMade(const std::string& folder);
