@@ -12,6 +12,7 @@
 #include "app/GameTextures.h"
 #include "app/GameTrophies.h"
 #include "app/GameVideo.h"
+#include "app/MainLoop.h"
 #include "audio/MusicPlayer.h"
 #include "audio/SoundBank.h"
 #include "backgrounds/BackgroundsManager.h"
@@ -106,6 +107,7 @@ CGameLoader::CGameLoader(CGameResources& res, CGameVideo& video, CGameScreens& h
       GameTrophies(gameTrophies), GameShop(gameShop) {}
 
 int32_t CGameLoader::Load() {
+    LoadingThread = std::this_thread::get_id();
     CRenderDevice& device = *Res.Device;
     const std::string gfx = Res.Paths.GfxPath;
 
@@ -256,22 +258,38 @@ void CGameLoader::MakePlayTextures() {
 
 bool CGameLoader::LoadingStep() {
     ++StepsDone;
-    if (LoadingPicture.IsNull() || Res.Renderer.IsNull())
+    if (LoadingPicture.IsNull() || Res.Renderer.IsNull()) {
+        CloseAsked = CloseAsked || CMainLoop::StopRequested();
         return !CloseAsked;
+    }
     const float t = static_cast<float>(std::min(StepsDone, kLoadingSteps) - 1) /
                     static_cast<float>(kLoadingSteps - 1);
     const float progress = kFirstProgress + (kLastProgress - kFirstProgress) * t;
     if (Res.Renderer->RenderLoadingScreen(LoadingPicture, progress) >= 0)
         Res.Renderer->Present();
+    ReadCloses();
+    return !CloseAsked;
+}
+
+void CGameLoader::ReadCloses() {
     // Keep the window answering while the loading runs. Nothing can act on
-    // the messages yet but a close, which ends the loading at the next step.
+    // the messages yet but a close, which ends the loading at the next step;
+    // a stop signal (the session ending, a kill) ends it the same way.
     if (Res.Window) {
         os::Message m;
         int n = 0;
         while (n++ < 64 && Res.Window->PollMessage(&m))
             CloseAsked = CloseAsked || m.kind == os::MessageKind::Close;
     }
-    return !CloseAsked;
+    CloseAsked = CloseAsked || CMainLoop::StopRequested();
+    if (CloseAsked)
+        Stopping = true;
+}
+
+bool CGameLoader::StopAsked() {
+    if (std::this_thread::get_id() == LoadingThread)
+        ReadCloses();
+    return Stopping;
 }
 
 int32_t CGameLoader::LoadGameTextures() {
@@ -388,7 +406,10 @@ void CGameLoader::CreateSoundBank() {
         // The decoded sounds are a cache, kept apart from the player's files.
         const std::string& cache = os::CacheFolder();
         Res.SoundBank->ConvertOggList(Res.OptionsPath.c_str(), Res.Paths.SfxPath,
-                                      cache.empty() ? std::string() : cache + "/Sfx/");
+                                      cache.empty() ? std::string() : cache + "/Sfx/",
+                                      [this] { return StopAsked(); });
+        if (Stopping)
+            return; // the loading ends at its next step
         Res.SoundBank->LoadVolumeConfig((Res.Paths.SfxPath + "Vol.cfg").c_str());
         if (Res.SoundBank->LoadSamples(Res.Paths.SfxPath.c_str()) != 0) {
             Res.SoundBank->Silence();

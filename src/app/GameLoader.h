@@ -4,8 +4,10 @@
 // resources. The part owns the loading picture, the count of steps done,
 // whether the player asked to close the window meanwhile, and the error list
 // that says why a start failed.
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/SharedPtr.h"
@@ -70,6 +72,12 @@ private:
     // One Init step done: the loading screen with the next progress value.
     // False once the player has asked to close the window.
     bool LoadingStep();
+    // The close requests in the window's queue, and a stop signal, noted.
+    void ReadCloses();
+    // Whether the player has asked to quit, for a step that would hold the
+    // quit a long while (a first start's sound decoding). Safe to ask from
+    // the worker pool's threads: only the loading's own reads the window.
+    bool StopAsked();
     // Init's steps in their order; those that can fail give 1, or 0 after
     // Fail or FailPicture.
     int32_t LoadGameTextures();
@@ -108,5 +116,7 @@ private:
     CSharedPtr<CTexture> LoadingPicture;
     int32_t StepsDone = 0;
     bool CloseAsked = false;
+    std::atomic<bool> Stopping{false};
+    std::thread::id LoadingThread;
     std::vector<std::string> ErrorList;
 };

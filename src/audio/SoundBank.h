@@ -13,6 +13,7 @@
 // LoadVolumeConfig, LoadSamples (nonzero: Silence), SetVolume; later
 // SetMusicPlayer once the music player exists.
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,8 +79,14 @@ public:
     // reads as if they had been decoded one after the other in the list's order.
     // 1 when every listed sound is decoded (now or on an earlier run), 0 when
     // the list cannot be opened or a sound failed (the next start tries again).
+    // `stopAsked`, asked before each sound is decoded (on the calling thread
+    // and the pool's), ends the conversion early when it answers true: the
+    // player quit, and a first start's decoding must not hold the quit. The
+    // sounds left are neither told as failures nor marked: 0, and the next
+    // start decodes them.
     int ConvertOggList(const char* optionsIniPath, std::string soundFolder,
-                       std::string decodedFolder = {});
+                       std::string decodedFolder = {},
+                       const std::function<bool()>& stopAsked = {});
     // Decodes one compressed file into a PCM wave file keyed on the file it
     // came from; 1 on success, 0 on failure (no wave file is left behind then).
     int ConvertOggToWav(const char* oggPath, const char* wavPath);

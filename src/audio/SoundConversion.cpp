@@ -5,6 +5,7 @@
 // records that every listed sound was decoded once; it never stands in for
 // the wave files themselves.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -188,7 +189,8 @@ std::string CSoundBank::SamplePath(const std::string& folder, const std::string&
 }
 
 int CSoundBank::ConvertOggList(const char* optionsIniPath, std::string soundFolder,
-                               std::string decodedFolder) {
+                               std::string decodedFolder,
+                               const std::function<bool()>& stopAsked) {
     const std::string options = optionsIniPath ? optionsIniPath : "";
     const std::string marker =
         os::GetProfileString("Sound", "Converted", "0", options, kMarkerBufferSize);
@@ -287,15 +289,23 @@ int CSoundBank::ConvertOggList(const char* optionsIniPath, std::string soundFold
                 batches.emplace_back();
             batches[at->second].push_back(sound);
         }
+        std::atomic<bool> stopped{false};
         auto decodeBatch = [&](size_t i) {
-            for (SListedSound* sound : batches[i])
+            for (SListedSound* sound : batches[i]) {
+                if (stopped || (stopAsked && stopAsked())) {
+                    stopped = true;
+                    return;
+                }
                 decode(*sound);
+            }
         };
         if (!Audio.IsNull() && Audio->DecodesSideBySide())
             os::WorkerPool::Shared().ParallelFor(batches.size(), decodeBatch);
         else
             for (size_t i = 0; i < batches.size(); ++i)
                 decodeBatch(i);
+        if (stopped)
+            return 0;
     }
 
     bool allConverted = true;

@@ -337,6 +337,18 @@ TEST_F(AudioConversionTest, AFailedSoundIsRetriedOnTheNextStart) {
          },
          9000u * 2u},
     };
+    // A quit during a start's decoding: the sounds still to decode are left for
+    // the next start, neither told as failures nor decoded meanwhile.
+    fs::remove(dir_.Path("Sfx/Click.wav"));
+    fs::remove(dir_.Path("Sfx/Drop.wav"));
+    log_.Clear();
+    EXPECT_EQ(bank_.ConvertOggList(options_.c_str(), dir_.Path("Sfx/"), {}, [] { return true; }), 0);
+    EXPECT_FALSE(dir_.Exists("Sfx/Click.wav"));
+    EXPECT_FALSE(dir_.Exists("Sfx/Drop.wav"));
+    EXPECT_EQ(log_.Text().find("error"), std::string::npos) << log_.Text();
+    EXPECT_EQ(Convert(), 1);
+    EXPECT_TRUE(dir_.Exists("Sfx/Click.wav") && dir_.Exists("Sfx/Drop.wav"));
+
     for (const Change& c : changes) {
         SCOPED_TRACE(c.name);
         const std::string ogg = dir_.Path("Sfx/") + c.name + ".ogg";

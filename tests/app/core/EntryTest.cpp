@@ -2,6 +2,7 @@
 // guard, the exit code and message of a failed initialisation, the object log
 // of a whole run with the icon it gives the window, and the title from
 // "appname.txt".
+#include <csignal>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,10 +11,13 @@
 #include <gtest/gtest.h>
 
 #include "app/AppMain.h"
+#include "app/Game.h"
+#include "app/MainLoop.h"
 #include "app/core/AppTestSupport.h"
 #include "platform/backends/WindowManagerModel.h"
 #include "platform/image/Image.h"
 #include "platform/os/SingleInstance.h"
+#include "platform/sound/FakeAudio.h"
 #include "support/TempDir.h"
 
 using namespace apptest;
@@ -169,7 +173,7 @@ TEST(AppEntry, LogTellsWhatTheMachineLacksAndWhatFollowsFromIt) {
                               "Error loading Sfx!\n", "Unable to create music stream"}));
 }
 
-TEST(AppEntry, ClosingTheWindowWhileLoadingEndsTheGame) {
+TEST(AppEntry, ClosingTheWindowOrAStopSignalWhileLoadingEndsTheGame) {
     GameCopy game;
     if (!game.Missing().empty())
         GTEST_SKIP() << game.Missing();
@@ -193,6 +197,22 @@ TEST(AppEntry, ClosingTheWindowWhileLoadingEndsTheGame) {
     EXPECT_EQ(options_ini.find("Profile"), std::string::npos) << options_ini;
     EXPECT_EQ(ReadFile(user.Path() / "Objects.log").find("Unable to"), std::string::npos)
         << ReadFile(user.Path() / "Objects.log");
+
+    // A stop signal (the session ending, a kill) during the loading ends it the
+    // same way, at its next step, not once the whole loading is done.
+    TempDir signalled;
+    EnterDir again(signalled.Path(), game.Path());
+    GlStack gl;
+    ASSERT_EQ(gl.Problem(), "");
+    CGame loading(gl.Renderer(), gl.Window(), CSharedPtr<snd::Audio>(new snd::FakeAudio()));
+    ASSERT_EQ(loading.PreInit(), 1) << loading.LastError();
+    CMainLoop::InstallStopSignals();
+    std::raise(SIGTERM);
+    EXPECT_EQ(loading.InitAndStartFlow(), 0) << "the loading went on to its end";
+    EXPECT_TRUE(loading.ClosedWhileLoading());
+    CMainLoop(*gl.Window(), loading, MainLoopLimits{1, 0}).Run(); // takes the request
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
 }
 
 TEST(AppEntry, TitleIsTheFirstLineOfAppName) {
