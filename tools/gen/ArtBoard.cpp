@@ -8,7 +8,6 @@ namespace gen {
 
 namespace {
 
-const Rgb kWhite{1, 1, 1};
 
 // Stone colour with a broad mottle and a fine grain at picture point p.
 Rgb StoneAt(Vec2 p, Rgb base, float seed) {

@@ -18,7 +18,6 @@ namespace {
 
 using namespace scene;
 
-constexpr float kW = float(kSceneWidth), kH = float(kSceneHeight);
 constexpr float kFrame = 44.0f; // width of the door frame round the leaf
 constexpr float kLeafL = float(kDoorLeaf.x), kLeafT = float(kDoorLeaf.y);
 constexpr float kLeafR = float(kDoorLeaf.x + kDoorLeaf.w),
@@ -49,7 +48,7 @@ float FrameOutline(Vec2 p) {
                      p);
 }
 
-Vec2 GemCentre(int k) {
+Vec2 DoorGemCentre(int k) {
     const Box b = DoorGemScreen(k);
     return {float(b.x) + 0.5f * float(b.w), float(b.y) + 0.5f * float(b.h)};
 }
@@ -134,7 +133,7 @@ Rgb DoorwayAt(Vec2 q) {
 // its shade.
 Rgb FinishedLeafAt(Vec2 q) {
     const Vec2 p{kLeafL + q.x, kLeafT + q.y};
-    return Finish(LeafAt(q) * LightAt(p, 1.1f) * (1.6f * Vignette(p, kW, kH, 0.55f)), p);
+    return Finish(LeafAt(q) * LightAt(p, 1.1f) * (1.6f * Vignette(p, kSceneW, kSceneH, 0.55f)), p);
 }
 
 Rgb DoorSceneAt(Vec2 p) {
@@ -171,7 +170,7 @@ Rgb DoorSceneAt(Vec2 p) {
         c = frame * LightAt(p, 1.3f);
         // The sockets: gold rings round dark hollows.
         for (int k = 0; k < kDoorGems; ++k) {
-            const Vec2 q = p - GemCentre(k);
+            const Vec2 q = p - DoorGemCentre(k);
             const float r = Length(q);
             if (r > 17.0f)
                 continue;
@@ -232,7 +231,7 @@ Rgb DoorSceneAt(Vec2 p) {
         c = c + MixRgb(Hex(0xd04010), Hex(0xfff4c0), heat) * (1.7f * flame);
         c = c + Hex(0xff9040) * (0.35f * Glow(Length(p - Vec2{t.x, t.y - 40.0f}) / 100.0f, 1.0f));
     }
-    return Finish(c * Vignette(p, kW, kH, 0.55f), p);
+    return Finish(c * Vignette(p, kSceneW, kSceneH, 0.55f), p);
 }
 
 // Hanging foliage over the top edge of a curtain `w` x `h`: dense at the top,

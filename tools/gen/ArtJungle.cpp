@@ -46,7 +46,7 @@ constexpr float kShaftLift = 6.0f;
 constexpr float kShrineY = kTempleBase - 6.5f * kTierHeight;
 // The sky's glow the sunbeams turn about.
 constexpr float kJungleSunX = 600.0f, kJungleSunY = 110.0f;
-constexpr int kRaysTexture = 256;
+constexpr int kJungleRaysTexture = 256;
 // The mist: screen rectangle, texture and mask sizes.
 constexpr Box kFogScreen{120, 470, 800, 290};
 constexpr int kFogW = 512, kFogH = 256, kFogMaskW = 256, kFogMaskH = 128;
@@ -198,7 +198,7 @@ bool WriteJungleArt(const std::filesystem::path& gfx, std::string& error) {
         return false;
 
     // Uneven beams, as light broken by leaves.
-    const FloatImage fan = RayFan(kRaysTexture, 0xfff0b8, [](float angle, float r) {
+    const FloatImage fan = RayFan(kJungleRaysTexture, 0xfff0b8, [](float angle, float r) {
         const float beams = std::pow(0.5f + 0.5f * std::cos(angle * 7.0f + 0.3f), 8.0f) * 0.7f +
                             std::pow(0.5f + 0.5f * std::cos(angle * 11.0f + 1.9f), 14.0f) * 0.5f;
         return 0.5f * Clamp01(beams * SoftDisc(r) * SmoothStep(0.04f, 0.25f, r) +

@@ -11,8 +11,6 @@ namespace {
 
 using namespace scene;
 
-constexpr float kW = float(kSceneWidth), kH = float(kSceneHeight);
-const Rgb kWhite{1, 1, 1};
 
 template <class F>
 FloatImage Paint(int width, int height, const F& colourAt) {
@@ -113,8 +111,8 @@ LeafLayer EdgeLeaves(float reach, uint32_t rim, float rimStrength, int seed) {
     style.rim = rim;
     style.rimStrength = rimStrength;
     style.seed = seed;
-    return LeafLayer(style, kW, kH, [&](Vec2 o) {
-        const float edge = std::min(o.x, kW - o.x) + 40.0f * Fbm1(o.y / 120.0f, float(seed));
+    return LeafLayer(style, kSceneW, kSceneH, [&](Vec2 o) {
+        const float edge = std::min(o.x, kSceneW - o.x) + 40.0f * Fbm1(o.y / 120.0f, float(seed));
         return SmoothStep(reach, reach * 0.25f, edge) * 0.97f;
     });
 }
@@ -235,7 +233,7 @@ Rgb MuseumHall(Vec2 p) {
 
 Rgb MuseumAt(Vec2 p) {
     if (p.y < kMuseumFloor)
-        return Finish(MuseumHall(p) * Vignette(p, kW, kH, 0.55f), p);
+        return Finish(MuseumHall(p) * Vignette(p, kSceneW, kSceneH, 0.55f), p);
     // The polished floor: tiles in perspective, a dim, rippled mirror of the hall.
     const float h = std::max(p.y - 420.0f, 1.0f);
     const float fx = (p.x - 512.0f) / h * 5.0f, fz = 3600.0f / h;
@@ -247,7 +245,7 @@ Rgb MuseumAt(Vec2 p) {
     const float fade = 0.32f * std::exp(-(p.y - kMuseumFloor) / 120.0f) + 0.08f;
     Rgb c = MixRgb(floor * 0.75f, mirror, fade * (dark ? 1.4f : 0.9f));
     c = c * (1.0f - 0.5f * Glow((p.y - kMuseumFloor) / 4.0f, 1.0f));  // the joint of wall and floor
-    return Finish(c * Vignette(p, kW, kH, 0.55f), p);
+    return Finish(c * Vignette(p, kSceneW, kSceneH, 0.55f), p);
 }
 
 // ---- Backdrop 2: the jungle ---------------------------------------------------
@@ -260,11 +258,11 @@ Rgb JungleAt(Vec2 p, const LeafLayer& middle, const LeafLayer& edges) {
     const float layers[3][3] = {{90.0f, 0.56f, 0.75f}, {70.0f, 0.6f, 0.55f}, {55.0f, 0.62f, 0.35f}};
     for (int i = 0; i < 3; ++i) {
         float cover = 0;
-        const float sideBias = 0.12f * SmoothStep(500.0f, 0.0f, std::min(p.x, kW - p.x));
+        const float sideBias = 0.12f * SmoothStep(500.0f, 0.0f, std::min(p.x, kSceneW - p.x));
         const Rgb leaf = Canopy(Vec2{p.x, p.y * 1.3f}, layers[i][0] / 60.0f, layers[i][1] - sideBias, float(i) * 40.0f,
                                 Hex(0x10301a), Hex(0x5a9a50), cover);
         // Foliage hangs from the top and crowds the sides; the middle stays open.
-        const float where = std::max(SmoothStep(300.0f, 40.0f, p.y), SmoothStep(420.0f, 120.0f, std::min(p.x, kW - p.x)));
+        const float where = std::max(SmoothStep(300.0f, 40.0f, p.y), SmoothStep(420.0f, 120.0f, std::min(p.x, kSceneW - p.x)));
         c = MixRgb(c, MixRgb(leaf, fog, layers[i][2]), cover * where);
     }
     // Trunks in the haze, barked and lit from the left.
@@ -324,7 +322,7 @@ Rgb JungleAt(Vec2 p, const LeafLayer& middle, const LeafLayer& edges) {
     // Fireflies.
     c = c + Hex(0xfff0a0) * (0.9f * Motes(p, 70.0f, 2.0f, 0.2f, 33));
     c = OverLeaves(c, edges, p);
-    return Finish(c * Vignette(p, kW, kH, 0.55f), p);
+    return Finish(c * Vignette(p, kSceneW, kSceneH, 0.55f), p);
 }
 
 // ---- Backdrop 3: the valley at dusk ------------------------------------------
@@ -394,7 +392,7 @@ Rgb ValleyAt(Vec2 p, const LeafLayer& edges) {
         }
     }
     c = OverLeaves(c, edges, p);
-    return Finish(c * Vignette(p, kW, kH, 0.45f), p);
+    return Finish(c * Vignette(p, kSceneW, kSceneH, 0.45f), p);
 }
 
 // ---- Backdrop 5: the treasury -------------------------------------------------
@@ -421,7 +419,7 @@ Rgb TreasuryAt(Vec2 p) {
     c = c * (0.4f + light) * Hex(0xffd8a0);
     c = c * (0.5f + 0.5f * SmoothStep(0.0f, 200.0f, p.y));
     // A shaft of light from above onto the hoard, with dust in it.
-    c = c + Hex(0xffd080) * (0.35f * cone * (1.0f - 0.5f * p.y / kH));
+    c = c + Hex(0xffd080) * (0.35f * cone * (1.0f - 0.5f * p.y / kSceneH));
     c = c + Hex(0xfff0c0) * (0.5f * Motes(p, 36.0f, 1.4f, 0.3f, 91) * cone);
     // Mounds of coins.
     const float top = 590.0f - 150.0f * Glow((p.x - 300.0f) / 190.0f, 1.0f) - 200.0f * Glow((p.x - 720.0f) / 230.0f, 1.0f) -
@@ -487,7 +485,7 @@ Rgb TreasuryAt(Vec2 p) {
             c = MixRgb(c, chest * (0.5f + 0.6f * light), Coverage(d));
         }
     }
-    return Finish(c * Vignette(p, kW, kH, 0.6f), p);
+    return Finish(c * Vignette(p, kSceneW, kSceneH, 0.6f), p);
 }
 
 // ---- The temple at dusk (loading picture and title card) -------------------------
@@ -515,7 +513,7 @@ Rgb DuskTemple(Vec2 p, float horizon, const LeafLayer& edges) {
     c = c + Hex(0xffb050) * (1.3f * Coverage(SdBox(p - door, {10, 14}) * 2.0f) + 0.45f * Glow(Length(p - door) / 45.0f, 1.0f));
     // Dark ground and a path leading to the steps.
     if (p.y > horizon + 45.0f) {
-        const float t = (p.y - horizon - 45.0f) / std::max(kH - horizon - 45.0f, 1.0f);
+        const float t = (p.y - horizon - 45.0f) / std::max(kSceneH - horizon - 45.0f, 1.0f);
         Rgb ground = Hex(0x16121c) * (0.85f + 0.3f * Noise(0, p.x * 2, p.y * 3, 1.0f));
         ground = ground + Hex(0xff9070) * (0.08f * (1.0f - t));
         const float path = std::fabs(p.x - 512.0f) - (24.0f + 230.0f * t);
@@ -571,7 +569,7 @@ Rgb GateAt(Vec2 p, const LeafLayer& edges) {
         c = c + MixRgb(Hex(0xd04010), Hex(0xfff4c0), heat) * (1.7f * f);
         c = c + Hex(0xff9040) * (0.3f * Glow(Length(p - (t - Vec2{0, 24})) / 70.0f, 1.0f));
     }
-    return c * Vignette(p, kW, kH, 0.45f);
+    return c * Vignette(p, kSceneW, kSceneH, 0.45f);
 }
 
 // The carved plaque round the loading bar and its empty trough.
@@ -670,8 +668,8 @@ LeafLayer MiddleLeaves() {
     style.dark = 0x16381e;
     style.light = 0x5c9a4a;
     style.seed = 21;
-    return LeafLayer(style, kW, kH, [](Vec2 o) {
-        return 0.92f * std::max(SmoothStep(340.0f, 80.0f, std::min(o.x, kW - o.x)), SmoothStep(580.0f, 720.0f, o.y));
+    return LeafLayer(style, kSceneW, kSceneH, [](Vec2 o) {
+        return 0.92f * std::max(SmoothStep(340.0f, 80.0f, std::min(o.x, kSceneW - o.x)), SmoothStep(580.0f, 720.0f, o.y));
     });
 }
 
@@ -733,7 +731,7 @@ bool PaintTitleCard(const std::string& title, FloatImage& out, std::string& erro
         return false;
     const LeafLayer edges = EdgeLeaves(250.0f, 0xff9070, 0.45f, 81);
     out = Paint(kSceneWidth, kSceneHeight, [&](Vec2 p) {
-        Rgb c = DuskTemple(p, 620.0f, edges) * Vignette(p, kW, kH, 0.5f);
+        Rgb c = DuskTemple(p, 620.0f, edges) * Vignette(p, kSceneW, kSceneH, 0.5f);
         Rgba t = TitleAt(top, p, 0, Hex(0xffa050), 0.6f);
         c = c * (1.0f - t.a) + Rgb{t.r, t.g, t.b};
         if (!second.empty()) {

@@ -19,6 +19,7 @@
 namespace gen {
 
 constexpr int kSceneWidth = 1024, kSceneHeight = 768;
+constexpr float kSceneW = float(kSceneWidth), kSceneH = float(kSceneHeight);
 constexpr int kLoadingSize = 1024;
 // The loading bar: where the engine draws it on the picture (texels of the
 // 1024 x 768 picture) and where its filled look lies in the texture.

@@ -17,21 +17,20 @@ namespace {
 
 using namespace scene;
 
-constexpr float kW = float(kSceneWidth), kH = float(kSceneHeight);
 
-Vec2 GemCentre(int k) {
+Vec2 TreasuryGemCentre(int k) {
     return {TreasuryGemX(k), TreasuryGemY(k)};
 }
 
 // How strongly the shaft of light from above falls on p (0..1).
 float Shaft(Vec2 p) {
-    return Glow((p.x - 512.0f) / (90.0f + 0.45f * p.y), 1.0f) * (1.0f - 0.45f * p.y / kH);
+    return Glow((p.x - 512.0f) / (90.0f + 0.45f * p.y), 1.0f) * (1.0f - 0.45f * p.y / kSceneH);
 }
 
 Rgb VaultAt(const FloatImage& vault, Vec2 p) {
     Rgb c = ToRgb(SampleBilinear(vault, p.x - 0.5f, p.y - 0.5f));
     for (int k = 0; k < kTreasuryGems; ++k) {
-        const Vec2 q = p - GemCentre(k);
+        const Vec2 q = p - TreasuryGemCentre(k);
         const float r = Length(q);
         if (r > 21.0f)
             continue;
@@ -203,7 +202,7 @@ FloatImage PaintTreasuryRays() {
 FloatImage PaintTreasuryMask() {
     // The mask's top three quarters span the screen. Its alpha may be kept
     // in one bit, so the shape lies in its colour.
-    const float scale = kW / float(kTreasuryMask);
+    const float scale = kSceneW / float(kTreasuryMask);
     return RenderParallel(kTreasuryMask, kTreasuryMask, 2, [&](float x, float y) {
         const float v = Clamp01(SmoothStep(0.08f, 0.9f, Shaft(Vec2{x * scale, y * scale})) * 0.5f);
         return Rgba{v, v, v, 1.0f};

@@ -34,7 +34,7 @@ inline Box StarTexels(int k) {
 // The line of light between two stars, drawn along +u.
 constexpr Box kLineTexels{4, 824, 256, 16};
 constexpr float kDuskSunX = 330.0f, kDuskSunY = 440.0f;
-constexpr int kRaysTexture = 256;
+constexpr int kValleyRaysTexture = 256;
 constexpr int kCloudTexture = 512;
 // The strip that fades the clouds out: 256 x 64 texels over the screen's top
 // 248 rows (62 texel rows used).
@@ -196,7 +196,7 @@ bool WriteValleyArt(const std::filesystem::path& gfx, std::string& error) {
     });
     if (!SaveTgaOne(gfx / "ValleyMask.tga", mask, error))
         return false;
-    const FloatImage fan = RayFan(kRaysTexture, 0xffb070, [](float angle, float r) {
+    const FloatImage fan = RayFan(kValleyRaysTexture, 0xffb070, [](float angle, float r) {
         const float rays = std::pow(0.5f + 0.5f * std::cos(angle * 6.0f), 10.0f) * 0.6f +
                            std::pow(0.5f + 0.5f * std::cos(angle * 13.0f + 0.8f), 16.0f) * 0.35f;
         return 0.7f * Clamp01(rays * SoftDisc(r) * SmoothStep(0.05f, 0.3f, r) +

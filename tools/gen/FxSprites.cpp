@@ -36,7 +36,6 @@ float Ray(Vec2 p, float angle, float length, float width) {
     return Glow(across / (width * (0.35f + 0.65f * fade)), 1.0f) * fade * fade;
 }
 
-const Rgb kWhite{1, 1, 1};
 
 Sheet Single(const FloatImage& cell, Store store) {
     Sheet sheet(cell.Width(), cell.Height());

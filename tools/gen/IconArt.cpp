@@ -15,7 +15,7 @@ namespace {
 constexpr int kSamples = 4;    // per texel and axis
 constexpr int kRubyRecord = 2; // the red token: it stands out most on green stone
 // Shares of the icon's size.
-constexpr float kMargin = 0.04f;      // transparent border around the tablet
+constexpr float kTabletMargin = 0.04f; // transparent border around the tablet
 constexpr float kCorner = 0.19f;      // the tablet's corner radius
 constexpr float kInlayInset = 0.075f; // the gold line, in from the tablet's edge
 constexpr float kInlayWidth = 0.022f;
@@ -33,7 +33,7 @@ const Rgb kTorch = FromHex(0xffb45a);
 
 FloatImage PaintIcon(int size) {
     const float s = float(size);
-    const float half = 0.5f * s * (1.0f - 2.0f * kMargin);
+    const float half = 0.5f * s * (1.0f - 2.0f * kTabletMargin);
     const float corner = kCorner * s;
     const float inset = kInlayInset * s;
     const float line = std::max(kMinLine, kInlayWidth * s);

@@ -6,7 +6,6 @@ namespace gen {
 
 namespace {
 
-const Rgb kWhite{1, 1, 1};
 
 Rgb StoneTone(Vec2 p, Rgb base, float seed) {
     const float broad = Noise(0, p.x + seed, p.y - seed, 0.5f);

@@ -9,7 +9,6 @@ namespace gen {
 
 namespace {
 
-const Rgb kWhite{1, 1, 1};
 
 // A five-pointed golden star of outer radius `r` centred in a `size` square.
 FloatImage Star(int size, float r) {

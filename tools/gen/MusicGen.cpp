@@ -14,8 +14,6 @@ namespace gen {
 
 namespace {
 
-using namespace synth;
-
 constexpr float kTail = 6.0f;         // seconds rendered past the loop's end
 constexpr float kPeakCeiling = 0.85f; // headroom for the lossy coder
 constexpr float kMostLimiting = 2.0f; // at most 6 dB of peaks are held down
@@ -28,83 +26,83 @@ struct VoiceMix {
     float send;
 };
 
-VoiceMix MixOf(Voice v) {
+VoiceMix MixOf(synth::Voice v) {
     switch (v) {
-    case Voice::Marimba:
+    case synth::Voice::Marimba:
         return {0.55f, 0.22f};
-    case Voice::PanFlute:
+    case synth::Voice::PanFlute:
         return {0.32f, 0.3f};
-    case Voice::Pluck:
+    case synth::Voice::Pluck:
         return {0.5f, 0.22f};
-    case Voice::PluckBass:
+    case synth::Voice::PluckBass:
         return {0.75f, 0.05f};
-    case Voice::Pad:
+    case synth::Voice::Pad:
         return {0.22f, 0.4f};
-    case Voice::DrumLow:
+    case synth::Voice::DrumLow:
         return {0.5f, 0.08f};
-    case Voice::DrumOpen:
+    case synth::Voice::DrumOpen:
         return {0.3f, 0.12f};
-    case Voice::DrumSlap:
+    case synth::Voice::DrumSlap:
         return {0.22f, 0.12f};
-    case Voice::DrumRim:
+    case synth::Voice::DrumRim:
         return {0.16f, 0.1f};
-    case Voice::Shaker:
+    case synth::Voice::Shaker:
         return {0.2f, 0.1f};
     }
     return {0.0f, 0.0f};
 }
 
-Mono RenderEvent(const Event& e, float secondsPerBeat) {
-    Note n;
-    n.hz = MidiHz(e.midi);
+synth::Mono RenderEvent(const synth::Event& e, float secondsPerBeat) {
+    synth::Note n;
+    n.hz = synth::MidiHz(e.midi);
     n.hold = e.length * secondsPerBeat;
     n.vel = e.vel;
     n.seed = e.seed;
     const float tune = std::pow(2.0f, (e.midi - 60.0f) / 12.0f);
     switch (e.voice) {
-    case Voice::Marimba:
-        return Marimba(n);
-    case Voice::PanFlute:
-        return PanFlute(n);
-    case Voice::Pluck:
-        return Pluck(n, 0.6f);
-    case Voice::PluckBass:
-        return Pluck(n, 0.22f);
-    case Voice::Pad:
-        return Pad(n);
-    case Voice::DrumLow:
-        return HandDrum(Drum::Low, tune, e.vel, e.seed);
-    case Voice::DrumOpen:
-        return HandDrum(Drum::Open, tune, e.vel, e.seed);
-    case Voice::DrumSlap:
-        return HandDrum(Drum::Slap, tune, e.vel, e.seed);
-    case Voice::DrumRim:
-        return HandDrum(Drum::Rim, tune, e.vel, e.seed);
-    case Voice::Shaker:
-        return Shaker(e.vel, 0.07f, e.seed);
+    case synth::Voice::Marimba:
+        return synth::Marimba(n);
+    case synth::Voice::PanFlute:
+        return synth::PanFlute(n);
+    case synth::Voice::Pluck:
+        return synth::Pluck(n, 0.6f);
+    case synth::Voice::PluckBass:
+        return synth::Pluck(n, 0.22f);
+    case synth::Voice::Pad:
+        return synth::Pad(n);
+    case synth::Voice::DrumLow:
+        return synth::HandDrum(synth::Drum::Low, tune, e.vel, e.seed);
+    case synth::Voice::DrumOpen:
+        return synth::HandDrum(synth::Drum::Open, tune, e.vel, e.seed);
+    case synth::Voice::DrumSlap:
+        return synth::HandDrum(synth::Drum::Slap, tune, e.vel, e.seed);
+    case synth::Voice::DrumRim:
+        return synth::HandDrum(synth::Drum::Rim, tune, e.vel, e.seed);
+    case synth::Voice::Shaker:
+        return synth::Shaker(e.vel, 0.07f, e.seed);
     }
     return {};
 }
 
 } // namespace
 
-std::vector<float> RenderTrack(const TrackPlan& plan) {
-    const Score score = Compose(plan);
+std::vector<float> RenderTrack(const synth::TrackPlan& plan) {
+    const synth::Score score = synth::Compose(plan);
     const float secondsPerBeat = 60.0f / score.bpm;
-    const size_t loop = static_cast<size_t>(Samples(score.Seconds()));
-    const size_t total = loop + static_cast<size_t>(Samples(kTail));
-    Mono l(total, 0.0f), r(total, 0.0f), send(total, 0.0f);
-    for (const Event& e : score.events) {
-        const Mono note = RenderEvent(e, secondsPerBeat);
-        const int at = Samples(e.beat * secondsPerBeat);
+    const size_t loop = static_cast<size_t>(synth::Samples(score.Seconds()));
+    const size_t total = loop + static_cast<size_t>(synth::Samples(kTail));
+    synth::Mono l(total, 0.0f), r(total, 0.0f), send(total, 0.0f);
+    for (const synth::Event& e : score.events) {
+        const synth::Mono note = RenderEvent(e, secondsPerBeat);
+        const int at = synth::Samples(e.beat * secondsPerBeat);
         const VoiceMix mix = MixOf(e.voice);
-        MixPanned(l, r, note, at, mix.gain, e.pan);
-        MixInto(send, note, at, mix.gain * mix.send);
+        synth::MixPanned(l, r, note, at, mix.gain, e.pan);
+        synth::MixInto(send, note, at, mix.gain * mix.send);
     }
     l.resize(total);
     r.resize(total);
     send.resize(total);
-    Reverb room(0.62f, 0.45f);
+    synth::Reverb room(0.62f, 0.45f);
     room.Process(send.data(), l.data(), r.data(), total, 6.0f);
 
     // Fold the ringing past the end onto the start: the loop plays on into
@@ -119,11 +117,11 @@ std::vector<float> RenderTrack(const TrackPlan& plan) {
         out[2 * j] += l[i];
         out[2 * j + 1] += r[i];
     }
-    const float rms = LoudestRms(out, 2, kLoudnessWindow);
-    const float peak = Peak(out);
+    const float rms = synth::LoudestRms(out, 2, kLoudnessWindow);
+    const float peak = synth::Peak(out);
     if (rms > 0.0f && peak > 0.0f) {
-        Scale(out, std::min(plan.loudness / rms, kMostLimiting * kPeakCeiling / peak));
-        LimitLoop(out, 2, kPeakCeiling, 0.15f);
+        synth::Scale(out, std::min(plan.loudness / rms, kMostLimiting * kPeakCeiling / peak));
+        synth::LimitLoop(out, 2, kPeakCeiling, 0.15f);
     }
     return out;
 }
@@ -136,9 +134,9 @@ int GenerateMusic(const std::filesystem::path& gameRoot) {
         return 1;
     }
     // The tracks are independent: render and encode them side by side.
-    const auto& plans = TrackPlans();
+    const auto& plans = synth::TrackPlans();
     std::vector<std::future<bool>> jobs;
-    for (const TrackPlan& plan : plans) {
+    for (const synth::TrackPlan& plan : plans) {
         const std::string path = (folder / (plan.name + ".ogg")).string();
         jobs.push_back(std::async(std::launch::async, [&plan, path] {
             return WriteOggBelowFullScale(path, RenderTrack(plan), 2);

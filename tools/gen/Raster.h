@@ -22,6 +22,7 @@ inline Rgba Over(Rgba top, Rgba bottom) { return top + bottom * (1.0f - top.a); 
 struct Rgb {
     float r = 0, g = 0, b = 0;
 };
+constexpr Rgb kWhite{1, 1, 1};
 inline Rgb operator+(Rgb p, Rgb q) { return {p.r + q.r, p.g + q.g, p.b + q.b}; }
 inline Rgb operator-(Rgb p, Rgb q) { return {p.r - q.r, p.g - q.g, p.b - q.b}; }
 inline Rgb operator*(Rgb p, float s) { return {p.r * s, p.g * s, p.b * s}; }

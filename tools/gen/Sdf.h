@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "Pi.h"
+
 namespace gen {
 
 struct Vec2 {
@@ -45,8 +47,6 @@ inline Vec3 Normalize(Vec3 a) {
     const float l = std::sqrt(Dot(a, a));
     return l > 0 ? a * (1.0f / l) : Vec3{0, 0, 1};
 }
-
-constexpr float kPi = 3.14159265358979f;
 
 // The game's one light, from the top left and in front of the picture: the
 // unit direction towards it (+y is down in the pictures).

@@ -7,11 +7,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "Pi.h"
+
 namespace gen::synth {
 
 constexpr int kRate = 44100;
-constexpr float kPi = 3.14159265358979f;
-constexpr float kTwoPi = 6.28318530717959f;
+constexpr float kTwoPi = 2 * kPi;
 
 // Seconds to whole samples (never negative).
 int Samples(double seconds);

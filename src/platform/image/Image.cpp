@@ -1,15 +1,10 @@
 #include "platform/image/Image.h"
 
-#include <cerrno>
 #include <cstring>
-#include <new>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "platform/image/DecodeUtil.h"
+#include "platform/os/TextFile.h"
 
 namespace img {
 
@@ -25,42 +20,22 @@ bool StartsWith(const uint8_t* data, size_t size, const uint8_t* magic, size_t n
 // The bytes of a picture file, read only from a regular file of at most
 // kMaxFileBytes: a FIFO or a link to a device has no end, and its read would
 // hold the thread (the main thread, or a worker a screen waits for) for good.
-// Opened without blocking, as opening a FIFO no one writes to would block.
 DecodeError ReadPictureFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return DecodeError::Open;
-    struct stat st;
-    DecodeError result = DecodeError::None;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))
-        result = DecodeError::Open;
-    else if (!S_ISREG(st.st_mode))
-        result = DecodeError::NotAFile;
-    else if (st.st_size > kMaxFileBytes)
-        result = DecodeError::FileTooLarge;
-    if (result == DecodeError::None) {
-        try {
-            bytes.resize(static_cast<size_t>(st.st_size));
-        } catch (const std::bad_alloc&) {
-            result = DecodeError::TooLarge;
-        }
+    switch (os::ReadRegularFile(path, &bytes, static_cast<size_t>(kMaxFileBytes))) {
+    case os::ReadFault::None:
+        return DecodeError::None;
+    case os::ReadFault::NotAFile:
+        return DecodeError::NotAFile;
+    case os::ReadFault::TooLarge:
+        return DecodeError::FileTooLarge;
+    case os::ReadFault::Memory:
+        return DecodeError::TooLarge;
+    case os::ReadFault::Open:
+    case os::ReadFault::Folder:
+    case os::ReadFault::Read:
+        break;
     }
-    // A file cut short meanwhile decodes as one cut short; one that grew is
-    // read to the size it had.
-    size_t got = 0;
-    while (result == DecodeError::None && got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            result = DecodeError::Open;
-        if (n <= 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    bytes.resize(got);
-    return result;
+    return DecodeError::Open;
 }
 
 } // namespace

@@ -210,9 +210,9 @@ CachedIni* LoadCached(const std::string& resolved) {
     if (static_cast<unsigned long long>(st.st_size) > kMaxIniBytes) {
         entry->fault = "larger than " + std::to_string(kMaxIniBytes >> 20) +
                        " MB, no configuration file is; its values are not read";
-    } else if (!ReadFileBytes(resolved, &entry->text, kMaxIniBytes)) {
+    } else if (ReadFault why; !ReadFileBytes(resolved, &entry->text, kMaxIniBytes, &why)) {
         entry->fault = "cannot be read (or grew past " + std::to_string(kMaxIniBytes >> 20) +
-                       " MB while read); its values are not read";
+                       " MB while read); its values are not read: " + ToString(why);
     } else {
         entry->lines = Parse(entry->text, true);
     }

@@ -1,6 +1,7 @@
 #include "platform/os/Path.h"
 
 #include "platform/os/Ascii.h"
+#include "platform/os/TextFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -202,8 +203,17 @@ FILE* Open(std::string_view gamePath, const char* mode) {
             sysMode += *m;
     sysMode += 'e';
     const bool writes = sysMode.find_first_of("wa+") != std::string::npos;
-    if (!writes)
-        return std::fopen(ResolveReadPath(gamePath).c_str(), sysMode.c_str());
+    if (!writes) {
+        // Only a regular file: a FIFO put in a data file's place would hold
+        // the reading thread for good, a device would be read for ever.
+        const int fd = OpenRegularFile(ResolveReadPath(gamePath));
+        if (fd < 0)
+            return nullptr;
+        FILE* file = fdopen(fd, "r");
+        if (file == nullptr)
+            ::close(fd);
+        return file;
+    }
     const std::string target = ResolveWritePath(gamePath);
     if (sysMode[0] == 'r' && !NameExists(target)) {
         const std::string source = ResolveReadPath(gamePath);

@@ -68,10 +68,11 @@ bool MakeFolders(std::string_view gamePath);
 // ResolveReadPath's one. A listing reads them all.
 std::vector<std::string> ResolveEveryPath(std::string_view gamePath);
 
-// fopen of ResolveReadPath(gamePath) for reading, of ResolveWritePath(gamePath)
-// when the mode writes or appends; an update ("r+") of a file only the data
-// folder has first copies it to the user folder. A 't' in the
-// mode (text mode) is accepted and ignored; line ends are handled by the
+// fopen of ResolveReadPath(gamePath) for reading (a regular file only, opened by
+// OpenRegularFile: null for a FIFO or a device, with errno set), of
+// ResolveWritePath(gamePath) when the mode writes or appends; an update ("r+")
+// of a file only the data folder has first copies it to the user folder. A 't'
+// in the mode (text mode) is accepted and ignored; line ends are handled by the
 // readers in TextFile.h. The file is not inherited by child processes.
 FILE* Open(std::string_view gamePath, const char* mode);
 

@@ -2,49 +2,132 @@
 
 #include "platform/os/Path.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <new>
+#include <vector>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace os {
 
-bool ReadFileBytes(std::string_view gamePath, std::string* out, size_t maxBytes) {
-    out->clear();
-    FILE* file = Open(gamePath, "rb");
-    if (file == nullptr)
-        return false;
-    struct stat st;
-    if (fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode)) {
-        std::fclose(file);
-        return false;
+const char* ToString(ReadFault fault) {
+    switch (fault) {
+    case ReadFault::None:
+        return "no fault";
+    case ReadFault::Open:
+        return "cannot be opened";
+    case ReadFault::Folder:
+        return "a folder";
+    case ReadFault::NotAFile:
+        return "not a regular file";
+    case ReadFault::TooLarge:
+        return "larger than any file of its kind";
+    case ReadFault::Read:
+        return "cannot be read";
+    case ReadFault::Memory:
+        return "no memory for its bytes";
     }
-    if (S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) <= maxBytes)
-        out->reserve(static_cast<size_t>(st.st_size));
-
-    // Read in chunks rather than trusting the size: the file may change under
-    // us, or not be a regular file at all.
-    char chunk[16384];
-    bool ok = true;
-    for (;;) {
-        size_t got = std::fread(chunk, 1, sizeof chunk, file);
-        if (got > maxBytes - out->size()) {
-            ok = false;
-            break;
-        }
-        out->append(chunk, got);
-        if (got < sizeof chunk) {
-            ok = !std::ferror(file);
-            break;
-        }
-    }
-    std::fclose(file);
-    if (!ok) {
-        out->clear();
-        out->shrink_to_fit();
-    }
-    return ok;
+    return "unknown fault";
 }
 
-bool ReadTextFile(std::string_view gamePath, std::string* out, size_t maxBytes) {
-    if (!ReadFileBytes(gamePath, out, maxBytes))
+int OpenRegularFile(const std::string& systemPath, ReadFault* fault) {
+    ReadFault ignored;
+    ReadFault& why = fault ? *fault : ignored;
+    why = ReadFault::None;
+    const int fd = ::open(systemPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = ReadFault::Open;
+        return -1;
+    }
+    struct stat st;
+    int error = 0;
+    if (fstat(fd, &st) != 0) {
+        error = errno;
+        why = ReadFault::Open;
+    } else if (S_ISDIR(st.st_mode)) {
+        error = EISDIR;
+        why = ReadFault::Folder;
+    } else if (!S_ISREG(st.st_mode)) {
+        error = EINVAL;
+        why = ReadFault::NotAFile;
+    } else if (const int flags = fcntl(fd, F_GETFL); flags < 0 ||
+                                                     fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        error = errno;
+        why = ReadFault::Open;
+    }
+    if (why == ReadFault::None)
+        return fd;
+    ::close(fd);
+    errno = error;
+    return -1;
+}
+
+template <typename Bytes>
+ReadFault ReadRegularFile(const std::string& systemPath, Bytes* out, size_t maxBytes) {
+    out->clear();
+    ReadFault fault = ReadFault::None;
+    const int fd = OpenRegularFile(systemPath, &fault);
+    if (fd < 0)
+        return fault;
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        fault = ReadFault::Read;
+    else if (static_cast<unsigned long long>(st.st_size) > maxBytes)
+        fault = ReadFault::TooLarge;
+    // Read to the end rather than trusting the size: the file may change under
+    // us. Room for a byte past the bound tells a file that grew past it.
+    const size_t room = maxBytes < SIZE_MAX ? maxBytes + 1 : maxBytes;
+    size_t got = 0;
+    try {
+        if (fault == ReadFault::None)
+            out->resize(std::min(static_cast<size_t>(st.st_size) + 1, room));
+        while (fault == ReadFault::None) {
+            if (got == out->size()) {
+                if (got == room) {
+                    fault = ReadFault::TooLarge;
+                    break;
+                }
+                out->resize(got <= room / 2 ? got * 2 : room);
+            }
+            const ssize_t n = ::read(fd, out->data() + got, out->size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                fault = ReadFault::Read;
+            if (n <= 0)
+                break;
+            got += static_cast<size_t>(n);
+        }
+    } catch (const std::bad_alloc&) {
+        fault = ReadFault::Memory;
+    }
+    ::close(fd);
+    if (fault != ReadFault::None) {
+        Bytes().swap(*out);
+        return fault;
+    }
+    out->resize(got);
+    return ReadFault::None;
+}
+
+template ReadFault ReadRegularFile(const std::string&, std::string*, size_t);
+template ReadFault ReadRegularFile(const std::string&, std::vector<uint8_t>*, size_t);
+
+bool ReadFileBytes(std::string_view gamePath, std::string* out, size_t maxBytes,
+                   ReadFault* fault) {
+    const ReadFault why = ReadRegularFile(ResolveReadPath(gamePath), out, maxBytes);
+    if (fault)
+        *fault = why;
+    return why == ReadFault::None;
+}
+
+bool ReadTextFile(std::string_view gamePath, std::string* out, size_t maxBytes,
+                  ReadFault* fault) {
+    if (!ReadFileBytes(gamePath, out, maxBytes, fault))
         return false;
     NormalizeLineEnds(out);
     return true;

@@ -13,14 +13,42 @@ namespace os {
 // of the game comes near it).
 constexpr size_t kMaxWholeFileBytes = size_t(64) << 20;
 
-// Reads the file's bytes unchanged (path through ResolveReadPath). False when it
-// cannot be opened or read, or is larger than maxBytes; *out is then empty.
+// Why a file gave nothing to read.
+enum class ReadFault {
+    None,
+    Open,     // no such file, or no right to open it
+    Folder,   // a folder
+    NotAFile, // a FIFO, a device, a socket: a read of it may never end
+    TooLarge, // more bytes than its reader takes
+    Read,     // a read failed
+    Memory,   // no memory for its bytes
+};
+// The reason in words, for a log line: "not a regular file", ...
+const char* ToString(ReadFault fault);
+
+// Opens the file at `systemPath` (no game path: it is not resolved) for reading,
+// only if it is a regular file: a FIFO is opened without blocking and refused,
+// so that a FIFO no one writes to cannot hold the thread for good. The
+// descriptor blocks again once opened and is not inherited by child processes;
+// -1 when refused, with the reason in *fault (and errno).
+int OpenRegularFile(const std::string& systemPath, ReadFault* fault = nullptr);
+
+// Reads the whole regular file at `systemPath` (not resolved) into *out, at
+// most maxBytes of it; a file that grows while read past maxBytes is refused
+// too. On a fault *out is empty.
+// `Bytes` is std::string or std::vector<uint8_t>.
+template <typename Bytes>
+ReadFault ReadRegularFile(const std::string& systemPath, Bytes* out, size_t maxBytes);
+
+// Reads the file's bytes unchanged (path through ResolveReadPath), by
+// ReadRegularFile. False when it cannot be opened or read, is no regular file, or
+// is larger than maxBytes; *out is then empty and *fault (when given) says why.
 bool ReadFileBytes(std::string_view gamePath, std::string* out,
-                   size_t maxBytes = kMaxWholeFileBytes);
+                   size_t maxBytes = kMaxWholeFileBytes, ReadFault* fault = nullptr);
 
 // As ReadFileBytes, with line ends normalised by NormalizeLineEnds.
 bool ReadTextFile(std::string_view gamePath, std::string* out,
-                  size_t maxBytes = kMaxWholeFileBytes);
+                  size_t maxBytes = kMaxWholeFileBytes, ReadFault* fault = nullptr);
 
 // Every "\r\n" becomes "\n", and a '\r' that ends the text is dropped. Other
 // '\r' characters stay, as they would in a text-mode read.

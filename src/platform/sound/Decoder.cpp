@@ -1,10 +1,15 @@
 #include "platform/sound/Decoder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <new>
+
+#include <unistd.h>
+
+#include "platform/os/TextFile.h"
 
 #include "platform/sound/VorbisDecoder.h"
 #include "platform/sound/WavDecoder.h"
@@ -14,12 +19,17 @@ namespace snd {
 std::unique_ptr<Decoder> Decoder::Open(const std::string& path) {
     char magic[4] = {};
     {
-        FILE* f = std::fopen(path.c_str(), "rb");
-        if (!f)
+        // A sound is streamed from a regular file only: a FIFO in its place
+        // would hold the thread that opens it for good.
+        const int fd = os::OpenRegularFile(path);
+        if (fd < 0)
             return nullptr;
-        const size_t got = std::fread(magic, 1, sizeof magic, f);
-        std::fclose(f);
-        if (got != sizeof magic)
+        ssize_t got;
+        do
+            got = ::read(fd, magic, sizeof magic);
+        while (got < 0 && errno == EINTR);
+        ::close(fd);
+        if (got != static_cast<ssize_t>(sizeof magic))
             return nullptr;
     }
     if (std::memcmp(magic, "OggS", 4) == 0)

@@ -3,12 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <csignal>
+#include <filesystem>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/GamePlayerData.h"
 #include "app/GameShop.h"
@@ -376,6 +384,40 @@ TEST(TrophyFlow, RecordsAndRanksCountOnlyWhatTheScoreBeats) {
     ASSERT_GT(g.Scores.Rows[0].Score, g.Scores.Rows[1].Score + 1);
     EXPECT_EQ(rankAward(g.Scores.Rows[1].Score + 1), 2);
     EXPECT_EQ(rankAward(g.Scores.Rows[0].Score + 1), 3);
+}
+
+// A FIFO put in the descriptions' place is a file that cannot be opened: the
+// game starts without them, as without the file, rather than wait for good for
+// a writer that never comes.
+TEST(TrophyFlow, DescriptionsAFifoStandsInForAreLeftOutAndTheGameStarts) {
+    FlowHarness h(31, false, false);
+    START_GAME(h);
+    const std::filesystem::path txt = h.DataFolder() / "Data" / "Txt" / "Trophies.txt";
+    ASSERT_FALSE(h.Game().Trophies->Descriptions[CTrophies::kScore][0].empty());
+    std::atomic<bool> up{false}, heldUp{false};
+    std::thread watch;
+    ASSERT_TRUE(h.Restart(37, [&] {
+        std::filesystem::remove(txt);
+        ASSERT_EQ(mkfifo(txt.c_str(), 0600), 0);
+        // A start held by the FIFO goes on once a writer comes and leaves.
+        watch = std::thread([&] {
+            for (int i = 0; i < 600 && !up; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (up)
+                return;
+            heldUp = true;
+            const int writer = open(txt.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                close(writer);
+        });
+    })) << h.Log();
+    up = true;
+    if (watch.joinable())
+        watch.join();
+    EXPECT_FALSE(heldUp) << "the start waited on the FIFO";
+    for (const auto& levels : h.Game().Trophies->Descriptions)
+        for (const std::string& description : levels)
+            EXPECT_EQ(description, "");
 }
 
 } // namespace

@@ -3,8 +3,14 @@
 
 #include "support/TempDir.h"
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -115,6 +121,44 @@ TEST(TextFile, WholeFileReadFailsCleanly) {
     WriteFile(dir / "empty.txt", "");
     EXPECT_TRUE(os::ReadTextFile(dir / "empty.txt", &text));
     EXPECT_TRUE(text.empty());
+
+    // What a read would never end, or fill the memory with, is refused at once
+    // with its reason, by the whole-file reader and by the open a reader
+    // streams from: a FIFO no one writes to, a link to /dev/zero.
+    const std::string fifo = dir / "TextID.dat";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "Sound.ogg");
+    // A read held by the FIFO ends when a writer comes and leaves at once.
+    const auto unblock = [&] {
+        const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            close(writer);
+    };
+    for (const char* name : {"TextID.dat", "Sound.ogg"}) {
+        std::future<std::string> read = std::async(std::launch::async, [&] {
+            std::string bytes = "stale";
+            os::ReadFault fault = os::ReadFault::None;
+            const bool ok = os::ReadFileBytes(dir / name, &bytes, os::kMaxWholeFileBytes, &fault);
+            return std::string(ok ? "read" : os::ToString(fault)) + (bytes.empty() ? "" : ", kept");
+        });
+        const bool quick = read.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+        EXPECT_TRUE(quick) << name;
+        if (!quick)
+            unblock();
+        EXPECT_EQ(read.get(), "not a regular file") << name;
+
+        std::future<bool> opened = std::async(std::launch::async, [&] {
+            FILE* file = os::Open(dir / name, "rb");
+            if (file != nullptr)
+                std::fclose(file);
+            return file != nullptr;
+        });
+        const bool told = opened.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+        EXPECT_TRUE(told) << name << ", opened";
+        if (!told)
+            unblock();
+        EXPECT_FALSE(opened.get()) << name << ", opened";
+    }
 }
 
 std::vector<std::string> ReadAllLines(const std::string& path, int bufSize) {

@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "SoundTestFiles.h"
 #include "platform/sound/Decoder.h"
@@ -172,6 +178,20 @@ TEST(SoundDecoderTest, MalformedWaveHeadersAreRefused) {
     EXPECT_TRUE(refuse({}));
     EXPECT_TRUE(refuse({'M', 'T', 'h', 'd', 0, 0, 0, 6}));
     EXPECT_EQ(Decoder::Open(dir.Path("missing.wav")), nullptr);
+
+    // A FIFO in a sound's place is refused at once, not waited on for a writer.
+    const std::string fifo = dir.Path("fifo.ogg");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::future<bool> opened =
+        std::async(std::launch::async, [&] { return Decoder::Open(fifo) != nullptr; });
+    const bool quick = opened.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    EXPECT_TRUE(quick);
+    if (!quick) { // a writer that leaves at once ends an open held by the FIFO
+        const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            close(writer);
+    }
+    EXPECT_FALSE(opened.get());
 }
 
 TEST(SoundDecoderTest, CutOrDamagedOggEndsCleanly) {
