@@ -239,7 +239,9 @@ void CGameChallenges::BeginBonusRounds() {
 
 void CGameChallenges::UpdateBonusLevel(float dt) {
     if (Intro) {
-        if (Flow.EndDelay() <= 0.0f)
+        // The rounds begin on a board the player can read: its token
+        // pictures made (a challenge asks for them as it opens).
+        if (Flow.EndDelay() <= 0.0f && (Caps.IsNull() || Caps->TexturesMade()))
             BeginBonusRounds();
         RefreshBonusRows(Screens, *this);
         return;

@@ -44,6 +44,7 @@
 #include "playerdata/QuestState.h"
 #include "playfield/CapSlot.h"
 #include "playfield/CapsManager.h"
+#include "playfield/CapsTextures.h"
 #include "playfield/GemsBar.h"
 #include "screens/ScreensManager.h"
 #include "screens/UpgradeState.h"
@@ -289,6 +290,10 @@ void CGameFlow::ApplyUpgrades(const CUpgradeState& upgrades) {
 
 void CGameFlow::StartLevelWhenMade(std::function<void()> started) {
     LevelStarted = std::move(started);
+    // The board's tokens, given back by a challenge, come with the level's
+    // pictures.
+    if (!Caps.IsNull())
+        Caps->SetTextureMode(caps::kModeNormal);
     if (LevelPicturesMade()) {
         StartDueLevel();
         return;
@@ -500,7 +505,8 @@ bool CGameFlow::LevelPicturesMade() {
     // Both asked for, whatever the first answers.
     const bool backdrop =
         Backgrounds.IsNull() || Backgrounds->PicturesMade(StageBackdropOf(stage));
-    return Loader.PlayTexturesMade() && backdrop;
+    const bool tokens = Caps.IsNull() || Caps->TexturesMade();
+    return Loader.PlayTexturesMade() && backdrop && tokens;
 }
 
 void CGameFlow::UpdateLevelIntro(float /*dt*/) {

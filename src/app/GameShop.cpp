@@ -103,8 +103,9 @@ void CGameShop::OpenShop(int32_t level) {
         return;
     }
     Resources.Screens->Form(CScreensManager::kShop)->SetEnabled(1);
-    Resources.Screens->FadeIn(Resources.Screens->Form(CScreensManager::kShop), kShopFade);
+    // The page's pictures asked for first: the fade-in waits for them all.
     Resources.Shop->Enter(1, kShopFade, Flow.Level() + 1);
+    Resources.Screens->FadeIn(Resources.Screens->Form(CScreensManager::kShop), kShopFade);
     // Leaving the shop shows the next level on the map.
     Menus.StageQuestMap(Flow.Level() + 1);
 }

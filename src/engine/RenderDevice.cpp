@@ -986,7 +986,18 @@ gpu::Result CRenderDevice::Remake(CTexture& texture, const std::string& path) {
         DropStaging(i);
         break;
     }
-    return path.empty() ? texture.Recreate(device_) : texture.RecreateFrom(device_, path);
+    // Nothing staged for that picture: this thread reads no more than its
+    // headers, and the texture waits for its levels as a wanted one (on a
+    // pool of one thread they are made at once).
+    const auto owner =
+        std::find_if(textures_.begin(), textures_.end(),
+                     [&](const CSharedPtr<CTexture>& t) { return t.Get() == &texture; });
+    if (owner == textures_.end() || texture.GetPath().empty())
+        return path.empty() ? texture.Recreate(device_) : texture.RecreateFrom(device_, path);
+    if (const gpu::Result r = texture.DeferFrom(path); gpu::Failed(r))
+        return r;
+    MakeWhenReady(*owner);
+    return texture.HasTexture() || texture.Deferred() ? gpu::kOk : gpu::kErrInvalidCall;
 }
 
 void CRenderDevice::DropStaging(size_t index) {
@@ -1072,7 +1083,7 @@ bool CRenderDevice::WantedMade() {
     }
     std::erase_if(wanted_, [](const CSharedPtr<CTexture>& t) { return !t->Deferred(); });
     if (made && wanted_.empty())
-        os::WorkerPool::ReturnFreeMemory(); // the levels' buffers, freed here
+        os::WorkerPool::Shared().ReturnFreeMemoryAside(); // the levels' buffers
     return wanted_.empty();
 }
 
@@ -1109,7 +1120,7 @@ void CRenderDevice::MakeStaged(double milliseconds) {
         making = true;
         MakeFromStaging(i);
         if (std::none_of(staging_.begin(), staging_.end(), forMaking))
-            os::WorkerPool::ReturnFreeMemory(); // the levels' buffers, freed here
+            os::WorkerPool::Shared().ReturnFreeMemoryAside(); // the levels' buffers
         const std::chrono::duration<double, std::milli> spent =
             std::chrono::steady_clock::now() - start;
         if (spent.count() >= milliseconds)

@@ -210,9 +210,12 @@ public:
     // Makes the texture again from its own picture (`path` empty) or from
     // another, as Recreate and RecreateFrom do, from the levels StageRemake
     // made when they are there, so that it costs this thread only a copy.
-    // Levels still on their way are not waited for: the texture turns
-    // deferred and wanted (Want), made by MakeStaged when they come, or by
-    // its first draw before.
+    // Levels still on their way are not waited for, and a picture not staged
+    // is not decoded here: it is staged ahead of other work on the pool, its
+    // headers checked as DeferFrom checks them (a picture that will not load
+    // by them fails at once). The texture then turns deferred and wanted
+    // (Want), made by MakeStaged when its levels come, or by its first draw
+    // before; a screen opening with it waits for it (WantedMade).
     gpu::Result Remake(CTexture& texture, const std::string& path = std::string());
     // The textures a screen about to open shows: those still deferred are
     // staged ahead of other work on the pool and kept as wanted until made

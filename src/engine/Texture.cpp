@@ -418,6 +418,19 @@ gpu::Result CTexture::Redefer(const std::string& path) {
     return gpu::kOk;
 }
 
+gpu::Result CTexture::DeferFrom(const std::string& path) {
+    if (name_.empty() || path_.empty())
+        return gpu::kErrInvalidCall;
+    const std::string target = path.empty() ? path_ : path, name = name_;
+    const gpu::Result r = Defer(target, name, mipLevels_, desc_.usage, desc_.pool, desc_.format,
+                                alphaCompanion_ != 0);
+    if (gpu::Failed(r)) {
+        name_ = name;
+        path_ = target;
+    }
+    return r;
+}
+
 void LogPictureFailure() {
     if (pictureFailure.empty())
         return;

@@ -85,6 +85,13 @@ public:
     // A texture of no picture file (in memory, empty) or nameless is left
     // alone: kErrInvalidCall.
     gpu::Result Redefer(const std::string& path = std::string());
+    // Turns a texture made from a picture file into one waiting to be made
+    // (as Defer leaves it), from the picture `path` when one is given: the
+    // picture is checked from its headers, so its size is known at once, and
+    // read only when it is made. Fails as RecreateFrom does, the texture then
+    // without a picture, keeping its name and the new path. A texture of no
+    // picture file (in memory, empty) or nameless is left alone: kErrInvalidCall.
+    gpu::Result DeferFrom(const std::string& path = std::string());
     // Releases the device texture only (before a device reset, or to give its
     // memory back); a deferred texture is then made again only by Recreate.
     void ReleaseTexture();

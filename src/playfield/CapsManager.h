@@ -87,8 +87,13 @@ public:
     // after logging "Unable to load Texture <file>!".
     int LoadTextures(const std::string& gfxFolder);
     // Keeps one group resident: 0 normal (list 0..2), 1 memory (list 3..8); any
-    // other mode keeps none. 0 before loading or when re-creation fails, else 1.
+    // other mode keeps none. The group asked for is made on the worker pool
+    // (CRenderDevice::Remake): until then its tokens draw nothing. 0 before
+    // loading or when a picture of the group will not load, else 1.
     int SetTextureMode(int mode);
+    // Whether the resident group's pictures are made (or failed): a board of
+    // tokens is readable.
+    bool TexturesMade() const;
     int GetTextureMode() const { return textureMode_; }
     CSharedPtr<CTexture> GetCapsTexture(int index) const;
     const std::vector<CSharedPtr<CTexture>>& GetCapsTextures() const { return textures_; }

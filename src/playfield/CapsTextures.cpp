@@ -102,12 +102,22 @@ int CCapsManager::SetTextureMode(int mode) {
     if (mode == caps::kModeNone)
         return 1;
 
+    // Made on the worker pool (as wanted pictures, which a screen opening
+    // with them waits for), not decoded on this thread in a frame of play.
     int result = 1;
-    gpu::Device* gpuDevice = device_.IsNull() ? nullptr : device_->GetDevice();
     for (int i = caps::GroupBegin(mode); i < caps::GroupEnd(mode); ++i) {
         CSharedPtr<CTexture> t = GetCapsTexture(i);
-        if (t.IsNull() || !gpuDevice || gpu::Failed(t->Recreate(gpuDevice)))
+        if (t.IsNull() || device_.IsNull() || gpu::Failed(device_->Remake(*t)))
             result = 0;
     }
     return result;
+}
+
+bool CCapsManager::TexturesMade() const {
+    if (textureMode_ != caps::kModeNormal && textureMode_ != caps::kModeMemory)
+        return true;
+    for (int i = caps::GroupBegin(textureMode_); i < caps::GroupEnd(textureMode_); ++i)
+        if (CSharedPtr<CTexture> t = GetCapsTexture(i); !t.IsNull() && t->Deferred())
+            return false;
+    return true;
 }

@@ -61,6 +61,10 @@ size_t ShortestPlaque(const CWindowList& plaques, float depth, float keep) {
     return pick;
 }
 
+const char* HelpPageFile(int32_t page) {
+    return page == 1 ? "HelpPage1.jpg" : "HelpPage2.jpg";
+}
+
 float TopOf(const CUxWindow& w) {
     return w.Position.Y + w.Height / 2.0f;
 }
@@ -105,7 +109,12 @@ int32_t CScreensManager::ShowHelpPage(int32_t page) {
     // The previous and next buttons stop at the first and the last page.
     const int32_t pages = std::max<int32_t>(1, static_cast<int32_t>(HelpGroups.size()));
     page = std::clamp(page, 1, pages);
-    const int32_t ok = SwitchPageTexture("HelpPage", page == 1 ? "HelpPage1.jpg" : "HelpPage2.jpg");
+    const int32_t ok = SwitchPageTexture("HelpPage", HelpPageFile(page));
+    // The page a flip shows next is made ready while this one is read.
+    if (pages > 1 && !Device.IsNull())
+        Device->StageRemake(Device->GetTexture("HelpPage"),
+                            (DataPaths ? DataPaths->GfxPath : std::string()) +
+                                HelpPageFile(page == 1 ? 2 : 1));
     HelpPage = page;
     for (int32_t k = 0; k < static_cast<int32_t>(HelpGroups.size()); ++k)
         SetWindowsVisible(HelpGroups[static_cast<size_t>(k)].Windows, k + 1 == page);
@@ -215,7 +224,7 @@ void CScreensManager::RecreateMapDiffTextures(int32_t stage) {
     const std::vector<std::string> shown = MapDiffsOf(stage);
     for (const char* n : kMapDiffs) {
         CSharedPtr<CTexture> t = Device->GetTexture(n);
-        if (!t.IsNull() && t->HasTexture() &&
+        if (!t.IsNull() && (t->HasTexture() || t->Deferred()) &&
             std::find(shown.begin(), shown.end(), n) == shown.end())
             t->ReleaseTexture();
     }

@@ -350,8 +350,8 @@ void CShopScreen::ReleasePageTexture(bool recreate) {
     CSharedPtr<CTexture> frame = screens->RenderDevice()->GetTexture("ShopFrame");
     if (recreate && !frame->HasTexture())
         screens->RenderDevice()->Remake(*frame);
-    else if (!recreate && frame->HasTexture())
-        frame->ReleaseTexture();
+    else if (!recreate && (frame->HasTexture() || frame->Deferred()))
+        frame->ReleaseTexture(); // made or on its way: not shown again
 }
 
 void CShopScreen::StagePage() {

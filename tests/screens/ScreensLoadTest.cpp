@@ -8,6 +8,7 @@
 #include "ScreensFixture.h"
 #include "engine/SpriteQuad.h"
 #include "engine/Texture.h"
+#include "support/PoolHeld.h"
 #include "ui/UxForm.h"
 #include "ui/UxFormsManager.h"
 
@@ -100,7 +101,10 @@ TEST_F(ScreensTest, LoadsEveryFormWithItsControlsTexturesLogosAndStory) {
     EXPECT_TRUE(controls->Deferred() && controls->GetWidth() > 0);
     ASSERT_TRUE(Open(s.Form(CScreensManager::kMainMenu)));
     EXPECT_TRUE(controls->HasTexture());
+    // The story's picture, asked for again, is made on the worker pool.
     EXPECT_EQ(Screens->RecreateIntroTexture(1), 1);
+    testsupport::WaitForThePool();
+    EXPECT_TRUE(Device->WantedMade());
     EXPECT_TRUE(Device->GetTexture("Intro")->HasTexture());
     EXPECT_EQ(Screens->RecreateIntroTexture(0), 1);
     EXPECT_FALSE(Device->GetTexture("Intro")->HasTexture());

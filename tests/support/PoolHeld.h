@@ -4,12 +4,15 @@
 // that waits on the pool is held no longer). Whether the hold lasted until
 // Release tells, without timing anything, that nothing waited for the pool
 // meanwhile: what did was held until `most`.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/os/WorkerPool.h"
@@ -66,5 +69,22 @@ private:
     std::shared_ptr<Hold> hold_ = std::make_shared<Hold>();
     std::vector<std::future<void>> workers_;
 };
+
+// Returns once every job given to the worker pool before it has ended: each
+// of the pool's threads takes one of ours only after those queued before.
+inline void WaitForThePool() {
+    os::WorkerPool& pool = os::WorkerPool::Shared();
+    const uint32_t threads = pool.Count() - 1;
+    std::atomic<uint32_t> started{0};
+    std::vector<std::future<void>> ours;
+    for (uint32_t i = 0; i < threads; ++i)
+        ours.push_back(pool.Submit([&] {
+            ++started;
+            while (started.load() < threads)
+                std::this_thread::yield();
+        }));
+    for (std::future<void>& f : ours)
+        f.wait();
+}
 
 } // namespace testsupport

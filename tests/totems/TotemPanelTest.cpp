@@ -14,6 +14,7 @@
 #include "engine/QuadLayer.h"
 #include "engine/SpriteLayer.h"
 #include "support/CapturedLog.h"
+#include "support/PoolHeld.h"
 #include "support/RecordingScene.h"
 #include "support/TempDir.h"
 #include "tools/lib/ImageWriter.h"
@@ -419,6 +420,10 @@ TEST_F(TotemPanelTest, FigurePicturesSwitchToTheShopAndBackInPlace) {
     panel->RecreateTextures(0, dir.Path(""));
     EXPECT_EQ(panel->ShopTextures, 0);
     EXPECT_EQ(red->GetWidth(), 4u);
+    // Made on the worker pool, as wanted pictures are.
+    testsupport::WaitForThePool();
+    EXPECT_TRUE(device->WantedMade());
+    EXPECT_TRUE(red->HasTexture());
     EXPECT_TRUE(panel->ColourTextures[6]->HasTexture()) << "back on its quest picture";
 }
 

@@ -22,6 +22,7 @@ uint32_t HelperLevels(uint32_t mipLevels, uint32_t width, uint32_t height) {
 }
 
 thread_local img::DecodeError lastDecodeError = img::DecodeError::None;
+thread_local uint64_t filesDecoded = 0;
 
 Result ToResult(img::DecodeError e) {
     lastDecodeError = e;
@@ -36,6 +37,7 @@ Result ToResult(img::DecodeError e) {
 }
 
 Result Decode(const std::string& path, img::Image& out) {
+    ++filesDecoded;
     return ToResult(img::DecodeFile(os::ResolveReadPath(path), out));
 }
 
@@ -439,6 +441,10 @@ Result GetImageInfoFromFile(const std::string& path, ImageInfo* info) {
 
 const char* LastDecodeError() {
     return lastDecodeError == img::DecodeError::None ? nullptr : img::ToString(lastDecodeError);
+}
+
+uint64_t PicturesDecodedOnThisThread() {
+    return filesDecoded;
 }
 
 Result CreateTextureFromFileInMemoryEx(Device* device, const void* data, size_t size,

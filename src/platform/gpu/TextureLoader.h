@@ -61,6 +61,11 @@ Result GetImageInfoFromFile(const std::string& path, ImageInfo* info);
 // damaged data, ...); null when it decoded. Callers that log a failed load add it.
 const char* LastDecodeError();
 
+// How many picture files this thread has begun to decode (their headers alone
+// not counted): a frame's thread leaves its pictures to the worker pool when
+// the figure stands still.
+uint64_t PicturesDecodedOnThisThread();
+
 // The same from a picture file held in memory.
 Result CreateTextureFromFileInMemoryEx(Device* device, const void* data, size_t size,
                                        uint32_t width, uint32_t height, uint32_t mipLevels,

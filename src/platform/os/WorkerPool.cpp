@@ -87,6 +87,22 @@ void WorkerPool::ReturnFreeMemory() {
     malloc_trim(0);
 }
 
+void WorkerPool::ReturnFreeMemoryAside() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (trimQueued_)
+            return;
+        trimQueued_ = true;
+    }
+    Submit([this] {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            trimQueued_ = false;
+        }
+        ReturnFreeMemory();
+    });
+}
+
 void WorkerPool::Work() {
     for (;;) {
         std::function<void()> job;

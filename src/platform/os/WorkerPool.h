@@ -56,6 +56,10 @@ public:
     // own heaps too: after a batch of work whose blocks were freed on
     // another thread than the one that took them.
     static void ReturnFreeMemory();
+    // As ReturnFreeMemory, on a worker after the work queued before it (at
+    // once on a pool of one), once however often it is asked for meanwhile:
+    // the frame's thread does not spend the milliseconds the system takes.
+    void ReturnFreeMemoryAside();
     static constexpr uint32_t kMaxThreads = 16;
     // More threads than this gain little on the start's work, which is a few
     // dozen pictures of very different sizes, and cost memory on a small machine.
@@ -67,6 +71,7 @@ private:
 
     std::vector<std::thread> threads_;
     std::mutex mutex_;
+    bool trimQueued_ = false; // under mutex_
     std::condition_variable wake_;
     std::deque<std::function<void()>> jobs_;
     std::deque<std::function<void()>> firstJobs_; // taken before jobs_

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <set>
 #include <string>
 
@@ -22,16 +24,19 @@
 #include "engine/StringTable.h"
 #include "engine/TextIds.h"
 #include "engine/Texture.h"
+#include "platform/gpu/TextureLoader.h"
 #include "platform/image/Image.h"
 #include "platform/os/Path.h"
 #include "playerdata/ProfileSettings.h"
 #include "playfield/ArcadeGame.h"
 #include "playfield/BlinkerGame.h"
 #include "playfield/CapsManager.h"
+#include "playfield/CapsTextures.h"
 #include "playfield/MemoryGame.h"
 #include "playfield/ThimblesGame.h"
 #include "screens/ControlIds.h"
 #include "screens/ScreensManager.h"
+#include "support/PoolHeld.h"
 #include "ui/UxForm.h"
 
 using namespace flowtest;
@@ -199,6 +204,41 @@ TEST(BonusLevels, EachChallengeFollowsItsLevelAndIsWon) {
     EXPECT_EQ(g.GameChallenges().BonusesPlayed(), 4);
     h.EachFrame = nullptr;
     EXPECT_TRUE(overlaps.empty()) << ::testing::PrintToString(overlaps);
+}
+
+// A memory challenge asked for while every worker of the pool is busy with
+// other work: no pass of the main loop decodes its token pictures or waits
+// for them, the board shows none of them until they come (as nothing, never
+// a white box), and the rounds do not begin on a board the player cannot
+// read, however early the card is clicked away; once the pool is free the
+// pictures come and the rounds begin.
+TEST(BonusLevels, AMemoryBoardWaitsForItsPicturesOffTheFrame) {
+    FlowHarness h(31);
+    START_GAME(h);
+    CGame& g = h.Game();
+    g.GameFlow().SetLevel(10);
+    {
+        // A pass that waited for the pool would wait the whole minute.
+        testsupport::PoolHeld held(std::chrono::minutes(1));
+        h.WaitForPictures = false; // a player's frames run on meanwhile
+        const uint64_t decoded = gpu::PicturesDecodedOnThisThread();
+        g.GameChallenges().StartBonusLevel(2, 1);
+        ASSERT_EQ(g.GameChallenges().BonusKind(), kBonusMemory);
+        h.Frames(12);
+        h.Click(0.0f, 0.0f); // past the instructions
+        h.Frames(30);
+        EXPECT_EQ(gpu::PicturesDecodedOnThisThread(), decoded)
+            << "a frame decoded a picture itself";
+        EXPECT_EQ(g.GameChallenges().BonusIntro(), 1)
+            << "the rounds began on a board without its pictures";
+        EXPECT_TRUE(held.Held()) << "a pass of the main loop waited for the busy pool";
+        held.Release();
+        h.WaitForPictures = true;
+    }
+    ASSERT_TRUE(h.RunUntil([&] { return g.GameChallenges().BonusIntro() == 0; }, 3.0f));
+    for (int i = caps::kMemoryTexture; i < caps::kTextureCount; ++i)
+        EXPECT_TRUE(g.Caps->GetCapsTexture(i)->HasTexture()) << caps::kTextureFiles[i];
+    ASSERT_FALSE(h.Field().GetMemory().IsNull());
 }
 
 TEST(BonusLevels, ChallengesAreLostOnTimeOrWrongAnswers) {

@@ -481,9 +481,14 @@ TEST(MenuPages, MapNewspaperHelpAndOverlays) {
     EXPECT_EQ(Text(s.MapStoryText()), "");
     EXPECT_TRUE(Shown(s.MapStageSeals()[3][0]));
 
-    // The overlays of a stage are in video memory only while it is shown.
+    // The overlays of a stage are in video memory only while it is shown
+    // (made on the worker pool, as wanted pictures are).
     CRenderDevice& device = *s.RenderDevice();
-    const auto loaded = [&](const char* name) { return device.GetTexture(name)->HasTexture(); };
+    const auto loaded = [&](const char* name) {
+        testsupport::WaitForThePool();
+        device.WantedMade();
+        return device.GetTexture(name)->HasTexture();
+    };
     s.RecreateMapDiffTextures(5);
     EXPECT_TRUE(loaded("MapDiff4_1") && loaded("MapDiff5_1") && loaded("MapDiff5_2"));
     EXPECT_FALSE(loaded("MapDiff3") || loaded("MapDiff4_2"));
@@ -496,6 +501,7 @@ TEST(MenuPages, MapNewspaperHelpAndOverlays) {
     // A newspaper page is loaded once; pages past the last stay on it.
     const CSharedPtr<CTexture> paper = device.GetTexture("Newspaper5");
     ASSERT_EQ(s.ShowNewspaperPage(1), 1);
+    ASSERT_TRUE(loaded("Newspaper5"));
     const uint64_t serial = paper->GetSerial();
     ASSERT_EQ(s.ShowNewspaperPage(1), 1);
     EXPECT_EQ(paper->GetSerial(), serial) << "the same page is not loaded again";

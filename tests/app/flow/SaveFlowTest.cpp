@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <tuple>
@@ -15,13 +16,19 @@
 #include "app/flow/ScriptedPlayer.h"
 #include "effects/DuneEffect.h"
 #include "effects/Sandbox.h"
+#include "engine/RenderDevice.h"
+#include "engine/Texture.h"
+#include "platform/gpu/TextureLoader.h"
 #include "platform/os/Window.h"
 #include "playerdata/ProfileSettings.h"
 #include "playerdata/QuestState.h"
 #include "playfield/GemsBar.h"
+#include "playfield/PlayField.h"
+#include "screens/ControlIds.h"
 #include "screens/ScreensManager.h"
 #include "support/PoolHeld.h"
 #include "support/TempDir.h"
+#include "totems/TotemPanel.h"
 
 using namespace flowtest;
 
@@ -124,7 +131,47 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
     testsupport::WriteFile(folder + "Quest.sav", "damaged");
     ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kMainMenu), 1));
     ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kMsgBox), 200));
-    ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kStartQuest), 211));
+    // Continued into the shop, whose pictures nothing has made ready, while
+    // every worker of the pool is busy with other work: no pass of the main
+    // loop decodes them itself or waits for them, the shop is not drawn
+    // before they are made, and a click made meanwhile where its Done will be
+    // is not taken by a shop the player cannot see. Once the pool is free,
+    // the shop shows its own pictures.
+    {
+        const CSharedPtr<CUxForm>& shop = g->Screens->Form(CScreensManager::kShop);
+        const CSharedPtr<CUxWindow> done = shop->FindChild(ctl::kShopDone);
+        ASSERT_FALSE(done.IsNull());
+        ASSERT_TRUE(h.WaitForForm(g->Screens->Form(CScreensManager::kStartQuest)));
+        // A pass that waited for the pool would wait the whole minute.
+        testsupport::PoolHeld held(std::chrono::minutes(1));
+        h.WaitForPictures = false; // a player's frames run on meanwhile
+        const uint64_t decoded = gpu::PicturesDecodedOnThisThread();
+        ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kStartQuest), 211));
+        h.Frames(15);
+        EXPECT_EQ(gpu::PicturesDecodedOnThisThread(), decoded)
+            << "a frame decoded a picture itself";
+        bool shopSeen = true;
+        h.SeenAt(FlowHarness::DrawFlagsOf(*shop), 0.0f, 0.0f, 1.0f, 1.0f, &shopSeen);
+        EXPECT_FALSE(shopSeen) << "the shop was drawn before its pictures were made";
+        h.Click(done->Position.X, done->Position.Y);
+        h.Frames(2);
+        EXPECT_TRUE(held.Held()) << "a pass of the main loop waited for the busy pool";
+        held.Release();
+        h.WaitForPictures = true;
+        ASSERT_TRUE(h.WaitForForm(shop, 5.0f));
+        h.Frames(5);
+        EXPECT_EQ(g->GameFlow().SubState(), kSubShop) << "the click made before the shop showed";
+        EXPECT_FALSE(g->Screens->Form(CScreensManager::kMsgBox)->Visible)
+            << "the click made before the shop showed asked about its star";
+        const CSharedPtr<CTexture> page = g->Device->GetTexture("ShopFrame");
+        ASSERT_FALSE(page.IsNull());
+        EXPECT_TRUE(page->HasTexture()) << "the shop's page";
+        for (const CSharedPtr<CTexture>& t : g->Field->GetTotems().ColourTextures)
+            if (!t.IsNull()) {
+                EXPECT_TRUE(t->HasTexture()) << t->GetName();
+                EXPECT_NE(t->GetPath().find("Shop."), std::string::npos) << t->GetPath();
+            }
+    }
     ASSERT_TRUE(h.PassShop() && h.ClickControl(g->Screens->Form(CScreensManager::kMap), 150));
     EXPECT_EQ(g->GameFlow().Level(), 2);
     EXPECT_EQ(g->GameShop().GoldenStars(), 1);

@@ -15,6 +15,7 @@
 #include "engine/Texture.h"
 #include "platform/gpu/FrameProbe.h"
 #include "platform/gpu/Refusal.h"
+#include "platform/gpu/TextureLoader.h"
 #include "platform/gpu/soft/SoftResources.h"
 #include "platform/os/Window.h"
 #include "platform/os/WorkerPool.h"
@@ -47,22 +48,7 @@ uint32_t PixelAt(const CTexture& t, uint32_t x, uint32_t y) {
     return v;
 }
 
-// Returns once every job given to the worker pool before it has ended: each
-// of the pool's threads takes one of ours only after those queued before.
-void WaitForThePool() {
-    os::WorkerPool& pool = os::WorkerPool::Shared();
-    const uint32_t threads = pool.Count() - 1;
-    std::atomic<uint32_t> started{0};
-    std::vector<std::future<void>> ours;
-    for (uint32_t i = 0; i < threads; ++i)
-        ours.push_back(pool.Submit([&] {
-            ++started;
-            while (started.load() < threads)
-                std::this_thread::yield();
-        }));
-    for (std::future<void>& f : ours)
-        f.wait();
-}
+using testsupport::WaitForThePool;
 
 class TextureTest : public DeviceFixture {
 protected:
@@ -433,8 +419,10 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
     }
 
     // A texture on show stays as it is while another picture is staged for
-    // it; the remake shows that picture, and a remake from a picture not
-    // staged makes it as RecreateFrom does.
+    // it; the remake shows that picture. A remake from a picture not staged
+    // decodes nothing on this thread (on a pool of more than one): the
+    // picture's size is known from its headers at once, its pixels come from
+    // the pool, and a picture whose file is gone fails at once.
     {
         CSharedPtr<CTexture> shown = device_->DeferTexture(
             dir_.Path("Rgb.png"), "Shown", 1, 0, gpu::Pool::Managed, gpu::Fmt::A8R8G8B8, false);
@@ -453,8 +441,14 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
         EXPECT_EQ(shown->GetPath(), other);
         EXPECT_EQ(PixelAt(*shown, 2, 6), 0xFF010203u);
         device_->StageRemake(shown, dir_.Path("Rgb.png"));
+        const uint64_t decoded = gpu::PicturesDecodedOnThisThread();
         ASSERT_EQ(device_->Remake(*shown, dir_.Path("Grey.png")), gpu::kOk);
         EXPECT_EQ(shown->GetWidth(), 5u);
+        if (os::WorkerPool::Shared().Count() > 1) {
+            EXPECT_EQ(gpu::PicturesDecodedOnThisThread(), decoded) << "decoded on this thread";
+        }
+        WaitForThePool();
+        EXPECT_TRUE(device_->WantedMade());
         EXPECT_EQ(PixelAt(*shown, 4, 4), 0xFF4D4D4Du);
         EXPECT_EQ(device_->Remake(*shown, dir_.Path("Missing.png")) < 0, true);
         EXPECT_EQ(shown->GetName(), "Shown") << "kept for a later re-point";

@@ -3,14 +3,18 @@
 #include <filesystem>
 
 #include "CapsTestSupport.h"
+#include "support/PoolHeld.h"
 
 namespace capstest {
 namespace {
 
 class CapsTexturesTest : public CapsFixture {
 protected:
-    // 1 for each list texture that has its device texture now.
+    // 1 for each list texture that has its device texture once the pictures
+    // on their way from the worker pool are made.
     std::vector<int> Resident() const {
+        testsupport::WaitForThePool();
+        device->WantedMade();
         std::vector<int> out;
         for (const auto& t : caps_->GetCapsTextures())
             out.push_back(t->HasTexture() ? 1 : 0);
