@@ -166,10 +166,12 @@ bool CreateDir(std::string_view path) {
 }
 
 bool RemoveDir(std::string_view path) {
+    NoteFolderChange();
     return rmdir(ResolveWriteTarget(path).c_str()) == 0;
 }
 
 bool RemoveTree(std::string_view path) {
+    NoteFolderChange();
     std::string real = ResolveWriteTarget(path);
     if (real.empty())
         return false;
@@ -186,10 +188,12 @@ bool RemoveTree(std::string_view path) {
 }
 
 bool RemoveFile(std::string_view path) {
+    NoteFolderChange();
     return unlink(ResolveWriteTarget(path).c_str()) == 0;
 }
 
 bool Rename(std::string_view from, std::string_view to) {
+    NoteFolderChange();
     std::string src = ResolveWriteTarget(from);
     std::string dst = ResolveWriteTarget(to);
     struct stat a, b;

@@ -158,6 +158,7 @@ public:
     // what it lacks from the staged one when `merge` is set; otherwise (a
     // player's own folder) it is kept whole, never mixed with another's files.
     bool MoveIntoPlace(const std::string& from, const std::string& gamePath, bool merge = true) {
+        NoteFolderChange();
         const std::string target = ResolveWriteTarget(gamePath);
         struct stat there, staged;
         if (lstat(from.c_str(), &staged) != 0)

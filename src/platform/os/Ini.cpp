@@ -225,6 +225,46 @@ void ForgetCached(const std::string& resolved) {
     IniCache().erase(resolved);
 }
 
+// Where a game path was last found. Resolving it looks at the user folder and
+// the data folder, names and all (a folder scan when the user folder lacks a
+// piece of the path), and a reader asks for hundreds of keys of one file in a
+// row: the answer is kept until the game changes its folders, or until a file
+// appears where the user folder would shadow it.
+struct ResolvedPath {
+    std::string path;
+    std::string shadow;
+    uint64_t changes = 0;
+};
+
+std::unordered_map<std::string, ResolvedPath>& ResolvedPaths() {
+    static std::unordered_map<std::string, ResolvedPath> paths;
+    return paths;
+}
+
+// The parsed file a game path names, or null (see LoadCached).
+CachedIni* LoadResolved(std::string_view gamePath) {
+    auto& paths = ResolvedPaths();
+    const uint64_t changes = FolderChanges();
+    auto found = paths.find(std::string(gamePath));
+    if (found != paths.end() && found->second.changes == changes) {
+        struct stat st;
+        if (found->second.shadow.empty() || lstat(found->second.shadow.c_str(), &st) != 0) {
+            if (CachedIni* file = LoadCached(found->second.path))
+                return file;
+            // Gone since: it may be found elsewhere now.
+        }
+    }
+    if (found == paths.end()) {
+        if (paths.size() >= kMaxCachedFiles)
+            paths.clear();
+        found = paths.emplace(std::string(gamePath), ResolvedPath{}).first;
+    }
+    ResolvedPath& kept = found->second;
+    kept.path = ResolveReadPath(gamePath, &kept.shadow);
+    kept.changes = changes;
+    return LoadCached(kept.path);
+}
+
 } // namespace
 
 ProfileValue ReadProfileValue(const char* section, const char* key, const char* def,
@@ -232,7 +272,7 @@ ProfileValue ReadProfileValue(const char* section, const char* key, const char* 
     ProfileValue out;
     std::string_view result = def != nullptr ? def : "";
     if (section != nullptr && key != nullptr) {
-        if (CachedIni* file = LoadCached(ResolveReadPath(path))) {
+        if (CachedIni* file = LoadResolved(path)) {
             const std::vector<IniLine>& lines = file->lines;
             size_t header = FindSection(lines, TrimBlanks(section));
             if (header < lines.size()) {
@@ -362,6 +402,7 @@ bool WriteProfileStrings(std::span<const ProfileEntry> entries, std::string_view
 
 void ForgetProfileFiles() {
     IniCache().clear();
+    ResolvedPaths().clear();
 }
 
 } // namespace os

@@ -3,6 +3,7 @@
 #include "platform/os/Ascii.h"
 #include "platform/os/TextFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -24,6 +25,8 @@ Folders& TheFolders() {
     static Folders folders;
     return folders;
 }
+
+std::atomic<uint64_t> folderChanges{0};
 
 bool NameExists(const std::string& path) {
     struct stat st;
@@ -132,6 +135,7 @@ bool CopyUp(const std::string& from, const std::string& to) {
 } // namespace
 
 void SetGameFolders(std::string dataFolder, std::string userFolder) {
+    NoteFolderChange();
     TheFolders().data = std::move(dataFolder);
     TheFolders().user = std::move(userFolder);
 }
@@ -152,7 +156,8 @@ std::string MapPath(std::string_view gamePath) {
     return out;
 }
 
-std::string ResolveReadPath(std::string_view gamePath) {
+std::string ResolveReadPath(std::string_view gamePath, std::string* shadow) {
+    shadow->clear();
     const std::string mapped = MapPath(gamePath);
     if (!Overlaid(mapped))
         return ResolveAbsolute(mapped);
@@ -160,7 +165,15 @@ std::string ResolveReadPath(std::string_view gamePath) {
     if (NameExists(user) || InPlayersFolder(mapped))
         return user;
     std::string data = InFolder(DataFolder(), mapped);
-    return NameExists(data) ? data : user;
+    if (!NameExists(data))
+        return user;
+    *shadow = std::move(user);
+    return data;
+}
+
+std::string ResolveReadPath(std::string_view gamePath) {
+    std::string shadow;
+    return ResolveReadPath(gamePath, &shadow);
 }
 
 std::string ResolveWriteTarget(std::string_view gamePath) {
@@ -168,9 +181,18 @@ std::string ResolveWriteTarget(std::string_view gamePath) {
     return Overlaid(mapped) ? InFolder(UserFolder(), mapped) : ResolveAbsolute(mapped);
 }
 
+uint64_t FolderChanges() {
+    return folderChanges.load();
+}
+
+void NoteFolderChange() {
+    folderChanges.fetch_add(1);
+}
+
 std::string ResolveWritePath(std::string_view gamePath) {
     // The folders there already keep their case; the missing ones are made as
     // the game spells them.
+    NoteFolderChange();
     std::string target = ResolveWriteTarget(gamePath);
     if (Overlaid(MapPath(gamePath)))
         MakeParentFolders(target);
@@ -178,6 +200,7 @@ std::string ResolveWritePath(std::string_view gamePath) {
 }
 
 bool MakeFolders(std::string_view gamePath) {
+    NoteFolderChange();
     const std::string target = ResolveWriteTarget(gamePath);
     std::error_code ec;
     std::filesystem::create_directories(target, ec);

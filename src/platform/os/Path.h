@@ -2,6 +2,7 @@
 // The game names files the way its original platform did: backslash separators
 // ("Data\\Config\\Options.ini") and names whose letter case need not match the
 // disk. These helpers turn such a name into one that opens on Linux.
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -47,11 +48,23 @@ const std::string& UserFolder();
 // its given name inside its case-corrected folder, and a path that matches
 // nothing comes back as MapPath gave it.
 std::string ResolveReadPath(std::string_view gamePath);
+// The same; when the answer lies in the data folder, `shadow` is the user
+// folder's spelling of the path, where a file would be read instead once it
+// is there (empty otherwise).
+std::string ResolveReadPath(std::string_view gamePath, std::string* shadow);
 
 // Where a write, rename or removal of a game path takes place: a relative one
 // lies in the user folder (case-corrected as above). Other paths are
 // ResolveReadPath's. Nothing is made.
 std::string ResolveWriteTarget(std::string_view gamePath);
+
+// Counts the changes the game may have made to its folders: every write,
+// rename or removal notes one as it resolves its target, and so does setting
+// the folders. A reader that keeps a resolved path may keep it while the count
+// stays the same (what it read could only have moved by another program's
+// hand).
+uint64_t FolderChanges();
+void NoteFolderChange();
 
 // ResolveWriteTarget, with the folders above it made when it lies in the user
 // folder: where a new file is written. Elsewhere (an absolute path, or no

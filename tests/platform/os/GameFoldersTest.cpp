@@ -252,6 +252,12 @@ TEST_F(Overlay, ReadsUserThenDataAndWritesChangeOnlyTheUserFolder) {
     ASSERT_TRUE(os::WriteProfileString("Sound", "Volume", "9", "Data\\Config\\Options.ini"));
     EXPECT_EQ(os::GetProfileString("Sound", "Volume", "", "Data\\Config\\Options.ini"), "9");
     EXPECT_EQ(ReadFile(user_ + "/Data/Config/Options.ini"), "[Sound]\nVolume=9\n");
+    // Another program's hand, between two reads: the player's file taken away
+    // shows the shipped value again, one put back is read.
+    fs::remove(user_ + "/Data/Config/Options.ini");
+    EXPECT_EQ(os::GetProfileString("Sound", "Volume", "", "Data\\Config\\Options.ini"), "5");
+    WriteFile(user_ + "/Data/Config/Options.ini", "[Sound]\nVolume=7\n");
+    EXPECT_EQ(os::GetProfileString("Sound", "Volume", "", "Data\\Config\\Options.ini"), "7");
 
     // A listing shows both folders, a name both have once.
     WriteFile(user_ + "/Data/Sfx/Bell.ogg", "mine");
