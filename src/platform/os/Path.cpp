@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <sys/stat.h>
@@ -132,6 +133,47 @@ bool CopyUp(const std::string& from, const std::string& to) {
     return std::filesystem::copy_file(from, to, ec) && !ec;
 }
 
+// fopen's open for a writing mode, without waiting: a FIFO put where the game
+// writes (its log, say) would hold the game for good until something read it.
+// A FIFO, a socket or a disk's device is refused (errno EINVAL); a file, or a
+// terminal or /dev/null the player linked it to, is written.
+FILE* OpenForWriting(const std::string& path, const std::string& mode) {
+    const bool both = mode.find('+') != std::string::npos;
+    int flags = O_CLOEXEC | O_NONBLOCK | (both ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY);
+    if (mode[0] == 'w')
+        flags |= O_CREAT | O_TRUNC;
+    else if (mode[0] == 'a')
+        flags |= O_CREAT | O_APPEND;
+    if (mode.find('x') != std::string::npos)
+        flags |= O_EXCL;
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    int error = 0;
+    if (fstat(fd, &st) != 0)
+        error = errno;
+    else if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode))
+        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    else if (const int now = fcntl(fd, F_GETFL);
+             now < 0 || fcntl(fd, F_SETFL, now & ~O_NONBLOCK) != 0)
+        error = errno;
+    FILE* file = nullptr;
+    if (error == 0) {
+        std::string streamMode;
+        for (const char c : mode)
+            if (c != 'e' && c != 'x')
+                streamMode += c;
+        file = fdopen(fd, streamMode.c_str());
+        error = file == nullptr ? errno : 0;
+    }
+    if (file == nullptr) {
+        ::close(fd);
+        errno = error;
+    }
+    return file;
+}
+
 } // namespace
 
 void SetGameFolders(std::string dataFolder, std::string userFolder) {
@@ -243,7 +285,7 @@ FILE* Open(std::string_view gamePath, const char* mode) {
         if (source != target && !CopyUp(source, target))
             return nullptr;
     }
-    return std::fopen(target.c_str(), sysMode.c_str());
+    return OpenForWriting(target, sysMode);
 }
 
 std::string CurrentDirectory() {

@@ -147,17 +147,27 @@ TEST(TextFile, WholeFileReadFailsCleanly) {
             unblock();
         EXPECT_EQ(read.get(), "not a regular file") << name;
 
-        std::future<bool> opened = std::async(std::launch::async, [&] {
-            FILE* file = os::Open(dir / name, "rb");
-            if (file != nullptr)
-                std::fclose(file);
-            return file != nullptr;
-        });
-        const bool told = opened.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
-        EXPECT_TRUE(told) << name << ", opened";
-        if (!told)
-            unblock();
-        EXPECT_FALSE(opened.get()) << name << ", opened";
+        // A write to the FIFO waits as long (the log, say): refused too; a
+        // device that takes writes and keeps nothing is written.
+        for (const char* mode : {"rb", "w", "a"}) {
+            std::future<bool> opened = std::async(std::launch::async, [&] {
+                FILE* file = os::Open(dir / name, mode);
+                if (file != nullptr)
+                    std::fclose(file);
+                return file != nullptr;
+            });
+            const bool told = opened.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+            EXPECT_TRUE(told) << name << ", opened " << mode;
+            if (!told) {
+                const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+                unblock();
+                opened.wait();
+                if (reader >= 0)
+                    close(reader);
+            }
+            EXPECT_EQ(opened.get(), mode[0] != 'r' && name == std::string("Sound.ogg"))
+                << name << ", opened " << mode;
+        }
     }
 }
 
