@@ -139,35 +139,23 @@ bool CopyUp(const std::string& from, const std::string& to) {
 // terminal or /dev/null the player linked it to, is written.
 FILE* OpenForWriting(const std::string& path, const std::string& mode) {
     const bool both = mode.find('+') != std::string::npos;
-    int flags = O_CLOEXEC | O_NONBLOCK | (both ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY);
+    int flags = both ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY;
     if (mode[0] == 'w')
         flags |= O_CREAT | O_TRUNC;
     else if (mode[0] == 'a')
         flags |= O_CREAT | O_APPEND;
     if (mode.find('x') != std::string::npos)
         flags |= O_EXCL;
-    const int fd = ::open(path.c_str(), flags, 0666);
+    const int fd = OpenWithoutWaiting(path, flags, true);
     if (fd < 0)
         return nullptr;
-    struct stat st;
-    int error = 0;
-    if (fstat(fd, &st) != 0)
-        error = errno;
-    else if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode))
-        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    else if (const int now = fcntl(fd, F_GETFL);
-             now < 0 || fcntl(fd, F_SETFL, now & ~O_NONBLOCK) != 0)
-        error = errno;
-    FILE* file = nullptr;
-    if (error == 0) {
-        std::string streamMode;
-        for (const char c : mode)
-            if (c != 'e' && c != 'x')
-                streamMode += c;
-        file = fdopen(fd, streamMode.c_str());
-        error = file == nullptr ? errno : 0;
-    }
+    std::string streamMode;
+    for (const char c : mode)
+        if (c != 'e' && c != 'x')
+            streamMode += c;
+    FILE* file = fdopen(fd, streamMode.c_str());
     if (file == nullptr) {
+        const int error = errno;
         ::close(fd);
         errno = error;
     }

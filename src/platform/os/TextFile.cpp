@@ -34,11 +34,11 @@ const char* ToString(ReadFault fault) {
     return "unknown fault";
 }
 
-int OpenRegularFile(const std::string& systemPath, ReadFault* fault) {
+int OpenWithoutWaiting(const std::string& systemPath, int flags, bool devices, ReadFault* fault) {
     ReadFault ignored;
     ReadFault& why = fault ? *fault : ignored;
     why = ReadFault::None;
-    const int fd = ::open(systemPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(systemPath.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
         why = ReadFault::Open;
         return -1;
@@ -51,11 +51,11 @@ int OpenRegularFile(const std::string& systemPath, ReadFault* fault) {
     } else if (S_ISDIR(st.st_mode)) {
         error = EISDIR;
         why = ReadFault::Folder;
-    } else if (!S_ISREG(st.st_mode)) {
+    } else if (!S_ISREG(st.st_mode) && !(devices && S_ISCHR(st.st_mode))) {
         error = EINVAL;
         why = ReadFault::NotAFile;
-    } else if (const int flags = fcntl(fd, F_GETFL); flags < 0 ||
-                                                     fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    } else if (const int now = fcntl(fd, F_GETFL);
+               now < 0 || fcntl(fd, F_SETFL, now & ~O_NONBLOCK) != 0) {
         error = errno;
         why = ReadFault::Open;
     }
@@ -64,6 +64,10 @@ int OpenRegularFile(const std::string& systemPath, ReadFault* fault) {
     ::close(fd);
     errno = error;
     return -1;
+}
+
+int OpenRegularFile(const std::string& systemPath, ReadFault* fault) {
+    return OpenWithoutWaiting(systemPath, O_RDONLY, false, fault);
 }
 
 template <typename Bytes>

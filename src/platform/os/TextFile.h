@@ -33,6 +33,15 @@ const char* ToString(ReadFault fault);
 // -1 when refused, with the reason in *fault (and errno).
 int OpenRegularFile(const std::string& systemPath, ReadFault* fault = nullptr);
 
+// open(2) of `systemPath` (not resolved) with `flags` (new files 0666 before the
+// umask), without waiting: a FIFO no one reads or writes is opened and refused
+// at once. Only a regular file is kept, or with `devices` a character device
+// too (a terminal, /dev/null); the descriptor blocks again once kept and is not
+// inherited. -1 when refused, with the reason in *fault and errno (EISDIR for a
+// folder, EINVAL for what is not kept).
+int OpenWithoutWaiting(const std::string& systemPath, int flags, bool devices,
+                       ReadFault* fault = nullptr);
+
 // Reads the whole regular file at `systemPath` (not resolved) into *out, at
 // most maxBytes of it; a file that grows while read past maxBytes is refused
 // too. On a fault *out is empty.
