@@ -1,32 +1,56 @@
 #include "platform/os/Cores.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <thread>
 
 namespace os {
+namespace {
+
+constexpr size_t kWordBits = sizeof(unsigned long) * CHAR_BIT;
+
+} // namespace
 
 uint32_t CoresAllowed() {
+    const uint32_t allowed = CoreSet::OfThisThread().Count();
+    return allowed ? allowed : std::max(1u, std::thread::hardware_concurrency());
+}
+
+CoreSet CoreSet::OfThisThread() {
     // The kernel refuses a mask smaller than its own (EINVAL), which on a
     // machine of more than CPU_SETSIZE cores cpu_set_t is: a larger one is tried.
-    for (int cores = CPU_SETSIZE; cores <= (1 << 16); cores *= 2) {
-        cpu_set_t* set = CPU_ALLOC(cores);
-        if (set == nullptr)
-            break;
-        const size_t bytes = CPU_ALLOC_SIZE(cores);
-        CPU_ZERO_S(bytes, set);
-        const bool read = sched_getaffinity(0, bytes, set) == 0;
-        const int allowed = read ? CPU_COUNT_S(bytes, set) : 0;
-        const int error = errno;
-        CPU_FREE(set);
-        if (read)
-            return static_cast<uint32_t>(std::max(allowed, 1));
-        if (error != EINVAL)
+    CoreSet set;
+    for (size_t cores = CPU_SETSIZE; cores <= (1u << 16); cores *= 2) {
+        set.words_.assign(cores / kWordBits, 0);
+        if (sched_getaffinity(0, set.Bytes(), set.Mask()) == 0)
+            return set;
+        if (errno != EINVAL)
             break;
     }
-    return std::max(1u, std::thread::hardware_concurrency());
+    return {};
+}
+
+uint32_t CoreSet::Count() const {
+    return words_.empty() ? 0 : static_cast<uint32_t>(CPU_COUNT_S(Bytes(), Mask()));
+}
+
+bool CoreSet::Has(int core) const {
+    return core >= 0 && static_cast<size_t>(core) < words_.size() * kWordBits &&
+           CPU_ISSET_S(static_cast<size_t>(core), Bytes(), Mask());
+}
+
+CoreSet CoreSet::WithoutThisCore() const {
+    const int here = sched_getcpu();
+    if (!Has(here) || Count() < 2)
+        return *this;
+    CoreSet rest = *this;
+    CPU_CLR_S(static_cast<size_t>(here), rest.Bytes(), rest.Mask());
+    return rest;
+}
+
+bool CoreSet::Apply(pthread_t thread) const {
+    return Count() > 0 && pthread_setaffinity_np(thread, Bytes(), Mask()) == 0;
 }
 
 } // namespace os

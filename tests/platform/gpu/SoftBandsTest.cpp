@@ -5,10 +5,16 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <random>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -17,6 +23,7 @@
 #include "SoftFixture.h"
 #include "platform/gpu/soft/SoftBands.h"
 #include "platform/gpu/soft/SoftResources.h"
+#include "platform/os/Cores.h"
 #include "support/HeldCores.h"
 #include "support/TempDir.h"
 
@@ -113,6 +120,53 @@ TEST(SoftBands, LargeFramesAreSharedOnSeveralCores) {
             EXPECT_FALSE(drawer.Spreads(32.0 * 32.0, picture)) << row;
         }
     }
+}
+
+// Some kernels queue a thread woken to help on the core of the thread that
+// woke it while another stands idle: the two then draw by turns. A helper last
+// run on the drawing thread's core wakes on another all the same (its last core
+// in /proc), and keeps every core after.
+TEST(SoftBands, HelpersDrawBesideTheDrawingThread) {
+    const testsupport::ScopedHeldCores two(2);
+    if (os::CoresAllowed() < 2)
+        GTEST_SKIP() << "one core: nothing to draw beside";
+    using Tasks = std::filesystem::directory_iterator;
+    const std::set<std::filesystem::path> before(Tasks("/proc/self/task"), {});
+    SoftBands drawer(2);
+    std::filesystem::path helper;
+    for (const auto& t : Tasks("/proc/self/task"))
+        helper = before.count(t.path()) ? helper : t.path();
+    const pid_t tid = std::stoi(helper.filename());
+    cpu_set_t mine, its;
+    ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+    std::vector<uint32_t> color(256 * 256, 0);
+    const SoftStageTexture stages[kCombinerStages];
+    const SoftClipVertex whole[3] = {
+        {-1, -1, 0, 1, {}, {}}, {3, -1, 0, 1, {}, {}}, {-1, 3, 0, 1, {}, {}}};
+    constexpr int kRounds = 60;
+    int beside = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10)); // a frame's rest
+        const int here = sched_getcpu();
+        CPU_ZERO(&its);
+        CPU_SET(here, &its); // its last core: this one
+        ASSERT_TRUE(!sched_setaffinity(tid, sizeof its, &its) &&
+                    !sched_setaffinity(tid, sizeof mine, &mine));
+        drawer.Queue(whole, 1, BlendedOverDepth(Top::SelectArg1, Ta::Diffuse, 0), stages,
+                     {0, 0, 256, 256, 0, 1}, {color.data(), nullptr, 256, {0, 0, 256, 256}},
+                     Cull::None);
+        drawer.Flush(0);
+        std::ifstream in(helper / "stat");
+        std::string field((std::istreambuf_iterator<char>(in)), {});
+        std::istringstream stat(field.substr(field.rfind(')') + 2));
+        for (int f = 3; f <= 39; ++f) // field 39: the core it last ran on
+            stat >> field;
+        beside += std::stoi(field) != here;
+    }
+    // (This thread may move between its look at its core and the flush's.)
+    EXPECT_GE(beside, kRounds - 3) << "rounds whose helper woke on the drawing thread's core";
+    ASSERT_EQ(sched_getaffinity(tid, sizeof its, &its), 0);
+    EXPECT_TRUE(CPU_EQUAL(&mine, &its)) << "the helper keeps every core";
 }
 
 // Random textured, blended, depth-tested triangles (some in perspective) over

@@ -173,6 +173,17 @@ void SoftBands::DrawBoxes(const std::vector<SoftBox>& boxes, double area, double
         return;
     }
     boxes_ = &boxes;
+    // Some kernels queue a thread woken here on this thread's core while
+    // another core it may use stands idle (seen on virtual machines that pack
+    // work onto few cores): the frame is then drawn by turns, as slowly as on
+    // one thread. The helpers are held off this core for the wake, and each
+    // takes the whole set back as it starts.
+    cores_ = os::CoreSet::OfThisThread();
+    const os::CoreSet away = cores_.WithoutThisCore();
+    heldAway_ = away.Count() < cores_.Count();
+    if (heldAway_)
+        for (std::thread& t : threads_)
+            away.Apply(t.native_handle());
     nextBand_.store(0, std::memory_order_relaxed);
     running_.store(Count() - 1, std::memory_order_relaxed);
     generation_.fetch_add(1, std::memory_order_release);
@@ -251,6 +262,8 @@ void SoftBands::Work(uint32_t thread) {
         seen = generation_.load(std::memory_order_acquire);
         if (stop_)
             return;
+        if (heldAway_)
+            cores_.Apply(pthread_self());
         DrawBands(thread);
         if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1)
             running_.notify_one();

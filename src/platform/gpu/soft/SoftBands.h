@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/gpu/soft/SoftSetup.h"
+#include "platform/os/Cores.h"
 
 namespace gpu {
 
@@ -131,6 +132,10 @@ private:
     int32_t top_ = 0, bottom_ = 0; // the rows the queued draws may reach
     std::vector<SoftBox> bands_;           // DrawWhole's
     const std::vector<SoftBox>* boxes_ = nullptr; // what DrawBands draws
+    // The cores the drawing thread may use, set with each shared flush, and
+    // whether the helpers were held off its core for it.
+    os::CoreSet cores_;
+    bool heldAway_ = false;
     std::atomic<uint32_t> nextBand_{0};
     std::atomic<uint32_t> generation_{0};
     std::atomic<uint32_t> running_{0};
