@@ -1,7 +1,11 @@
 #include "platform/os/WorkerPool.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <malloc.h>
 #include <memory>
@@ -104,6 +108,13 @@ void WorkerPool::ReturnFreeMemoryAside() {
 }
 
 void WorkerPool::Work() {
+    // The workers make pictures ahead of the screens and decode sounds while
+    // the main thread draws: where they share a core, a frame comes first.
+    // Niced, not idle: they still get their share beside busy programs.
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    if (errno == 0)
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), std::min(nice + kNiceAbove, 19));
     for (;;) {
         std::function<void()> job;
         {

@@ -64,6 +64,8 @@ public:
     // More threads than this gain little on the start's work, which is a few
     // dozen pictures of very different sizes, and cost memory on a small machine.
     static constexpr uint32_t kDefaultMax = 6;
+    // How much nicer the workers are than the thread that made the pool.
+    static constexpr int kNiceAbove = 5;
 
 private:
     void Work();

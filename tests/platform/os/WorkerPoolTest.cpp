@@ -1,5 +1,9 @@
 #include "platform/os/WorkerPool.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -38,12 +42,14 @@ TEST(WorkerPool, EveryItemRunsOnce) {
 // have started, which only threads working at the same time can satisfy. What
 // each item writes last, in plain memory, the caller reads as the call returns:
 // a return that does not wait for the helpers is a race ThreadSanitizer reports.
+// The workers are nicer than the caller, which a frame's threads then come before.
 TEST(WorkerPool, ItemsRunSideBySide) {
     constexpr uint32_t kThreads = 3;
     os::WorkerPool pool(kThreads);
     std::atomic<uint32_t> started{0};
-    std::vector<int> metAll(kThreads, 0);
+    std::vector<int> metAll(kThreads, 0), nice(kThreads, 0);
     pool.ParallelFor(kThreads, [&](size_t i) {
+        nice[i] = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
         started.fetch_add(1);
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (started.load() < kThreads && std::chrono::steady_clock::now() < until)
@@ -51,6 +57,10 @@ TEST(WorkerPool, ItemsRunSideBySide) {
         metAll[i] = started.load() == kThreads ? 1 : 0;
     });
     EXPECT_EQ(metAll, std::vector<int>(kThreads, 1));
+    const int mine = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    const int theirs = std::min(mine + os::WorkerPool::kNiceAbove, 19);
+    std::sort(nice.begin(), nice.end());
+    EXPECT_EQ(nice, (std::vector<int>{mine, theirs, theirs}));
 }
 
 // Submitted work runs on a worker while the caller goes on; on a pool of one
