@@ -213,8 +213,10 @@ FILE* FrameLog() {
 // The step's worst frame in ms; negative when its screen never stood. Each
 // frame of a first opening is named "<step> <frame>" ("<step> rest <frame>"
 // while the pointer rests), the opening call's with the first frame; the
-// frame log holds "<walk> <name> <ms>", and under callgrind each is dumped
-// apart under its name: scripts/measure-openings reads both.
+// frame log holds "<walk> <name> <ms> <start>" (the start in seconds of the
+// monotonic clock, to find the frame in a `perf sched` record), and under
+// callgrind each is dumped apart under its name: scripts/measure-openings
+// reads both.
 double RunStep(bench::GameRun& run, const Step& step, int walk) {
     CGame& g = run.Game();
     double worst = 0.0;
@@ -229,7 +231,8 @@ double RunStep(bench::GameRun& run, const Step& step, int walk) {
             const std::string name = std::string(step.name) + " " + phase + std::to_string(counted++);
             CALLGRIND_DUMP_STATS_AT(name.c_str());
             if (FILE* log = FrameLog())
-                std::fprintf(log, "%d\t%s\t%.3f\n", walk, name.c_str(), ms);
+                std::fprintf(log, "%d\t%s\t%.3f\t%.6f\n", walk, name.c_str(), ms,
+                             std::chrono::duration<double>(start.time_since_epoch()).count());
         }
         worst = std::max(worst, ms);
         std::this_thread::sleep_until(start + kFramePeriod);

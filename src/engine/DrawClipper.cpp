@@ -55,20 +55,32 @@ bool FullAlpha(uint32_t argb) {
     return (argb >> kAlphaShift) == kFullAlpha;
 }
 
-// The alpha of a texel of the given format, 0 (clear) to kFullAlpha (opaque);
-// kFullAlpha for a format without alpha.
-uint32_t TexelAlpha(uint32_t format, const uint8_t* p) {
+// The alphas of the first `w` texels of row `y` of `locked`, of the given
+// format: 0 (clear) to kFullAlpha (opaque), kFullAlpha for a format without
+// alpha. A row at a time, so that the loops know their format.
+void RowAlphas(const gpu::LockedRect& locked, uint32_t format, int32_t y, int32_t w, uint8_t* out) {
+    const auto* row =
+        static_cast<const uint8_t*>(locked.bits) + static_cast<ptrdiff_t>(y) * locked.pitch;
     switch (format) {
     case gpu::Fmt::A8R8G8B8:
-        return p[3];
+        for (int32_t x = 0; x < w; ++x)
+            out[x] = row[4 * x + 3];
+        break;
     case gpu::Fmt::A1R5G5B5:
-        return (p[1] & 0x80) != 0 ? kFullAlpha : 0;
+        for (int32_t x = 0; x < w; ++x)
+            out[x] = (row[2 * x + 1] & 0x80) != 0 ? kFullAlpha : 0;
+        break;
     case gpu::Fmt::A4R4G4B4:
-        return (p[1] >> 4) * 0x11;
+        for (int32_t x = 0; x < w; ++x)
+            out[x] = static_cast<uint8_t>((row[2 * x + 1] >> 4) * 0x11);
+        break;
     case gpu::Fmt::A8L8:
-        return p[1];
+        for (int32_t x = 0; x < w; ++x)
+            out[x] = row[2 * x + 1];
+        break;
     default:
-        return kFullAlpha;
+        std::memset(out, kFullAlpha, static_cast<size_t>(w));
+        break;
     }
 }
 
@@ -618,55 +630,93 @@ void CDrawClipper::SearchParts(const CTexture& texture, bool clear, std::vector<
 void CDrawClipper::SearchParts(const gpu::LockedRect& locked, uint32_t format, int32_t w,
                                int32_t h, bool clear, std::vector<PixelRect>& parts) {
     parts.clear();
-    const uint32_t bytes = TexelBytes(format);
     // height: per row, the run of free (opaque, or clear) texels ending there
     // in each column, and a last column of none that empties the stack.
+    // bound: no free rectangle whose bottom lies on the row is larger. At
+    // first a guess from the row's runs of free columns (each as wide as the
+    // run and as tall as its tallest column); once the row is searched, the
+    // area of its largest, which stands until a part taken cuts into that.
     const size_t stride = static_cast<size_t>(w) + 1;
     std::vector<int32_t> height(stride * h, 0);
+    std::vector<int64_t> bound(h, 0);
+    std::vector<uint8_t> alphas(static_cast<size_t>(w));
+    const uint8_t freeAlpha = clear ? 0 : kFullAlpha;
     for (int32_t y = 0; y < h; ++y) {
-        const auto* row =
-            static_cast<const uint8_t*>(locked.bits) + static_cast<ptrdiff_t>(y) * locked.pitch;
+        RowAlphas(locked, format, y, w, alphas.data());
         int32_t* at = &height[y * stride];
         const int32_t* above = y > 0 ? at - stride : nullptr;
+        int32_t runFrom = 0, runTallest = 0;
         for (int32_t x = 0; x < w; ++x) {
-            const uint32_t alpha = TexelAlpha(format, row + static_cast<size_t>(x) * bytes);
-            at[x] = (clear ? alpha == 0 : alpha == kFullAlpha) ? (above ? above[x] : 0) + 1 : 0;
+            const int32_t run = alphas[x] == freeAlpha ? (above ? above[x] : 0) + 1 : 0;
+            at[x] = run;
+            if (run == 0) {
+                bound[y] = std::max(bound[y], int64_t{x - runFrom} * runTallest);
+                runFrom = x + 1;
+                runTallest = 0;
+            }
+            runTallest = std::max(runTallest, run);
         }
+        bound[y] = std::max(bound[y], int64_t{w - runFrom} * runTallest);
     }
-    // The largest free rectangle whose bottom lies on each row (the first
-    // found of the largest, left to right).
+    // A tournament over the rows: each node holds the first row of the
+    // largest bound beneath it, the root the row to search (or take) next.
+    size_t leaves = 1;
+    while (leaves < static_cast<size_t>(h))
+        leaves *= 2;
+    std::vector<int32_t> leader(2 * leaves);
+    auto play = [&](size_t node) {
+        const int32_t left = leader[2 * node], right = leader[2 * node + 1];
+        leader[node] = bound[right] > bound[left] ? right : left;
+    };
+    for (size_t i = 0; i < leaves; ++i)
+        leader[leaves + i] = static_cast<int32_t>(std::min(i, static_cast<size_t>(h) - 1));
+    for (size_t node = leaves - 1; node > 0; --node)
+        play(node);
+    // The largest free rectangle whose bottom lies on a row (the first found
+    // of the largest, left to right), over a stack of rising runs standing on
+    // a floor that is never taken.
     std::vector<PixelRect> rowBest(h);
-    std::vector<int32_t> stack;
-    auto findRowBest = [&](int32_t y) {
+    std::vector<uint8_t> searched(h, 0);
+    std::vector<int32_t> stackAt(stride + 1), stackRun(stride + 1);
+    auto search = [&](int32_t y) {
         const int32_t* at = &height[y * stride];
         PixelRect best;
-        stack.clear();
+        int64_t bestArea = 0;
+        size_t top = 1;
+        stackAt[0] = stackRun[0] = -1;
         for (int32_t x = 0; x <= w; ++x) {
-            while (!stack.empty() && at[stack.back()] >= at[x]) {
-                const int32_t top = at[stack.back()];
-                stack.pop_back();
-                const int32_t left = stack.empty() ? 0 : stack.back() + 1;
-                const PixelRect r{left, y + 1 - top, x, y + 1};
-                if (r.Area() > best.Area())
-                    best = r;
+            while (stackRun[top - 1] >= at[x]) {
+                const int32_t run = stackRun[--top];
+                const int32_t left = stackAt[top - 1] + 1;
+                if (int64_t{x - left} * run > bestArea) {
+                    bestArea = int64_t{x - left} * run;
+                    best = {left, y + 1 - run, x, y + 1};
+                }
             }
-            stack.push_back(x);
+            stackAt[top] = x;
+            stackRun[top++] = at[x];
         }
         rowBest[y] = best;
+        bound[y] = bestArea;
+        searched[y] = 1;
+        for (size_t node = (leaves + y) / 2; node > 0; node /= 2)
+            play(node);
     };
-    for (int32_t y = 0; y < h; ++y)
-        findRowBest(y);
     // The largest free rectangle, then the largest among what is left, and
-    // so on. Taking one shortens the runs only of its own columns, from its
-    // top down to where each of them meets a texel that is not free; a row
+    // so on. A row is searched only once its bound leads all others: what it
+    // then finds is the largest (no other row's can be larger), and the first
+    // row of it. Taking a part shortens the runs only of its own columns, from
+    // its top down to where each of them meets a texel that is not free; a row
     // whose largest rectangle lies beside those columns keeps it.
     for (size_t n = 0; n < kMaxPartsPerTexture; ++n) {
-        PixelRect best;
-        for (const PixelRect& r : rowBest)
-            if (r.Area() > best.Area())
-                best = r;
-        if (best.Area() < kMinOccluderPixels)
+        int32_t next = leader[1];
+        while (!searched[next] && bound[next] >= kMinOccluderPixels) {
+            search(next);
+            next = leader[1];
+        }
+        if (bound[next] < kMinOccluderPixels)
             break;
+        const PixelRect best = rowBest[next];
         parts.push_back(best);
         for (int32_t y = best.y0; y < h; ++y) {
             int32_t* at = &height[y * stride];
@@ -680,7 +730,7 @@ void CDrawClipper::SearchParts(const gpu::LockedRect& locked, uint32_t format, i
             if (!changed && y >= best.y1)
                 break;
             if (rowBest[y].x0 < best.x1 && best.x0 < rowBest[y].x1)
-                findRowBest(y);
+                searched[y] = 0; // its bound, the area it had, holds
         }
     }
 }
@@ -744,16 +794,17 @@ CDrawClipper::Opacity& CDrawClipper::OpacityOf(const CTexture& texture) {
 }
 
 void CDrawClipper::Table(const gpu::LockedRect& locked, uint32_t format, Opacity& o) {
-    const uint32_t bytes = TexelBytes(format);
-    auto transparentAt = [&](uint32_t x, uint32_t y) {
-        const auto* row =
-            static_cast<const uint8_t*>(locked.bits) + static_cast<ptrdiff_t>(y) * locked.pitch;
-        return TexelAlpha(format, row + static_cast<size_t>(x) * bytes) == kFullAlpha ? 0u : 1u;
+    std::vector<uint8_t> alphas(o.width);
+    auto readRow = [&](uint32_t y) {
+        RowAlphas(locked, format, static_cast<int32_t>(y), static_cast<int32_t>(o.width),
+                  alphas.data());
     };
     o.transparentTexels = 0;
-    for (uint32_t y = 0; y < o.height; ++y)
-        for (uint32_t x = 0; x < o.width; ++x)
-            o.transparentTexels += transparentAt(x, y);
+    for (uint32_t y = 0; y < o.height; ++y) {
+        readRow(y);
+        o.transparentTexels += static_cast<uint64_t>(
+            o.width - std::count(alphas.begin(), alphas.end(), uint8_t{kFullAlpha}));
+    }
     o.readable = true;
     // A picture opaque (or clear) throughout answers without a table: most
     // backdrops are, and a table costs as much memory as their texels.
@@ -762,9 +813,10 @@ void CDrawClipper::Table(const gpu::LockedRect& locked, uint32_t format, Opacity
     const size_t stride = o.width + 1;
     o.transparent.assign(stride * (o.height + 1), 0);
     for (uint32_t y = 0; y < o.height; ++y) {
+        readRow(y);
         uint32_t run = 0;
         for (uint32_t x = 0; x < o.width; ++x) {
-            run += transparentAt(x, y);
+            run += alphas[x] == kFullAlpha ? 0u : 1u;
             o.transparent[(y + 1) * stride + x + 1] =
                 static_cast<uint16_t>(o.transparent[y * stride + x + 1] + run);
         }

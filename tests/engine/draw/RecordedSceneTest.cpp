@@ -27,6 +27,29 @@ namespace {
 
 constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u;
 
+// The area of the largest rectangle of set cells, the plain way: each cell's
+// run of set cells up to it, and how far left and right every cell of that
+// run reaches.
+int64_t LargestRectangle(const std::vector<uint8_t>& set, int w, int h) {
+    std::vector<int> up(w, 0), from(w, 0), to(w, w);
+    int64_t largest = 0;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = &set[static_cast<size_t>(y) * w];
+        for (int x = 0, edge = 0; x < w; ++x) {
+            up[x] = row[x] ? up[x] + 1 : 0;
+            from[x] = row[x] ? std::max(from[x], edge) : 0;
+            edge = row[x] ? edge : x + 1;
+        }
+        for (int x = w - 1, edge = w; x >= 0; --x) {
+            to[x] = row[x] ? std::min(to[x], edge) : w;
+            edge = row[x] ? edge : x;
+        }
+        for (int x = 0; x < w; ++x)
+            largest = std::max(largest, int64_t{to[x] - from[x]} * up[x]);
+    }
+    return largest;
+}
+
 class RecordedSceneTest : public ::testing::Test, public testsupport::GlScene {
 protected:
     void SetUp() override { Open("recorded scene"); }
@@ -497,7 +520,25 @@ TEST_F(RecordedSceneTest, PartsOfASlidingSpanAreOnlyOpaqueOrClearAndFoundOnce) {
             static_cast<uint8_t*>(lr.bits)[i / w * lr.pitch + 4 * (i % w) + 3] = alpha[i];
         picture->GetTexture()->UnlockRect(0);
         const uint64_t searches = clipper.PartSearches();
-        surveyed.Adopt(*picture, CDrawClipper::SurveyTexels(*picture->GetTexture()));
+        const CDrawClipper::Opacity survey = CDrawClipper::SurveyTexels(*picture->GetTexture());
+        // Each part of the whole picture is the largest rectangle of its kind
+        // left once the parts before it are taken; what is left at the end is
+        // too small to be worth a part.
+        for (const uint8_t kind : {0, 255}) {
+            std::vector<uint8_t> left(alpha.size());
+            std::transform(alpha.begin(), alpha.end(), left.begin(),
+                           [&](uint8_t a) { return a == kind; });
+            for (const CDrawClipper::PixelRect& p : survey.parts[kind == 0 ? 1 : 0]) {
+                EXPECT_EQ(p.Area(), LargestRectangle(left, w, h)) << run;
+                for (int64_t t = 0, pw = p.x1 - p.x0; t < p.Area(); ++t) {
+                    uint8_t& texel = left[(p.y0 + t / pw) * w + p.x0 + t % pw];
+                    ASSERT_EQ(texel, 1) << run << ": over a texel of another kind, or taken";
+                    texel = 0;
+                }
+            }
+            EXPECT_LT(LargestRectangle(left, w, h), 32 * 32) << run;
+        }
+        surveyed.Adopt(*picture, survey);
         for (const uint8_t kind : {0, 255}) {
             const int sw = pick(32, w), sh = pick(32, h), dx = pick(-3, 3), dy = pick(-3, 3);
             for (int step = 0, x = pick(0, w - sw), y = pick(0, h - sh); step < 40; ++step) {
