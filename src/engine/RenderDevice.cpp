@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "engine/DisplayModes.h"
 #include "engine/IndexBuffer.h"
@@ -944,12 +945,39 @@ void CRenderDevice::Stage(const CSharedPtr<CTexture>& texture, const CTexture::S
 
 void CRenderDevice::StageDeferred(const std::vector<CSharedPtr<CTexture>>& textures) {
     for (const CSharedPtr<CTexture>& t : textures)
-        if (!t.IsNull() && t->Deferred())
+        if (!t.IsNull() && t->Deferred() && !HoldAsk(t, std::string(), false))
             Stage(t, t->Order());
 }
 
+bool CRenderDevice::HoldAsk(const CSharedPtr<CTexture>& texture, const std::string& path,
+                            bool remake) {
+    if (!aheadHeld_)
+        return false;
+    const auto held = std::find_if(heldAhead_.begin(), heldAhead_.end(),
+                                   [&](const HeldStage& h) { return h.texture == texture; });
+    if (held == heldAhead_.end())
+        heldAhead_.push_back({texture, path, remake});
+    else
+        *held = {texture, path, remake};
+    return true;
+}
+
+void CRenderDevice::HoldStagingAhead(bool held) {
+    aheadHeld_ = held;
+    if (held)
+        return;
+    // In the order asked; each is what it would have been then.
+    for (const HeldStage& h : std::exchange(heldAhead_, {})) {
+        if (h.remake)
+            StageRemake(h.texture, h.path);
+        else
+            StageDeferred({h.texture});
+    }
+}
+
 void CRenderDevice::StageRemake(const CSharedPtr<CTexture>& texture, const std::string& path) {
-    if (texture.IsNull() || texture->GetName().empty() || texture->GetPath().empty())
+    if (texture.IsNull() || texture->GetName().empty() || texture->GetPath().empty() ||
+        HoldAsk(texture, path, true))
         return;
     const CTexture::StageOrder order = texture->OrderFor(path);
     if (texture->HasTexture() && texture->GetPath() == order.path)
@@ -1058,10 +1086,12 @@ void CRenderDevice::MakeWhenReady(const CSharedPtr<CTexture>& texture) {
 }
 
 void CRenderDevice::Want(const std::vector<CSharedPtr<CTexture>>& textures) {
-    StageDeferred(textures);
-    for (const CSharedPtr<CTexture>& t : textures)
-        if (!t.IsNull() && t->Deferred())
+    for (const CSharedPtr<CTexture>& t : textures) {
+        if (!t.IsNull() && t->Deferred()) {
+            Stage(t, t->Order()); // held or not: a screen waits for it
             AddWanted(t);
+        }
+    }
 }
 
 bool CRenderDevice::WantedMade() {

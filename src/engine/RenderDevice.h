@@ -197,15 +197,26 @@ public:
     // Starts making the levels of those of the textures still deferred on
     // the worker pool (CTexture::Stage), made ready there as the device's
     // textures hold them (gpu::Device::PrepareStaging), so that making them
-    // later on this thread is only a copy into the device, or less.
+    // later on this thread is only a copy into the device, or less. While
+    // staging ahead is held, they wait for it to be let go.
     void StageDeferred(const std::vector<CSharedPtr<CTexture>>& textures);
+    // Held, pictures staged ahead for screens still to come (StageDeferred,
+    // StageRemake) wait, and are staged when it is let go: a screen's fade
+    // takes every core there is for its frames, and a worker making pictures
+    // beside it takes its time from them. Those a screen opening wants (Want,
+    // Remake) are staged at once all the same.
+    void HoldStagingAhead(bool held);
+    // Whether levels of the texture from the picture `path` are being made
+    // on the worker pool, or are made and not taken yet.
+    bool IsStaging(const CTexture& texture, const std::string& path) const;
     // Makes those of the textures still deferred, their levels made side by
     // side on the worker pool: a screen about to show makes its pictures at
     // once rather than one by one as its draws reach them.
     void MakeDeferred(const std::vector<CSharedPtr<CTexture>>& textures);
     // Starts making, on the worker pool, the picture a texture's owner will
     // soon make it from again (Remake): its own (`path` empty) or another.
-    // The texture is not touched: it may be on show until then.
+    // The texture is not touched: it may be on show until then. While
+    // staging ahead is held, it waits for it to be let go.
     void StageRemake(const CSharedPtr<CTexture>& texture, const std::string& path = std::string());
     // Makes the texture again from its own picture (`path` empty) or from
     // another, as Recreate and RecreateFrom do, from the levels StageRemake
@@ -301,10 +312,20 @@ private:
     std::vector<Staging> staging_;
     // What a screen being opened waits for (Want).
     std::vector<CSharedPtr<CTexture>> wanted_;
+    // What StageDeferred (no path, not a remake) and StageRemake were asked
+    // while staging ahead is held, a texture once, its last ask.
+    struct HeldStage {
+        CSharedPtr<CTexture> texture;
+        std::string path;
+        bool remake = false;
+    };
+    bool aheadHeld_ = false;
+    std::vector<HeldStage> heldAhead_;
+    // Keeps the ask for the texture while held; false when not held.
+    bool HoldAsk(const CSharedPtr<CTexture>& texture, const std::string& path, bool remake);
     // Starts making the levels of `order` for the texture (once for a texture
     // and picture).
     void Stage(const CSharedPtr<CTexture>& texture, const CTexture::StageOrder& order);
-    bool IsStaging(const CTexture& texture, const std::string& path) const;
     std::vector<Staging>::iterator FindStaging(const CTexture& texture, const std::string& path);
     // Whether the staging's levels are done (made, or failed), without waiting.
     static bool Ready(const Staging& s);

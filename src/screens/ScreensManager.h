@@ -898,6 +898,9 @@ private:
     void SetUpDial(const CWindowList& quads, bool timer);
     // One frame of the fade queue and of the group fades.
     void RunFades(float dt);
+    // The pictures staged ahead for screens still to come wait while a
+    // screen fades, and are staged once none does.
+    void HoldStagingWhileFading();
     void FinishShownFadeIns();
     // Whether the fade-ins waiting for their pictures may start (they then
     // do); false while a picture they show is still being made.

@@ -97,6 +97,7 @@ void CScreensManager::FadeIn(CSharedPtr<CUxWindow> window, float speed) {
     if (form != nullptr)
         form->PicturesPending = waiting;
     Fades.push_back({{1, a0, speed, 0, 1.0f}, window, waiting});
+    HoldStagingWhileFading();
 }
 
 bool CScreensManager::StartWaitingFadeIns() {
@@ -142,6 +143,12 @@ void CScreensManager::FadeOut(CSharedPtr<CUxWindow> window, float speed) {
     }
     window->Active = 0;
     Fades.push_back({{0, window->Alpha, speed, 0, 0.0f}, window, false});
+    HoldStagingWhileFading();
+}
+
+void CScreensManager::HoldStagingWhileFading() {
+    if (!Device.IsNull())
+        Device->HoldStagingAhead(!Fades.empty());
 }
 
 void CScreensManager::ToggleSoundCue(int32_t on) {
@@ -172,6 +179,7 @@ void CScreensManager::PlaySound(ESound slot, float x, bool atX) const {
 int32_t CScreensManager::Update(float x, float y, float dt) {
     Events.clear();
     RunFades(dt);
+    HoldStagingWhileFading();
     RunWindowEffects(dt);
     if (Counter.Update(dt) && !CountersFrozen)
         SetWindowText(CounterLabel, FormatText("%d", {Counter.Shown}));

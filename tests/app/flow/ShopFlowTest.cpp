@@ -24,6 +24,7 @@
 #include "bonuses/BonusManager.h"
 #include "effects/ParticleSystem.h"
 #include "effects/ParticleSystemsManager.h"
+#include "engine/RenderDevice.h"
 #include "engine/Renderer.h"
 #include "engine/SpriteLayer.h"
 #include "engine/SpriteQuad.h"
@@ -38,6 +39,8 @@
 #include "screens/ShopScreen.h"
 #include "screens/ShopStar.h"
 #include "totems/Totem.h"
+#include "totems/TotemKinds.h"
+#include "totems/TotemPanel.h"
 #include "ui/UxForm.h"
 
 using namespace flowtest;
@@ -233,7 +236,24 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
     };
 
     // Level 3 won: its star pays for the red totem, on sale from level 4.
-    ASSERT_TRUE(h.WinIntoShop(3));
+    // The totems' pictures for the way back to play are made while the shop
+    // stands, not beside its fade-in, whose frames want every core.
+    CRenderDevice& device = *s.RenderDevice();
+    const auto wayBackStaged = [&] {
+        int n = 0;
+        for (int32_t colour = 0; colour < CTotemPanel::kColours; ++colour) {
+            const char* picture = TotemKind(colour).Picture;
+            n += device.IsStaging(*device.GetTexture(picture), g.Paths.GfxPath + picture + ".png");
+        }
+        return n;
+    };
+    const CUxForm& shop = *s.Form(CScreensManager::kShop);
+    int stagedInFade = 0;
+    ASSERT_TRUE(h.WinIntoShop(3, [&] {
+        if (shop.Visible && shop.Alpha < 1.0f)
+            stagedInFade += wayBackStaged();
+    }));
+    EXPECT_EQ(stagedInFade, 0) << "made beside the shop's fade-in";
     EXPECT_EQ(g.GameShop().GoldenStars(), 1);
     EXPECT_TRUE(countShown()) << CScreensManager::WindowText(s.ShopStars());
     ASSERT_NE(s.ShopStars(), nullptr);
@@ -263,6 +283,7 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
         over += h.DrawnOver(*s.ShopHelpText(), 0.0f);
     }
     EXPECT_TRUE(crumbled) << "the new offers' covers crumble";
+    EXPECT_EQ(wayBackStaged(), CTotemPanel::kColours) << "the way back to play is not made";
     EXPECT_EQ(over, 0) << "pixels drawn over the description";
     EXPECT_LT(StandingRedraw(g), 0.4) << "the shop";
     ExpectShopShows(h, "in the shop");
