@@ -966,7 +966,7 @@ void CRenderDevice::HoldStagingAhead(bool held) {
     aheadHeld_ = held;
     if (held)
         return;
-    // In the order asked; each is what it would have been then.
+    // In the order first asked, each with its last ask.
     for (const HeldStage& h : std::exchange(heldAhead_, {})) {
         if (h.remake)
             StageRemake(h.texture, h.path);
