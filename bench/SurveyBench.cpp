@@ -32,10 +32,8 @@ void BM_SurveyGamePictures(benchmark::State& state) {
     std::sort(files.begin(), files.end());
     std::vector<gpu::Texture*> pictures;
     for (const fs::path& f : files) {
-        fs::path companion = f;
-        companion.replace_filename(f.stem().string() + "_alpha" + f.extension().string());
-        if (gpu::Texture* t =
-                CTexture::Stage({f.string(), 1, gpu::Fmt::A8R8G8B8, fs::exists(companion)}))
+        const bool companion = fs::exists(CTexture::CompanionPath(f.string()));
+        if (gpu::Texture* t = CTexture::Stage({f.string(), 1, gpu::Fmt::A8R8G8B8, companion}))
             pictures.push_back(t);
     }
     size_t parts = 0;

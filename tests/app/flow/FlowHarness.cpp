@@ -223,7 +223,7 @@ std::string FlowHarness::EnterFirstLevel(const std::string& playerName) {
     return PlayOnFromMap(3.0f) ? std::string() : "no level intro from the map";
 }
 
-bool FlowHarness::WinIntoShop(int32_t level, const std::function<void()>& eachFrame) {
+bool FlowHarness::WinIntoShop(int32_t level) {
     CGame& g = *game_;
     CScreensManager& s = *g.Screens;
     if (!RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 6.0f))
@@ -240,15 +240,8 @@ bool FlowHarness::WinIntoShop(int32_t level, const std::function<void()>& eachFr
                },
                10.0f) &&
            ClickControl(s.Form(CScreensManager::kStatistics), 30) &&
-           RunUntil(
-               [&] {
-                   if (eachFrame)
-                       eachFrame();
-                   const CUxForm& shop = *s.Form(CScreensManager::kShop);
-                   return shop.Visible && shop.Active && shop.Alpha >= 1.0f &&
-                          g.Shop->FadeLevel() >= 1.0f;
-               },
-               8.0f);
+           WaitForForm(s.Form(CScreensManager::kShop), 6.0f) &&
+           RunUntil([&] { return g.Shop->FadeLevel() >= 1.0f; }, 2.0f);
 }
 
 void FlowHarness::ResumeBoardWithGemsLeft(int32_t gemsLeft) {

@@ -249,10 +249,9 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
     };
     const CUxForm& shop = *s.Form(CScreensManager::kShop);
     int stagedInFade = 0;
-    ASSERT_TRUE(h.WinIntoShop(3, [&] {
-        if (shop.Visible && shop.Alpha < 1.0f)
-            stagedInFade += wayBackStaged();
-    }));
+    h.EachFrame = [&] { stagedInFade += shop.Visible && shop.Alpha < 1.0f ? wayBackStaged() : 0; };
+    ASSERT_TRUE(h.WinIntoShop(3));
+    h.EachFrame = nullptr;
     EXPECT_EQ(stagedInFade, 0) << "made beside the shop's fade-in";
     EXPECT_EQ(g.GameShop().GoldenStars(), 1);
     EXPECT_TRUE(countShown()) << CScreensManager::WindowText(s.ShopStars());
