@@ -307,15 +307,30 @@ TEST(SoftSpans, FastRoutinesMatchTheGeneralPathToTheBit) {
             std::vector<uint32_t> otherColor = c.color, otherWant = c.color;
             std::vector<uint16_t> otherDepth = c.depth, otherWantDepth = c.depth;
             ShadeSpanReference(c.st, other, otherWant.data(), otherWantDepth.data(), otherN);
-            SoftRow rows[3] = {{other, otherColor.data(), otherDepth.data(), otherN},
+            // And the second piece again as the next row of a quad turned neither way:
+            // moved (a tile or more, or less) across the texture axis it runs along.
+            SoftSpan next = c.span;
+            next.first += cut;
+            const float move =
+                std::uniform_real_distribution<float>(0.0f, rng() % 3 ? 24.0f : 1.0f)(rng);
+            for (uint32_t st = 0; st < kCombinerStages; ++st)
+                next.uv[st][next.dUv[st][1] == 0.0f ? 1 : 0] += move;
+            std::vector<uint32_t> nextColor = c.color, nextWant = c.color;
+            std::vector<uint16_t> nextDepth = c.depth, nextWantDepth = c.depth;
+            ShadeSpanReference(c.st, next, nextWant.data() + cut, nextWantDepth.data() + cut,
+                               n - cut);
+            SoftRow rows[4] = {{other, otherColor.data(), otherDepth.data(), otherN},
                                {c.span, color.data(), depth.data(), cut},
-                               {c.span, color.data() + cut, depth.data() + cut, n - cut}};
+                               {c.span, color.data() + cut, depth.data() + cut, n - cut},
+                               {next, nextColor.data() + cut, nextDepth.data() + cut, n - cut}};
             rows[2].span.first += cut;
-            shade(c.st, rows, 3);
+            shade(c.st, rows, 4);
             EXPECT_TRUE(color == wantColor && depth == wantDepth)
                 << "trial " << trial << " cut " << cut;
             EXPECT_TRUE(otherColor == otherWant && otherDepth == otherWantDepth)
                 << "trial " << trial << ", another row";
+            EXPECT_TRUE(nextColor == nextWant && nextDepth == nextWantDepth)
+                << "trial " << trial << ", the next row, moved " << move;
         }
     }
 }
