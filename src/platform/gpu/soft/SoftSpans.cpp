@@ -23,6 +23,9 @@ constexpr uint32_t kArgSelect = 0x7, kArgComplement = 0x8, kArgReplicate = 0x10;
 // float-to-int conversions stay defined, and the fast routines' wrap, which
 // divides in floats, stays exact (its quotient is off by less than one).
 constexpr float kCoordLimit = 4194304.0f; // 2^22
+// The fast routines take a coordinate's texel or tile directly only nearer the
+// origin than this, half the limit; farther ones go the general way.
+constexpr float kCoordReach = kCoordLimit / 2;
 
 // std::clamp, but NaN takes the low end: a NaN coordinate, colour or depth
 // reads or writes what the low end does instead of converting to an
