@@ -347,7 +347,7 @@ void CGame::Update(float dt) {
     GameMenus().UpdateScreens(dt);
     GameFlow().RunScreen(dt);
     // Pictures staged ahead take their memory a few a frame.
-    Device->MakeStaged(kStagedMakingMs);
+    Device->Pictures().MakeStaged(kStagedMakingMs);
 }
 
 int32_t CGame::Render() {

@@ -294,13 +294,14 @@ void CGameFlow::StartLevelWhenMade(std::function<void()> started) {
     // pictures.
     if (!Caps.IsNull())
         Caps->SetTextureMode(caps::kModeNormal);
-    if (LevelPicturesMade()) {
+    LevelPictures = RequestLevelPictures();
+    if (LevelPictures.Done()) {
         StartDueLevel();
         return;
     }
     State.LevelDue = 1;
     if (!Screens.IsNull())
-        Screens->HoldFadesForPictures();
+        Screens->HoldFadesFor(LevelPictures);
 }
 
 void CGameFlow::StartDueLevel() {
@@ -419,7 +420,7 @@ void CGameFlow::AwardStar(float shown) {
 void CGameFlow::RunScreen(float dt) {
     // The shop runs through a quest (its closing fade outlives the page).
     GameShop.UpdateShop(dt);
-    if (State.LevelDue && LevelPicturesMade())
+    if (State.LevelDue && LevelPictures.Done())
         StartDueLevel();
     // The in-level menu holds the level where it stands, its waits too.
     if (Menus.GameMenuOpen())
@@ -499,14 +500,17 @@ void CGameFlow::ShowStageBackdrop(int32_t stage) {
         Backgrounds->SetBackgroundWhenMade(StageBackdropOf(stage));
 }
 
-bool CGameFlow::LevelPicturesMade() {
+CPictureTicket CGameFlow::RequestLevelPictures() {
     int32_t stage = 1, inStage = 1;
     CLevelRules::SplitLevel(State.Level, stage, inStage);
-    // Both asked for, whatever the first answers.
-    const bool backdrop =
-        Backgrounds.IsNull() || Backgrounds->PicturesMade(StageBackdropOf(stage));
-    const bool tokens = Caps.IsNull() || Caps->TexturesMade();
-    return Loader.PlayTexturesMade() && backdrop && tokens;
+    std::vector<CSharedPtr<CTexture>> pictures;
+    if (!Backgrounds.IsNull())
+        pictures = Backgrounds->RequestPictures(StageBackdropOf(stage)).Textures();
+    if (!Caps.IsNull()) {
+        const std::vector<CSharedPtr<CTexture>> tokens = Caps->ModeTextures();
+        pictures.insert(pictures.end(), tokens.begin(), tokens.end());
+    }
+    return Loader.RequestPlayPictures(std::move(pictures));
 }
 
 void CGameFlow::UpdateLevelIntro(float /*dt*/) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "engine/PictureTicket.h"
 #include "engine/SharedPtr.h"
 #include "playerdata/ProfileCounters.h"
 #include "totems/LevelParams.h"
@@ -129,8 +130,8 @@ public:
     // show stays until its pictures are made
     // (CBackgroundsManager::SetBackgroundWhenMade).
     void ShowStageBackdrop(int32_t stage);
-    // Whether those pictures are made; the ones not yet are wanted.
-    bool LevelPicturesMade();
+    // Those pictures, asked for now.
+    CPictureTicket RequestLevelPictures();
     void UpdateLevelIntro(float dt);
     void UpdatePlay(float dt);
     void UpdateLevelResult(float dt);
@@ -305,4 +306,6 @@ private:
     CLevelParams Params;
     // What runs right after the level StartLevelWhenMade waits for starts.
     std::function<void()> LevelStarted;
+    // What the level StartLevelWhenMade starts waits for.
+    CPictureTicket LevelPictures;
 };

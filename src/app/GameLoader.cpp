@@ -227,32 +227,29 @@ int32_t CGameLoader::Load() {
 }
 
 void CGameLoader::MakeFirstPictures() {
-    Res.Device->MakeDeferred(FontPictures);
+    Res.Device->Pictures().MakeNow(FontPictures);
     FontPictures.clear();
     Res.Backgrounds->SetBackground(CBackgroundsManager::kMainMenu);
 }
 
 void CGameLoader::StagePlayTextures() {
     if (!PlayTextures.empty() && !Res.Device.IsNull())
-        Res.Device->StageDeferred(PlayTextures);
+        Res.Device->Pictures().StageAhead(PlayTextures);
     if (!Res.Screens.IsNull())
         Res.Screens->StageLevelScreens();
 }
 
-bool CGameLoader::PlayTexturesMade() {
-    if (PlayTextures.empty() || Res.Device.IsNull())
-        return true;
-    Res.Device->Want(PlayTextures);
-    if (!Res.Device->WantedMade())
-        return false;
-    PlayTextures.clear();
-    return true;
+CPictureTicket CGameLoader::RequestPlayPictures(std::vector<CSharedPtr<CTexture>> with) {
+    if (Res.Device.IsNull())
+        return CPictureTicket();
+    with.insert(with.begin(), PlayTextures.begin(), PlayTextures.end());
+    return Res.Device->Pictures().Request(with);
 }
 
 void CGameLoader::MakePlayTextures() {
     if (PlayTextures.empty() || Res.Device.IsNull())
         return;
-    Res.Device->MakeDeferred(PlayTextures);
+    Res.Device->Pictures().MakeNow(PlayTextures);
     PlayTextures.clear();
 }
 
@@ -366,7 +363,7 @@ int32_t CGameLoader::LoadFonts() {
         std::vector<CSharedPtr<CTexture>>& pictures;
         ~StagedAtTheEnd() {
             device.DeferLoadsInto(nullptr);
-            device.StageDeferred(pictures);
+            device.Pictures().StageAhead(pictures);
         }
     } stagedAtTheEnd{device, FontPictures};
     CSharedPtr<CTexture> fontTexture =

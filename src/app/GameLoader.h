@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/PictureTicket.h"
 #include "engine/SharedPtr.h"
 
 class CGameFlow;
@@ -59,9 +60,9 @@ public:
     // worker pool once the player heads for a level; the frames then make
     // them a few at a time.
     void StagePlayTextures();
-    // Whether they are made; those not yet are wanted of the device, made
-    // by the frames as their levels come from the worker pool.
-    bool PlayTexturesMade();
+    // Those of them not made yet and `with`, asked for now: a level's
+    // start waits for the ticket.
+    CPictureTicket RequestPlayPictures(std::vector<CSharedPtr<CTexture>> with);
 
 private:
     // The textures MakePlayTextures makes, until it has.

@@ -123,7 +123,7 @@ void CGameTrophies::OpenTrophies(int32_t from) {
     if (Res.Device->FindTexture(kTrophiesPicture) >= 0) {
         CSharedPtr<CTexture> picture = Res.Device->GetTexture(kTrophiesPicture);
         if (!picture->HasTexture())
-            Res.Device->Remake(*picture);
+            Res.Device->Pictures().Remake(*picture);
     }
     Res.Trophies->RefreshWindows();
     Res.Trophies->SetBackdrop(1);

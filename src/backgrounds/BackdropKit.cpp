@@ -125,7 +125,7 @@ bool LoadEach(CRenderDevice& device, const std::string& folder,
     for (const TextureSlot& s : slots)
         if (!s.handle->IsNull() && (*s.handle)->Deferred())
             made.push_back(*s.handle);
-    device.MakeDeferred(made);
+    device.Pictures().MakeNow(made);
     bool ok = true;
     for (const TextureSlot& s : slots) {
         if (!s.handle->IsNull() && !(*s.handle)->HasTexture()) {
@@ -146,18 +146,17 @@ void StageEach(CRenderDevice& device, const std::string& folder,
         if (device.FindTexture(s.name) < 0)
             LoadSlot(device, s.name, folder + s.file, s.loader); // LoadEach tells of a failure
     device.DeferLoadsInto(nullptr);
-    device.StageDeferred(staged);
+    device.Pictures().StageAhead(staged);
 }
 
-bool WantEach(CRenderDevice& device, const std::string& folder,
-              const std::vector<TextureSlot>& slots) {
+CPictureTicket RequestEach(CRenderDevice& device, const std::string& folder,
+                           const std::vector<TextureSlot>& slots) {
     StageEach(device, folder, slots);
     std::vector<CSharedPtr<CTexture>> wanted;
     for (const TextureSlot& s : slots)
         if (const CSharedPtr<CTexture> t = device.GetTexture(s.name); !t.IsNull() && t->Deferred())
             wanted.push_back(t);
-    device.Want(wanted);
-    return device.WantedMade();
+    return device.Pictures().Request(wanted);
 }
 
 void Unload(CRenderDevice* device, const std::vector<TextureSlot>& slots) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/AmbientClock.h"
+#include "engine/PictureTicket.h"
 #include "engine/SharedPtr.h"
 #include "platform/gpu/Gpu.h"
 
@@ -82,10 +83,10 @@ bool LoadEach(CRenderDevice& device, const std::string& folder,
 // The slots' handles are left as they are.
 void StageEach(CRenderDevice& device, const std::string& folder,
                const std::vector<TextureSlot>& slots);
-// StageEach, and the slots' textures still to be made wanted of the device
-// (CRenderDevice::Want): true once every wanted texture is made.
-bool WantEach(CRenderDevice& device, const std::string& folder,
-              const std::vector<TextureSlot>& slots);
+// StageEach, and the slots' textures still to be made asked for now
+// (CPictureMaker::Request): the ticket tells when they are made.
+CPictureTicket RequestEach(CRenderDevice& device, const std::string& folder,
+                           const std::vector<TextureSlot>& slots);
 void Unload(CRenderDevice* device, const std::vector<TextureSlot>& slots);
 
 // Configuration reads whose values size arrays or divide: a value outside

@@ -107,6 +107,7 @@ void CBackgroundsManager::SetSoundBank(CSharedPtr<CSoundBank> bank) {
 
 void CBackgroundsManager::SetBackground(int32_t id) {
     PendingId = kNone;
+    PendingPictures = CPictureTicket();
     PendingStage.due = false;
     if (id != CurrentId)
         Switch(id);
@@ -119,17 +120,22 @@ void CBackgroundsManager::SetBackgroundWhenMade(int32_t id) {
         return;
     // Waited for frame by frame, never on this thread: the backdrop on show
     // stays drawn and moving until then.
-    if (CurrentId == kNone || PicturesMade(id))
+    if (CurrentId == kNone) {
+        Switch(id);
+        return;
+    }
+    PendingPictures = RequestPictures(id);
+    if (PendingPictures.Done())
         Switch(id);
     else
         PendingId = id;
 }
 
-bool CBackgroundsManager::PicturesMade(int32_t id) {
-    bool made = true;
+CPictureTicket CBackgroundsManager::RequestPictures(int32_t id) {
+    CPictureTicket pictures;
     if (id != CurrentId)
-        Visit(id, [&](auto& b) { made = b.PicturesMade(GfxFolder); });
-    return made;
+        Visit(id, [&](auto& b) { pictures = b.RequestPictures(GfxFolder); });
+    return pictures;
 }
 
 void CBackgroundsManager::Switch(int32_t id) {
@@ -181,8 +187,10 @@ void CBackgroundsManager::SetStage(int32_t count, int32_t flag) {
 }
 
 void CBackgroundsManager::Update(float dt) {
-    if (PendingId != kNone && (Device.IsNull() || Device->WantedMade()))
+    if (PendingId != kNone && PendingPictures.Done()) {
+        PendingPictures = CPictureTicket();
         Switch(std::exchange(PendingId, kNone));
+    }
     if (!Layer.IsNull())
         Layer->Update(dt, 0);
     Visit(CurrentId, [&](auto& b) { b.Update(dt); });

@@ -13,6 +13,7 @@
 #include "backgrounds/TreasuryBackground.h"
 #include "backgrounds/ValleyBackground.h"
 #include "engine/RenderLayers.h"
+#include "engine/PictureTicket.h"
 #include "engine/SharedPtr.h"
 
 class CRenderDevice;
@@ -60,9 +61,9 @@ public:
     // comes once they are (Update), the one on show staying until then; a
     // SetStage meanwhile is for the one to come.
     void SetBackgroundWhenMade(int32_t id);
-    // Whether the pictures of the backdrop of that id are made (the one on
-    // show's are); those not yet are wanted of the device.
-    bool PicturesMade(int32_t id);
+    // The pictures of the backdrop of that id, asked for now (an empty ticket
+    // for the one on show).
+    CPictureTicket RequestPictures(int32_t id);
     // Starts making a stage backdrop's pictures on the worker pool, ahead of
     // SetBackground(id); nothing for the one on show or the main menu's.
     void StageBackground(int32_t id);
@@ -110,6 +111,7 @@ private:
     int32_t StageResult = 0;
     // The backdrop waiting for its pictures, and the stage SetStage gave it.
     int32_t PendingId = kNone;
+    CPictureTicket PendingPictures;
     struct {
         bool due = false;
         int32_t count = 0, flag = 0;

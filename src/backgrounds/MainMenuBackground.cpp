@@ -241,8 +241,8 @@ void CMainMenuBackground::StageTextures(const std::string& folder) {
         StageEach(*Device, folder, Slots());
 }
 
-bool CMainMenuBackground::PicturesMade(const std::string& folder) {
-    return Device.IsNull() || WantEach(*Device, folder, Slots());
+CPictureTicket CMainMenuBackground::RequestPictures(const std::string& folder) {
+    return Device.IsNull() ? CPictureTicket() : RequestEach(*Device, folder, Slots());
 }
 
 bool CMainMenuBackground::UnloadTextures() {

@@ -12,6 +12,7 @@
 
 #include "backgrounds/BackdropKit.h"
 #include "backgrounds/MainMenuLeaf.h"
+#include "engine/PictureTicket.h"
 #include "engine/SharedPtr.h"
 #include "platform/gpu/Gpu.h"
 
@@ -57,9 +58,9 @@ public:
     bool LoadTextures(std::string folder);
     // Its textures made on the worker pool ahead of LoadTextures.
     void StageTextures(const std::string& folder);
-    // Its textures wanted of the device, made on the worker pool: true once
-    // they are, and LoadTextures has nothing left to wait for.
-    bool PicturesMade(const std::string& folder);
+    // Its textures asked for now, made on the worker pool: once the ticket's
+    // pictures are made, LoadTextures has nothing left to wait for.
+    CPictureTicket RequestPictures(const std::string& folder);
     bool UnloadTextures();
     void Start();
     void ReleaseState();

@@ -51,8 +51,8 @@ void CStageBackdrop::StageTextures(const std::string& folder) {
         backdrop::StageEach(*Device, folder, Slots());
 }
 
-bool CStageBackdrop::PicturesMade(const std::string& folder) {
-    return Device.IsNull() || backdrop::WantEach(*Device, folder, Slots());
+CPictureTicket CStageBackdrop::RequestPictures(const std::string& folder) {
+    return Device.IsNull() ? CPictureTicket() : backdrop::RequestEach(*Device, folder, Slots());
 }
 
 bool CStageBackdrop::UnloadTextures() {

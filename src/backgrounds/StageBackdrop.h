@@ -8,6 +8,7 @@
 
 #include "backgrounds/BackdropKit.h"
 #include "backgrounds/StageElements.h"
+#include "engine/PictureTicket.h"
 #include "engine/SharedPtr.h"
 
 class CRenderDevice;
@@ -39,9 +40,9 @@ public:
     bool UnloadTextures();
     // Starts making the textures on the worker pool ahead of LoadTextures.
     void StageTextures(const std::string& folder);
-    // StageTextures, wanting them of the device: true once they are made,
-    // and LoadTextures has nothing left to wait for.
-    bool PicturesMade(const std::string& folder);
+    // StageTextures, asking for them now: once the ticket's pictures are
+    // made, LoadTextures has nothing left to wait for.
+    CPictureTicket RequestPictures(const std::string& folder);
     int32_t GetStageCount() const { return Elements.GetCount(); }
 
     CStageElements Elements;

@@ -54,18 +54,14 @@ CRenderDevice::CRenderDevice(gpu::Api* api, int adapter) {
         stage.fill(kFailedSet);
     renderCache_.fill(kFailedSet);
     Enumerate(api, adapter);
+    pictures_.Attach(nullptr, &recorder_.Clipper(), &textures_);
 }
 
 CRenderDevice::~CRenderDevice() {
     StopListing(this);
-    for (std::vector<Staging>* list : {&staging_, &dropped_}) {
-        for (Staging& s : *list) {
-            s.done.wait();
-            if (*s.levels)
-                (*s.levels)->Release();
-        }
-        list->clear();
-    }
+    // The pictures on their way are abandoned, never waited for: a read that
+    // never returns must not hold the game's end.
+    pictures_.Attach(nullptr, nullptr, &textures_);
     recorder_.End(); // what it holds goes while the device is still there
     for (auto& t : boundTextures_)
         t = CSharedPtr<CTexture>();
@@ -197,6 +193,8 @@ gpu::Result CRenderDevice::Create(uint32_t width, uint32_t height, uint32_t form
     ReadRenderStates();
     // A recording back end is there to show the calls themselves.
     clipping_ = gpu::ProbeOf(device_) != nullptr;
+    pictures_.Attach(device_, &recorder_.Clipper(), &textures_);
+    pictures_.Survey(clipping_);
     return gpu::kOk;
 }
 
@@ -256,7 +254,7 @@ gpu::Result CRenderDevice::SetTexture(uint32_t stage, CSharedPtr<CTexture> textu
     if (stage >= gpu::kStageCount || !device_)
         return gpu::kErrInvalidCall;
     if (!texture.IsNull() && texture->Deferred())
-        MakeWhenReady(texture);
+        pictures_.MakeWhenBound(texture);
     gpu::Texture* t = texture.IsNull() ? nullptr : texture->GetTexture();
     // One still on its way draws nothing, as one that failed.
     failedPictures_[stage] =
@@ -465,6 +463,7 @@ gpu::Result CRenderDevice::Present() {
 
 void CRenderDevice::SetClipping(bool on) {
     clipping_ = on;
+    pictures_.Survey(on);
 }
 
 void CRenderDevice::BeforeTextureRelease(const gpu::Texture* texture) {
@@ -903,275 +902,6 @@ CSharedPtr<CTexture> CRenderDevice::DeferLoad(CSharedPtr<CTexture> texture) {
     if (!texture.IsNull())
         deferInto_->push_back(texture);
     return texture;
-}
-
-bool CRenderDevice::Ready(const Staging& s) {
-    return s.done.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-}
-
-std::vector<CRenderDevice::Staging>::iterator CRenderDevice::FindStaging(const CTexture& texture,
-                                                                        const std::string& path) {
-    return std::find_if(staging_.begin(), staging_.end(), [&](const Staging& s) {
-        return s.texture.Get() == &texture && s.path == path;
-    });
-}
-
-bool CRenderDevice::IsStaging(const CTexture& texture, const std::string& path) const {
-    return std::any_of(staging_.begin(), staging_.end(), [&](const Staging& s) {
-        return s.texture.Get() == &texture && s.path == path;
-    });
-}
-
-void CRenderDevice::AddWanted(const CSharedPtr<CTexture>& texture) {
-    if (std::find(wanted_.begin(), wanted_.end(), texture) == wanted_.end())
-        wanted_.push_back(texture);
-}
-
-void CRenderDevice::Stage(const CSharedPtr<CTexture>& texture, const CTexture::StageOrder& order) {
-    if (IsStaging(*texture, order.path))
-        return;
-    auto levels = std::make_shared<gpu::Texture*>(nullptr);
-    auto opacity = clipping_ ? std::make_shared<CDrawClipper::Opacity>() : nullptr;
-    std::future<void> done =
-        os::WorkerPool::Shared().SubmitFirst([order, levels, opacity, device = device_] {
-            *levels = CTexture::Stage(order);
-            if (*levels && opacity)
-                *opacity = CDrawClipper::SurveyTexels(**levels);
-            if (device) // into what the device's textures hold, there too
-                *levels = device->PrepareStaging(*levels);
-        });
-    staging_.push_back({texture, order.path, levels, std::move(opacity), std::move(done)});
-}
-
-void CRenderDevice::StageDeferred(const std::vector<CSharedPtr<CTexture>>& textures) {
-    for (const CSharedPtr<CTexture>& t : textures)
-        if (!t.IsNull() && t->Deferred() && !HoldAsk(t, std::string(), false))
-            Stage(t, t->Order());
-}
-
-bool CRenderDevice::HoldAsk(const CSharedPtr<CTexture>& texture, const std::string& path,
-                            bool remake) {
-    if (!aheadHeld_)
-        return false;
-    const auto held = std::find_if(heldAhead_.begin(), heldAhead_.end(),
-                                   [&](const HeldStage& h) { return h.texture == texture; });
-    if (held == heldAhead_.end())
-        heldAhead_.push_back({texture, path, remake});
-    else
-        *held = {texture, path, remake};
-    return true;
-}
-
-void CRenderDevice::HoldStagingAhead(bool held) {
-    aheadHeld_ = held;
-    if (held)
-        return;
-    // In the order first asked, each with its last ask.
-    for (const HeldStage& h : std::exchange(heldAhead_, {})) {
-        if (h.remake)
-            StageRemake(h.texture, h.path);
-        else
-            StageDeferred({h.texture});
-    }
-}
-
-void CRenderDevice::StageRemake(const CSharedPtr<CTexture>& texture, const std::string& path) {
-    if (texture.IsNull() || texture->GetName().empty() || texture->GetPath().empty() ||
-        HoldAsk(texture, path, true))
-        return;
-    const CTexture::StageOrder order = texture->OrderFor(path);
-    if (texture->HasTexture() && texture->GetPath() == order.path)
-        return; // made from that picture already
-    // A picture staged for it before and not made since is not coming.
-    for (size_t i = 0; i < staging_.size();) {
-        const bool wanted = texture->Deferred() && staging_[i].path == texture->GetPath();
-        if (staging_[i].texture == texture && staging_[i].path != order.path && !wanted) {
-            DropStaging(i);
-            continue;
-        }
-        ++i;
-    }
-    Stage(texture, order);
-}
-
-gpu::Result CRenderDevice::Remake(CTexture& texture, const std::string& path) {
-    const std::string target = path.empty() ? texture.GetPath() : path;
-    for (size_t i = 0; i < staging_.size(); ++i) {
-        Staging& s = staging_[i];
-        if (s.texture.Get() != &texture || s.path != target)
-            continue;
-        if (!Ready(s) &&
-            !gpu::Failed(texture.Redefer(target))) {
-            AddWanted(s.texture);
-            return gpu::kOk;
-        }
-        s.done.wait();
-        // Levels that could not be made leave the telling of why to the load.
-        if (*s.levels && !gpu::Failed(texture.Redefer(target))) {
-            MakeFromStaging(i);
-            return texture.HasTexture() ? gpu::kOk : gpu::kErrInvalidCall;
-        }
-        DropStaging(i);
-        break;
-    }
-    // Nothing staged for that picture: this thread reads no more than its
-    // headers, and the texture waits for its levels as a wanted one (on a
-    // pool of one thread they are made at once).
-    const auto owner =
-        std::find_if(textures_.begin(), textures_.end(),
-                     [&](const CSharedPtr<CTexture>& t) { return t.Get() == &texture; });
-    if (owner == textures_.end() || texture.GetPath().empty())
-        return path.empty() ? texture.Recreate(device_) : texture.RecreateFrom(device_, path);
-    if (const gpu::Result r = texture.DeferFrom(path); gpu::Failed(r))
-        return r;
-    MakeWhenReady(*owner);
-    return texture.HasTexture() || texture.Deferred() ? gpu::kOk : gpu::kErrInvalidCall;
-}
-
-void CRenderDevice::DropStaging(size_t index) {
-    // Not waited for: on a busy pool its levels may not even be begun.
-    dropped_.push_back(std::move(staging_[index]));
-    staging_.erase(staging_.begin() + static_cast<std::ptrdiff_t>(index));
-    ReleaseDropped();
-}
-
-void CRenderDevice::ReleaseDropped() {
-    std::erase_if(dropped_, [](Staging& s) {
-        if (!Ready(s))
-            return false;
-        if (*s.levels)
-            (*s.levels)->Release();
-        return true;
-    });
-}
-
-void CRenderDevice::MakeFromStaging(size_t index) {
-    Staging s = std::move(staging_[index]);
-    staging_.erase(staging_.begin() + static_cast<std::ptrdiff_t>(index));
-    s.done.wait();
-    gpu::Texture* levels = *s.levels;
-    CTexture& t = *s.texture;
-    if (t.Deferred()) {
-        // Levels of another picture than the texture now wants are of no use.
-        if (levels && t.GetPath() == s.path &&
-            !gpu::Failed(t.MakeFromStaging(device_, levels))) {
-            if (s.opacity)
-                recorder_.Clipper().Adopt(t, std::move(*s.opacity));
-        } else {
-            MakeDeferred(t); // on this thread, to tell why
-        }
-    }
-    if (levels)
-        levels->Release();
-}
-
-void CRenderDevice::MakeDeferred(const std::vector<CSharedPtr<CTexture>>& textures) {
-    const size_t before = staging_.size();
-    StageDeferred(textures);
-    const bool staged = staging_.size() > before;
-    for (const CSharedPtr<CTexture>& t : textures)
-        if (!t.IsNull() && t->Deferred())
-            MakeDeferred(*t);
-    if (staged)
-        os::WorkerPool::ReturnFreeMemory();
-}
-
-void CRenderDevice::MakeWhenReady(const CSharedPtr<CTexture>& texture) {
-    Stage(texture, texture->Order());
-    const auto s = FindStaging(*texture, texture->GetPath());
-    if (s != staging_.end() && Ready(*s))
-        MakeFromStaging(static_cast<size_t>(s - staging_.begin()));
-    else
-        AddWanted(texture);
-}
-
-void CRenderDevice::Want(const std::vector<CSharedPtr<CTexture>>& textures) {
-    for (const CSharedPtr<CTexture>& t : textures) {
-        if (!t.IsNull() && t->Deferred()) {
-            Stage(t, t->Order()); // held or not: a screen waits for it
-            AddWanted(t);
-        }
-    }
-}
-
-bool CRenderDevice::WantedMade() {
-    // Those whose levels are there are made at once, past the frames' budget
-    // for pictures staged ahead: a screen waits for them, and each is only a
-    // copy into the device.
-    const std::vector<CSharedPtr<CTexture>> wanted = wanted_;
-    bool made = false;
-    for (const CSharedPtr<CTexture>& t : wanted) {
-        if (!t->Deferred())
-            continue;
-        const auto s = FindStaging(*t, t->GetPath());
-        if (s == staging_.end()) {
-            Stage(t, t->Order());
-        } else if (Ready(*s)) {
-            MakeFromStaging(static_cast<size_t>(s - staging_.begin()));
-            made = true;
-        }
-    }
-    std::erase_if(wanted_, [](const CSharedPtr<CTexture>& t) { return !t->Deferred(); });
-    if (made && wanted_.empty())
-        os::WorkerPool::Shared().ReturnFreeMemoryAside(); // the levels' buffers
-    return wanted_.empty();
-}
-
-bool CRenderDevice::WantedOnTheirWay() const {
-    return std::any_of(wanted_.begin(), wanted_.end(), [&](const CSharedPtr<CTexture>& t) {
-        return t->Deferred() &&
-               std::any_of(staging_.begin(), staging_.end(), [&](const Staging& s) {
-                   return s.texture == t && s.path == t->GetPath() &&
-                          !Ready(s);
-               });
-    });
-}
-
-void CRenderDevice::MakeStaged(double milliseconds) {
-    if (!dropped_.empty())
-        ReleaseDropped();
-    if (staging_.empty())
-        return; // most frames: nothing is on its way
-    // Levels staged for a remake wait for it: the texture may be on show.
-    const auto forMaking = [](const Staging& s) {
-        return s.texture->Deferred() && s.texture->GetPath() == s.path;
-    };
-    std::chrono::steady_clock::time_point start;
-    bool making = false;
-    for (size_t i = 0; i < staging_.size();) {
-        const Staging& s = staging_[i];
-        if (!forMaking(s) ||
-            !Ready(s)) {
-            ++i;
-            continue;
-        }
-        if (!making)
-            start = std::chrono::steady_clock::now();
-        making = true;
-        MakeFromStaging(i);
-        if (std::none_of(staging_.begin(), staging_.end(), forMaking))
-            os::WorkerPool::Shared().ReturnFreeMemoryAside(); // the levels' buffers
-        const std::chrono::duration<double, std::milli> spent =
-            std::chrono::steady_clock::now() - start;
-        if (spent.count() >= milliseconds)
-            return;
-    }
-}
-
-void CRenderDevice::MakeDeferred(CTexture& texture) {
-    if (!texture.Deferred())
-        return;
-    for (size_t i = 0; i < staging_.size(); ++i)
-        if (staging_[i].texture.Get() == &texture && staging_[i].path == texture.GetPath()) {
-            MakeFromStaging(i);
-            return;
-        }
-    const std::string name = texture.GetName(); // a failed load clears it
-    if (gpu::Failed(texture.MakeDeferred(device_))) {
-        LogObject("Unable to load texture");
-        LogObject(name + "\n");
-        LogPictureFailure();
-    }
 }
 
 CSharedPtr<CTexture> CRenderDevice::GetTexture(const char* name) const {

@@ -13,11 +13,11 @@
 // clipped against the opaque rectangles drawn after it (see CDrawClipper).
 #include <array>
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/PictureMaker.h"
 #include "engine/SceneRecorder.h"
 #include "engine/SharedPtr.h"
 #include "engine/Texture.h"
@@ -74,7 +74,8 @@ public:
     // A texture whose picture could not be made (CTexture::MakeFailed)
     // leaves the draws that show it drawing nothing until another is bound,
     // where null would show white. So does a deferred one whose levels are
-    // not made yet (MakeWhenReady): this thread never waits for them.
+    // not made yet (CPictureMaker::MakeWhenBound): this thread never waits
+    // for them.
     gpu::Result SetTexture(uint32_t stage, CSharedPtr<CTexture> texture);
     // Stream 0, with the buffer's stride. An empty handle unbinds.
     gpu::Result SetStreamSource(CSharedPtr<CVertexBuffer> buffer);
@@ -191,59 +192,8 @@ public:
     CSharedPtr<CTexture> DeferTexture(const std::string& path, const std::string& name,
                                       uint32_t mipLevels, uint32_t usage, uint32_t pool,
                                       uint32_t format, bool companion);
-    // Makes a deferred texture now; a failure is logged with the picture's
-    // reason, and the texture stays empty.
-    void MakeDeferred(CTexture& texture);
-    // Starts making the levels of those of the textures still deferred on
-    // the worker pool (CTexture::Stage), made ready there as the device's
-    // textures hold them (gpu::Device::PrepareStaging), so that making them
-    // later on this thread is only a copy into the device, or less. While
-    // staging ahead is held, they wait for it to be let go.
-    void StageDeferred(const std::vector<CSharedPtr<CTexture>>& textures);
-    // Held, pictures staged ahead for screens still to come (StageDeferred,
-    // StageRemake) wait, and are staged when it is let go: a screen's fade
-    // takes every core there is for its frames, and a worker making pictures
-    // beside it takes its time from them. Those a screen opening wants (Want,
-    // Remake) are staged at once all the same.
-    void HoldStagingAhead(bool held);
-    // Whether levels of the texture from the picture `path` are being made
-    // on the worker pool, or are made and not taken yet.
-    bool IsStaging(const CTexture& texture, const std::string& path) const;
-    // Makes those of the textures still deferred, their levels made side by
-    // side on the worker pool: a screen about to show makes its pictures at
-    // once rather than one by one as its draws reach them.
-    void MakeDeferred(const std::vector<CSharedPtr<CTexture>>& textures);
-    // Starts making, on the worker pool, the picture a texture's owner will
-    // soon make it from again (Remake): its own (`path` empty) or another.
-    // The texture is not touched: it may be on show until then. While
-    // staging ahead is held, it waits for it to be let go.
-    void StageRemake(const CSharedPtr<CTexture>& texture, const std::string& path = std::string());
-    // Makes the texture again from its own picture (`path` empty) or from
-    // another, as Recreate and RecreateFrom do, from the levels StageRemake
-    // made when they are there, so that it costs this thread only a copy.
-    // Levels still on their way are not waited for, and a picture not staged
-    // is not decoded here: it is staged ahead of other work on the pool, its
-    // headers checked as DeferFrom checks them (a picture that will not load
-    // by them fails at once). The texture then turns deferred and wanted
-    // (Want), made by MakeStaged when its levels come, or by its first draw
-    // before; a screen opening with it waits for it (WantedMade).
-    gpu::Result Remake(CTexture& texture, const std::string& path = std::string());
-    // The textures a screen about to open shows: those still deferred are
-    // staged ahead of other work on the pool and kept as wanted until made
-    // (by MakeStaged, as their levels come), so that the opening waits for
-    // them frame by frame (WantedMade) instead of on this thread.
-    void Want(const std::vector<CSharedPtr<CTexture>>& textures);
-    // Whether every wanted texture is made (or failed, and told why): those
-    // whose levels are ready are made now, those still deferred without
-    // levels on the way are staged again.
-    bool WantedMade();
-    // Whether the levels of a wanted texture are still being made on the
-    // worker pool.
-    bool WantedOnTheirWay() const;
-    // Makes the deferred textures whose levels are ready, for up to about
-    // `milliseconds` of this thread's time (at least one when any is ready),
-    // so that pictures staged ahead take their memory a few at a time.
-    void MakeStaged(double milliseconds);
+    // Where deferred textures are staged, asked for and made (CPictureMaker).
+    CPictureMaker& Pictures() { return pictures_; }
     // A new handle to the first registered texture of that name, or empty.
     CSharedPtr<CTexture> GetTexture(const char* name) const;
     CSharedPtr<CTexture> GetTextureByString(std::string name) const;
@@ -299,51 +249,6 @@ private:
     std::vector<CSharedPtr<CIndexBuffer>> indexBuffers_;
     std::vector<CSharedPtr<CTexture>> textures_;
     std::vector<CSharedPtr<CTexture>>* deferInto_ = nullptr;
-    // Deferred textures whose levels are being made on the worker pool.
-    struct Staging {
-        CSharedPtr<CTexture> texture;
-        std::string path; // the picture the levels are made of
-        std::shared_ptr<gpu::Texture*> levels; // null until done, or when it failed
-        // What the draw clipper needs of the picture, found beside its levels
-        // when scenes are clipped.
-        std::shared_ptr<CDrawClipper::Opacity> opacity;
-        std::future<void> done;
-    };
-    std::vector<Staging> staging_;
-    // What a screen being opened waits for (Want).
-    std::vector<CSharedPtr<CTexture>> wanted_;
-    // What StageDeferred (no path, not a remake) and StageRemake were asked
-    // while staging ahead is held, a texture once, its last ask.
-    struct HeldStage {
-        CSharedPtr<CTexture> texture;
-        std::string path;
-        bool remake = false;
-    };
-    bool aheadHeld_ = false;
-    std::vector<HeldStage> heldAhead_;
-    // Keeps the ask for the texture while held; false when not held.
-    bool HoldAsk(const CSharedPtr<CTexture>& texture, const std::string& path, bool remake);
-    // Starts making the levels of `order` for the texture (once for a texture
-    // and picture).
-    void Stage(const CSharedPtr<CTexture>& texture, const CTexture::StageOrder& order);
-    std::vector<Staging>::iterator FindStaging(const CTexture& texture, const std::string& path);
-    // Whether the staging's levels are done (made, or failed), without waiting.
-    static bool Ready(const Staging& s);
-    // Adds the texture to those wanted, once.
-    void AddWanted(const CSharedPtr<CTexture>& texture);
-    // A deferred texture bound for a draw: made at once from its levels when
-    // they are there, else staged ahead of other work on the pool (when it
-    // is not yet) and wanted, made by the frames once they come (MakeStaged,
-    // WantedMade) rather than decoded or waited for on this thread.
-    void MakeWhenReady(const CSharedPtr<CTexture>& texture);
-    // Waits for the staging's levels and makes its texture from them (or
-    // as MakeDeferred does, when they could not be made), then drops it.
-    void MakeFromStaging(size_t index);
-    // Drops the staging, its levels unused: released once made
-    // (ReleaseDropped, from MakeStaged), never waited for on this thread.
-    void DropStaging(size_t index);
-    void ReleaseDropped();
-    std::vector<Staging> dropped_;
     std::vector<CSharedPtr<CSurface>> surfaces_;
     std::vector<std::string> errors_;
     std::vector<std::string> warnings_;
@@ -370,6 +275,8 @@ private:
     bool ShowsFailedPicture() const;
     bool clipping_ = false, counting_ = false;
     CSceneRecorder recorder_;
+    // Declared after the registry and the recorder it reads: it goes first.
+    CPictureMaker pictures_;
     CSharedPtr<CVertexBuffer> playVertices_;
     CSharedPtr<CIndexBuffer> playIndices_;
 };

@@ -94,6 +94,8 @@ public:
     // Whether the resident group's pictures are made (or failed): a board of
     // tokens is readable.
     bool TexturesMade() const;
+    // The textures of the mode set now (none for kModeNone).
+    std::vector<CSharedPtr<CTexture>> ModeTextures() const;
     int GetTextureMode() const { return textureMode_; }
     CSharedPtr<CTexture> GetCapsTexture(int index) const;
     const std::vector<CSharedPtr<CTexture>>& GetCapsTextures() const { return textures_; }

@@ -107,10 +107,20 @@ int CCapsManager::SetTextureMode(int mode) {
     int result = 1;
     for (int i = caps::GroupBegin(mode); i < caps::GroupEnd(mode); ++i) {
         CSharedPtr<CTexture> t = GetCapsTexture(i);
-        if (t.IsNull() || device_.IsNull() || gpu::Failed(device_->Remake(*t)))
+        if (t.IsNull() || device_.IsNull() || gpu::Failed(device_->Pictures().Remake(*t)))
             result = 0;
     }
     return result;
+}
+
+std::vector<CSharedPtr<CTexture>> CCapsManager::ModeTextures() const {
+    std::vector<CSharedPtr<CTexture>> textures;
+    if (textureMode_ == caps::kModeNone)
+        return textures;
+    for (int i = caps::GroupBegin(textureMode_); i < caps::GroupEnd(textureMode_); ++i)
+        if (CSharedPtr<CTexture> t = GetCapsTexture(i); !t.IsNull())
+            textures.push_back(t);
+    return textures;
 }
 
 bool CCapsManager::TexturesMade() const {

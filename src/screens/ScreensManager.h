@@ -31,10 +31,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "screens/NotSaved.h"
 #include "audio/SoundBank.h"
+#include "engine/PictureTicket.h"
 #include "engine/RenderLayers.h"
 #include "engine/SharedPtr.h"
 #include "platform/os/OpenUrl.h"
@@ -103,8 +105,13 @@ struct CWindowGroup : CFadeState {
 struct CFadeEntry : CFadeState {
     CSharedPtr<CUxWindow> Window;
     // A fade-in whose pictures are still being made: the window is not shown
-    // yet, and the whole queue stands until they are.
+    // yet, and the fades of its opening stand until they are.
     bool Waiting = false;
+    // The pictures it waits for.
+    CPictureTicket Pictures;
+    // The fades asked for between two updates open together: the screen
+    // going stays as it stands while the one coming waits for its pictures.
+    uint32_t Opening = 0;
 };
 
 // A read-only look at a list the screens keep: each item reads through
@@ -418,10 +425,14 @@ public:
     // Starts making the deferred textures the window draws with on the
     // worker pool.
     void StageTexturesOf(const CUxWindow& window);
-    // The fades stand, as while a screen waits for its pictures, until every
-    // picture wanted of the device is made: for an opening that is not a
-    // form's (a level's board).
-    void HoldFadesForPictures() { HeldForPictures = true; }
+    // The fades stand, as while a screen waits for its pictures, until the
+    // ticket's pictures are there: for an opening that is not a form's (a
+    // level's board).
+    void HoldFadesFor(CPictureTicket pictures) {
+        HeldFor = std::move(pictures);
+        HeldForPictures = true;
+        HeldOpening = OpeningNow;
+    }
     void AssignScreenTextures(CSharedPtr<CTexture> mapPicture, CSharedPtr<CTexture> trophy);
     void UpdateWelcomeText();
     void PrepareNewProfileForm(const char* name, int32_t cancelAllowed);
@@ -902,11 +913,18 @@ private:
     // screen fades, and are staged once none does.
     void HoldStagingWhileFading();
     void FinishShownFadeIns();
-    // Whether the fade-ins waiting for their pictures may start (they then
-    // do); false while a picture they show is still being made.
-    bool StartWaitingFadeIns();
-    // Set by HoldFadesForPictures until the pictures wanted are made.
+    // Starts the fade-ins whose openings' pictures are all made, and lists
+    // the openings still waiting (Standing).
+    void StartWaitingFadeIns();
+    bool Stands(uint32_t opening) const;
+    // Set by HoldFadesFor until its pictures are there: the fades asked for
+    // until then (HeldOpening and before) stand.
     bool HeldForPictures = false;
+    CPictureTicket HeldFor;
+    uint32_t HeldOpening = 0;
+    // The opening the fades asked for now join (a new one at each update).
+    uint32_t OpeningNow = 1;
+    std::vector<uint32_t> Standing;
     void RunWindowEffects(float dt);
     void RunAlarm(float dt);
     void RunBlink(const CSharedPtr<CUxForm>& form, CWindowList& windows, float& timer, float period,

@@ -80,7 +80,7 @@ int32_t CScreensManager::SwitchPageTexture(const char* name, const std::string& 
     const std::string path = (DataPaths ? DataPaths->GfxPath : std::string()) + file;
     if (texture->GetPath() == path && texture->HasTexture())
         return 1;
-    return Device->Remake(*texture, path) < 0 ? 0 : 1;
+    return Device->Pictures().Remake(*texture, path) < 0 ? 0 : 1;
 }
 
 int32_t CScreensManager::ShowNewspaperPage(int32_t n) {
@@ -112,7 +112,7 @@ int32_t CScreensManager::ShowHelpPage(int32_t page) {
     const int32_t ok = SwitchPageTexture("HelpPage", HelpPageFile(page));
     // The page a flip shows next is made ready while this one is read.
     if (pages > 1 && !Device.IsNull())
-        Device->StageRemake(Device->GetTexture("HelpPage"),
+        Device->Pictures().StageRemake(Device->GetTexture("HelpPage"),
                             (DataPaths ? DataPaths->GfxPath : std::string()) +
                                 HelpPageFile(page == 1 ? 2 : 1));
     HelpPage = page;
@@ -230,7 +230,7 @@ void CScreensManager::RecreateMapDiffTextures(int32_t stage) {
     }
     for (const std::string& n : shown) {
         CSharedPtr<CTexture> t = Device->GetTextureByString(n);
-        if (!t.IsNull() && !t->HasTexture() && Device->Remake(*t) < 0)
+        if (!t.IsNull() && !t->HasTexture() && Device->Pictures().Remake(*t) < 0)
             LogObject("Error! Recreation " + n + "\n");
     }
 }
@@ -239,10 +239,10 @@ void CScreensManager::StageMapTextures(int32_t stage, int32_t newspaperPage) {
     if (Device.IsNull())
         return;
     for (const std::string& n : MapDiffsOf(stage))
-        Device->StageRemake(Device->GetTextureByString(n));
+        Device->Pictures().StageRemake(Device->GetTextureByString(n));
     if (newspaperPage >= 0 && !NewspaperForm.IsNull()) {
         const int32_t n = std::clamp(newspaperPage, 0, kNewspaperPages - 1);
-        Device->StageRemake(Device->GetTexture("Newspaper5"),
+        Device->Pictures().StageRemake(Device->GetTexture("Newspaper5"),
                             (DataPaths ? DataPaths->GfxPath : std::string()) +
                                 FormatText("Newspaper%d.jpg", {n + 1}));
         StageTexturesOf(*NewspaperForm);

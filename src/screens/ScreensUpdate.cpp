@@ -62,7 +62,7 @@ void CScreensManager::StageTexturesOf(const CUxWindow& window) {
         return;
     std::vector<CSharedPtr<CTexture>> textures;
     GatherTextures(window, textures);
-    Device->StageDeferred(textures);
+    Device->Pictures().StageAhead(textures);
 }
 
 void CScreensManager::FadeIn(CSharedPtr<CUxWindow> window, float speed) {
@@ -84,11 +84,12 @@ void CScreensManager::FadeIn(CSharedPtr<CUxWindow> window, float speed) {
     // before it standing as it is, and no draw waits for a picture on this
     // thread.
     bool waiting = false;
+    CPictureTicket pictures;
     if (form != nullptr && !window->Visible && !Device.IsNull()) {
         std::vector<CSharedPtr<CTexture>> textures;
         GatherTextures(*window, textures);
-        Device->Want(textures);
-        waiting = !Device->WantedMade();
+        pictures = Device->Pictures().Request(textures);
+        waiting = !pictures.Done();
     }
     const float a0 = window->Visible ? window->Alpha : 0.0f;
     window->SetVisible(1);
@@ -96,25 +97,34 @@ void CScreensManager::FadeIn(CSharedPtr<CUxWindow> window, float speed) {
     window->SetAlpha(a0);
     if (form != nullptr)
         form->PicturesPending = waiting;
-    Fades.push_back({{1, a0, speed, 0, 1.0f}, window, waiting});
+    Fades.push_back({{1, a0, speed, 0, 1.0f}, window, waiting, std::move(pictures), OpeningNow});
     HoldStagingWhileFading();
 }
 
-bool CScreensManager::StartWaitingFadeIns() {
-    if (!HeldForPictures &&
-        std::none_of(Fades.begin(), Fades.end(), [](const CFadeEntry& e) { return e.Waiting; }))
-        return true;
-    if (!Device.IsNull() && !Device->WantedMade())
-        return false;
-    HeldForPictures = false;
+void CScreensManager::StartWaitingFadeIns() {
+    Standing.clear();
+    if (HeldForPictures && HeldFor.Done()) {
+        HeldForPictures = false;
+        HeldFor = CPictureTicket();
+    }
+    // Each asked, whatever the others answer: those whose levels are there
+    // are made now.
+    for (CFadeEntry& e : Fades)
+        if (e.Waiting && !e.Pictures.Done() && !Stands(e.Opening))
+            Standing.push_back(e.Opening);
     for (CFadeEntry& e : Fades) {
-        if (!e.Waiting)
+        if (!e.Waiting || Stands(e.Opening))
             continue;
         e.Waiting = false;
+        e.Pictures = CPictureTicket();
         if (auto* form = dynamic_cast<CUxForm*>(e.Window.Get()))
             form->PicturesPending = false;
     }
-    return true;
+}
+
+bool CScreensManager::Stands(uint32_t opening) const {
+    return (HeldForPictures && opening <= HeldOpening) ||
+           std::find(Standing.begin(), Standing.end(), opening) != Standing.end();
 }
 
 void CScreensManager::FinishShownFadeIns() {
@@ -142,13 +152,14 @@ void CScreensManager::FadeOut(CSharedPtr<CUxWindow> window, float speed) {
         }
     }
     window->Active = 0;
-    Fades.push_back({{0, window->Alpha, speed, 0, 0.0f}, window, false});
+    Fades.push_back({{0, window->Alpha, speed, 0, 0.0f}, window, false, CPictureTicket(),
+                     OpeningNow});
     HoldStagingWhileFading();
 }
 
 void CScreensManager::HoldStagingWhileFading() {
     if (!Device.IsNull())
-        Device->HoldStagingAhead(!Fades.empty());
+        Device->Pictures().HoldAhead(!Fades.empty());
 }
 
 void CScreensManager::ToggleSoundCue(int32_t on) {
@@ -211,11 +222,15 @@ int32_t CScreensManager::Update(float x, float y, float dt) {
 void CScreensManager::RunFades(float dt) {
     // While a screen's pictures are being made, the screen before it stays
     // as it stands (taking no input, as in any fade) rather than going and
-    // leaving nothing in its place.
-    if (!StartWaitingFadeIns())
-        return;
+    // leaving nothing in its place; other openings go on.
+    StartWaitingFadeIns();
+    ++OpeningNow;
     for (size_t i = 0; i < Fades.size();) {
         CFadeEntry& e = Fades[i];
+        if (Stands(e.Opening)) {
+            ++i;
+            continue;
+        }
         CUxWindow& w = *e.Window;
         if (e.Direction == 1) {
             e.Alpha += e.Speed * dt;

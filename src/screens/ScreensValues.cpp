@@ -423,14 +423,14 @@ void CScreensManager::RefreshProfileList() {
 void CScreensManager::StageStory() {
     if (Device.IsNull() || IntroForm.IsNull())
         return;
-    Device->StageRemake(Device->GetTexture("Intro"));
+    Device->Pictures().StageRemake(Device->GetTexture("Intro"));
     StageTexturesOf(*IntroForm);
 }
 
 void CScreensManager::StageTrophies() {
     if (Device.IsNull() || TrophiesForm.IsNull())
         return;
-    Device->StageRemake(Device->GetTexture(kTrophiesPicture));
+    Device->Pictures().StageRemake(Device->GetTexture(kTrophiesPicture));
     StageTexturesOf(*TrophiesForm);
 }
 
@@ -439,7 +439,7 @@ int32_t CScreensManager::RecreateIntroTexture(int32_t create) {
         return 0;
     CSharedPtr<CTexture> intro = Device->GetTexture("Intro");
     if (create) {
-        if (!intro->HasTexture() && gpu::Failed(Device->Remake(*intro))) {
+        if (!intro->HasTexture() && gpu::Failed(Device->Pictures().Remake(*intro))) {
             LogObject("Error recreating Intro Texture\n");
             return 0;
         }

@@ -349,7 +349,7 @@ void CShopScreen::ReleasePageTexture(bool recreate) {
         return;
     CSharedPtr<CTexture> frame = screens->RenderDevice()->GetTexture("ShopFrame");
     if (recreate && !frame->HasTexture())
-        screens->RenderDevice()->Remake(*frame);
+        screens->RenderDevice()->Pictures().Remake(*frame);
     else if (!recreate && (frame->HasTexture() || frame->Deferred()))
         frame->ReleaseTexture(); // made or on its way: not shown again
 }
@@ -357,7 +357,7 @@ void CShopScreen::ReleasePageTexture(bool recreate) {
 void CShopScreen::StagePage() {
     if (screens.IsNull() || screens->RenderDevice().IsNull())
         return;
-    screens->RenderDevice()->StageRemake(screens->RenderDevice()->GetTexture("ShopFrame"));
+    screens->RenderDevice()->Pictures().StageRemake(screens->RenderDevice()->GetTexture("ShopFrame"));
     if (!playField.IsNull() && !graphicsFolder.empty())
         playField->GetTotems().StageTextures(1, graphicsFolder);
     if (!screens->Form(CScreensManager::kShop).IsNull())

@@ -36,7 +36,7 @@ void Recreate(CRenderDevice* device, const CSharedPtr<CTexture>& t, const std::s
               const char* name) {
     if (t.IsNull())
         return;
-    if (device == nullptr || gpu::Failed(device->Remake(*t, path)))
+    if (device == nullptr || gpu::Failed(device->Pictures().Remake(*t, path)))
         LogObject(std::string("Error! ") + name + " Texture Recreate\n");
 }
 
@@ -161,5 +161,5 @@ void CTotemPanel::StageTextures(int32_t shop, const std::string& folder) {
     if (Device.IsNull())
         return;
     for (const Switched& s : SwitchedTextures(shop, folder))
-        Device->StageRemake(s.Texture, s.Path);
+        Device->Pictures().StageRemake(s.Texture, s.Path);
 }

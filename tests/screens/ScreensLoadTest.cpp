@@ -101,10 +101,29 @@ TEST_F(ScreensTest, LoadsEveryFormWithItsControlsTexturesLogosAndStory) {
     EXPECT_TRUE(controls->Deferred() && controls->GetWidth() > 0);
     ASSERT_TRUE(Open(s.Form(CScreensManager::kMainMenu)));
     EXPECT_TRUE(controls->HasTexture());
+    // Each opening waits for its own pictures only: while the map's are held
+    // on a busy pool, the main menu, whose pictures are made, goes and comes
+    // back beside it; the map shows once its own are made.
+    if (os::WorkerPool::Shared().Count() > 1) {
+        const CSharedPtr<CUxWindow> menu = s.Form(CScreensManager::kMainMenu);
+        const CSharedPtr<CUxForm> map = s.Form(CScreensManager::kMap);
+        testsupport::PoolHeld held(std::chrono::minutes(1));
+        Screens->FadeIn(CSharedPtr<CUxWindow>(map), CScreensManager::kMenuFade);
+        Run(1, 0.1f);
+        Screens->FadeOut(menu, CScreensManager::kMenuFade);
+        Run(20, 0.1f);
+        EXPECT_EQ(menu->Visible, 0) << "the menu's fade stood while the map's pictures came";
+        Screens->FadeIn(menu, CScreensManager::kMenuFade);
+        Run(20, 0.1f);
+        EXPECT_TRUE(menu->Visible && menu->TakesInput()) << "the menu waited for the map";
+        EXPECT_TRUE(map->PicturesPending) << "the map showed without its pictures";
+        held.Release();
+        EXPECT_TRUE(Open(map));
+    }
     // The story's picture, asked for again, is made on the worker pool.
     EXPECT_EQ(Screens->RecreateIntroTexture(1), 1);
     testsupport::WaitForThePool();
-    EXPECT_TRUE(Device->WantedMade());
+    Device->Pictures().MakeStaged(1e9);
     EXPECT_TRUE(Device->GetTexture("Intro")->HasTexture());
     EXPECT_EQ(Screens->RecreateIntroTexture(0), 1);
     EXPECT_FALSE(Device->GetTexture("Intro")->HasTexture());

@@ -28,7 +28,7 @@ TEST_F(ScreensTest, FadesShowHideAndReportTheirEnds) {
     const CSharedPtr<CUxWindow> form = s.Form(CScreensManager::kOptions);
     // The fades of forms whose pictures are made: one still waiting for its
     // pictures stands until they are (the flows hold that).
-    Device->MakeDeferred(Device->GetTextures());
+    Device->Pictures().MakeNow(Device->GetTextures());
 
     // A hidden form fades out: nothing. Faded in at 2.0: no input meanwhile,
     // and the end is reported in the frame in which 0.5 s have passed.

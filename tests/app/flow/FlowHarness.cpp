@@ -661,7 +661,7 @@ SDL_Event FlowHarness::MouseAt(uint32_t type, int32_t px, int32_t py, uint8_t bu
 bool FlowHarness::AwaitPictures() {
     bool waited = false;
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (WaitForPictures && !game_->Device.IsNull() && game_->Device->WantedOnTheirWay() &&
+    while (WaitForPictures && !game_->Device.IsNull() && game_->Device->Pictures().Coming() &&
            std::chrono::steady_clock::now() < giveUp) {
         waited = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -486,7 +486,7 @@ TEST(MenuPages, MapNewspaperHelpAndOverlays) {
     CRenderDevice& device = *s.RenderDevice();
     const auto loaded = [&](const char* name) {
         testsupport::WaitForThePool();
-        device.WantedMade();
+        device.Pictures().MakeStaged(1e9);
         return device.GetTexture(name)->HasTexture();
     };
     s.RecreateMapDiffTextures(5);

@@ -243,7 +243,7 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
         int n = 0;
         for (int32_t colour = 0; colour < CTotemPanel::kColours; ++colour) {
             const char* picture = TotemKind(colour).Picture;
-            n += device.IsStaging(*device.GetTexture(picture), g.Paths.GfxPath + picture + ".png");
+            n += device.Pictures().IsStaging(*device.GetTexture(picture), g.Paths.GfxPath + picture + ".png");
         }
         return n;
     };

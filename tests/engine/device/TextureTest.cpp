@@ -367,15 +367,15 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
             EXPECT_EQ(t->GetMipLevels(), loaded.GetMipLevels());
 
             if (staged)
-                device_->StageDeferred({t});
+                device_->Pictures().StageAhead({t});
             bindForTwoFrames(t);
             if (way == kRemade) {
                 device_->SetTexture(0, CSharedPtr<CTexture>());
                 t->ReleaseTexture();
-                device_->StageRemake(t);
-                device_->MakeStaged(1e9);
+                device_->Pictures().StageRemake(t);
+                device_->Pictures().MakeStaged(1e9);
                 EXPECT_FALSE(t->HasTexture()) << "a remake waits for its owner";
-                ASSERT_EQ(device_->Remake(*t), gpu::kOk);
+                ASSERT_EQ(device_->Pictures().Remake(*t), gpu::kOk);
                 bindForTwoFrames(t);
             }
             ASSERT_TRUE(t->HasTexture());
@@ -426,31 +426,31 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
     {
         CSharedPtr<CTexture> shown = device_->DeferTexture(
             dir_.Path("Rgb.png"), "Shown", 1, 0, gpu::Pool::Managed, gpu::Fmt::A8R8G8B8, false);
-        device_->MakeDeferred(*shown);
+        device_->Pictures().MakeNow(*shown);
         const std::string other = WritePicture(dir_, "Other.png", 3, 7, {1, 2, 3});
-        device_->StageRemake(shown, other);
+        device_->Pictures().StageRemake(shown, other);
         WaitForThePool();
-        device_->MakeStaged(1e9);
+        device_->Pictures().MakeStaged(1e9);
         EXPECT_EQ(shown->GetWidth(), 6u);
         EXPECT_EQ(PixelAt(*shown, 0, 0), 0xFFC86432u);
         // Made from the levels staged: the file is not read again.
         std::filesystem::rename(other, other + ".away");
-        ASSERT_EQ(device_->Remake(*shown, other), gpu::kOk);
+        ASSERT_EQ(device_->Pictures().Remake(*shown, other), gpu::kOk);
         std::filesystem::rename(other + ".away", other);
         EXPECT_EQ(shown->GetWidth(), 3u);
         EXPECT_EQ(shown->GetPath(), other);
         EXPECT_EQ(PixelAt(*shown, 2, 6), 0xFF010203u);
-        device_->StageRemake(shown, dir_.Path("Rgb.png"));
+        device_->Pictures().StageRemake(shown, dir_.Path("Rgb.png"));
         const uint64_t decoded = gpu::PicturesDecodedOnThisThread();
-        ASSERT_EQ(device_->Remake(*shown, dir_.Path("Grey.png")), gpu::kOk);
+        ASSERT_EQ(device_->Pictures().Remake(*shown, dir_.Path("Grey.png")), gpu::kOk);
         EXPECT_EQ(shown->GetWidth(), 5u);
         if (os::WorkerPool::Shared().Count() > 1) {
             EXPECT_EQ(gpu::PicturesDecodedOnThisThread(), decoded) << "decoded on this thread";
         }
         WaitForThePool();
-        EXPECT_TRUE(device_->WantedMade());
+        device_->Pictures().MakeStaged(1e9);
         EXPECT_EQ(PixelAt(*shown, 4, 4), 0xFF4D4D4Du);
-        EXPECT_EQ(device_->Remake(*shown, dir_.Path("Missing.png")) < 0, true);
+        EXPECT_EQ(device_->Pictures().Remake(*shown, dir_.Path("Missing.png")) < 0, true);
         EXPECT_EQ(shown->GetName(), "Shown") << "kept for a later re-point";
     }
 
@@ -461,15 +461,15 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
     if (os::WorkerPool::Shared().Count() > 1) {
         CSharedPtr<CTexture> shown = device_->DeferTexture(
             dir_.Path("Rgb.png"), "Turned", 1, 0, gpu::Pool::Managed, gpu::Fmt::A8R8G8B8, false);
-        device_->MakeDeferred(*shown);
+        device_->Pictures().MakeNow(*shown);
         testsupport::PoolHeld held(std::chrono::minutes(1));
-        device_->StageRemake(shown, dir_.Path("Rgba.png"));
-        device_->StageRemake(shown, dir_.Path("Grey.png"));
+        device_->Pictures().StageRemake(shown, dir_.Path("Rgba.png"));
+        device_->Pictures().StageRemake(shown, dir_.Path("Grey.png"));
         EXPECT_TRUE(held.Held()) << "the first staging was waited for";
         held.Release();
         WaitForThePool();
-        device_->MakeStaged(1e9);
-        ASSERT_EQ(device_->Remake(*shown, dir_.Path("Grey.png")), gpu::kOk);
+        device_->Pictures().MakeStaged(1e9);
+        ASSERT_EQ(device_->Pictures().Remake(*shown, dir_.Path("Grey.png")), gpu::kOk);
         EXPECT_EQ(shown->GetWidth(), 5u);
         EXPECT_EQ(PixelAt(*shown, 4, 4), 0xFF4D4D4Du);
     }
@@ -587,7 +587,7 @@ TEST_F(TextureTest, APictureThatFailsAfterTheStartDrawsNothingAndIsToldOnce) {
             if (c.spoil == Spoil::SmallerAfterTheStart)
                 WritePicture(dir_, name + "_alpha.png", 8, 3, {144});
             if (staged)
-                device_->StageDeferred({t});
+                device_->Pictures().StageAhead({t});
             log_.Clear();
             for (int frame = 0; frame < 3; ++frame) {
                 if (frame == 1)
@@ -615,7 +615,7 @@ TEST_F(TextureTest, APictureThatFailsAfterTheStartDrawsNothingAndIsToldOnce) {
             device_->DeferTexture(fine, "Early", 1, 0, gpu::Pool::Managed, gpu::Fmt::A8R8G8B8, true);
         // A frame that waited for the pool would wait the whole minute.
         testsupport::PoolHeld held(std::chrono::minutes(1));
-        device_->StageDeferred({early});
+        device_->Pictures().StageAhead({early});
         for (const CSharedPtr<CTexture>& t : {early, shown}) {
             SCOPED_TRACE(t->GetName());
             drawOver(t);

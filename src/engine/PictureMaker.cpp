@@ -1,0 +1,452 @@
+#include "engine/PictureMaker.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <utility>
+
+#include "engine/ObjectLog.h"
+#include "platform/os/WorkerPool.h"
+
+// One picture's levels on their way. Whoever begins it first (a job of either
+// lane, or MakeNow on the main thread) makes them; the others find it claimed.
+struct CPictureMaker::Work {
+    std::atomic<bool> claimed{false};
+    std::atomic<bool> done{false};
+    std::mutex mutex;
+    std::condition_variable made;
+    bool abandoned = false;          // under mutex: nobody takes the levels
+    gpu::Texture* levels = nullptr;  // null when the picture would not load
+    CDrawClipper::Opacity opacity;
+    bool surveyed = false;
+};
+
+// What a job needs of the maker once its picture is read, which may be after
+// the maker is gone: the device to make the levels ready for.
+struct CPictureMaker::Gate {
+    std::mutex mutex;
+    bool open = true;
+    gpu::Device* device = nullptr;
+    bool survey = false;
+};
+
+struct CPictureTicket::Request {
+    CPictureMaker* maker = nullptr; // null once the maker is gone
+    std::vector<CSharedPtr<CTexture>> textures;
+    std::chrono::steady_clock::time_point asked;
+};
+
+CPictureTicket::EState CPictureTicket::Poll() {
+    if (!request_)
+        return EState::kMade;
+    if (request_->maker)
+        return request_->maker->Poll(request_->textures);
+    bool failed = false;
+    for (const CSharedPtr<CTexture>& t : request_->textures) {
+        if (t.IsNull())
+            continue;
+        if (t->Deferred())
+            return EState::kComing;
+        failed = failed || t->MakeFailed() || !t->HasTexture();
+    }
+    return failed ? EState::kFailed : EState::kMade;
+}
+
+std::chrono::steady_clock::duration CPictureTicket::Waited() const {
+    return request_ ? std::chrono::steady_clock::now() - request_->asked
+                    : std::chrono::steady_clock::duration::zero();
+}
+
+bool CPictureTicket::Empty() const { return !request_ || request_->textures.empty(); }
+
+std::vector<CSharedPtr<CTexture>> CPictureTicket::Textures() const {
+    return request_ ? request_->textures : std::vector<CSharedPtr<CTexture>>();
+}
+
+CPictureMaker::CPictureMaker() : gate_(std::make_shared<Gate>()) {}
+
+CPictureMaker::~CPictureMaker() {
+    {
+        // A job past its read makes nothing ready for a device that is going.
+        std::lock_guard<std::mutex> lock(gate_->mutex);
+        gate_->open = false;
+        gate_->device = nullptr;
+    }
+    for (std::vector<Staging>* list : {&staging_, &dropped_}) {
+        for (Staging& s : *list) {
+            std::lock_guard<std::mutex> lock(s.work->mutex);
+            if (s.work->done.load(std::memory_order_acquire)) {
+                if (s.work->levels)
+                    s.work->levels->Release();
+                s.work->levels = nullptr;
+            } else {
+                s.work->abandoned = true; // its job lets the levels go
+            }
+        }
+        list->clear();
+    }
+    for (const std::weak_ptr<CPictureTicket::Request>& w : tickets_)
+        if (const auto r = w.lock())
+            r->maker = nullptr;
+}
+
+void CPictureMaker::Attach(gpu::Device* device, CDrawClipper* clipper,
+                           const std::vector<CSharedPtr<CTexture>>* registry) {
+    {
+        std::lock_guard<std::mutex> lock(gate_->mutex);
+        gate_->device = device;
+    }
+    clipper_ = clipper;
+    registry_ = registry;
+}
+
+void CPictureMaker::Survey(bool on) {
+    std::lock_guard<std::mutex> lock(gate_->mutex);
+    gate_->survey = on;
+}
+
+void CPictureMaker::MakeLevels(const std::shared_ptr<Work>& work, const std::shared_ptr<Gate>& gate,
+                               const CTexture::StageOrder& order) {
+    if (work->claimed.exchange(true))
+        return;
+    gpu::Texture* levels = CTexture::Stage(order);
+    bool survey = false;
+    {
+        std::lock_guard<std::mutex> lock(gate->mutex);
+        survey = gate->survey && gate->open;
+    }
+    CDrawClipper::Opacity opacity;
+    if (levels && survey)
+        opacity = CDrawClipper::SurveyTexels(*levels);
+    {
+        // Into what the device's textures hold, there too.
+        std::lock_guard<std::mutex> lock(gate->mutex);
+        if (levels && gate->device)
+            levels = gate->device->PrepareStaging(levels);
+    }
+    {
+        std::lock_guard<std::mutex> lock(work->mutex);
+        if (work->abandoned) {
+            if (levels)
+                levels->Release();
+            return;
+        }
+        work->levels = levels;
+        work->opacity = std::move(opacity);
+        work->surveyed = levels && survey;
+        work->done.store(true, std::memory_order_release);
+    }
+    work->made.notify_all();
+}
+
+bool CPictureMaker::Ready(const Staging& s) { return s.work->done.load(std::memory_order_acquire); }
+
+std::vector<CPictureMaker::Staging>::iterator CPictureMaker::FindStaging(const CTexture& texture,
+                                                                        const std::string& path) {
+    return std::find_if(staging_.begin(), staging_.end(), [&](const Staging& s) {
+        return s.texture.Get() == &texture && s.path == path;
+    });
+}
+
+bool CPictureMaker::Coming() const {
+    return std::any_of(staging_.begin(), staging_.end(), [](const Staging& s) {
+        return s.now && s.texture->Deferred() && s.texture->GetPath() == s.path && !Ready(s);
+    });
+}
+
+bool CPictureMaker::IsStaging(const CTexture& texture, const std::string& path) const {
+    return std::any_of(staging_.begin(), staging_.end(), [&](const Staging& s) {
+        return s.texture.Get() == &texture && s.path == path;
+    });
+}
+
+void CPictureMaker::Submit(Staging& s) {
+    os::WorkerPool& pool = os::WorkerPool::Shared();
+    auto job = [work = s.work, gate = gate_, order = s.order] { MakeLevels(work, gate, order); };
+    if (s.now)
+        pool.SubmitFirst(std::move(job));
+    else
+        pool.SubmitFirst(std::move(job));
+}
+
+void CPictureMaker::Stage(const CSharedPtr<CTexture>& texture, const CTexture::StageOrder& order,
+                          bool now) {
+    const auto found = FindStaging(*texture, order.path);
+    if (found != staging_.end()) {
+        // Asked ahead and not begun: the lane ahead of all other work takes
+        // it over (whichever job begins first makes it).
+        if (now && !found->now && !found->work->claimed.load()) {
+            found->now = true;
+            Submit(*found);
+        }
+        return;
+    }
+    staging_.push_back({texture, order.path, std::make_shared<Work>(), order, now});
+    Submit(staging_.back());
+}
+
+void CPictureMaker::StageAhead(const std::vector<CSharedPtr<CTexture>>& textures) {
+    for (const CSharedPtr<CTexture>& t : textures)
+        if (!t.IsNull() && t->Deferred() && !HoldAsk(t, std::string(), false))
+            Stage(t, t->Order(), false);
+}
+
+bool CPictureMaker::HoldAsk(const CSharedPtr<CTexture>& texture, const std::string& path,
+                            bool remake) {
+    if (!aheadHeld_)
+        return false;
+    const auto held = std::find_if(heldAhead_.begin(), heldAhead_.end(),
+                                   [&](const HeldAsk& h) { return h.texture == texture; });
+    if (held == heldAhead_.end())
+        heldAhead_.push_back({texture, path, remake});
+    else
+        *held = {texture, path, remake};
+    return true;
+}
+
+void CPictureMaker::HoldAhead(bool held) {
+    aheadHeld_ = held;
+    if (held)
+        return;
+    for (const HeldAsk& h : std::exchange(heldAhead_, {})) {
+        if (h.remake)
+            StageRemake(h.texture, h.path);
+        else
+            StageAhead({h.texture});
+    }
+}
+
+void CPictureMaker::StageRemake(const CSharedPtr<CTexture>& texture, const std::string& path) {
+    if (texture.IsNull() || texture->GetName().empty() || texture->GetPath().empty() ||
+        HoldAsk(texture, path, true))
+        return;
+    const CTexture::StageOrder order = texture->OrderFor(path);
+    if (texture->HasTexture() && texture->GetPath() == order.path)
+        return; // made from that picture already
+    // A picture staged for it before and not made since is not coming.
+    for (size_t i = 0; i < staging_.size();) {
+        const bool wanted = texture->Deferred() && staging_[i].path == texture->GetPath();
+        if (staging_[i].texture == texture && staging_[i].path != order.path && !wanted) {
+            DropStaging(i);
+            continue;
+        }
+        ++i;
+    }
+    Stage(texture, order, false);
+}
+
+CPictureTicket CPictureMaker::Request(const std::vector<CSharedPtr<CTexture>>& textures) {
+    auto request = std::make_shared<CPictureTicket::Request>();
+    request->maker = this;
+    request->asked = std::chrono::steady_clock::now();
+    for (const CSharedPtr<CTexture>& t : textures) {
+        if (t.IsNull() || !t->Deferred() ||
+            std::find(request->textures.begin(), request->textures.end(), t) !=
+                request->textures.end())
+            continue;
+        Stage(t, t->Order(), true); // held or not: something waits for it
+        request->textures.push_back(t);
+    }
+    std::erase_if(tickets_, [](const std::weak_ptr<CPictureTicket::Request>& w) {
+        return w.expired();
+    });
+    tickets_.push_back(request);
+    return CPictureTicket(std::move(request));
+}
+
+CPictureTicket::EState CPictureMaker::Poll(const std::vector<CSharedPtr<CTexture>>& textures) {
+    // Those whose levels are there are made at once, past the frames' budget
+    // for pictures staged ahead: something waits for them, and each is only a
+    // copy into the device.
+    bool made = false;
+    for (const CSharedPtr<CTexture>& t : textures) {
+        if (t.IsNull() || !t->Deferred())
+            continue;
+        const auto s = FindStaging(*t, t->GetPath());
+        if (s == staging_.end()) {
+            Stage(t, t->Order(), true);
+        } else if (Ready(*s)) {
+            MakeFromStaging(static_cast<size_t>(s - staging_.begin()));
+            made = true;
+        } else {
+            Stage(t, t->Order(), true); // taken over from the lane ahead
+        }
+    }
+    bool coming = false, failed = false;
+    for (const CSharedPtr<CTexture>& t : textures) {
+        if (t.IsNull())
+            continue;
+        coming = coming || t->Deferred();
+        failed = failed || t->MakeFailed() || (!t->Deferred() && !t->HasTexture());
+    }
+    if (made && !coming)
+        os::WorkerPool::Shared().ReturnFreeMemoryAside(); // the levels' buffers
+    return coming ? CPictureTicket::EState::kComing
+                  : failed ? CPictureTicket::EState::kFailed : CPictureTicket::EState::kMade;
+}
+
+gpu::Result CPictureMaker::Remake(CTexture& texture, const std::string& path) {
+    const std::string target = path.empty() ? texture.GetPath() : path;
+    for (size_t i = 0; i < staging_.size(); ++i) {
+        Staging& s = staging_[i];
+        if (s.texture.Get() != &texture || s.path != target)
+            continue;
+        if (!Ready(s)) {
+            if (!gpu::Failed(texture.Redefer(target))) {
+                // Shown soon: no longer only ahead.
+                if (!s.now && !s.work->claimed.load()) {
+                    s.now = true;
+                    Submit(s);
+                }
+                return gpu::kOk;
+            }
+            DropStaging(i);
+            break;
+        }
+        // Levels that could not be made leave the telling of why to the load.
+        if (s.work->levels && !gpu::Failed(texture.Redefer(target))) {
+            MakeFromStaging(i);
+            return texture.HasTexture() ? gpu::kOk : gpu::kErrInvalidCall;
+        }
+        DropStaging(i);
+        break;
+    }
+    // Nothing staged for that picture: this thread checks its headers only,
+    // and the texture waits for its levels as one asked for now (on a pool of
+    // one thread they are made at once).
+    const auto owner = registry_ == nullptr
+                           ? std::vector<CSharedPtr<CTexture>>::const_iterator()
+                           : std::find_if(registry_->begin(), registry_->end(),
+                                          [&](const CSharedPtr<CTexture>& t) {
+                                              return t.Get() == &texture;
+                                          });
+    gpu::Device* device = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(gate_->mutex);
+        device = gate_->device;
+    }
+    if (registry_ == nullptr || owner == registry_->end() || texture.GetPath().empty())
+        return path.empty() ? texture.Recreate(device) : texture.RecreateFrom(device, path);
+    if (const gpu::Result r = texture.DeferFrom(path); gpu::Failed(r))
+        return r;
+    MakeWhenBound(*owner);
+    return texture.HasTexture() || texture.Deferred() ? gpu::kOk : gpu::kErrInvalidCall;
+}
+
+void CPictureMaker::MakeWhenBound(const CSharedPtr<CTexture>& texture) {
+    Stage(texture, texture->Order(), true);
+    const auto s = FindStaging(*texture, texture->GetPath());
+    if (s != staging_.end() && Ready(*s))
+        MakeFromStaging(static_cast<size_t>(s - staging_.begin()));
+}
+
+void CPictureMaker::DropStaging(size_t index) {
+    // Not waited for: on a busy pool its levels may not even be begun.
+    dropped_.push_back(std::move(staging_[index]));
+    staging_.erase(staging_.begin() + static_cast<std::ptrdiff_t>(index));
+    ReleaseDropped();
+}
+
+void CPictureMaker::ReleaseDropped() {
+    std::erase_if(dropped_, [](Staging& s) {
+        if (!Ready(s))
+            return false;
+        if (s.work->levels)
+            s.work->levels->Release();
+        s.work->levels = nullptr;
+        return true;
+    });
+}
+
+void CPictureMaker::MakeFromStaging(size_t index) {
+    Staging s = std::move(staging_[index]);
+    staging_.erase(staging_.begin() + static_cast<std::ptrdiff_t>(index));
+    gpu::Texture* levels = s.work->levels;
+    s.work->levels = nullptr;
+    CTexture& t = *s.texture;
+    if (t.Deferred()) {
+        gpu::Device* device = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(gate_->mutex);
+            device = gate_->device;
+        }
+        // Levels of another picture than the texture now wants are of no use.
+        if (levels && t.GetPath() == s.path && !gpu::Failed(t.MakeFromStaging(device, levels))) {
+            if (s.work->surveyed && clipper_)
+                clipper_->Adopt(t, std::move(s.work->opacity));
+        } else {
+            MakeNow(t); // on this thread, to tell why
+        }
+    }
+    if (levels)
+        levels->Release();
+}
+
+void CPictureMaker::MakeStaged(double milliseconds) {
+    if (!dropped_.empty())
+        ReleaseDropped();
+    if (staging_.empty())
+        return; // most frames: nothing is on its way
+    // Levels staged for a remake wait for it: the texture may be on show.
+    const auto forMaking = [](const Staging& s) {
+        return s.texture->Deferred() && s.texture->GetPath() == s.path;
+    };
+    std::chrono::steady_clock::time_point start;
+    bool making = false;
+    for (size_t i = 0; i < staging_.size();) {
+        const Staging& s = staging_[i];
+        if (!forMaking(s) || !Ready(s)) {
+            ++i;
+            continue;
+        }
+        if (!making)
+            start = std::chrono::steady_clock::now();
+        making = true;
+        MakeFromStaging(i);
+        if (std::none_of(staging_.begin(), staging_.end(), forMaking))
+            os::WorkerPool::Shared().ReturnFreeMemoryAside(); // the levels' buffers
+        const std::chrono::duration<double, std::milli> spent =
+            std::chrono::steady_clock::now() - start;
+        if (spent.count() >= milliseconds)
+            return;
+    }
+}
+
+void CPictureMaker::MakeNow(CTexture& texture) {
+    if (!texture.Deferred())
+        return;
+    const auto s = FindStaging(texture, texture.GetPath());
+    if (s != staging_.end()) {
+        // Not begun: made here rather than waited for behind other work.
+        const std::shared_ptr<Work> work = s->work;
+        MakeLevels(work, gate_, s->order);
+        {
+            std::unique_lock<std::mutex> lock(work->mutex);
+            work->made.wait(lock, [&] { return work->done.load(std::memory_order_acquire); });
+        }
+        MakeFromStaging(static_cast<size_t>(FindStaging(texture, texture.GetPath()) -
+                                            staging_.begin()));
+        return;
+    }
+    gpu::Device* device = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(gate_->mutex);
+        device = gate_->device;
+    }
+    const std::string name = texture.GetName(); // a failed load clears it
+    if (gpu::Failed(texture.MakeDeferred(device))) {
+        LogObject("Unable to load texture");
+        LogObject(name + "\n");
+        LogPictureFailure();
+    }
+}
+
+void CPictureMaker::MakeNow(const std::vector<CSharedPtr<CTexture>>& textures) {
+    const CPictureTicket ticket = Request(textures);
+    for (const CSharedPtr<CTexture>& t : ticket.Textures())
+        MakeNow(*t);
+    if (!ticket.Empty())
+        os::WorkerPool::ReturnFreeMemory();
+}

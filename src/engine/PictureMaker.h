@@ -1,0 +1,149 @@
+#pragma once
+// Where the game's pictures are made once the start has checked them. A
+// texture the loading only checked (CTexture::Defer) takes no memory until a
+// screen asks for it: its levels are made on the worker pool and copied into
+// the device on the main thread, which never waits for the pool.
+//
+// Two kinds of asking:
+// - Ahead (StageAhead, StageRemake): a screen may soon want the picture. The
+//   levels are made in the pool's lowest lane, beside the game's own work,
+//   and held back while a screen fades (HoldAhead).
+// - Now (Request, Remake, a draw binding a texture not made yet): a screen,
+//   a level or a backdrop waits for it. The levels are made ahead of every
+//   other job, at the game's own priority; a picture already staged ahead is
+//   taken over by that lane when it has not begun. Request answers with a
+//   ticket of its own (CPictureTicket), made, failed or still coming.
+//
+// Nothing here waits for a worker: levels given up before they came are let
+// go as they come, and at the end the work under way is abandoned, however
+// long its read takes.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/DrawClipper.h"
+#include "engine/PictureTicket.h"
+#include "engine/SharedPtr.h"
+#include "engine/Texture.h"
+#include "platform/gpu/Gpu.h"
+
+class CPictureMaker {
+public:
+    CPictureMaker();
+    // Abandons the work under way: its levels are released by the worker that
+    // makes them, whenever that is.
+    ~CPictureMaker();
+    CPictureMaker(const CPictureMaker&) = delete;
+    CPictureMaker& operator=(const CPictureMaker&) = delete;
+
+    // The device the levels are made ready for (gpu::Device::PrepareStaging)
+    // and the textures made into; with a clipper, what it needs of each
+    // picture is surveyed beside its levels and handed to it with the texture.
+    // `registry`: the device's textures, the only ones Remake re-points.
+    void Attach(gpu::Device* device, CDrawClipper* clipper,
+                const std::vector<CSharedPtr<CTexture>>* registry);
+    // On: what the clipper needs of each picture is surveyed beside its levels.
+    void Survey(bool on);
+
+    // ---- Asking ahead ----
+    // Starts making the levels of those of the textures still deferred, so
+    // that making them later is only a copy into the device.
+    void StageAhead(const std::vector<CSharedPtr<CTexture>>& textures);
+    // Starts making the picture a texture's owner will soon make it from
+    // again (Remake): its own (`path` empty) or another. The texture is not
+    // touched: it may be on show until then.
+    void StageRemake(const CSharedPtr<CTexture>& texture, const std::string& path = std::string());
+    // Held, what is asked ahead waits, and is staged when it is let go (each
+    // texture in the order first asked, with its last ask): a screen's fade
+    // takes every core there is for its frames.
+    void HoldAhead(bool held);
+
+    // ---- Asking now ----
+    // The textures a screen, a level or a backdrop about to show waits for:
+    // those still deferred are made ahead of all other work, and the ticket
+    // tells when they are there (made by its Poll, or by MakeStaged).
+    CPictureTicket Request(const std::vector<CSharedPtr<CTexture>>& textures);
+    // Makes the texture again from its own picture (`path` empty) or from
+    // another, from the levels StageRemake made when they are there, so that
+    // it costs this thread only a copy. Levels still on their way are not
+    // waited for, and a picture not staged is not decoded here: its headers
+    // are checked (CTexture::DeferFrom; a picture that will not load by them
+    // fails at once), it is made ahead of other work, and the texture turns
+    // deferred until its levels come (its first draw, MakeStaged or a ticket
+    // that holds it makes it then).
+    gpu::Result Remake(CTexture& texture, const std::string& path = std::string());
+    // A deferred texture bound for a draw: made at once from its levels when
+    // they are there, else asked for now; it draws nothing until made.
+    void MakeWhenBound(const CSharedPtr<CTexture>& texture);
+
+    // ---- Each frame ----
+    // Makes the deferred textures whose levels are ready, for up to about
+    // `milliseconds` of this thread's time (at least one when any is ready),
+    // so that pictures staged ahead take their memory a few at a time.
+    void MakeStaged(double milliseconds);
+
+    // Whether the levels of a picture asked for now are still being made.
+    bool Coming() const;
+    // Whether levels of the texture from the picture `path` are being made,
+    // or are made and not taken yet.
+    bool IsStaging(const CTexture& texture, const std::string& path) const;
+    // Makes a deferred texture on this thread: from its levels when they are
+    // there, else by decoding it here. For what has no frames to wait in (a
+    // texture made before the window shows); a failure is logged with the
+    // picture's reason.
+    void MakeNow(CTexture& texture);
+    // Those of the textures still deferred, their levels made side by side
+    // on the worker pool, this thread making its share.
+    void MakeNow(const std::vector<CSharedPtr<CTexture>>& textures);
+
+private:
+    friend class CPictureTicket;
+    struct Work;
+    struct Gate;
+    struct Staging {
+        CSharedPtr<CTexture> texture;
+        std::string path; // the picture the levels are made of
+        std::shared_ptr<Work> work;
+        CTexture::StageOrder order;
+        bool now = false; // in the lane ahead of all other work
+    };
+    // Starts making the levels of `order` for the texture (once for a
+    // texture and picture); `now` puts them ahead of all other work, taking
+    // over a staging ahead that has not begun.
+    void Stage(const CSharedPtr<CTexture>& texture, const CTexture::StageOrder& order, bool now);
+    void Submit(Staging& s);
+    // Makes the levels unless someone began them already; they go to whoever
+    // still wants them, or are let go.
+    static void MakeLevels(const std::shared_ptr<Work>& work, const std::shared_ptr<Gate>& gate,
+                           const CTexture::StageOrder& order);
+    std::vector<Staging>::iterator FindStaging(const CTexture& texture, const std::string& path);
+    static bool Ready(const Staging& s);
+    // Keeps the ask for the texture while held; false when not held.
+    bool HoldAsk(const CSharedPtr<CTexture>& texture, const std::string& path, bool remake);
+    // Makes the texture of a ready staging from its levels (or on this thread,
+    // to tell why, when they could not be made), then drops it.
+    void MakeFromStaging(size_t index);
+    // Drops the staging, its levels unused: released once made, never
+    // waited for.
+    void DropStaging(size_t index);
+    void ReleaseDropped();
+    // What a ticket's Poll does: makes the request's textures whose levels
+    // are there, asks again for those no longer on their way.
+    CPictureTicket::EState Poll(const std::vector<CSharedPtr<CTexture>>& textures);
+
+    std::shared_ptr<Gate> gate_;
+    CDrawClipper* clipper_ = nullptr;
+    const std::vector<CSharedPtr<CTexture>>* registry_ = nullptr;
+    std::vector<Staging> staging_;
+    std::vector<Staging> dropped_;
+    struct HeldAsk {
+        CSharedPtr<CTexture> texture;
+        std::string path;
+        bool remake = false;
+    };
+    bool aheadHeld_ = false;
+    std::vector<HeldAsk> heldAhead_;
+    // The tickets handed out, told when the maker goes.
+    std::vector<std::weak_ptr<CPictureTicket::Request>> tickets_;
+};

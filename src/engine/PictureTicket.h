@@ -1,0 +1,48 @@
+#pragma once
+// What one request for pictures gets back: the pictures a screen, a level or a
+// backdrop waits for, and whether they are made, failed or still coming. Each
+// request answers for its own pictures only: a form whose pictures are made
+// opens while another's are still on their way.
+//
+// The pictures are made on the worker pool ahead of other work, and copied
+// into the device by Poll on the thread that polls, never waited for there.
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "engine/SharedPtr.h"
+
+class CTexture;
+class CPictureMaker;
+
+class CPictureTicket {
+public:
+    enum class EState {
+        kMade,   // every picture made (an empty request too)
+        kFailed, // none still coming, and at least one could not be made
+        kComing, // at least one still on its way
+    };
+
+    // An empty ticket: nothing asked, made.
+    CPictureTicket() = default;
+
+    // Makes those of its pictures whose levels are there, asks again for any
+    // no longer on its way (a picture given up since), and tells where the
+    // request stands. A ticket whose maker is gone is made or failed by what
+    // its textures hold.
+    EState Poll();
+    // Whether Poll would leave nothing to wait for (made or failed).
+    bool Done() { return Poll() != EState::kComing; }
+    // How long since the request was made.
+    std::chrono::steady_clock::duration Waited() const;
+    // Whether anything was asked.
+    bool Empty() const;
+    // The textures asked for.
+    std::vector<CSharedPtr<CTexture>> Textures() const;
+
+private:
+    friend class CPictureMaker;
+    struct Request;
+    explicit CPictureTicket(std::shared_ptr<Request> request) : request_(std::move(request)) {}
+    std::shared_ptr<Request> request_;
+};
