@@ -175,16 +175,22 @@ void CPictureMaker::Stage(const CSharedPtr<CTexture>& texture, const CTexture::S
                           bool now) {
     const auto found = FindStaging(*texture, order.path);
     if (found != staging_.end()) {
-        // Asked ahead and not begun: the lane ahead of all other work takes
-        // it over (whichever job begins first makes it).
-        if (now && !found->now && !found->work->claimed.load()) {
-            found->now = true;
-            Submit(*found);
-        }
+        if (now)
+            Promote(*found);
         return;
     }
     staging_.push_back({texture, order.path, std::make_shared<Work>(), order, now});
     Submit(staging_.back());
+}
+
+void CPictureMaker::Promote(Staging& s) {
+    if (s.now)
+        return;
+    s.now = true;
+    // Asked ahead and not begun: the lane ahead of all other work takes it
+    // over (whichever job begins first makes it).
+    if (!s.work->claimed.load())
+        Submit(s);
 }
 
 void CPictureMaker::StageAhead(const std::vector<CSharedPtr<CTexture>>& textures) {
@@ -295,11 +301,7 @@ gpu::Result CPictureMaker::Remake(CTexture& texture, const std::string& path) {
             continue;
         if (!Ready(s)) {
             if (!gpu::Failed(texture.Redefer(target))) {
-                // Shown soon: no longer only ahead.
-                if (!s.now && !s.work->claimed.load()) {
-                    s.now = true;
-                    Submit(s);
-                }
+                Promote(s); // shown soon: no longer only ahead
                 return gpu::kOk;
             }
             DropStaging(i);

@@ -113,6 +113,8 @@ private:
     // over a staging ahead that has not begun.
     void Stage(const CSharedPtr<CTexture>& texture, const CTexture::StageOrder& order, bool now);
     void Submit(Staging& s);
+    // Something waits for the staging's picture now.
+    void Promote(Staging& s);
     // Makes the levels unless someone began them already; they go to whoever
     // still wants them, or are let go.
     static void MakeLevels(const std::shared_ptr<Work>& work, const std::shared_ptr<Gate>& gate,

@@ -474,6 +474,20 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
         EXPECT_EQ(PixelAt(*shown, 4, 4), 0xFF4D4D4Du);
     }
 
+    // A device that goes while pictures are on their way (a read that never
+    // returns, a pool held busy) does not wait for them: the game's end comes
+    // at once, and their worker lets the levels go whenever it makes them.
+    if (os::WorkerPool::Shared().Count() > 1) {
+        testsupport::PoolHeld held(std::chrono::minutes(1));
+        CSharedPtr<CTexture> coming = device_->DeferTexture(
+            dir_.Path("Rgba.png"), "Coming", 1, 0, gpu::Pool::Managed, gpu::Fmt::A8R8G8B8, false);
+        CPictureTicket ticket = device_->Pictures().Request({coming});
+        device_->Pictures().StageRemake(coming, dir_.Path("Rgb.png"));
+        ASSERT_TRUE(MakeSoftDevice()) << "no video driver";
+        EXPECT_TRUE(held.Held()) << "the device's end waited for the pictures on their way";
+        EXPECT_EQ(ticket.Poll(), CPictureTicket::EState::kComing);
+    }
+
     // Released before its first draw, a texture waits for Recreate.
     CSharedPtr<CTexture> kept =
         device_->DeferTexture(dir_.Path("Rgb.png"), "Kept", 1, 0, gpu::Pool::Managed, 0, false);
