@@ -229,9 +229,9 @@ int AppMain(const AppOptions& options) {
             os::ShowMessageBox("Error!", text);
         }
         // Shut-down: the pictures queued on the worker pool for screens that
-        // will not open now are dropped, so that the game's end waits only
-        // for those under way; the desktop gamma first, then the game with
-        // everything it owns.
+        // will not open now are dropped, so that nothing waits for them (the
+        // pool's end, in main, gives those under way only a short while);
+        // the desktop gamma first, then the game with everything it owns.
         os::WorkerPool::Shared().DropQueued();
         game->RestoreGamma();
     }

@@ -168,7 +168,7 @@ void CPictureMaker::Submit(Staging& s) {
     if (s.now)
         pool.SubmitFirst(std::move(job));
     else
-        pool.SubmitFirst(std::move(job));
+        pool.SubmitAhead(std::move(job));
 }
 
 void CPictureMaker::Stage(const CSharedPtr<CTexture>& texture, const CTexture::StageOrder& order,

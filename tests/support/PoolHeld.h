@@ -22,8 +22,10 @@ namespace testsupport {
 class PoolHeld {
 public:
     explicit PoolHeld(std::chrono::milliseconds most) {
+        // Those at the game's priority take the first half; the niced ones,
+        // free while all of those are busy, the rest.
         os::WorkerPool& pool = os::WorkerPool::Shared();
-        const size_t workers = pool.Count() - 1;
+        const size_t workers = 2 * (pool.Count() - 1);
         for (size_t w = 0; w < workers; ++w)
             workers_.push_back(pool.Submit([hold = hold_, most] {
                 std::unique_lock<std::mutex> lock(hold->mutex);
@@ -71,20 +73,27 @@ private:
 };
 
 // Returns once every job given to the worker pool before it has ended: each
-// of the pool's threads takes one of ours only after those queued before.
+// of the pool's threads takes one of ours only after those queued before. The
+// work waited for first, which every thread takes (the niced ones while the
+// others are busy); then the work staged ahead, which only the niced threads
+// take, after the work waited for.
 inline void WaitForThePool() {
     os::WorkerPool& pool = os::WorkerPool::Shared();
-    const uint32_t threads = pool.Count() - 1;
-    std::atomic<uint32_t> started{0};
-    std::vector<std::future<void>> ours;
-    for (uint32_t i = 0; i < threads; ++i)
-        ours.push_back(pool.Submit([&] {
+    const uint32_t niced = pool.Count() - 1;
+    for (const bool ahead : {false, true}) {
+        const uint32_t threads = ahead ? niced : 2 * niced;
+        std::atomic<uint32_t> started{0};
+        const auto ours = [&] {
             ++started;
             while (started.load() < threads)
                 std::this_thread::yield();
-        }));
-    for (std::future<void>& f : ours)
-        f.wait();
+        };
+        std::vector<std::future<void>> jobs;
+        for (uint32_t i = 0; i < threads; ++i)
+            jobs.push_back(ahead ? pool.SubmitAhead(ours) : pool.Submit(ours));
+        for (std::future<void>& f : jobs)
+            f.wait();
+    }
 }
 
 } // namespace testsupport

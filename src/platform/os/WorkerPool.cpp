@@ -6,13 +6,49 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
 #include <malloc.h>
-#include <memory>
+#include <mutex>
 
 #include "platform/os/Cores.h"
 
 namespace os {
+
+// What the pool shares with its threads, each of which holds it as well: a
+// thread left inside a job by Close finds it whole when the job returns.
+struct WorkerPool::Lanes {
+    using Jobs = std::deque<std::function<void()>>;
+
+    std::mutex mutex;
+    std::condition_variable gameWake;  // the threads at the caller's priority
+    std::condition_variable nicedWake; // the niced ones
+    std::condition_variable left;      // a thread has ended
+    Jobs first, waited, ahead;         // taken in this order
+    uint32_t gameThreads = 0;          // set before any thread starts
+    // The threads at the caller's priority not inside a job: the work waited
+    // for that these leave queued is for a niced thread.
+    uint32_t gameIdle = 0;
+    std::vector<bool> ended; // by thread, in the order of threads_
+    bool closed = false;
+    bool trimQueued = false;
+
+    Jobs& Of(Lane lane) {
+        return lane == Lane::First ? first : lane == Lane::Waited ? waited : ahead;
+    }
+    bool Spare() const { return first.size() + waited.size() > gameIdle; }
+    Jobs* Next(bool niced) {
+        if (!niced || Spare()) {
+            if (!first.empty())
+                return &first;
+            if (!waited.empty())
+                return &waited;
+        }
+        return niced && !ahead.empty() ? &ahead : nullptr;
+    }
+};
+
 namespace {
 
 // Blocks from this size up (a picture of 512 x 512 and more) are the system's
@@ -48,21 +84,16 @@ struct Spread {
 
 } // namespace
 
-WorkerPool::WorkerPool(uint32_t threads) {
+WorkerPool::WorkerPool(uint32_t threads) : lanes_(std::make_shared<Lanes>()) {
     const uint32_t n = std::min(threads ? threads : DefaultCount(), kMaxThreads);
-    for (uint32_t t = 1; t < n; ++t)
-        threads_.emplace_back([this] { Work(); });
+    lanes_->gameThreads = lanes_->gameIdle = n - 1;
+    lanes_->ended.assign(2 * (n - 1), false);
+    for (uint32_t t = 0; t < 2 * (n - 1); ++t)
+        threads_.emplace_back([lanes = lanes_, t, niced = t >= n - 1] { Work(*lanes, t, niced); });
 }
 
 WorkerPool::~WorkerPool() {
-    DropQueued();
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stop_ = true;
-    }
-    wake_.notify_all();
-    for (std::thread& t : threads_)
-        t.join();
+    Close();
 }
 
 uint32_t WorkerPool::DefaultCount() {
@@ -87,109 +118,173 @@ WorkerPool& WorkerPool::Shared() {
     return pool;
 }
 
+uint32_t WorkerPool::Count() const {
+    std::lock_guard<std::mutex> lock(lanes_->mutex);
+    return lanes_->closed ? 1 : lanes_->gameThreads + 1;
+}
+
 void WorkerPool::ReturnFreeMemory() {
     malloc_trim(0);
 }
 
 void WorkerPool::ReturnFreeMemoryAside() {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (trimQueued_)
+        std::lock_guard<std::mutex> lock(lanes_->mutex);
+        if (lanes_->trimQueued)
             return;
-        trimQueued_ = true;
+        lanes_->trimQueued = true;
     }
-    Submit([this] {
+    SubmitAhead([lanes = lanes_] {
         {
-            std::lock_guard<std::mutex> lock(mutex_);
-            trimQueued_ = false;
+            std::lock_guard<std::mutex> lock(lanes->mutex);
+            lanes->trimQueued = false;
         }
         ReturnFreeMemory();
     });
 }
 
-void WorkerPool::Work() {
-    // The workers make pictures ahead of the screens and decode sounds while
-    // the main thread draws: where they share a core, a frame comes first.
-    // Niced, not idle: they still get their share beside busy programs.
-    errno = 0;
-    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
-    if (errno == 0)
-        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), std::min(nice + kNiceAbove, 19));
-    for (;;) {
-        std::function<void()> job;
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock,
-                       [this] { return stop_ || !jobs_.empty() || !firstJobs_.empty(); });
-            std::deque<std::function<void()>>& from = firstJobs_.empty() ? jobs_ : firstJobs_;
-            if (from.empty())
-                return;
-            job = std::move(from.front());
-            from.pop_front();
-        }
-        job();
+void WorkerPool::Work(Lanes& lanes, size_t index, bool niced) {
+    // The niced threads make the pictures staged ahead for screens not yet
+    // asked for: a frame, a picture a screen waits for and busy programs
+    // come first on a core they share. Niced, not idle: they still get their
+    // share beside busy programs. The others keep the priority of the thread
+    // that made the pool: a loading whose pictures were made niced on two
+    // cores shared with busy programs took 47 s.
+    if (niced) {
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+        if (errno == 0)
+            setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), std::min(nice + kNiceAbove, 19));
     }
+    std::condition_variable& wake = niced ? lanes.nicedWake : lanes.gameWake;
+    std::unique_lock<std::mutex> lock(lanes.mutex);
+    for (;;) {
+        Lanes::Jobs* from = nullptr;
+        wake.wait(lock, [&] { return lanes.closed || (from = lanes.Next(niced)) != nullptr; });
+        if (lanes.closed)
+            break;
+        std::function<void()> job = std::move(from->front());
+        from->pop_front();
+        if (!niced)
+            --lanes.gameIdle;
+        lock.unlock();
+        job();
+        job = nullptr; // what it holds goes outside the lock too
+        lock.lock();
+        if (!niced)
+            ++lanes.gameIdle;
+    }
+    lanes.ended[index] = true;
+    lanes.left.notify_all();
+}
+
+bool WorkerPool::Queue(Lane lane, const std::function<void()>& job, size_t copies) {
+    bool spare = false;
+    {
+        std::lock_guard<std::mutex> lock(lanes_->mutex);
+        if (lanes_->closed || lanes_->gameThreads == 0)
+            return false;
+        Lanes::Jobs& to = lanes_->Of(lane);
+        to.insert(to.end(), copies, job);
+        spare = lanes_->Spare();
+    }
+    if (lane == Lane::Ahead) {
+        lanes_->nicedWake.notify_one();
+        return true;
+    }
+    if (copies == 1)
+        lanes_->gameWake.notify_one();
+    else
+        lanes_->gameWake.notify_all();
+    if (spare)
+        lanes_->nicedWake.notify_all();
+    return true;
 }
 
 void WorkerPool::ParallelFor(size_t count, const std::function<void(size_t)>& fn) {
     if (count == 0)
         return;
-    if (threads_.empty() || count == 1) {
+    const size_t helpers = std::min<size_t>(lanes_->gameThreads, count - 1);
+    auto spread = std::make_shared<Spread>();
+    spread->count = count;
+    spread->fn = &fn;
+    const std::function<void()> help = [spread] { spread->Run(); };
+    if (helpers == 0 || !Queue(Lane::Waited, help, helpers)) {
         for (size_t i = 0; i < count; ++i)
             fn(i);
         return;
     }
-    auto spread = std::make_shared<Spread>();
-    spread->count = count;
-    spread->fn = &fn;
-    const size_t helpers = std::min(threads_.size(), count - 1);
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (size_t h = 0; h < helpers; ++h)
-            jobs_.emplace_back([spread] { spread->Run(); });
-    }
-    if (helpers == 1)
-        wake_.notify_one();
-    else
-        wake_.notify_all();
     spread->Run();
     std::unique_lock<std::mutex> lock(spread->mutex);
     spread->finished.wait(lock, [&] { return spread->done == count; });
 }
 
 void WorkerPool::DropQueued() {
-    std::deque<std::function<void()>> dropped, droppedFirst;
+    Lanes::Jobs dropped[3];
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        dropped.swap(jobs_);
-        droppedFirst.swap(firstJobs_);
+        std::lock_guard<std::mutex> lock(lanes_->mutex);
+        dropped[0].swap(lanes_->first);
+        dropped[1].swap(lanes_->waited);
+        dropped[2].swap(lanes_->ahead);
+        lanes_->trimQueued = false; // a trim under way has cleared it already
     }
     // Destroyed outside the lock: a dropped task readies its future, whose
     // waiter may at once hand the pool new work.
-    droppedFirst.clear();
-    dropped.clear();
+    for (Lanes::Jobs& queue : dropped)
+        queue.clear();
+}
+
+bool WorkerPool::Close() {
+    if (threads_.empty())
+        return true;
+    const auto until = std::chrono::steady_clock::now() + kEndWait;
+    {
+        std::lock_guard<std::mutex> lock(lanes_->mutex);
+        lanes_->closed = true; // nothing is queued from now on, nothing taken
+    }
+    lanes_->gameWake.notify_all();
+    lanes_->nicedWake.notify_all();
+    DropQueued();
+    std::vector<bool> ended;
+    {
+        std::unique_lock<std::mutex> lock(lanes_->mutex);
+        lanes_->left.wait_until(lock, until, [&] {
+            return std::find(lanes_->ended.begin(), lanes_->ended.end(), false) ==
+                   lanes_->ended.end();
+        });
+        ended = lanes_->ended;
+    }
+    bool whole = true;
+    for (size_t t = 0; t < threads_.size(); ++t) {
+        if (ended[t]) {
+            threads_[t].join();
+        } else {
+            threads_[t].detach(); // it holds lanes_ until its job returns
+            whole = false;
+        }
+    }
+    threads_.clear();
+    return whole;
 }
 
 std::future<void> WorkerPool::Submit(std::function<void()> fn) {
-    return Hand(std::move(fn), false);
+    return Hand(std::move(fn), Lane::Waited);
 }
 
 std::future<void> WorkerPool::SubmitFirst(std::function<void()> fn) {
-    return Hand(std::move(fn), true);
+    return Hand(std::move(fn), Lane::First);
 }
 
-std::future<void> WorkerPool::Hand(std::function<void()> fn, bool first) {
+std::future<void> WorkerPool::SubmitAhead(std::function<void()> fn) {
+    return Hand(std::move(fn), Lane::Ahead);
+}
+
+std::future<void> WorkerPool::Hand(std::function<void()> fn, Lane lane) {
     auto task = std::make_shared<std::packaged_task<void()>>(std::move(fn));
     std::future<void> ready = task->get_future();
-    if (threads_.empty()) {
+    if (!Queue(
+            lane, [task] { (*task)(); }, 1))
         (*task)();
-        return ready;
-    }
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        (first ? firstJobs_ : jobs_).emplace_back([task] { (*task)(); });
-    }
-    wake_.notify_one();
     return ready;
 }
 

@@ -1,16 +1,17 @@
 #pragma once
-// A few threads that take work off the main thread: the pictures of a loading
-// step decoded side by side while the main thread makes their textures, and
-// the sounds the first start decodes into the cache. The pool counts the calling thread as one of its threads: a pool of
+// A few threads that take work off the main thread: the pictures a screen
+// waits for, those of a loading step decoded side by side while the main
+// thread makes their textures, and the sounds the first start decodes into
+// the cache; and, below them, the pictures staged ahead for screens not yet
+// asked for. The pool counts the calling thread as one of its threads: a pool of
 // one runs everything at once on the caller, as a single-threaded game would.
 // Work handed to it must not throw.
-#include <condition_variable>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <future>
-#include <mutex>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -19,9 +20,11 @@ namespace os {
 class WorkerPool {
 public:
     // `threads` in all, the caller's one of them; 0 takes DefaultCount().
+    // Beside the caller, threads - 1 run at its own priority and as many
+    // again run niced (kNiceAbove): a thread cannot take back the priority
+    // it gave up, so the work a player waits for has threads of its own.
     explicit WorkerPool(uint32_t threads = 0);
-    // Drops the work not yet begun (DropQueued), lets the jobs under way
-    // finish, then the threads end.
+    // Close().
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
@@ -32,7 +35,14 @@ public:
     // The game's own pool, made at first use with DefaultCount() threads.
     static WorkerPool& Shared();
 
-    uint32_t Count() const { return static_cast<uint32_t>(threads_.size()) + 1; }
+    // The threads made for the work a player waits for, the caller's one of
+    // them, as asked for (1 once closed).
+    uint32_t Count() const;
+
+    // The work a player waits for (ParallelFor, Submit, SubmitFirst) is taken
+    // by the threads at the caller's priority, and by a niced one only while
+    // every one of those is busy; the work staged ahead (SubmitAhead) only by
+    // the niced threads, after all the rest.
 
     // fn(0) ... fn(count - 1), each once, on the workers and the caller;
     // returns when every one has returned. The caller works too, so a call
@@ -41,43 +51,61 @@ public:
     // fn on a worker; on a pool of one it runs before Submit returns. The
     // future is ready once fn has returned.
     std::future<void> Submit(std::function<void()> fn);
+    // As Submit, but taken before every job handed over by Submit or
+    // ParallelFor and not yet begun: the pictures a screen waits for, its
+    // frames going on meanwhile, come before all other work.
+    std::future<void> SubmitFirst(std::function<void()> fn);
+    // As Submit, for work nobody waits for yet (the pictures staged for a
+    // screen a hint says may come): run niced, and taken only once no other
+    // work is queued, so that it never holds up a frame or a picture a
+    // screen waits for, on a core shared with busy programs least of all.
+    std::future<void> SubmitAhead(std::function<void()> fn);
     // Forgets the work handed over that no thread has begun: at the game's
     // end, pictures queued for screens that will not open must not hold up
-    // the quit. A dropped Submit's future is ready at once, holding
+    // the quit. A dropped job's future is ready at once, holding
     // std::future_error (broken_promise) for a get(); a ParallelFor's caller
-    // does the items its dropped helpers would have.
+    // does the items its dropped helpers would have. Waits for nothing.
     void DropQueued();
-    // As Submit, but taken before every job handed over by Submit or
-    // ParallelFor and not yet begun: the pictures a screen waits for are made
-    // before the sounds and pictures the start decodes ahead.
-    std::future<void> SubmitFirst(std::function<void()> fn);
+    // Drops the work not yet begun (DropQueued), gives the jobs under way
+    // kEndWait in all to return, and ends the threads. A thread still inside
+    // a job then is left to it, detached, and what it shares with the pool
+    // stays alive for it (freed, if ever, when the last such job returns): a
+    // picture read from a mount that never answers must not keep the game
+    // from ending. False when a thread was left so; the process should then
+    // end without running its static destructors, under which the job may
+    // yet wake. Work handed over afterwards runs on the caller, as on a pool
+    // of one; a second call finds nothing left to end.
+    bool Close();
+    static constexpr std::chrono::milliseconds kEndWait{250};
 
     // Gives the heap's free pages back to the system, those of the workers'
     // own heaps too: after a batch of work whose blocks were freed on
     // another thread than the one that took them.
     static void ReturnFreeMemory();
-    // As ReturnFreeMemory, on a worker after the work queued before it (at
-    // once on a pool of one), once however often it is asked for meanwhile:
-    // the frame's thread does not spend the milliseconds the system takes.
+    // As ReturnFreeMemory, on a niced worker after every job queued (at once
+    // on a pool of one), once however often it is asked for meanwhile: the
+    // frame's thread does not spend the milliseconds the system takes.
     void ReturnFreeMemoryAside();
     static constexpr uint32_t kMaxThreads = 16;
     // More threads than this gain little on the start's work, which is a few
     // dozen pictures of very different sizes, and cost memory on a small machine.
     static constexpr uint32_t kDefaultMax = 6;
-    // How much nicer the workers are than the thread that made the pool.
+    // How much nicer the threads taking the work staged ahead are than the
+    // thread that made the pool.
     static constexpr int kNiceAbove = 5;
 
 private:
-    void Work();
-    std::future<void> Hand(std::function<void()> fn, bool first);
+    struct Lanes;
+    enum class Lane { First, Waited, Ahead };
+    static void Work(Lanes& lanes, size_t index, bool niced);
+    std::future<void> Hand(std::function<void()> fn, Lane lane);
+    // Queues `copies` of job in `lane` and wakes the threads that take it;
+    // false on a pool of one or a closed one, whose caller runs it itself.
+    bool Queue(Lane lane, const std::function<void()>& job, size_t copies);
 
-    std::vector<std::thread> threads_;
-    std::mutex mutex_;
-    bool trimQueued_ = false; // under mutex_
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> jobs_;
-    std::deque<std::function<void()>> firstJobs_; // taken before jobs_
-    bool stop_ = false;
+    // Shared with the threads, each of which holds it too.
+    std::shared_ptr<Lanes> lanes_;
+    std::vector<std::thread> threads_; // those at the caller's priority first
 };
 
 } // namespace os

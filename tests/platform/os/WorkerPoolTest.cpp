@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -42,7 +44,9 @@ TEST(WorkerPool, EveryItemRunsOnce) {
 // have started, which only threads working at the same time can satisfy. What
 // each item writes last, in plain memory, the caller reads as the call returns:
 // a return that does not wait for the helpers is a race ThreadSanitizer reports.
-// The workers are nicer than the caller, which a frame's threads then come before.
+// The work a player waits for runs at the caller's priority, beside busy
+// programs as the frame does; only the work staged ahead runs nicer, which a
+// frame and the pictures a screen waits for then come before.
 TEST(WorkerPool, ItemsRunSideBySide) {
     constexpr uint32_t kThreads = 3;
     os::WorkerPool pool(kThreads);
@@ -59,16 +63,26 @@ TEST(WorkerPool, ItemsRunSideBySide) {
     EXPECT_EQ(metAll, std::vector<int>(kThreads, 1));
     const int mine = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
     const int theirs = std::min(mine + os::WorkerPool::kNiceAbove, 19);
-    std::sort(nice.begin(), nice.end());
-    EXPECT_EQ(nice, (std::vector<int>{mine, theirs, theirs}));
+    EXPECT_EQ(nice, std::vector<int>(kThreads, mine));
+    using Hand = std::future<void> (os::WorkerPool::*)(std::function<void()>);
+    for (const auto& [hand, lane, expected] :
+         {std::tuple<Hand, const char*, int>{&os::WorkerPool::Submit, "Submit", mine},
+          {&os::WorkerPool::SubmitFirst, "SubmitFirst", mine},
+          {&os::WorkerPool::SubmitAhead, "SubmitAhead", theirs}}) {
+        os::WorkerPool two(2);
+        int ran = -100;
+        (two.*hand)([&] { ran = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); }).get();
+        EXPECT_EQ(ran, expected) << lane;
+    }
 }
 
 // Submitted work runs on a worker while the caller goes on; on a pool of one
 // it has run when Submit returns; a ParallelFor from inside submitted work,
-// with every worker busy, still ends; the pool's end lets the work under way
-// finish and drops the rest, so that a quit is not held up by pictures queued
-// for screens that will not open, and a waiter on a dropped job is not left
-// hanging.
+// with every worker busy, still ends; the pool's end drops the work not begun,
+// so that a quit is not held up by pictures queued for screens that will not
+// open, and a waiter on a dropped job is not left hanging; it lets the jobs
+// under way finish, but waits only a short while for them: a job that never
+// returns does not keep the game from ending.
 TEST(WorkerPool, SubmittedWorkEnds) {
     {
         os::WorkerPool single(1);
@@ -90,18 +104,23 @@ TEST(WorkerPool, SubmittedWorkEnds) {
         EXPECT_EQ(sum.load(), 4 * 45);
     }
     // Work handed over with SubmitFirst is taken before the work queued
-    // ahead of it: a picture a screen waits for is not made after the
-    // sounds of the start.
+    // ahead of it, and the work staged ahead after everything else: a
+    // picture a screen waits for is not made after those staged on a hint.
+    // The niced thread, free while the other is held, takes the work waited
+    // for too rather than leave it queued.
     {
         os::WorkerPool pool(2);
-        std::promise<void> go;
-        std::shared_future<void> gate = go.get_future().share();
-        std::atomic<bool> holding{false};
-        std::future<void> held = pool.Submit([&] {
-            holding = true;
+        std::promise<void> goGame, goNiced;
+        std::atomic<int> holding{0};
+        std::future<void> heldGame = pool.Submit([&, gate = goGame.get_future().share()] {
+            ++holding;
             gate.wait();
         });
-        while (!holding.load())
+        std::future<void> heldNiced = pool.SubmitAhead([&, gate = goNiced.get_future().share()] {
+            ++holding;
+            gate.wait();
+        });
+        while (holding.load() < 2)
             std::this_thread::yield();
         std::mutex mutex;
         std::string order;
@@ -110,41 +129,71 @@ TEST(WorkerPool, SubmittedWorkEnds) {
             order += c;
         };
         std::vector<std::future<void>> jobs;
+        jobs.push_back(pool.SubmitAhead([&] { mark('x'); }));
         jobs.push_back(pool.Submit([&] { mark('a'); }));
         jobs.push_back(pool.Submit([&] { mark('b'); }));
         jobs.push_back(pool.SubmitFirst([&] { mark('P'); }));
         jobs.push_back(pool.SubmitFirst([&] { mark('Q'); }));
-        go.set_value();
-        held.get();
+        goNiced.set_value();
         for (std::future<void>& job : jobs)
             job.get();
-        EXPECT_EQ(order, "PQab");
+        EXPECT_EQ(order, "PQabx");
+        goGame.set_value();
+        heldGame.get();
+        heldNiced.get();
     }
 
+    // What the tasks touch is the heap's, and never freed while a thread may
+    // still be inside one: a job left to its thread by the pool's end.
+    struct Tally {
+        std::atomic<int> started{0}, finished{0};
+        std::mutex mutex;
+        std::condition_variable never; // never signalled
+    };
+    const auto shared = std::make_shared<Tally>();
     constexpr int kJobs = 60;
-    constexpr auto kJobTime = std::chrono::milliseconds(200);
-    std::atomic<int> started{0}, finished{0};
+    constexpr auto kJobTime = std::chrono::milliseconds(50);
     auto pool = std::make_unique<os::WorkerPool>(3);
+    // A picture read from a mount that never answers.
+    std::future<void> hung = pool->Submit([shared] {
+        std::unique_lock<std::mutex> lock(shared->mutex);
+        shared->started.fetch_add(1);
+        shared->never.wait(lock, [] { return false; });
+    });
+    while (shared->started.load() < 1)
+        std::this_thread::yield();
+    shared->started = 0;
     std::vector<std::future<void>> jobs;
-    // A third in the first lane, as the pictures of a screen about to open.
+    // In every lane, as a screen's pictures, a step's and those staged ahead.
     for (int j = 0; j < kJobs; ++j) {
-        auto job = [&] {
-            started.fetch_add(1);
+        auto job = [shared, kJobTime] {
+            shared->started.fetch_add(1);
             std::this_thread::sleep_for(kJobTime);
-            finished.fetch_add(1);
+            shared->finished.fetch_add(1);
         };
-        jobs.push_back(j % 3 == 0 ? pool->SubmitFirst(job) : pool->Submit(job));
+        jobs.push_back(j % 3 == 0   ? pool->SubmitFirst(job)
+                       : j % 3 == 1 ? pool->Submit(job)
+                                    : pool->SubmitAhead(job));
     }
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (started.load() < 2 && std::chrono::steady_clock::now() < until)
+    while (shared->started.load() < 3 && std::chrono::steady_clock::now() < until)
         std::this_thread::yield();
-    ASSERT_GE(started.load(), 2) << "both workers at work";
-    const auto ending = std::chrono::steady_clock::now();
-    pool.reset();
-    // Done one by one, the queue would take (kJobs / 2) * kJobTime, 6 seconds.
-    EXPECT_LT(std::chrono::steady_clock::now() - ending, std::chrono::seconds(2));
-    EXPECT_EQ(finished.load(), started.load()) << "the jobs under way finished";
-    EXPECT_LT(started.load(), 6) << "the others were never begun";
+    ASSERT_GE(shared->started.load(), 3) << "the other three threads at work";
+    // The game's quit: the queue dropped, then the pool's end, on a thread of
+    // its own so that an end that waits for the hung job fails here.
+    std::promise<void> endedPromise;
+    std::future<void> ended = endedPromise.get_future();
+    std::thread([ending = pool.release(), done = std::move(endedPromise)]() mutable {
+        ending->DropQueued();
+        delete ending;
+        done.set_value();
+    }).detach();
+    ASSERT_EQ(ended.wait_for(std::chrono::seconds(5)), std::future_status::ready)
+        << "the pool's end waited for a job that never returns";
+    EXPECT_EQ(hung.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    const int started = shared->started.load();
+    EXPECT_EQ(shared->finished.load(), started) << "the jobs under way finished";
+    EXPECT_LT(started, 12) << "the others were never begun";
     int dropped = 0;
     for (std::future<void>& job : jobs) {
         ASSERT_EQ(job.wait_for(std::chrono::seconds(0)), std::future_status::ready);
@@ -155,7 +204,7 @@ TEST(WorkerPool, SubmittedWorkEnds) {
             ++dropped;
         }
     }
-    EXPECT_EQ(dropped, kJobs - started.load());
+    EXPECT_EQ(dropped, kJobs - started);
 }
 
 // GLORVANE_LOAD_THREADS sets the pool's size; a value out of range is ignored.
