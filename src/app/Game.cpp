@@ -479,6 +479,10 @@ int32_t CGame::OnChar(uint32_t ch) {
     return GameInput().OnChar(ch);
 }
 
+uint64_t CGame::ScreensShown() const {
+    return Screens.IsNull() ? 0 : Screens->ShownForms();
+}
+
 void CGame::SaveOnExit() {
     GamePlayerData().SaveOnExit();
 }

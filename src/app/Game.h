@@ -119,6 +119,9 @@ public:
     int32_t OnRButtonDown(int32_t px, int32_t py);
     int32_t OnKeyDown(uint32_t vk);
     int32_t OnChar(uint32_t ch);
+    // What the screens show, as CScreensManager::ShownForms tells it (0
+    // before they are made): the main loop judges the player's presses by it.
+    uint64_t ScreensShown() const;
 
     // ---- What the game owns but its parts do not share ----
     std::array<CSharedPtr<CTexture>, 2> SplashPictures;

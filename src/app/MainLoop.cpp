@@ -67,7 +67,13 @@ void CMainLoop::Close() {
     running_ = false;
 }
 
+void CMainLoop::Presented() {
+    witness_.Presented(window_.ReadWaiting(), game_.ScreensShown());
+}
+
 bool CMainLoop::Dispatch(const os::Message& m) {
+    if (!witness_.Admit(m, game_.ScreensShown()))
+        return running_;
     int32_t result = 0;
     switch (m.kind) {
     case os::MessageKind::Close:
@@ -157,11 +163,13 @@ int CMainLoop::Run() {
         const uint32_t ms = clock_.Tick(start);
         if (clock_.Refreshed())
             game_.SetFps(clock_.Fps());
-        game_.Frame(ms);
+        const int32_t drawn = game_.Frame(ms);
         if (game_.GetInitResult() == 0) {
             running_ = false;
             return game_.ClosedWhileLoading() ? 0 : 4;
         }
+        if (drawn >= 0)
+            Presented();
         ++frames_;
         if (limits_.exitAfterFrames > 0 && frames_ >= limits_.exitAfterFrames) {
             Close();

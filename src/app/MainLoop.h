@@ -6,6 +6,8 @@
 // 100 idle passes the loop blocks until a message arrives.
 #include <cstdint>
 
+#include "platform/os/InputWitness.h"
+
 class CGame;
 
 namespace os {
@@ -61,8 +63,15 @@ public:
     // Runs until the window closes (or the frame limit). 0 for a normal end; 4
     // when the game's Init failed (at the end of the splash).
     int Run();
-    // Handles one message; false when the loop must end.
+    // Handles one message; false when the loop must end. A press made before
+    // what the screens now show was on show, and its release, are dropped
+    // (os::InputWitness).
     bool Dispatch(const os::Message& message);
+    // A frame has been presented: what it shows is what the presses made from
+    // now on are aimed at. The window's queue is read here, so that what the
+    // player does while the loop waits out the frame's period counts as made
+    // on this frame.
+    void Presented();
     // One pass while the window is minimised: sound paused, nothing updated, and
     // after kIdlePassesBeforeWait such passes a blocking wait for the next message.
     void MinimisedPass();
@@ -88,6 +97,7 @@ private:
     CGame& game_;
     MainLoopLimits limits_;
     CFrameClock clock_;
+    os::InputWitness witness_;
     bool running_ = true;
     int idlePasses_ = 0;
     int64_t frames_ = 0;

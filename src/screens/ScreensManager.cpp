@@ -145,6 +145,18 @@ bool CScreensManager::BoxShown() const {
     return !FormsManager.IsNull() && FormsManager->BoxShown();
 }
 
+uint64_t CScreensManager::ShownForms() const {
+    static_assert(2 * kFormCount <= 64, "two bits a form");
+    uint64_t shown = 0;
+    for (int32_t f = 0; f < kFormCount; ++f) {
+        const CUxForm* form = Form(static_cast<FormNumber>(f)).Get();
+        if (form == nullptr || !form->Visible || form->PicturesPending)
+            continue;
+        shown |= (form->Active ? 3ull : 1ull) << (2 * f);
+    }
+    return shown;
+}
+
 void CScreensManager::Draw(int passTag, int part) {
     if (!FormsManager.IsNull())
         FormsManager->Draw(passTag, part);

@@ -282,6 +282,10 @@ public:
     int32_t BoundControls(size_t row) const;
     // The form of that number; empty until LoadForms has made it.
     const CSharedPtr<CUxForm>& Form(FormNumber form) const;
+    // What the forms show and which take input, two bits a form (drawn, and
+    // taking input): it changes as a fade starts, a form waiting for its
+    // pictures shows, a fade ends, a modal box takes the input.
+    uint64_t ShownForms() const;
 
     // ---- Loading (ScreensManager.cpp) ----
     // Textures.lst, the forms manager, the 26 forms with their controls, the

@@ -500,6 +500,7 @@ void Window::GetCursorPos(int* x, int* y) const {
 void Window::Translate(const void* sdlEvent) {
     const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
     Message m;
+    m.time = readUpTo_;
     switch (e.type) {
     case SDL_MOUSEMOTION:
         if (e.motion.windowID == windowId_) {
@@ -558,6 +559,7 @@ void Window::Translate(const void* sdlEvent) {
             Message c;
             c.kind = MessageKind::Char;
             c.ch = cp;
+            c.time = readUpTo_;
             GetCursorPos(&c.x, &c.y);
             pending_.push_back(c);
         });
@@ -611,15 +613,32 @@ void Window::Translate(const void* sdlEvent) {
     }
 }
 
-bool Window::PollMessage(Message* out) {
+bool Window::ReadEvent() {
+    // Read before the poll: what the poll finds empty was empty then.
+    const uint32_t now = SDL_GetTicks();
     SDL_Event e;
-    while (pending_.empty() && SDL_PollEvent(&e))
-        Translate(&e);
+    if (!SDL_PollEvent(&e)) {
+        readUpTo_ = now;
+        return false;
+    }
+    Translate(&e);
+    return true;
+}
+
+bool Window::PollMessage(Message* out) {
+    while (pending_.empty() && ReadEvent()) {
+    }
     if (pending_.empty())
         return false;
     *out = pending_.front();
     pending_.pop_front();
     return true;
+}
+
+uint32_t Window::ReadWaiting() {
+    while (ReadEvent()) {
+    }
+    return readUpTo_;
 }
 
 bool Window::WaitMessage(Message* out, int timeoutMs) {

@@ -62,6 +62,11 @@ struct Message {
     uint32_t key = 0;
     uint32_t ch = 0;
     int x = 0, y = 0; // cursor in back-buffer pixels at the time of the event (see GetCursorPos)
+    // The earliest the player can have made it, on SDL's clock (milliseconds
+    // since SDL started): when the window last found its queue empty before
+    // reading it. SDL's own stamp is when it read the event from the system,
+    // which after a long pass of the main loop is after the pass.
+    uint32_t time = 0;
 };
 
 // Original window style words (only these two are ever set).
@@ -154,6 +159,10 @@ public:
 
     // Fetches one message; false when none is waiting.
     bool PollMessage(Message* out);
+    // Reads every event waiting into the window's own queue without handing
+    // any out, and gives the time it then found none left (on the clock of
+    // Message::time): every message read after it was made after that time.
+    uint32_t ReadWaiting();
     // Blocks until a message arrives (or timeoutMs passes); false on time-out.
     bool WaitMessage(Message* out, int timeoutMs);
 
@@ -187,6 +196,8 @@ private:
     Window() = default;
     // Queues the messages one SDL event stands for (a key can give KeyDown and Char).
     void Translate(const void* sdlEvent);
+    // Translates one waiting SDL event; false, noting when, once none waits.
+    bool ReadEvent();
     void Map(int cx, int cy, int* x, int* y) const;
     void ApplyCursor();
     void ApplyFrame();
@@ -208,6 +219,7 @@ private:
     // Full screen just gave the window back: the next size asked keeps it.
     bool givenBack_ = false;
     std::deque<Message> pending_;
+    uint32_t readUpTo_ = 0;         // when SDL's queue was last found empty
     int cursorX_ = 0, cursorY_ = 0; // client pixels
     bool cursorSeen_ = false;
     bool quitFollowsClose_ = false;

@@ -558,7 +558,10 @@ void FlowHarness::Frames(int n) {
             game_->GameFlow().ModeTime() > kCardRead)
             Click(0.0f, 0.0f);
         // The main loop reads every waiting message before its next frame.
-        Pump();
+        if (!LongPass) {
+            EndLongPass();
+            Pump();
+        }
         // A level's awards hold the game until their screen is closed.
         if (CloseAwards && game_->GameTrophies().TrophiesFrom() == kTrophiesFromLevelEnd)
             game_->GameTrophies().CloseTrophies();
@@ -568,6 +571,9 @@ void FlowHarness::Frames(int n) {
         game_->Update(kDt);
         if (++frame_ % kRenderEvery == 0)
             game_->Render();
+        // Each frame counts as shown, drawn or not, as the game's are.
+        if (!LongPass)
+            loop_->Presented();
         AwaitPictures();
         if (EachFrame)
             EachFrame();
@@ -675,7 +681,21 @@ void FlowHarness::Pump() {
         loop_->Dispatch(m);
 }
 
+void FlowHarness::EndLongPass() {
+    if (unread_.empty())
+        return;
+    for (SDL_Event& e : unread_)
+        SDL_PushEvent(&e);
+    unread_.clear();
+    loop_->Presented();
+}
+
 void FlowHarness::Push(std::initializer_list<SDL_Event> events) {
+    if (LongPass) {
+        unread_.insert(unread_.end(), events);
+        return;
+    }
+    EndLongPass();
     for (SDL_Event e : events)
         SDL_PushEvent(&e);
     Pump();

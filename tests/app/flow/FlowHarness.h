@@ -83,6 +83,10 @@ public:
     // as the wall time of a player's frames would let them come: the flows
     // step a fixed game time a frame however fast they run.
     bool WaitForPictures = true;
+    // Set: the frames are one long pass of the main loop, as on a busy
+    // machine: none is shown, and what the player does meanwhile reaches SDL
+    // once it is cleared, after the pass's frame is shown.
+    bool LongPass = false;
 
     // Empty when the game is up; else why not (the test skips or fails on it).
     const std::string& Skip() const { return skip_; }
@@ -253,6 +257,8 @@ private:
     bool AwaitPictures();
     // The main loop's reading of every waiting message.
     void Pump();
+    // After a long pass: its frame shown, then what the player did handed to SDL.
+    void EndLongPass();
     // Pushes the events and lets the main loop read and dispatch them.
     void Push(std::initializer_list<SDL_Event> events);
     SDL_Event Mouse(uint32_t type, float x, float y, uint8_t button = 0) const;
@@ -274,6 +280,7 @@ private:
     std::unique_ptr<CMainLoop> loop_;
     // The record the board was last taken up from (the board reads it until its next fill).
     CQuestState resumed_;
+    std::vector<SDL_Event> unread_; // what the player did in a long pass
     uint64_t frame_ = 0;
     std::string skip_;
     std::string failure_;

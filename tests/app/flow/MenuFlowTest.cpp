@@ -275,6 +275,26 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
     }
     EXPECT_EQ(SDL_GetWindowFlags(h.Window().Sdl()) & SDL_WINDOW_BORDERLESS, 0u);
 
+    // The options open in a long pass: a click made meanwhile where their OK
+    // was to be does not close them; one made once they are shown does.
+    {
+        const CSharedPtr<CUxForm>& options = s.Form(CScreensManager::kOptions);
+        const CUxWindow& ok = *options->FindChild(230);
+        float x = 0.0f, y = 0.0f;
+        ASSERT_TRUE(h.ControlCentre(s.Form(CScreensManager::kMainMenu), 2, &x, &y));
+        h.MoveTo(x, y);
+        h.Frames(1);
+        h.Click(x, y);
+        h.LongPass = true;
+        h.Click(ok.Position.X, ok.Position.Y);
+        ASSERT_TRUE(h.WaitForForm(options));
+        h.LongPass = false;
+        EXPECT_FALSE(h.RunUntil([&] { return !options->Active; }, 1.0f))
+            << "closed by a click made before they were shown";
+        ASSERT_TRUE(h.ClickControl(options, 230) &&
+                    h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
+    }
+
     // No website link is shipped: without its logos the link stays hidden.
     EXPECT_FALSE(Shown(s.WebsiteLink()) || Shown(s.LogoNA()) || Shown(s.LogoA()));
     // Every picture keeps all 8 bits of its alpha: masks and dust stay soft.
@@ -393,6 +413,7 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
                 h.WaitForForm(s.Form(CScreensManager::kOptions)));
     EXPECT_NEAR(light(0.0f), light(menu.Width), 1.0) << "under the options";
     h.Key(os::Vk::Escape);
+    h.Frames(1); // each Escape pressed on what the one before left shown
     // Options left with Escape: the stored music is heard again.
     h.Key(os::Vk::Escape);
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kGameMenu), 12) &&
@@ -401,6 +422,7 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
     ASSERT_LT(g.Music->GetVolume(), 0.3f);
     h.Key(os::Vk::Escape);
     EXPECT_NEAR(g.Music->GetVolume(), music, 0.001f);
+    h.Frames(1);
     h.Key(os::Vk::Escape);
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kGameMenu), 13) &&
                 h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
