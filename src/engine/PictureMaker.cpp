@@ -76,6 +76,9 @@ CPictureMaker::~CPictureMaker() {
     }
     for (std::vector<Staging>* list : {&staging_, &dropped_}) {
         for (Staging& s : *list) {
+            // Not begun: it never will be.
+            if (!s.work->claimed.exchange(true))
+                continue;
             std::lock_guard<std::mutex> lock(s.work->mutex);
             if (s.work->done.load(std::memory_order_acquire)) {
                 if (s.work->levels)

@@ -85,8 +85,10 @@ inline void WaitForThePool() {
         std::atomic<uint32_t> started{0};
         const auto ours = [&] {
             ++started;
+            // Slept, not spun: a dozen threads yielding to each other on a
+            // loaded machine starved the thread still handing the jobs out.
             while (started.load() < threads)
-                std::this_thread::yield();
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
         };
         std::vector<std::future<void>> jobs;
         for (uint32_t i = 0; i < threads; ++i)

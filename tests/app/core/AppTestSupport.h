@@ -23,6 +23,7 @@
 #include "platform/gpu/Gpu.h"
 #include "platform/os/GameFolders.h"
 #include "platform/os/Window.h"
+#include "support/PoolHeld.h"
 
 namespace apptest {
 
@@ -77,6 +78,9 @@ public:
         SetObjectLogPath("Objects.log");
     }
     ~EnterDir() {
+        // A game that ended leaves the pictures it had under way to the pool,
+        // whose workers still read the folders as they find them.
+        testsupport::WaitForThePool();
         std::error_code ec;
         fs::current_path(saved_, ec);
         os::SetGameFolders(data_, user_);
