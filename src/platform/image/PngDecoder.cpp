@@ -84,6 +84,11 @@ bool ReadHeader(PngReader& r, HeaderInfo& h) {
     if (setjmp(png_jmpbuf(r.png)))
         return false;
     png_set_sig_bytes(r.png, kSignatureSize);
+    // Only the header, the palette and its transparency make the picture; the
+    // other chunks are skipped unread. libpng would inflate the compressed ones
+    // (text, colour profiles) whole, megabytes from a few kilobytes each, at the
+    // start check as well as on decoding.
+    png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(r.png, r.info);
     h.width = png_get_image_width(r.png, r.info);
     h.height = png_get_image_height(r.png, r.info);
