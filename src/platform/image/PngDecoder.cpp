@@ -1,7 +1,13 @@
 // PNG through libpng: every colour type and bit depth, interlaced or not,
 // expanded to RGBA8. libpng reports errors by longjmp, so the calls into it sit
 // in small functions that own nothing with a destructor.
+//
+// Reading stops at the picture's last row. Past it libpng inflates whatever
+// compressed data the file still holds, to its end (eight gigabytes of zeros
+// fit in eight megabytes of file), so the chunks after the rows are walked here
+// instead, by their lengths, and checked as libpng checks them.
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <cstring>
@@ -24,6 +30,11 @@ struct PngReader {
     size_t size;
     size_t pos = kSignatureSize;
     bool truncated = false;
+    // Where the picture's last row goes, while it is read; libpng is stopped
+    // once it is whole (see OnRowExpanded).
+    png_bytep lastRow = nullptr;
+    size_t lastRowBytes = 0;
+    bool rowsDone = false;
     png_structp png = nullptr;
     png_infop info = nullptr;
 
@@ -48,9 +59,22 @@ void ReadData(png_structp png, png_bytep dst, size_t n) {
     r->pos += n;
 }
 
+// libpng hands over every row here once it is expanded to RGBA8, before it
+// copies the row out. The last row is taken here and libpng stopped: after
+// copying it libpng would go on inflating what follows the rows.
+void OnRowExpanded(png_structp png, png_row_infop row, png_bytep pixels) {
+    auto* r = static_cast<PngReader*>(png_get_io_ptr(png));
+    if (!r->lastRow || row->rowbytes != r->lastRowBytes)
+        return;
+    std::memcpy(r->lastRow, pixels, r->lastRowBytes);
+    r->rowsDone = true;
+    png_error(png, "every row read");
+}
+
 struct HeaderInfo {
     png_uint_32 width = 0, height = 0;
     int bitDepth = 0, colorType = 0;
+    bool interlaced = false;
     bool transparency = false;
     size_t rowBytes = 0;
 };
@@ -60,11 +84,17 @@ bool ReadHeader(PngReader& r, HeaderInfo& h) {
     if (setjmp(png_jmpbuf(r.png)))
         return false;
     png_set_sig_bytes(r.png, kSignatureSize);
+    // Only the header, the palette and its transparency make the picture; the
+    // other chunks are skipped unread. libpng would inflate the compressed ones
+    // (text, colour profiles) whole, megabytes from a few kilobytes each, at the
+    // start check as well as on decoding.
+    png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(r.png, r.info);
     h.width = png_get_image_width(r.png, r.info);
     h.height = png_get_image_height(r.png, r.info);
     h.bitDepth = png_get_bit_depth(r.png, r.info);
     h.colorType = png_get_color_type(r.png, r.info);
+    h.interlaced = png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE;
     h.transparency = png_get_valid(r.png, r.info, PNG_INFO_tRNS) != 0;
     // Size of the stored (filtered, not yet expanded) rows, for the plausibility check.
     h.rowBytes = png_get_rowbytes(r.png, r.info) + 1;
@@ -80,49 +110,54 @@ bool ReadHeader(PngReader& r, HeaderInfo& h) {
     if (!(h.colorType & PNG_COLOR_MASK_COLOR))
         png_set_gray_to_rgb(r.png);
     png_set_add_alpha(r.png, 0xFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(r.png);
+    png_set_read_user_transform_fn(r.png, OnRowExpanded);
     png_read_update_info(r.png, r.info);
     return true;
 }
 
-// Reads every pass of an interlaced picture into rows allocated up front.
-bool ReadAllRows(PngReader& r, png_bytepp rows) {
+// Reads the next row libpng delivers, `bytes` long; at the picture's last row
+// libpng is stopped as soon as the row is whole.
+bool ReadRow(PngReader& r, png_bytep row, size_t bytes, bool last) {
+    r.lastRow = last ? row : nullptr;
+    r.lastRowBytes = bytes;
     if (setjmp(png_jmpbuf(r.png)))
-        return false;
-    png_read_image(r.png, rows);
-    return true;
-}
-
-bool ReadRow(PngReader& r, png_bytep row) {
-    if (setjmp(png_jmpbuf(r.png)))
-        return false;
+        return r.rowsDone;
     png_read_row(r.png, row, nullptr);
     return true;
 }
 
-// Reads the chunks after the pixels, so a cut-off file is noticed.
-bool ReadEnd(PngReader& r) {
-    if (setjmp(png_jmpbuf(r.png)))
-        return false;
-    png_read_end(r.png, nullptr);
-    return true;
-}
-
-// An interlaced picture's passes each cover the whole picture, so it needs all
-// its rows at once; the header checks bound what that costs.
+// An interlaced picture comes as seven passes, each a sparser grid over the
+// whole picture, so it needs all its rows at once; the header checks bound
+// what that costs. libpng delivers each pass's rows as stored (it skips the
+// passes a small picture leaves empty) and they are spread out here.
 DecodeError ReadInterlaced(PngReader& r, const HeaderInfo& h, Image& out) {
     if (DecodeError e = detail::AllocatePixels(out, int(h.width), int(h.height), FileFormat::Png);
         e != DecodeError::None)
         return e;
-    std::vector<png_bytep> rows;
+    std::vector<uint8_t> passRow;
     try {
-        rows.resize(h.height);
+        passRow.resize(size_t(h.width) * 4);
     } catch (const std::bad_alloc&) {
+        out = Image{};
         return DecodeError::TooLarge;
     }
-    for (png_uint_32 y = 0; y < h.height; ++y)
-        rows[y] = out.rgba.data() + size_t(y) * h.width * 4;
-    return ReadAllRows(r, rows.data()) ? DecodeError::None : DecodeError::Corrupt;
+    int lastPass = 0;
+    for (int pass = 0; pass < 7; ++pass)
+        if (PNG_PASS_COLS(h.width, pass) != 0 && PNG_PASS_ROWS(h.height, pass) != 0)
+            lastPass = pass;
+    for (int pass = 0; pass <= lastPass; ++pass) {
+        const png_uint_32 columns = PNG_PASS_COLS(h.width, pass);
+        const png_uint_32 rows = columns == 0 ? 0 : PNG_PASS_ROWS(h.height, pass);
+        for (png_uint_32 y = 0; y < rows; ++y) {
+            if (!ReadRow(r, passRow.data(), size_t(columns) * 4, pass == lastPass && y + 1 == rows))
+                return DecodeError::Corrupt;
+            uint8_t* dst = out.rgba.data() + size_t(PNG_ROW_FROM_PASS_ROW(y, pass)) * h.width * 4;
+            for (png_uint_32 x = 0; x < columns; ++x)
+                std::memcpy(dst + size_t(PNG_COL_FROM_PASS_COL(x, pass)) * 4, &passRow[size_t(x) * 4],
+                            4);
+        }
+    }
+    return DecodeError::None;
 }
 
 // A plain picture grows row by row as the compressed data delivers them.
@@ -132,7 +167,7 @@ DecodeError ReadSequential(PngReader& r, const HeaderInfo& h, Image& out) {
     for (png_uint_32 y = 0; y < h.height; ++y) {
         if (DecodeError e = detail::GrowToRows(out, size_t(y) + 1); e != DecodeError::None)
             return e;
-        if (!ReadRow(r, out.rgba.data() + size_t(y) * stride))
+        if (!ReadRow(r, out.rgba.data() + size_t(y) * stride, stride, y + 1 == h.height))
             return DecodeError::Corrupt;
     }
     return DecodeError::None;
@@ -171,10 +206,22 @@ uint32_t Be32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
-// Steps from chunk to chunk by their lengths up to the end chunk, as the
-// decoder reads them, without inflating anything: a file cut short is known
-// before its pixels are.
-DecodeError WalkChunks(const uint8_t* data, size_t size) {
+bool IsChunkType(const uint8_t* type) {
+    for (int i = 0; i < 4; ++i)
+        if (!((type[i] >= 'A' && type[i] <= 'Z') || (type[i] >= 'a' && type[i] <= 'z')))
+            return false;
+    return true;
+}
+
+constexpr size_t kNoneChecked = SIZE_MAX;
+
+// Steps from chunk to chunk by their lengths up to the end chunk without
+// inflating anything: a file cut short is known before its pixels are. The
+// chunks that end past `checkedFrom`, which libpng has not read whole, are
+// checked as libpng checks what follows the rows: a proper type, no second
+// header, and a critical chunk's CRC (an ancillary one's is only worth a
+// warning). kNoneChecked walks the lengths alone.
+DecodeError WalkChunks(const uint8_t* data, size_t size, size_t checkedFrom) {
     constexpr uint32_t kMaxLength = 0x7FFFFFFF; // the format's own bound
     size_t pos = kSignatureSize;
     for (;;) {
@@ -183,9 +230,19 @@ DecodeError WalkChunks(const uint8_t* data, size_t size) {
         const uint32_t length = Be32(data + pos);
         if (length > kMaxLength)
             return DecodeError::Corrupt;
+        const uint8_t* type = data + pos + 4;
+        const bool check =
+            checkedFrom != kNoneChecked && uint64_t(pos) + 12 + length > checkedFrom;
+        if (check && !IsChunkType(type))
+            return DecodeError::Corrupt;
         if (size - pos - 8 < uint64_t(length) + 4) // the data and its CRC
             return DecodeError::Truncated;
-        if (std::memcmp(data + pos + 4, "IEND", 4) == 0)
+        if (check && std::memcmp(type, "IHDR", 4) == 0)
+            return DecodeError::Corrupt;
+        const bool critical = (type[0] & 0x20) == 0;
+        if (check && critical && crc32(0, type, uInt(length) + 4) != Be32(type + 4 + length))
+            return DecodeError::Corrupt;
+        if (std::memcmp(type, "IEND", 4) == 0)
             return DecodeError::None;
         pos += 12 + size_t(length);
     }
@@ -207,7 +264,7 @@ DecodeError ReadPngInfo(const uint8_t* data, size_t size, Info& out) {
     HeaderInfo h;
     if (DecodeError e = OpenPng(r, h); e != DecodeError::None)
         return e;
-    if (DecodeError e = WalkChunks(data, size); e != DecodeError::None)
+    if (DecodeError e = WalkChunks(data, size, kNoneChecked); e != DecodeError::None)
         return e;
     DescribePng(h, out);
     return DecodeError::None;
@@ -220,11 +277,10 @@ DecodeError DecodePng(const uint8_t* data, size_t size, Image& out) {
     if (DecodeError e = OpenPng(r, h); e != DecodeError::None)
         return e;
 
-    DecodeError e = png_get_interlace_type(r.png, r.info) == PNG_INTERLACE_NONE
-                        ? ReadSequential(r, h, out)
-                        : ReadInterlaced(r, h, out);
-    if (e == DecodeError::None && !ReadEnd(r))
-        e = DecodeError::Corrupt;
+    DecodeError e = h.interlaced ? ReadInterlaced(r, h, out) : ReadSequential(r, h, out);
+    // libpng has read and checked every chunk that ends before where it stopped.
+    if (e == DecodeError::None)
+        e = WalkChunks(data, size, r.pos);
     if (e != DecodeError::None) {
         out = Image{};
         return r.truncated ? DecodeError::Truncated : e;

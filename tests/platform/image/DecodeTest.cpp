@@ -226,9 +226,18 @@ void PutChunk(std::vector<uint8_t>& png, const char* type, const std::vector<uin
                {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)});
 }
 
+std::vector<uint8_t> Deflate(const std::vector<uint8_t>& raw) {
+    uLongf packed = compressBound(uLong(raw.size()));
+    std::vector<uint8_t> out(packed);
+    EXPECT_EQ(compress2(out.data(), &packed, raw.data(), uLong(raw.size()), 9), Z_OK);
+    out.resize(packed);
+    return out;
+}
+
 // A one-bit grey PNG of that size whose pixel data holds `rows` zero rows,
-// padded with a comment of `padding` bytes.
-std::vector<uint8_t> BlackPng(uint32_t width, uint32_t height, uint32_t rows, size_t padding) {
+// padded with a comment of `padding` bytes, stored deflated if asked.
+std::vector<uint8_t> BlackPng(uint32_t width, uint32_t height, uint32_t rows, size_t padding,
+                              bool deflated = false) {
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     PutChunk(png, "IHDR",
              {uint8_t(width >> 24), uint8_t(width >> 16), uint8_t(width >> 8), uint8_t(width),
@@ -240,13 +249,13 @@ std::vector<uint8_t> BlackPng(uint32_t width, uint32_t height, uint32_t rows, si
         body[0] = 'C';
     if (padding > 1)
         body[1] = 0;
-    PutChunk(png, "tEXt", body);
-    const std::vector<uint8_t> raw(size_t(rows) * ((width + 7) / 8 + 1), 0);
-    uLongf packed = compressBound(uLong(raw.size()));
-    std::vector<uint8_t> idat(packed);
-    EXPECT_EQ(compress2(idat.data(), &packed, raw.data(), uLong(raw.size()), 9), Z_OK);
-    idat.resize(packed);
-    PutChunk(png, "IDAT", idat);
+    if (deflated) {
+        const std::vector<uint8_t> text = Deflate(std::vector<uint8_t>(padding, 'x'));
+        body = {'C', 0, 0}; // the keyword, its end, the one compression method
+        body.insert(body.end(), text.begin(), text.end());
+    }
+    PutChunk(png, deflated ? "zTXt" : "tEXt", body);
+    PutChunk(png, "IDAT", Deflate(std::vector<uint8_t>(size_t(rows) * ((width + 7) / 8 + 1), 0)));
     PutChunk(png, "IEND", {});
     return png;
 }
@@ -291,6 +300,9 @@ TEST(Decode, HeadersThatClaimMoreThanTheDataHoldsCostNoMemory) {
         // 33 KB of zeros decode to 8192 x 8192 pixels: more than any picture may be.
         {"png of a gigapixel of black", BlackPng(8192, 8192, 8192, 16), DecodeError::TooLarge},
         {"png whose rows stop early", BlackPng(4096, 4096, 16, 4096), DecodeError::Corrupt},
+        // 7 KB of comment that inflate to 7 MB, read by no one.
+        {"png with a comment of megabytes deflated", BlackPng(64, 64, 16, size_t(7) << 20, true),
+         DecodeError::Corrupt},
         {"jpeg whose scan covers a corner", LyingJpeg(4000, 1.0, 20000), DecodeError::Truncated},
         {"jpeg whose scan ends halfway", LyingJpeg(64, 0.5, 0), DecodeError::Truncated},
     };

@@ -11,6 +11,59 @@ namespace {
 
 using img::DecodeError;
 
+// Offset of the first chunk of the given type (its length field).
+size_t FindChunk(const std::vector<uint8_t>& file, const char* type) {
+    size_t at = 8;
+    while (at + 12 <= file.size()) {
+        const uint32_t length = uint32_t(file[at]) << 24 | uint32_t(file[at + 1]) << 16 |
+                                uint32_t(file[at + 2]) << 8 | file[at + 3];
+        if (std::memcmp(&file[at + 4], type, 4) == 0)
+            return at;
+        at += 12 + length;
+    }
+    ADD_FAILURE() << "no " << type << " chunk";
+    return 0;
+}
+
+void FixCrc(std::vector<uint8_t>& file, size_t chunk) {
+    const uint32_t length = uint32_t(file[chunk]) << 24 | uint32_t(file[chunk + 1]) << 16 |
+                            uint32_t(file[chunk + 2]) << 8 | file[chunk + 3];
+    const uLong crc = crc32(0L, &file[chunk + 4], uInt(length + 4));
+    for (int i = 0; i < 4; ++i)
+        file[chunk + 8 + length + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
+}
+
+void PutBe32(std::vector<uint8_t>& file, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        file[at + size_t(i)] = uint8_t(v >> (24 - 8 * i));
+}
+
+// The file with its pixel data deflated anew: the rows, flushed, then `zeros`
+// zero bytes more in the same stream, which never ends.
+std::vector<uint8_t> RunOnPastTheRows(const std::vector<uint8_t>& file, size_t zeros) {
+    const size_t idat = FindChunk(file, "IDAT"), iend = FindChunk(file, "IEND");
+    std::vector<uint8_t> data((size_t(1) << 16) + zeros, 0); // the rows, then the zeros
+    uLongf rows = uLongf(data.size());
+    EXPECT_EQ(uncompress(data.data(), &rows, &file[idat + 8], uLong(iend - idat - 12)), Z_OK);
+    std::vector<uint8_t> out(file.begin(), file.begin() + long(idat) + 8);
+    out.resize(out.size() + compressBound(uLong(data.size())) + 64);
+    z_stream z{};
+    deflateInit(&z, 9);
+    z.next_out = &out[idat + 8];
+    z.avail_out = uInt(out.size() - idat - 8);
+    for (const size_t n : {size_t(rows), zeros}) {
+        z.next_in = &data[z.total_in];
+        z.avail_in = uInt(n);
+        deflate(&z, Z_SYNC_FLUSH);
+    }
+    out.resize(idat + 8 + z.total_out + 4);
+    PutBe32(out, idat, uint32_t(z.total_out));
+    deflateEnd(&z);
+    FixCrc(out, idat);
+    out.insert(out.end(), file.begin() + long(iend), file.end());
+    return out;
+}
+
 class PngRoundTrip : public testing::TestWithParam<int> {};
 
 TEST_P(PngRoundTrip, DecodesWhatTheWriterWrote) {
@@ -27,6 +80,12 @@ TEST_P(PngRoundTrip, DecodesWhatTheWriterWrote) {
     EXPECT_EQ(im.grey, channels <= 2);
     EXPECT_EQ(im.hasAlpha, channels == 2 || channels == 4);
     EXPECT_EQ(im.rgba, imgtest::ExpectedRgba(px));
+    // Every row is there whatever follows them, and nothing past them is inflated.
+    for (const size_t zeros : {size_t(0), size_t(4) << 20}) {
+        const std::vector<uint8_t> runOn = RunOnPastTheRows(file, zeros);
+        ASSERT_EQ(img::DecodePng(runOn.data(), runOn.size(), im), DecodeError::None) << zeros;
+        EXPECT_EQ(im.rgba, imgtest::ExpectedRgba(px)) << zeros;
+    }
 }
 
 std::string LayoutName(const testing::TestParamInfo<int>& info) {
@@ -151,38 +210,17 @@ TEST(PngDecoder, GreyKeyBecomesTransparent) {
 }
 
 TEST(PngDecoder, ReadsInterlacedPictures) {
-    const imgtest::Pixels px = imgtest::MakeNoise(13, 11, 4);
-    RawPng layout{13, 11, PNG_COLOR_TYPE_RGBA, 8};
-    layout.interlaced = true;
-    layout.rows = px.data;
-    EXPECT_EQ(Decode(Write(layout)).rgba, imgtest::ExpectedRgba(px));
-}
-
-// Offset of the first chunk of the given type (its length field).
-size_t FindChunk(const std::vector<uint8_t>& file, const char* type) {
-    size_t at = 8;
-    while (at + 12 <= file.size()) {
-        const uint32_t length = uint32_t(file[at]) << 24 | uint32_t(file[at + 1]) << 16 |
-                                uint32_t(file[at + 2]) << 8 | file[at + 3];
-        if (std::memcmp(&file[at + 4], type, 4) == 0)
-            return at;
-        at += 12 + length;
+    // Sizes that leave the last passes, or all but the first, empty.
+    for (const auto& [width, height] : {std::pair{13, 11}, {1, 1}, {6, 1}, {1, 6}}) {
+        const imgtest::Pixels px = imgtest::MakeNoise(width, height, 4);
+        RawPng layout{width, height, PNG_COLOR_TYPE_RGBA, 8};
+        layout.interlaced = true;
+        layout.rows = px.data;
+        const std::vector<uint8_t> file = Write(layout);
+        EXPECT_EQ(Decode(file).rgba, imgtest::ExpectedRgba(px)) << width << " x " << height;
+        EXPECT_EQ(Decode(RunOnPastTheRows(file, size_t(1) << 20)).rgba, imgtest::ExpectedRgba(px))
+            << width << " x " << height;
     }
-    ADD_FAILURE() << "no " << type << " chunk";
-    return 0;
-}
-
-void FixCrc(std::vector<uint8_t>& file, size_t chunk) {
-    const uint32_t length = uint32_t(file[chunk]) << 24 | uint32_t(file[chunk + 1]) << 16 |
-                            uint32_t(file[chunk + 2]) << 8 | file[chunk + 3];
-    const uLong crc = crc32(0L, &file[chunk + 4], uInt(length + 4));
-    for (int i = 0; i < 4; ++i)
-        file[chunk + 8 + length + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
-}
-
-void PutBe32(std::vector<uint8_t>& file, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        file[at + size_t(i)] = uint8_t(v >> (24 - 8 * i));
 }
 
 TEST(PngDecoder, RejectsDamageWithItsKindOfError) {
@@ -190,6 +228,7 @@ TEST(PngDecoder, RejectsDamageWithItsKindOfError) {
     ASSERT_TRUE(tk::EncodePng(imgtest::MakeNoise(9, 7, 3).View(), good));
     const size_t ihdr = FindChunk(good, "IHDR");
     const size_t idat = FindChunk(good, "IDAT");
+    const size_t iend = FindChunk(good, "IEND");
 
     struct Case {
         const char* what;
@@ -211,6 +250,9 @@ TEST(PngDecoder, RejectsDamageWithItsKindOfError) {
         {"big picture, little data", ihdr + 8, 4, 16384, ihdr, DecodeError::Truncated},
         {"deflate stream", idat + 8, 4, 0xDEADBEEF, idat, DecodeError::Corrupt},
         {"pixel data checksum", idat + 20, 0, 0x55, 0, DecodeError::Corrupt},
+        {"pixel data's own checksum", iend - 1, 0, 0x55, 0, DecodeError::Corrupt},
+        {"end chunk checksum", iend + 8, 0, 0x55, 0, DecodeError::Corrupt},
+        {"second header after the pixels", iend + 4, 4, 0x49484452, iend, DecodeError::Corrupt},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> file = good;
@@ -220,6 +262,7 @@ TEST(PngDecoder, RejectsDamageWithItsKindOfError) {
             file[c.at] = uint8_t(c.value);
         if (c.fixCrcOf)
             FixCrc(file, c.fixCrcOf);
+        ASSERT_NE(file, good) << c.what;
         img::Image im;
         EXPECT_EQ(img::DecodePng(file.data(), file.size(), im), c.expected) << c.what;
         EXPECT_TRUE(im.rgba.empty()) << c.what;
