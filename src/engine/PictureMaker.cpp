@@ -155,7 +155,7 @@ std::vector<CPictureMaker::Staging>::iterator CPictureMaker::FindStaging(const C
 
 bool CPictureMaker::Coming() const {
     return std::any_of(staging_.begin(), staging_.end(), [](const Staging& s) {
-        return s.now && s.texture->Deferred() && s.texture->GetPath() == s.path && !Ready(s);
+        return s.texture->Deferred() && s.texture->GetPath() == s.path && !Ready(s);
     });
 }
 

@@ -83,7 +83,8 @@ public:
     // so that pictures staged ahead take their memory a few at a time.
     void MakeStaged(double milliseconds);
 
-    // Whether the levels of a picture asked for now are still being made.
+    // Whether the levels of a picture not made yet, asked for now or ahead,
+    // are still being made (those staged for a remake aside).
     bool Coming() const;
     // Whether levels of the texture from the picture `path` are being made,
     // or are made and not taken yet.
