@@ -2,6 +2,7 @@
 // levels, their launchers, rounds, time-outs and results.
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "app/GameChallenges.h"
@@ -199,7 +200,8 @@ void CGameChallenges::LaunchBonus(int32_t kind, int32_t textKey, int32_t group) 
     RefreshBonusRows(Screens, *this);
     if (!Screens.IsNull()) {
         Hud.ShowLevelHud(true);
-        Screens->FadeIn(Hud.BonusForm(kind), CScreensManager::kMenuFade);
+        if (const std::optional<EScreen> screen = CGameScreens::BonusScreen(kind))
+            Screens->Open(*screen);
     }
     Hud.ShowCard(FormatText(GetString(txt::kBonusLevel), {textKey}),
                                 GetString(txt::kNameMemory + kind - kBonusMemory) + "\n" +
@@ -402,8 +404,9 @@ void CGameChallenges::ResumeQuest() {
 }
 
 void CGameChallenges::CloseBonusLevel() {
-    if (Kind != kBonusNone && !Screens.IsNull())
-        Screens->FadeOut(Hud.BonusForm(Kind), CScreensManager::kMenuFade);
+    const std::optional<EScreen> screen = CGameScreens::BonusScreen(Kind);
+    if (screen && !Screens.IsNull())
+        Screens->Close(*screen);
     Kind = kBonusNone;
 }
 

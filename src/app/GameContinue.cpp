@@ -78,7 +78,7 @@ int32_t CGameContinue::OfferContinue() {
     for (const CSharedPtr<CUxWindow>& c : s.Form(CScreensManager::kStartQuest)->Children)
         if (!c.IsNull() && c->Id == ctl::kStartQuestContinue)
             c->SetVisible(loaded ? 1 : 0);
-    s.FadeIn(s.Form(CScreensManager::kStartQuest), CScreensManager::kMenuFade);
+    s.Open(EScreen::kStartQuest);
     if (slot == CQuestSlots::kMain)
         return 1;
     // The main save could not be read: the player is told what is offered.
@@ -86,7 +86,7 @@ int32_t CGameContinue::OfferContinue() {
                      GetString(loaded ? txt::kSaveFromCopy : txt::kSaveLost).c_str(),
                      CScreensManager::kSetOk, CScreensManager::kPurposeLevelNotice);
     s.Form(CScreensManager::kStartQuest)->SetEnabled(0);
-    s.FadeIn(s.Form(CScreensManager::kMsgBox), CScreensManager::kBoxFade);
+    s.Open(EScreen::kMessageBox);
     return 1;
 }
 
@@ -97,10 +97,10 @@ void CGameContinue::AskNewQuest() {
         Screens->ShowMessageBox(GetString(txt::kVeteranQuestion).c_str(), "",
                                      CScreensManager::kSetYesNo,
                                      CScreensManager::kPurposeDifficulty);
-        Screens->FadeIn(Screens->Form(CScreensManager::kMsgBox), CScreensManager::kBoxFade);
+        Screens->Open(EScreen::kMessageBox);
         return;
     }
-    Screens->FadeOut(Screens->Form(CScreensManager::kStartQuest), CScreensManager::kMenuFade);
+    Screens->Close(EScreen::kStartQuest);
     Menus.BeginNewQuest(0);
 }
 

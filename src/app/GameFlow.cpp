@@ -87,8 +87,7 @@ constexpr float kUntilClicked = std::numeric_limits<float>::infinity();
 constexpr float kShopTransitionTime = 0.5f;
 // The chest finale alone on screen before the closing page.
 constexpr float kQuestEndTime = 4.0f;
-constexpr float kFieldFade = 2.0f;  // board fade-in speed per second
-constexpr float kFormFade = 2.0f;   // the level forms' fades
+constexpr float kFieldFade = 2.0f; // board fade-in speed per second
 
 constexpr int32_t kNewQuestLives = 3;
 constexpr int32_t kTimeBonusPerSecond = 100;
@@ -205,9 +204,9 @@ void CGameFlow::StartFlow() {
         return;
     if (PlayerData.Profile() == nullptr) {
         // The first run: a player is made before anything else.
-        Screens->FadeOut(Screens->Form(CScreensManager::kMainMenu), CScreensManager::kMenuFade);
+        Screens->Close(EScreen::kMainMenu);
         Screens->PrepareNewProfileForm(GetString(txt::kDefaultPlayer).c_str(), 0);
-        Screens->FadeIn(Screens->Form(CScreensManager::kNewProfile), CScreensManager::kMenuFade);
+        Screens->Open(EScreen::kNewPlayer);
     }
     // One box at a time: what stands over the data is told again at the
     // next start, as the move is tried again.
@@ -242,7 +241,7 @@ void CGameFlow::TellEarlierInstallNotMoved() {
                                        : words(txt::kEarlierInstallLast));
     Screens->ShowMessageBox(words(txt::kEarlierInstallTitle).c_str(), text.c_str(),
                             CScreensManager::kSetOk, CScreensManager::kPurposeNotSaved);
-    Screens->FadeIn(Screens->Form(CScreensManager::kMsgBox), CScreensManager::kBoxFade);
+    Screens->Open(EScreen::kMessageBox);
 }
 
 bool CGameFlow::TellOldPlayersNotCopied() {
@@ -261,7 +260,7 @@ bool CGameFlow::TellOldPlayersNotCopied() {
                              GetString(what) + "\n" + copy.file + "\n" + why + GetString(next);
     Screens->ShowMessageBox(GetString(txt::kOldPlayersTitle).c_str(), text.c_str(),
                             CScreensManager::kSetOk, CScreensManager::kPurposeNotSaved);
-    Screens->FadeIn(Screens->Form(CScreensManager::kMsgBox), CScreensManager::kBoxFade);
+    Screens->Open(EScreen::kMessageBox);
     return true;
 }
 
@@ -715,7 +714,7 @@ void CGameFlow::ShowGameOver() {
     Screens->ShowMessageBox(GetString(txt::kGameOverTitle).c_str(),
                             GetString(txt::kGameOver).c_str(), CScreensManager::kSetOk,
                             CScreensManager::kPurposeGameOver);
-    Screens->FadeIn(Screens->Form(CScreensManager::kMsgBox), CScreensManager::kBoxFade);
+    Screens->Open(EScreen::kMessageBox);
 }
 
 void CGameFlow::CloseGameOver() {
@@ -733,17 +732,17 @@ void CGameFlow::UpdateQuestEnd(float /*dt*/) {
     if (State.EndDelay > 0.0f || Screens.IsNull() || Screens->Form(CScreensManager::kWin)->Visible)
         return;
     // The closing page stands alone: no map or newspaper page under it.
-    Screens->FadeOut(Screens->Form(CScreensManager::kMap), kFormFade);
-    Screens->FadeOut(Screens->Form(CScreensManager::kNewspaper), kFormFade);
+    Screens->Close(EScreen::kMap);
+    Screens->Close(EScreen::kNewspaper);
     Screens->ShowFinalNewspaper();
-    Screens->FadeIn(Screens->Form(CScreensManager::kWin), kFormFade);
+    Screens->Open(EScreen::kQuestEnd);
 }
 
 void CGameFlow::CloseGameEnd() {
     if (State.Mode != kModeQuestEnd)
         return;
     if (!Screens.IsNull())
-        Screens->FadeOut(Screens->Form(CScreensManager::kWin), kFormFade);
+        Screens->Close(EScreen::kQuestEnd);
     // A player who has seen the quest through is offered the hard mode at the
     // next new quest (the settings are saved with the trophy).
     if (PlayerData.NonQuest() == 0)

@@ -90,7 +90,7 @@ void CGameMenus::ShowMainMenu() {
     if (Screens.IsNull())
         return;
     Screens->UpdateWelcomeText();
-    Screens->FadeIn(Screens->Form(CScreensManager::kMainMenu), CScreensManager::kMenuFade);
+    Screens->Open(EScreen::kMainMenu);
 }
 
 void CGameMenus::UpdateScreens(float dt) {
@@ -129,10 +129,7 @@ void CGameMenus::OpenOptions(int32_t fromGameMenu) {
     Screens->SetVolumeSliders(Sound.SoundVolume, Sound.MusicVolume);
     Screens->TickOptions({Video.IsFullScreen() ? 1 : 0, Graphics.GraphicalCursor,
                           PlayerData.Profile() && PlayerData.Profile()->QuestTutorial ? 1 : 0});
-    Screens->FadeOut(fromGameMenu ? Screens->Form(CScreensManager::kGameMenu)
-                                  : Screens->Form(CScreensManager::kMainMenu),
-                     CScreensManager::kMenuFade);
-    Screens->FadeIn(Screens->Form(CScreensManager::kOptions), CScreensManager::kMenuFade);
+    Screens->Change(fromGameMenu ? EScreen::kLevelMenu : EScreen::kMainMenu, EScreen::kOptions);
 }
 
 void CGameMenus::ApplyOptions() {
@@ -159,10 +156,7 @@ void CGameMenus::ApplyOptions() {
         Video.SwitchFullScreen(*c != 0);
     saved = PlayerData.SaveVideoOptions() && saved;
 
-    Screens->FadeOut(Screens->Form(CScreensManager::kOptions), CScreensManager::kMenuFade);
-    Screens->FadeIn(OptionsFrom ? Screens->Form(CScreensManager::kGameMenu)
-                                : Screens->Form(CScreensManager::kMainMenu),
-                    CScreensManager::kMenuFade);
+    Screens->Change(EScreen::kOptions, OptionsFrom ? EScreen::kLevelMenu : EScreen::kMainMenu);
     PlayerData.NoteSaved(saved, ENotSaved::Options, OptionsPath);
 }
 
@@ -172,7 +166,7 @@ void CGameMenus::OpenGameMenu() {
     MenuOpen = 1;
     if (!CapSlot.IsNull())
         CapSlot->Clear();
-    Screens->FadeIn(Screens->Form(CScreensManager::kGameMenu), CScreensManager::kMenuFade);
+    Screens->Open(EScreen::kLevelMenu);
 }
 
 void CGameMenus::HearStoredVolumes() {
@@ -190,8 +184,8 @@ void CGameMenus::CloseGameMenu() {
     // moved meanwhile are heard no more.
     if (Screens->Form(CScreensManager::kOptions)->Visible)
         HearStoredVolumes();
-    Screens->FadeOut(Screens->Form(CScreensManager::kGameMenu), CScreensManager::kMenuFade);
-    Screens->FadeOut(Screens->Form(CScreensManager::kOptions), CScreensManager::kMenuFade);
+    Screens->Close(EScreen::kLevelMenu);
+    Screens->Close(EScreen::kOptions);
 }
 
 void CGameMenus::LeaveLevelScreen() {
@@ -217,9 +211,9 @@ void CGameMenus::LeaveLevelScreen() {
     Hud.ShowLevelHud(false);
     if (Screens.IsNull())
         return;
-    Screens->FadeOut(Screens->Form(CScreensManager::kQuest), CScreensManager::kMenuFade);
-    Screens->FadeOut(Screens->Form(CScreensManager::kNewLevel), CScreensManager::kMenuFade);
-    Screens->FadeOut(Screens->Form(CScreensManager::kStatistics), CScreensManager::kMenuFade);
+    Screens->Close(EScreen::kLevel);
+    Screens->Close(EScreen::kLevelTitle);
+    Screens->Close(EScreen::kResults);
 }
 
 int32_t CGameMenus::OfferHighScore() {
@@ -229,15 +223,14 @@ int32_t CGameMenus::OfferHighScore() {
     s.MarkNewHighScore(PlayerData.TakeHighScoreRow());
     s.ShowMessageBox(GetString(txt::kHighScoreTitle).c_str(), GetString(txt::kHighScore).c_str(),
                      CScreensManager::kSetOk, CScreensManager::kPurposeHighScore);
-    s.FadeOut(s.Form(CScreensManager::kMainMenu), CScreensManager::kMenuFade);
-    s.FadeIn(s.Form(CScreensManager::kMsgBox), CScreensManager::kBoxFade);
+    s.Change(EScreen::kMainMenu, EScreen::kMessageBox);
     return 1;
 }
 
 void CGameMenus::ChooseQuest() {
     if (Screens.IsNull())
         return;
-    Screens->FadeOut(Screens->Form(CScreensManager::kMainMenu), CScreensManager::kMenuFade);
+    Screens->Close(EScreen::kMainMenu);
     if (!Continue.OfferContinue())
         Continue.AskNewQuest();
 }
@@ -280,7 +273,7 @@ void CGameMenus::ShowLevelResults() {
                                 std::to_string(level.Get(kTokensCounter)),
                                 std::to_string(level.Get(kFrenzyCounter))};
     s.ShowResults(values, more, PlayerData.NewTimeRecord() || PlayerData.NewScoreRecord());
-    s.FadeIn(s.Form(CScreensManager::kStatistics), CScreensManager::kMenuFade);
+    s.Open(EScreen::kResults);
     // What follows the results is made ready while they show: the awards
     // won, and the shop when a quest level leads on to it.
     if (!Trophies.IsNull() && Trophies->HasPending())
@@ -326,10 +319,10 @@ void CGameMenus::ShowQuestMap(int32_t beforeStep) {
     if (stage > 1 && inStage == 1 && !NewspaperShown) {
         NewspaperShown = 1;
         Screens->ShowNewspaperPage(stage - 2);
-        Screens->FadeIn(Screens->Form(CScreensManager::kNewspaper), CScreensManager::kMenuFade);
+        Screens->Open(EScreen::kNewspaper);
         return;
     }
-    Screens->FadeIn(Screens->Form(CScreensManager::kMap), CScreensManager::kMenuFade);
+    Screens->Open(EScreen::kMap);
 }
 
 int32_t CGameMenus::OnMenuClick(int32_t id) {
@@ -369,20 +362,19 @@ int32_t CGameMenus::OnMenuClick(int32_t id) {
         break;
     case ctl::kMapPlay:
         Story.FinishMapStep();
-        s.FadeOut(s.Form(CScreensManager::kMap), CScreensManager::kMenuFade);
+        s.Close(EScreen::kMap);
         Flow.StartLevelWhenMade();
         break;
     case ctl::kMapMenu:
         Story.FinishMapStep();
-        s.FadeOut(s.Form(CScreensManager::kMap), CScreensManager::kMenuFade);
+        s.Close(EScreen::kMap);
         ShowMainMenu();
         break;
     case ctl::kNewspaperContinue:
-        s.FadeOut(s.Form(CScreensManager::kNewspaper), CScreensManager::kMenuFade);
-        s.FadeIn(s.Form(CScreensManager::kMap), CScreensManager::kMenuFade);
+        s.Change(EScreen::kNewspaper, EScreen::kMap);
         break;
     case ctl::kStatisticsContinue:
-        s.FadeOut(s.Form(CScreensManager::kStatistics), CScreensManager::kMenuFade);
+        s.Close(EScreen::kResults);
         if (Results == 1)
             Results = 2;
         break;

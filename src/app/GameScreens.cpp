@@ -81,7 +81,7 @@ void CGameScreens::ShowLevelHud(bool shown) {
                           Flow.Lives(), fraction);
         s.ShowCountIcons(Flow.Lives());
         if (!s.Form(CScreensManager::kQuest)->Visible)
-            s.FadeIn(s.Form(CScreensManager::kQuest), CScreensManager::kMenuFade);
+            s.Open(EScreen::kLevel);
     }
     s.ShowLevelHud(shown ? 1 : 0);
     if (!shown)
@@ -97,7 +97,7 @@ void CGameScreens::ShowCard(const std::string& title, const std::string& text) {
     s.SetLevelPanelTexts(title, text);
     s.FitLevelPanel();
     if (!s.Form(CScreensManager::kQuest)->Visible)
-        s.FadeIn(s.Form(CScreensManager::kQuest), CScreensManager::kMenuFade);
+        s.Open(EScreen::kLevel);
     s.ShowLevelPanel(0, 1);
     // The board's messages rise clear of it.
     CScreenBox card;
@@ -137,19 +137,17 @@ std::vector<std::string> CGameScreens::MessageTexts() const {
     return texts;
 }
 
-CSharedPtr<CUxWindow> CGameScreens::BonusForm(int32_t kind) const {
-    if (Res.Screens.IsNull())
-        return CSharedPtr<CUxWindow>();
+std::optional<EScreen> CGameScreens::BonusScreen(int32_t kind) {
     switch (kind) {
     case kBonusMemory:
-        return Res.Screens->Form(CScreensManager::kMemory);
+        return EScreen::kMemory;
     case kBonusAccuracy:
-        return Res.Screens->Form(CScreensManager::kArcade);
+        return EScreen::kArcade;
     case kBonusAttention:
-        return Res.Screens->Form(CScreensManager::kThimbles);
+        return EScreen::kThimbles;
     case kBonusReaction:
-        return Res.Screens->Form(CScreensManager::kBlinker);
+        return EScreen::kBlinker;
     default:
-        return CSharedPtr<CUxWindow>();
+        return std::nullopt;
     }
 }

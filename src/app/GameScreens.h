@@ -3,10 +3,12 @@
 // HUD, the card over the board and the messages the game gives the board. It
 // owns the card's state: whether it shows, and its title.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/SharedPtr.h"
+#include "screens/ScreenIds.h"
 
 class CGameChallenges;
 class CGameFlow;
@@ -60,8 +62,9 @@ public:
     void ClearPopups();
     // The text of the message on screen (none or one).
     std::vector<std::string> MessageTexts() const;
-    // The form of a bonus level kind (Memory, Arcade, Thimbles, Blinker).
-    CSharedPtr<CUxWindow> BonusForm(int32_t kind) const;
+    // The screen of a bonus level kind (Memory, Arcade, Thimbles, Blinker);
+    // none for another kind.
+    static std::optional<EScreen> BonusScreen(int32_t kind);
 
 private:
     CGameResources& Res;

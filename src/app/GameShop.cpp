@@ -25,7 +25,8 @@ CGameShop::CGameShop(CGameResources& resources, CGamePlayerData& playerData, CGa
 
 namespace {
 
-constexpr float kShopFade = 2.0f;
+// The shop page fades with its form.
+constexpr float kShopFade = CScreensManager::FadeOf(EScreen::kShop);
 constexpr int32_t kMaxStars = CQuestState::kMaxStars;
 
 } // namespace
@@ -105,7 +106,7 @@ void CGameShop::OpenShop(int32_t level) {
     Resources.Screens->Form(CScreensManager::kShop)->SetEnabled(1);
     // The page's pictures asked for first: the fade-in waits for them all.
     Resources.Shop->Enter(1, kShopFade, Flow.Level() + 1);
-    Resources.Screens->FadeIn(Resources.Screens->Form(CScreensManager::kShop), kShopFade);
+    Resources.Screens->Open(EScreen::kShop);
     // Leaving the shop shows the next level on the map.
     Menus.StageQuestMap(Flow.Level() + 1);
 }
@@ -120,7 +121,7 @@ void CGameShop::LeaveShop() {
     if (!Resources.Shop.IsNull())
         Resources.Shop->Enter(0, kShopFade, Flow.Level() + 1);
     if (!Resources.Screens.IsNull())
-        Resources.Screens->FadeOut(Resources.Screens->Form(CScreensManager::kShop), kShopFade);
+        Resources.Screens->Close(EScreen::kShop);
     Flow.AdvanceLevel();
     // The map shows the flag still on the level won; it walks on from there.
     Menus.ShowQuestMap(1);
@@ -132,7 +133,7 @@ void CGameShop::CloseShop() {
     Tutorial.DropTip();
     Resources.Shop->Enter(0, kShopFade, Flow.Level() + 1);
     if (!Resources.Screens.IsNull())
-        Resources.Screens->FadeOut(Resources.Screens->Form(CScreensManager::kShop), kShopFade);
+        Resources.Screens->Close(EScreen::kShop);
 }
 
 void CGameShop::UpdateShop(float dt) {
@@ -158,7 +159,7 @@ int32_t CGameShop::OnShopClick(int32_t id) {
     auto ask = [&](int32_t text, int32_t buttons, int32_t purpose) {
         s.ShowMessageBox("", GetString(text).c_str(), buttons, purpose);
         s.Form(CScreensManager::kShop)->SetEnabled(0);
-        s.FadeIn(s.Form(CScreensManager::kMsgBox), CScreensManager::kBoxFade);
+        s.Open(EScreen::kMessageBox);
     };
     if (id == ctl::kShopDone) {
         if (Resources.Shop->FadeLevel() < 1.0f)

@@ -16,7 +16,8 @@ CGameStory::CGameStory(CGameFlow& flow, CGameMenus& menus,
 
 namespace {
 
-constexpr float kStoryFade = 2.0f;     // the page in and out
+// The page's text goes with the page.
+constexpr float kStoryFade = CScreensManager::FadeOf(EScreen::kStory);
 constexpr float kStoryTextFade = 1.5f; // each later text fades in over the picture
 
 // The flag stands still on the map for a moment, then walks.
@@ -37,7 +38,7 @@ void CGameStory::ShowStory() {
     Open = 1;
     // The picture is loaded only while the story is told.
     s.RecreateIntroTexture(1);
-    s.FadeIn(s.Form(CScreensManager::kIntro), kStoryFade);
+    s.Open(EScreen::kStory);
     s.ShowIntroPage(0);
 }
 
@@ -64,7 +65,7 @@ void CGameStory::EndStory() {
         CScreensManager& s = *Screens;
         // A text still fading in must not outshine the page going.
         s.FadeOutStoryText(kStoryFade);
-        s.FadeOut(s.Form(CScreensManager::kIntro), kStoryFade);
+        s.Close(EScreen::kStory);
     }
     Menus.ShowQuestMap(0);
 }

@@ -19,7 +19,8 @@ CGameTrophies::CGameTrophies(CGameResources& res, CGameFlow& flow, CGamePlayerDa
 
 namespace {
 
-constexpr float kTrophiesFade = CScreensManager::kMenuFade;
+// The level's totem panel goes as the trophies come over it.
+constexpr float kTrophiesFade = CScreensManager::FadeOf(EScreen::kTrophies);
 constexpr const char* kTrophiesPicture = CScreensManager::kTrophiesPicture;
 
 // Queues what `value` earns for `trophy`; true when something was queued.
@@ -128,11 +129,11 @@ void CGameTrophies::OpenTrophies(int32_t from) {
     Res.Trophies->RefreshWindows();
     Res.Trophies->SetBackdrop(1);
     if (from == kTrophiesFromMenu)
-        Res.Screens->FadeOut(Res.Screens->Form(CScreensManager::kMainMenu), kTrophiesFade);
+        Res.Screens->Close(EScreen::kMainMenu);
     // The level's totem panel lies over the forms.
     if (from == kTrophiesFromLevelEnd && !Res.Field.IsNull())
         Res.Field->GetTotems().Show(0, kTrophiesFade);
-    Res.Screens->FadeIn(Res.Screens->Form(CScreensManager::kTrophies), kTrophiesFade);
+    Res.Screens->Open(EScreen::kTrophies);
 }
 
 void CGameTrophies::CloseTrophies() {
@@ -144,9 +145,9 @@ void CGameTrophies::CloseTrophies() {
     Res.Trophies->CommitPendingAwards();
     SaveTrophies();
     Res.Trophies->SetBackdrop(0);
-    Res.Screens->FadeOut(Res.Screens->Form(CScreensManager::kTrophies), kTrophiesFade);
+    Res.Screens->Close(EScreen::kTrophies);
     if (from == kTrophiesFromMenu)
-        Res.Screens->FadeIn(Res.Screens->Form(CScreensManager::kMainMenu), kTrophiesFade);
+        Res.Screens->Open(EScreen::kMainMenu);
 }
 
 bool CGameTrophies::HoldForTrophies() {

@@ -45,8 +45,6 @@ CGameTutorial::CGameTutorial(const CSharedPtr<CPlayField>& field,
 
 namespace {
 
-constexpr float kTipFade = 4.0f;
-
 // The Tutorial form's groups.
 enum : size_t {
     kGroupBox = CScreensManager::kTipBoxGroup,
@@ -390,7 +388,7 @@ void CGameTutorial::ShowTip(int32_t tip, int32_t step) {
     // The "no more tips" row follows the box, and its bottom.
     from.Y -= s.TipRaised() - raised;
     s.KeepNoTipsInBox(from);
-    s.FadeIn(s.Form(CScreensManager::kTutorial), kTipFade);
+    s.Open(EScreen::kTip);
 }
 
 void CGameTutorial::PointAtSwap(const CMatchMove& move) {
@@ -513,7 +511,7 @@ void CGameTutorial::CloseTip() {
         const auto* box = dynamic_cast<const CUxCheckbox*>(Screens->NoTipsBox());
         if (box && box->Checked && box->Visible)
             PlayerData.SetQuestTutorial(0);
-        Screens->FadeOut(Screens->Form(CScreensManager::kTutorial), kTipFade);
+        Screens->Close(EScreen::kTip);
     }
     if (Number == kTipShop) {
         // The shop's tip is the game's own: the board has left.
@@ -534,7 +532,7 @@ void CGameTutorial::CloseTip() {
 
 void CGameTutorial::DropTip() {
     if (Open != kTipNone && !Screens.IsNull())
-        Screens->FadeOut(Screens->Form(CScreensManager::kTutorial), kTipFade);
+        Screens->Close(EScreen::kTip);
     Open = kTipNone;
 }
 

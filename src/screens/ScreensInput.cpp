@@ -119,8 +119,7 @@ int32_t CScreensManager::HandleButtonDown(float x, float y) {
 void CScreensManager::PressProfileRow(int32_t row) {
     if (row == 0 && ProfileScroll == kNewPlayerRow) {
         PrepareNewProfileForm(GetString(txt::kDefaultPlayer).c_str(), 1);
-        FadeOut(ProfilesForm, kMenuFade);
-        FadeIn(NewProfileForm, kMenuFade);
+        Change(EScreen::kPlayers, EScreen::kNewPlayer);
         return;
     }
     const int32_t selected = ProfileScroll + row;
@@ -153,19 +152,20 @@ void CScreensManager::Click(int32_t id, float x) {
     switch (id) {
     case ctl::kMainMenuHelp:
         ShowHelpPage(1);
-        FadeOut(MainMenuForm, kHelpFade);
-        FadeIn(HelpForm, kHelpFade);
+        // The menu goes and comes back at the help's pace.
+        Close(EScreen::kMainMenu, kHelpFade);
+        Open(EScreen::kHelp);
         return;
     case ctl::kMainMenuHighScores:
         FillHighScoreTable(HighScoreTableIndex);
-        FadeIn(HighScoresForm, kMenuFade);
-        FadeOut(MainMenuForm, kMenuFade);
+        Open(EScreen::kHighScores);
+        Close(EScreen::kMainMenu);
         return;
     case ctl::kMainMenuPlayers:
         SelectedProfileName = ProfileName(ProfileSelected);
-        FadeOut(MainMenuForm, kMenuFade);
+        Close(EScreen::kMainMenu);
         RefreshProfileList();
-        FadeIn(ProfilesForm, kMenuFade);
+        Open(EScreen::kPlayers);
         return;
     case ctl::kQuestMenu:
         SetWindowChecked(QuestCheckControl, 1);
@@ -176,16 +176,14 @@ void CScreensManager::Click(int32_t id, float x) {
     case ctl::kMapPage3:
     case ctl::kMapPage4:
         ShowNewspaperPage(id - ctl::kMapPage1);
-        FadeOut(MapForm, kMenuFade);
-        FadeIn(NewspaperForm, kMenuFade);
+        Change(EScreen::kMap, EScreen::kNewspaper);
         return;
     case ctl::kProfilesOk:
         if (ProfileSelected - ProfileScroll > kProfileRows - 1)
             ProfileScroll = ProfileSelected - (kProfileRows - 1);
         RefreshProfileList();
         UpdateWelcomeText();
-        FadeOut(ProfilesForm, kMenuFade);
-        FadeIn(MainMenuForm, kMenuFade);
+        Change(EScreen::kPlayers, EScreen::kMainMenu);
         PassOn(CUxEvent::kReleased, id);
         return;
     case ctl::kProfilesCancel:
@@ -195,7 +193,7 @@ void CScreensManager::Click(int32_t id, float x) {
         ShowMessageBox(
             FormatText(GetString(txt::kDeletePlayer), {ProfileName(ProfileSelected)}).c_str(), "",
             kSetYesCancel, kPurposeDeletePlayer);
-        FadeIn(MsgBoxForm, kBoxFade);
+        Open(EScreen::kMessageBox);
         TakeInput(ProfilesForm, false);
         return;
     case ctl::kProfilesUp:
@@ -216,8 +214,7 @@ void CScreensManager::Click(int32_t id, float x) {
         return;
     case ctl::kNewProfileCancel:
         RefreshProfileList();
-        FadeOut(NewProfileForm, kMenuFade);
-        FadeIn(ProfilesForm, kMenuFade);
+        Change(EScreen::kNewPlayer, EScreen::kPlayers);
         return;
     case ctl::kMsgBoxOk:
     case ctl::kMsgBoxCancel:
@@ -228,23 +225,21 @@ void CScreensManager::Click(int32_t id, float x) {
     case ctl::kStartQuestNew:
         ShowMessageBox(GetString(txt::kNewQuestQuestion).c_str(), "", kSetYesNo, kPurposeNewQuest);
         TakeInput(StartQuestForm, false);
-        FadeIn(MsgBoxForm, kBoxFade);
+        Open(EScreen::kMessageBox);
         return;
     case ctl::kStartQuestContinue:
-        FadeOut(StartQuestForm, kMenuFade);
+        Close(EScreen::kStartQuest);
         PassOn(CUxEvent::kReleased, id);
         return;
     case ctl::kStartQuestBack:
-        FadeOut(StartQuestForm, kMenuFade);
-        FadeIn(MainMenuForm, kMenuFade);
+        Change(EScreen::kStartQuest, EScreen::kMainMenu);
         return;
     case ctl::kHighScoresBack:
-        FadeOut(HighScoresForm, kMenuFade);
-        FadeIn(MainMenuForm, kMenuFade);
+        Change(EScreen::kHighScores, EScreen::kMainMenu);
         return;
     case ctl::kHelpBack:
-        FadeOut(HelpForm, kHelpFade);
-        FadeIn(MainMenuForm, kHelpFade);
+        Close(EScreen::kHelp);
+        Open(EScreen::kMainMenu, kHelpFade);
         return;
     case ctl::kHelpPrevious:
         ShowHelpPage(HelpPage - 1);
@@ -293,8 +288,7 @@ void CScreensManager::CancelProfileChoice() {
         passed = ctl::kProfilesCancel;
     }
     UpdateWelcomeText();
-    FadeOut(ProfilesForm, kMenuFade);
-    FadeIn(MainMenuForm, kMenuFade);
+    Change(EScreen::kPlayers, EScreen::kMainMenu);
     PassOn(CUxEvent::kReleased, passed);
 }
 
@@ -303,56 +297,56 @@ void CScreensManager::AnswerMessageBox(int32_t id) {
     const bool answer = id == ctl::kMsgBoxYes || id == ctl::kMsgBoxNo;
     if (id == ctl::kMsgBoxOk) {
         switch (purpose) {
+        // These notices go at the menus' pace, slower than the box's own.
         case kPurposeShopNotice:
-            FadeOut(MsgBoxForm, kMenuFade);
+            Close(EScreen::kMessageBox, kMenuFade);
             if (!ShopForm.IsNull())
                 ShopForm->SetEnabled(1);
             return;
         case kPurposeLifeLost:
         case kPurposeLevelNotice:
         case kPurposeGameOver:
-            FadeOut(MsgBoxForm, kMenuFade);
+            Close(EScreen::kMessageBox, kMenuFade);
             PassOn(CUxEvent::kReleased, id);
             return;
         case kPurposeNoStars:
-            FadeOut(MsgBoxForm, kBoxFade);
+            Close(EScreen::kMessageBox);
             if (!ShopForm.IsNull())
                 ShopForm->SetEnabled(1);
             return;
         case kPurposeHighScore:
-            FadeOut(MsgBoxForm, kBoxFade);
-            FadeIn(HighScoresForm, kMenuFade);
+            Change(EScreen::kMessageBox, EScreen::kHighScores);
             return;
         case kPurposeNotice:
             PassOn(CUxEvent::kReleased, id);
             return;
         case kPurposeNotSaved:
             NotSavedText.clear();
-            FadeOut(MsgBoxForm, kBoxFade);
+            Close(EScreen::kMessageBox);
             return;
         default:
             return;
         }
     }
     if (id == ctl::kMsgBoxCancel && purpose == kPurposeDeletePlayer) {
-        FadeOut(MsgBoxForm, kBoxFade);
+        Close(EScreen::kMessageBox);
         TakeInput(ProfilesForm, true);
     } else if (id == ctl::kMsgBoxYes && purpose == kPurposeDeletePlayer) {
         DeleteSelectedProfile();
     } else if (id == ctl::kMsgBoxYes && purpose == kPurposeNewQuest) {
-        FadeOut(MsgBoxForm, kBoxFade);
+        Close(EScreen::kMessageBox);
         PassOn(CUxEvent::kReleased, id);
     } else if (id == ctl::kMsgBoxNo && purpose == kPurposeNewQuest) {
-        FadeOut(MsgBoxForm, kBoxFade);
+        Close(EScreen::kMessageBox);
         TakeInput(StartQuestForm, true);
     } else if (answer && purpose == kPurposeLeaveShop) {
-        FadeOut(MsgBoxForm, kBoxFade);
+        Close(EScreen::kMessageBox);
         if (!ShopForm.IsNull())
             ShopForm->SetEnabled(1);
         PassOn(CUxEvent::kReleased, id);
     } else if (answer && purpose == kPurposeDifficulty) {
-        FadeOut(MsgBoxForm, kBoxFade);
-        FadeOut(StartQuestForm, kMenuFade);
+        Close(EScreen::kMessageBox);
+        Close(EScreen::kStartQuest);
         PassOn(CUxEvent::kReleased, id);
     }
 }
@@ -363,15 +357,14 @@ void CScreensManager::DeleteSelectedProfile() {
         ProfileList->DeleteProfileAt(ProfileSelected);
     if (ProfileList.IsNull() || ProfileList->Count() == 0) {
         PrepareNewProfileForm(GetString(txt::kDefaultPlayer).c_str(), 0);
-        FadeOut(MsgBoxForm, kBoxFade);
-        FadeOut(ProfilesForm, kMenuFade);
-        FadeIn(NewProfileForm, kMenuFade);
+        Close(EScreen::kMessageBox);
+        Change(EScreen::kPlayers, EScreen::kNewPlayer);
         return;
     }
     ProfileSelected = 0;
     ProfileScroll = kNewPlayerRow;
     RefreshProfileList();
-    FadeOut(MsgBoxForm, kBoxFade);
+    Close(EScreen::kMessageBox);
     TakeInput(ProfilesForm, true);
 }
 
@@ -418,13 +411,13 @@ int32_t CScreensManager::ConfirmNewProfile(bool atX, float x) {
     RefreshProfileList();
     int32_t result = 0;
     if (!NewProfileControl2.IsNull() && NewProfileControl2->Visible) {
-        FadeIn(ProfilesForm, kMenuFade);
+        Open(EScreen::kPlayers);
     } else {
         UpdateWelcomeText();
-        FadeIn(MainMenuForm, kMenuFade);
+        Open(EScreen::kMainMenu);
         result = kFirstPlayerMade;
     }
-    FadeOut(NewProfileForm, kMenuFade);
+    Close(EScreen::kNewPlayer);
     return result;
 }
 
@@ -459,8 +452,7 @@ int32_t CScreensManager::HandleProfileKey(int32_t key) {
     case os::Vk::Escape:
         if (!NewProfileControl2.IsNull() && NewProfileControl2->Visible) {
             RefreshProfileList();
-            FadeOut(NewProfileForm, kMenuFade);
-            FadeIn(ProfilesForm, kMenuFade);
+            Change(EScreen::kNewPlayer, EScreen::kPlayers);
         }
         return 0;
     default:

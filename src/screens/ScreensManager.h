@@ -7,8 +7,10 @@
 // the menus itself and hands every other control to the game object as a
 // UI event. The renderer draws its forms through IFormsDrawer.
 //
-// Coordinates: virtual screen (origin at the centre, y up). Forms are faded
-// at 2.0 alpha per second (menus), 4.0 (message box) or 5.0 (help).
+// Coordinates: virtual screen (origin at the centre, y up). The game opens
+// and closes screens by name (EScreen); each fades at its row's speed in
+// kScreens: 2.0 alpha per second (menus), 4.0 (the message box, the tips) or
+// 5.0 (help).
 //
 // The methods live in several files:
 //   ScreensManager.cpp   construction, LoadForms, the story pages,
@@ -43,6 +45,7 @@
 // The control ids its events carry and its dispatch acts on.
 #include "screens/ControlIds.h"
 #include "screens/EasedCounter.h"
+#include "screens/ScreenIds.h"
 
 class CBitmapFont;
 struct CDataPaths;
@@ -227,6 +230,43 @@ public:
     static constexpr float kMenuFade = 2.0f;
     static constexpr float kBoxFade = 4.0f;
     static constexpr float kHelpFade = 5.0f;
+    // Each screen the game opens by name: its form and the speed it fades
+    // at. One row per EScreen, in its order.
+    struct ScreenSpec {
+        EScreen Screen;
+        FormNumber Form;
+        float Fade;
+    };
+    static constexpr std::array<ScreenSpec, static_cast<size_t>(EScreen::kCount)> kScreens = {{
+        {EScreen::kMainMenu, kMainMenu, kMenuFade},
+        {EScreen::kLevel, kQuest, kMenuFade},
+        {EScreen::kResults, kStatistics, kMenuFade},
+        {EScreen::kShop, kShop, kMenuFade},
+        {EScreen::kMap, kMap, kMenuFade},
+        {EScreen::kLevelTitle, kNewLevel, kMenuFade},
+        {EScreen::kLevelMenu, kGameMenu, kMenuFade},
+        {EScreen::kMemory, kMemory, kMenuFade},
+        {EScreen::kArcade, kArcade, kMenuFade},
+        {EScreen::kThimbles, kThimbles, kMenuFade},
+        {EScreen::kBlinker, kBlinker, kMenuFade},
+        {EScreen::kPlayers, kProfiles, kMenuFade},
+        {EScreen::kNewPlayer, kNewProfile, kMenuFade},
+        {EScreen::kMessageBox, kMsgBox, kBoxFade},
+        {EScreen::kStartQuest, kStartQuest, kMenuFade},
+        {EScreen::kTip, kTutorial, kBoxFade},
+        {EScreen::kQuestEnd, kWin, kMenuFade},
+        {EScreen::kOptions, kOptions, kMenuFade},
+        {EScreen::kHighScores, kHighScores, kMenuFade},
+        {EScreen::kNewspaper, kNewspaper, kMenuFade},
+        {EScreen::kStory, kIntro, kMenuFade},
+        {EScreen::kTrophies, kTrophies, kMenuFade},
+        {EScreen::kHelp, kHelp, kHelpFade},
+    }};
+    static constexpr const ScreenSpec& Spec(EScreen screen) {
+        return kScreens[static_cast<size_t>(screen)];
+    }
+    // The speed the screen fades at, for what fades with it.
+    static constexpr float FadeOf(EScreen screen) { return Spec(screen).Fade; }
     // How far a screen fades in before a press finishes its fade.
     static constexpr float kPressableAlpha = 0.5f;
     // The low-time alarm: four blinks a second for 0.75 s.
@@ -286,6 +326,7 @@ public:
     // taking input): it changes as a fade starts, a form waiting for its
     // pictures shows, a fade ends, a modal box takes the input.
     uint64_t ShownForms() const;
+    const CSharedPtr<CUxForm>& Form(EScreen screen) const { return Form(Spec(screen).Form); }
 
     // ---- Loading (ScreensManager.cpp) ----
     // Textures.lst, the forms manager, the 26 forms with their controls, the
@@ -305,6 +346,17 @@ public:
     // turns round where it stands.
     void FadeIn(CSharedPtr<CUxWindow> window, float speed);
     void FadeOut(CSharedPtr<CUxWindow> window, float speed);
+    // The screen's form faded in (Open) or out (Close) at the screen's own
+    // speed, or at `speed` where it goes with another screen's fade.
+    void Open(EScreen screen) { Open(screen, FadeOf(screen)); }
+    void Open(EScreen screen, float speed);
+    void Close(EScreen screen) { Close(screen, FadeOf(screen)); }
+    void Close(EScreen screen, float speed);
+    // One screen gives way to another: `from` closes, then `to` opens.
+    void Change(EScreen from, EScreen to) {
+        Close(from);
+        Open(to);
+    }
     // Starts (non-zero) or stops the low-time alarm.
     void ToggleSoundCue(int32_t on);
     // Tutorial group 4 placed so that its pointer tip stands at (x, y).
@@ -999,3 +1051,11 @@ inline const CSharedPtr<CUxForm>& CScreensManager::Form(FormNumber form) const {
     static constexpr std::array<FormSlot, kFormCount> kSlots = FormSlots();
     return this->*kSlots[form];
 }
+
+// Each row of the screens' table stands at its own id.
+static_assert([] {
+    for (size_t i = 0; i < CScreensManager::kScreens.size(); ++i)
+        if (static_cast<size_t>(CScreensManager::kScreens[i].Screen) != i)
+            return false;
+    return true;
+}());

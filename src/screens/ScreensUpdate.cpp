@@ -157,6 +157,14 @@ void CScreensManager::FadeOut(CSharedPtr<CUxWindow> window, float speed) {
     HoldStagingWhileFading();
 }
 
+void CScreensManager::Open(EScreen screen, float speed) {
+    FadeIn(Form(screen), speed);
+}
+
+void CScreensManager::Close(EScreen screen, float speed) {
+    FadeOut(Form(screen), speed);
+}
+
 void CScreensManager::HoldStagingWhileFading() {
     if (!Device.IsNull())
         Device->Pictures().HoldAhead(!Fades.empty());

@@ -224,7 +224,7 @@ void CScreensManager::TellNotSaved(ENotSaved what, const std::string& gamePath, 
         NotSavedText += (NotSavedText.empty() ? "" : "\n") + note;
     ShowMessageBox(GetString(txt::kNotSavedTitle).c_str(), NotSavedText.c_str(), kSetOk,
                    kPurposeNotSaved);
-    FadeIn(MsgBoxForm, kBoxFade);
+    Open(EScreen::kMessageBox);
 }
 
 void CScreensManager::CentreMessageBoxText() {

@@ -145,7 +145,8 @@ TEST(BonusLevels, EachChallengeFollowsItsLevelAndIsWon) {
                                       screens.ThimblesTitle(), screens.BlinkerTitle()};
         EXPECT_EQ(CScreensManager::WindowText(caption[s.kind - 1]),
                   "Bonus Level " + std::to_string(s.level / 5));
-        EXPECT_TRUE(g.GameScreens().BonusForm(s.kind)->Visible);
+        const std::optional<EScreen> bonus = CGameScreens::BonusScreen(s.kind);
+        EXPECT_TRUE(bonus && screens.Form(*bonus)->Visible);
         ASSERT_FALSE(f.GetDune()->Sandbox.IsNull());
         EXPECT_EQ(f.GetDune()->Sandbox->MeanLevel, 0.0);
         switch (s.kind) {
