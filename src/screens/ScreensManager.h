@@ -26,6 +26,7 @@
 //   ScreensPages.cpp     newspaper and help pages, the map, screen texts,
 //                        tutorial arrow and pointers
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -267,6 +268,10 @@ public:
     }
     // The speed the screen fades at, for what fades with it.
     static constexpr float FadeOf(EScreen screen) { return Spec(screen).Fade; }
+    // How long (wall time) a screen waits for its pictures before it opens
+    // without them, each drawing nothing until made: far above what any
+    // picture takes, so that only a hung read or a very slow disk reaches it.
+    static constexpr std::chrono::seconds kPicturesLate{4};
     // How far a screen fades in before a press finishes its fade.
     static constexpr float kPressableAlpha = 0.5f;
     // The low-time alarm: four blinks a second for 0.75 s.
@@ -489,6 +494,9 @@ public:
         HeldForPictures = true;
         HeldOpening = OpeningNow;
     }
+    // How long a screen waits for its pictures before it opens without them
+    // (kPicturesLate; tests give less).
+    void SetPicturesLate(std::chrono::steady_clock::duration after) { PicturesLate = after; }
     void AssignScreenTextures(CSharedPtr<CTexture> mapPicture, CSharedPtr<CTexture> trophy);
     void UpdateWelcomeText();
     void PrepareNewProfileForm(const char* name, int32_t cancelAllowed);
@@ -981,6 +989,10 @@ private:
     // The opening the fades asked for now join (a new one at each update).
     uint32_t OpeningNow = 1;
     std::vector<uint32_t> Standing;
+    std::chrono::steady_clock::duration PicturesLate = kPicturesLate;
+    // Tells the object log that the form of the fade opens without its
+    // pictures.
+    void TellPicturesLate(const CFadeEntry& fade) const;
     void RunWindowEffects(float dt);
     void RunAlarm(float dt);
     void RunBlink(const CSharedPtr<CUxForm>& form, CWindowList& windows, float& timer, float period,

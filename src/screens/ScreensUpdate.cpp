@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "effects/QuestFieldLayout.h"
+#include "engine/ObjectLog.h"
 #include "engine/RenderDevice.h"
 #include "engine/SpriteQuad.h"
 #include "engine/TextFormat.h"
@@ -108,18 +109,30 @@ void CScreensManager::StartWaitingFadeIns() {
         HeldFor = CPictureTicket();
     }
     // Each asked, whatever the others answer: those whose levels are there
-    // are made now.
+    // are made now. Pictures that are late (a hung read, a very slow disk)
+    // hold their screen no longer: it opens, and each draws nothing until
+    // made.
     for (CFadeEntry& e : Fades)
-        if (e.Waiting && !e.Pictures.Done() && !Stands(e.Opening))
+        if (e.Waiting && !e.Pictures.Done() && e.Pictures.Waited() < PicturesLate &&
+            !Stands(e.Opening))
             Standing.push_back(e.Opening);
     for (CFadeEntry& e : Fades) {
         if (!e.Waiting || Stands(e.Opening))
             continue;
+        if (!e.Pictures.Done())
+            TellPicturesLate(e);
         e.Waiting = false;
         e.Pictures = CPictureTicket();
         if (auto* form = dynamic_cast<CUxForm*>(e.Window.Get()))
             form->PicturesPending = false;
     }
+}
+
+void CScreensManager::TellPicturesLate(const CFadeEntry& fade) const {
+    for (int32_t n = 0; n < kFormCount; ++n)
+        if (Form(static_cast<FormNumber>(n)).Get() == fade.Window.Get())
+            LogObject("Pictures of the form " + FormName(n) +
+                      " are late: it opens without them.\n");
 }
 
 bool CScreensManager::Stands(uint32_t opening) const {

@@ -117,8 +117,35 @@ TEST_F(ScreensTest, LoadsEveryFormWithItsControlsTexturesLogosAndStory) {
         Run(20, 0.1f);
         EXPECT_TRUE(menu->Visible && menu->TakesInput()) << "the menu waited for the map";
         EXPECT_TRUE(map->PicturesPending) << "the map showed without its pictures";
+        // Pictures that do not come (a hung read) hold their screen only so
+        // long: late, the map opens without them, says so once in the log,
+        // and shows each picture once it is made.
+        std::vector<CSharedPtr<CTexture>> waited;
+        const std::function<void(const CUxWindow&)> gather = [&](const CUxWindow& w) {
+            for (const CSharedPtr<CSpriteQuad>& p : w.Pictures)
+                if (!p.IsNull() && !p->Texture.IsNull() && p->Texture->Deferred())
+                    waited.push_back(p->Texture);
+            for (const CSharedPtr<CUxWindow>& c : w.Children)
+                gather(*c);
+        };
+        gather(*map);
+        ASSERT_FALSE(waited.empty());
+        Screens->SetPicturesLate(std::chrono::steady_clock::duration::zero());
+        Run(20, 0.1f);
+        EXPECT_TRUE(map->TakesInput() && !map->PicturesPending)
+            << "the map waited on for pictures that do not come";
+        EXPECT_TRUE(waited.front()->Deferred());
+        const std::string log = Log->Text(),
+                          told = "Pictures of the form Map are late: it opens without them.\n";
+        EXPECT_TRUE(log.find(told) != std::string::npos && log.find(told) == log.rfind(told))
+            << log;
         held.Release();
+        testsupport::WaitForThePool();
+        Device->Pictures().MakeStaged(1e9); // as each frame of the game does
+        for (const CSharedPtr<CTexture>& t : waited)
+            EXPECT_TRUE(t->HasTexture()) << t->GetName();
         EXPECT_TRUE(Open(map));
+        Screens->SetPicturesLate(CScreensManager::kPicturesLate);
     }
     // The story's picture, asked for again, is made on the worker pool.
     EXPECT_EQ(Screens->RecreateIntroTexture(1), 1);

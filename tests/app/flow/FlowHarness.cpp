@@ -188,6 +188,10 @@ bool FlowHarness::Launch(uint32_t seed, bool withSound, bool intoLevel) {
         failure_ = "the game does not start: " + game_->LastError();
         return false;
     }
+    // The flows' frames take what wall time the machine gives them: a screen
+    // whose pictures a flow holds on a busy pool waits while it holds them (a
+    // minute at most), never opening without them on a slow run.
+    game_->Screens->SetPicturesLate(std::chrono::minutes(1));
     loop_ = std::make_unique<CMainLoop>(*gl_->Window(), *game_);
     Rand15::Global().Seed(seed);
     game_->GameFlow().StartFlow();
