@@ -142,9 +142,19 @@ int32_t CScreensManager::HandleButtonUp(float x, float y) {
         FormsManager->Events.begin(),
         FormsManager->Events.begin() +
             std::min<size_t>(static_cast<size_t>(std::max(n, 0)), FormsManager->Events.size()));
-    for (const CUxControlEvent& c : clicks)
-        if (c.Kind == CUxControlEvent::kClick)
-            Click(c.Id, x);
+    for (const CUxControlEvent& c : clicks) {
+        if (c.Kind != CUxControlEvent::kClick)
+            continue;
+        // What the click opens, here or in the game before the next update,
+        // joins this opening; while it stands the button stays lit.
+        if (c.WindowType == CUxWindow::kButtonWindow) {
+            if (ClickedButton != nullptr)
+                ClickedButton->HoldLook(false);
+            ClickedButton = dynamic_cast<CUxButton*>(c.Window);
+            ClickedOpening = OpeningNow;
+        }
+        Click(c.Id, x);
+    }
     return static_cast<int32_t>(Events.size());
 }
 

@@ -58,6 +58,7 @@ class CScoreTable;
 class CSpriteQuad;
 class CTextLayer;
 class CTexture;
+class CUxButton;
 class CUxForm;
 class CUxFormFile;
 class CUxFormsManager;
@@ -993,6 +994,11 @@ private:
     // Tells the object log that the form of the fade opens without its
     // pictures.
     void TellPicturesLate(const CFadeEntry& fade) const;
+    // The button last clicked and the opening its click asked for: it keeps
+    // its lit look while that opening stands, as a sign the click was taken.
+    CUxButton* ClickedButton = nullptr;
+    uint32_t ClickedOpening = 0;
+    void KeepClickedButtonLit();
     void RunWindowEffects(float dt);
     void RunAlarm(float dt);
     void RunBlink(const CSharedPtr<CUxForm>& form, CWindowList& windows, float& timer, float period,

@@ -13,6 +13,7 @@
 #include "engine/Texture.h"
 #include "screens/ControlIds.h"
 #include "screens/ScreensManager.h"
+#include "ui/UxButton.h"
 #include "ui/UxForm.h"
 #include "ui/UxFormsManager.h"
 #include "ui/UxScroller.h"
@@ -135,6 +136,15 @@ void CScreensManager::TellPicturesLate(const CFadeEntry& fade) const {
                       " are late: it opens without them.\n");
 }
 
+void CScreensManager::KeepClickedButtonLit() {
+    if (ClickedButton == nullptr)
+        return;
+    const bool waits = Stands(ClickedOpening);
+    ClickedButton->HoldLook(waits);
+    if (!waits)
+        ClickedButton = nullptr;
+}
+
 bool CScreensManager::Stands(uint32_t opening) const {
     return (HeldForPictures && opening <= HeldOpening) ||
            std::find(Standing.begin(), Standing.end(), opening) != Standing.end();
@@ -245,6 +255,7 @@ void CScreensManager::RunFades(float dt) {
     // as it stands (taking no input, as in any fade) rather than going and
     // leaving nothing in its place; other openings go on.
     StartWaitingFadeIns();
+    KeepClickedButtonLit();
     ++OpeningNow;
     for (size_t i = 0; i < Fades.size();) {
         CFadeEntry& e = Fades[i];

@@ -54,7 +54,7 @@ int32_t CUxButton::SetEnabled(int32_t flag) {
 
 int32_t CUxButton::OnMouseDown(float x, float y, int32_t button) {
     const int32_t n = CUxWindow::OnMouseDown(x, y, button);
-    if (FirstEventIs(CUxControlEvent::kPressed)) {
+    if (!LookHeld && FirstEventIs(CUxControlEvent::kPressed)) {
         ShowFrameIfAny(PressedFrame);
         if (HasPressedTextColour)
             ColourMainText(PressedTextColour);
@@ -64,7 +64,7 @@ int32_t CUxButton::OnMouseDown(float x, float y, int32_t button) {
 
 int32_t CUxButton::OnMouseUp(float x, float y, int32_t button) {
     const int32_t n = CUxWindow::OnMouseUp(x, y, button);
-    if (!Pressed[0]) {
+    if (!Pressed[0] && !LookHeld) {
         ShowFrame(Hover && OverFrame != kNoFrame ? OverFrame : 0);
         if (HasPressedTextColour)
             ColourMainText(Hover && HasOverTextColour ? OverTextColour : NormalTextColour);
@@ -74,6 +74,8 @@ int32_t CUxButton::OnMouseUp(float x, float y, int32_t button) {
 
 int32_t CUxButton::OnMouseMove(float x, float y, float dt) {
     const int32_t n = CUxWindow::OnMouseMove(x, y, dt);
+    if (LookHeld)
+        return n;
     if (FirstEventIs(CUxControlEvent::kEntered)) {
         if (Pressed[0] && PressedFrame != kNoFrame)
             ShowFrame(PressedFrame);
@@ -92,7 +94,20 @@ int32_t CUxButton::OnMouseMove(float x, float y, float dt) {
 
 void CUxButton::ResetPointerState() {
     CUxWindow::ResetPointerState();
+    LookHeld = false;
     if (Enabled) {
+        ShowFrame(0);
+        ColourMainText(NormalTextColour);
+    }
+}
+
+void CUxButton::HoldLook(bool held) {
+    if (held || !LookHeld) {
+        LookHeld = held;
+        return;
+    }
+    LookHeld = false;
+    if (Enabled && !Hover) {
         ShowFrame(0);
         ColourMainText(NormalTextColour);
     }

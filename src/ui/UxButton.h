@@ -19,6 +19,10 @@ public:
     int32_t OnMouseMove(float x, float y, float dt) override;
     // Forgets presses and hover; an enabled control shows its normal look.
     void ResetPointerState() override;
+    // Held, the button keeps the look it shows whatever the pointer does (lit
+    // by a click whose screen is still on its way); let go, it shows the
+    // normal look if the pointer left it meanwhile.
+    void HoldLook(bool held);
 
     // Caption "Button" and the picture.
     virtual void Init(CSharedPtr<CBitmapFont> font, float sx, float sy,
@@ -46,6 +50,9 @@ protected:
         if (frame != kNoFrame)
             ShowFrame(frame);
     }
+
+private:
+    bool LookHeld = false;
 };
 
 class CUxCheckbox : public CUxButton {

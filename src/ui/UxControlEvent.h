@@ -4,6 +4,8 @@
 // control ids.
 #include <cstdint>
 
+class CUxWindow;
+
 struct CUxControlEvent {
     enum Kind : int32_t {
         kClick = 0,        // button 0 released inside after a press inside
@@ -18,4 +20,6 @@ struct CUxControlEvent {
     float X = 0.0f; // pointer in the window's unscaled units from its centre
     float Y = 0.0f;
     int32_t WindowType = 0;
+    // The window that wrote it (its form keeps it).
+    CUxWindow* Window = nullptr;
 };

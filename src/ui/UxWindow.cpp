@@ -209,6 +209,7 @@ void CUxWindow::AddEvent(int32_t kind, float lx, float ly) {
     e.X = lx;
     e.Y = ly;
     e.WindowType = Type;
+    e.Window = this;
     Events.push_back(e);
 }
 

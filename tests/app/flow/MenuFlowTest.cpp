@@ -18,6 +18,7 @@
 #include "audio/MusicPlayer.h"
 #include "backgrounds/BackgroundsManager.h"
 #include "engine/RenderDevice.h"
+#include "engine/SpriteQuad.h"
 #include "engine/StringTable.h"
 #include "engine/TextIds.h"
 #include "engine/TextSprite.h"
@@ -351,6 +352,28 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
     }
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kHighScores), 250));
 
+    // The trophies' first opening on a busy pool: the button clicked stays
+    // lit while their pictures are made, a sign the click was taken, and
+    // goes dark as the trophies come in (their panel takes the pointer).
+    {
+        const CSharedPtr<CUxForm>& mainMenu = s.Form(CScreensManager::kMainMenu);
+        const CSharedPtr<CUxForm>& trophies = s.Form(CScreensManager::kTrophies);
+        const CSharedPtr<CUxWindow> button = mainMenu->FindChild(ctl::kMainMenuTrophies);
+        ASSERT_TRUE(!button.IsNull() && !button->Pictures.empty());
+        const auto lit = [&] { return button->Pictures[0]->CurrentFrame != 0; };
+        testsupport::PoolHeld held(std::chrono::minutes(1));
+        h.WaitForPictures = false;
+        ASSERT_TRUE(h.ClickControl(mainMenu, ctl::kMainMenuTrophies));
+        h.Frames(15);
+        EXPECT_TRUE(trophies->PicturesPending) << "shown before its pictures were made";
+        EXPECT_TRUE(lit()) << "dark while the trophies were on their way";
+        held.Release();
+        h.WaitForPictures = true;
+        ASSERT_TRUE(h.RunUntil([&] { return !trophies->PicturesPending; }, 10.0f));
+        EXPECT_FALSE(lit()) << "still lit as the trophies came in";
+        ASSERT_TRUE(h.ClickControl(trophies, FlowHarness::kIdAwardsClose) &&
+                    h.WaitForForm(mainMenu));
+    }
     // The story's first opening while every worker of the pool is busy with
     // other work: no frame waits for its pictures, the main menu stands as it
     // stood until the story can show, and a click made meanwhile where the
