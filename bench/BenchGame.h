@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -13,7 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
-
+#include <thread>
 #include <vector>
 
 #include "app/Game.h"
@@ -172,6 +173,20 @@ public:
         game_ = std::make_unique<CGame>(renderer_, window_.get(), CSharedPtr<snd::Audio>());
         if (!game_->PreInit() || !game_->InitAndStartFlow()) {
             error = game_->LastError();
+            return false;
+        }
+        // The loading's last step runs frame by frame, as the main loop runs
+        // it (frames padded to 16 ms), each frame drawing the same loading
+        // screen: it is timed as one step, to its end.
+        renderer_->OnLoadingScreen = nullptr;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (game_->GetInitResult() < 0 && std::chrono::steady_clock::now() < giveUp) {
+            const auto frameEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(16);
+            game_->Frame(16);
+            std::this_thread::sleep_until(frameEnd);
+        }
+        if (game_->GetInitResult() != 1) {
+            error = "the loading's last step did not end";
             return false;
         }
         return true;

@@ -246,22 +246,31 @@ int32_t CGame::Init() {
     Renderer->ApplyGammaRamp(Graphics.Gamma);
     GammaApplied = 1;
 
-    InitResult = GameLoader().Load();
-    return InitResult;
+    if (!GameLoader().Load())
+        return 0;
+    // Loaded but for the last step, which the frames poll.
+    InitResult = -1;
+    return 1;
 }
 
 int32_t CGame::InitAndStartFlow() {
     const int32_t ok = Init();
-    if (ok) {
-        // The loading and splash pictures are over; their texels go (the
-        // device's list of textures held them too).
-        GameLoader().ReleasePicture();
-        for (CSharedPtr<CTexture>& splash : SplashPictures)
-            if (!Device.IsNull())
-                Device->UnregisterTexture(std::exchange(splash, CSharedPtr<CTexture>()));
-        GameFlow().StartAfterLoading();
-    }
+    if (ok)
+        FinishLoading();
     return ok;
+}
+
+void CGame::FinishLoading() {
+    if (InitResult != -1 || !GameLoader().FinishLoading())
+        return;
+    InitResult = 1;
+    // The loading and splash pictures are over; their texels go (the
+    // device's list of textures held them too).
+    GameLoader().ReleasePicture();
+    for (CSharedPtr<CTexture>& splash : SplashPictures)
+        if (!Device.IsNull())
+            Device->UnregisterTexture(std::exchange(splash, CSharedPtr<CTexture>()));
+    GameFlow().StartAfterLoading();
 }
 
 // ---------------------------------------------------------------------------
@@ -321,6 +330,12 @@ void CGame::Update(float dt) {
     GameClock += dt;
     GameEvents().AgeAction(dt);
     ++FrameCount;
+    if (InitResult < 0 && GameLoader().Finishing()) {
+        // The loading's last pictures come from the worker pool while the
+        // loading screen stays drawn and a close is heard.
+        FinishLoading();
+        return;
+    }
     if (GameFlow().Mode() == kModeSplash && InitResult < 0) {
         UpdateSplash(dt);
         return;
@@ -354,7 +369,9 @@ int32_t CGame::Render() {
     if (Renderer.IsNull())
         return gpu::kErrInvalidCall;
     int32_t r;
-    if (GameFlow().Mode() == kModeSplash && InitResult < 0) {
+    if (InitResult < 0 && GameLoader().Finishing()) {
+        r = GameLoader().RenderLoadingScreen();
+    } else if (GameFlow().Mode() == kModeSplash && InitResult < 0) {
         if (SplashIndex >= 2 || !HasSplash())
             return 0;
         r = Renderer->RenderSplash(SplashPictures[static_cast<size_t>(SplashIndex)],
@@ -480,6 +497,8 @@ int32_t CGame::OnChar(uint32_t ch) {
 }
 
 void CGame::SaveOnExit() {
+    if (InitResult != 1)
+        return;
     GamePlayerData().SaveOnExit();
 }
 

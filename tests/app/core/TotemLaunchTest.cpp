@@ -46,7 +46,7 @@ protected:
         ASSERT_EQ(gl->Problem(), "");
         game = std::make_unique<CGame>(gl->Renderer(), gl->Window(), CSharedPtr<snd::Audio>());
         ASSERT_EQ(game->PreInit(), 1) << game->LastError();
-        ASSERT_EQ(game->InitAndStartFlow(), 1) << game->LastError();
+        ASSERT_TRUE(LoadGame(*game)) << game->LastError();
     }
 
     GameCopy copy;
