@@ -225,7 +225,8 @@ inline void StartLevelFromMenus(CGame& g, int level) {
         (*f)->Visible = false;
         (*f)->Active = false;
     }
-    g.GameFlow().StartLevel(level);
+    g.GameFlow().SetLevel(level);
+    g.GameFlow().StartLevel();
 }
 
 inline bool InLevel(const CGame& g) {
@@ -364,7 +365,8 @@ private:
             break;
         default:
             g.GameFlow().StartNewQuest();
-            g.GameFlow().StartLevel(6);
+            g.GameFlow().SetLevel(6);
+            g.GameFlow().StartLevel();
             break;
         }
         if (scene_ == kMainMenu || scene_ == kMap || scene_ == kShop) {

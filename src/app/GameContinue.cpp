@@ -138,7 +138,7 @@ void CGameContinue::ResumeQuest() {
     }
     // A save from the results holds no board: the level starts afresh.
     const bool inPlay = q.SavedSubState == CQuestState::kTakenInPlay && q.HasBoard();
-    Flow.StartLevelWhenMade([this, inPlay] {
+    Flow.StartLevel([this, inPlay] {
         if (inPlay && PlayerData.Quest() != nullptr)
             RestoreSavedPlay(*PlayerData.Quest());
     });

@@ -281,14 +281,14 @@ void CGameFlow::StartNewQuest() {
     if (!Field.IsNull())
         Field->ClearCounters();
     if (!Backgrounds.IsNull())
-        Backgrounds->SetBackgroundWhenMade(CBackgroundsManager::kMuseum);
+        Backgrounds->SetBackground(CBackgroundsManager::kMuseum);
 }
 
 void CGameFlow::ApplyUpgrades(const CUpgradeState& upgrades) {
     upgrades.ApplyToLevel(Params);
 }
 
-void CGameFlow::StartLevelWhenMade(std::function<void()> started) {
+void CGameFlow::StartLevel(std::function<void()> started) {
     LevelStarted = std::move(started);
     // The board's tokens, given back by a challenge, come with the level's
     // pictures.
@@ -305,20 +305,16 @@ void CGameFlow::StartLevelWhenMade(std::function<void()> started) {
 }
 
 void CGameFlow::StartDueLevel() {
-    const std::function<void()> started = std::exchange(LevelStarted, nullptr);
-    StartLevel(State.Level);
-    if (started)
-        started();
-}
-
-void CGameFlow::StartLevel(int32_t level) {
     State.LevelDue = 0;
-    LevelStarted = nullptr;
-    if (Field.IsNull())
+    LevelPictures = CPictureTicket();
+    const std::function<void()> started = std::exchange(LevelStarted, nullptr);
+    if (Field.IsNull()) {
+        if (started)
+            started();
         return;
-    State.Level = std::clamp(level, 1, CGameFlow::kQuestLevels);
+    }
+    State.Level = std::clamp(State.Level, 1, CGameFlow::kQuestLevels);
     CPlayField& field = *Field;
-    Loader.MakePlayTextures();
 
     // Whatever the last screen left behind goes.
     State.LevelCompleted = 0;
@@ -401,6 +397,8 @@ void CGameFlow::StartLevel(int32_t level) {
     PlayCue(SoundBank, ESound::NewLevel);
     EnterScreen(kModeLevelIntro, kSubNone, kUntilClicked);
     State.IntroStep = 0;
+    if (started)
+        started();
 }
 
 void CGameFlow::RequestMusic(int32_t state, bool force) {
@@ -497,7 +495,7 @@ int32_t StageBackdropOf(int32_t stage) {
 
 void CGameFlow::ShowStageBackdrop(int32_t stage) {
     if (!Backgrounds.IsNull())
-        Backgrounds->SetBackgroundWhenMade(StageBackdropOf(stage));
+        Backgrounds->SetBackground(StageBackdropOf(stage));
 }
 
 CPictureTicket CGameFlow::RequestLevelPictures() {
@@ -701,7 +699,7 @@ void CGameFlow::UpdateLostLevel(float /*dt*/) {
     // Without saved copies the level starts again with the totals it began with.
     if (!Field.IsNull())
         Field->RestoreCounters(State.LevelStartCounters);
-    StartLevelWhenMade();
+    StartLevel();
 }
 
 void CGameFlow::ShowGameOver() {

@@ -117,18 +117,15 @@ public:
     // Step 7 of the frame: the current screen's work.
     void RunScreen(float dt);
     void StartNewQuest();
-    // Level start of quest level n (caps mode, colours, level file, reset,
-    // backdrop, HUD, timer, music) and the level intro.
-    void StartLevel(int32_t level);
-    // The level (Level()) starts once the pictures its board and its stage's
-    // backdrop draw are made; until then the screen before it stands (the
-    // map, the main menu, the lost level's board), taking no input.
-    // `started` runs right after its start (a saved board laid on it).
-    void StartLevelWhenMade(std::function<void()> started = nullptr);
+    // The quest level Level() starts (caps mode, colours, level file, reset,
+    // backdrop, HUD, timer, music, and its intro) once the pictures its board
+    // and its stage's backdrop draw are made; until then the screen before it
+    // stands (the map, the main menu, the lost level's board), taking no
+    // input. `started` runs right after its start (a saved board laid on it).
+    void StartLevel(std::function<void()> started = nullptr);
     // The stage's backdrop (1..4, 5 for any later stage) when another one is
     // shown: a new stage, or the first level after the menus. The one on
-    // show stays until its pictures are made
-    // (CBackgroundsManager::SetBackgroundWhenMade).
+    // show stays until its pictures are made (CBackgroundsManager::SetBackground).
     void ShowStageBackdrop(int32_t stage);
     // Those pictures, asked for now.
     CPictureTicket RequestLevelPictures();
@@ -253,7 +250,7 @@ private:
     bool BonusFollows() const;
     // The cue of the level clock, and the next threshold below the one passed.
     void SoundTimeWarning();
-    // StartLevelWhenMade's start, its pictures made.
+    // StartLevel's start, its pictures made.
     void StartDueLevel();
 
     const CSharedPtr<CPlayField>& Field;
@@ -296,7 +293,7 @@ private:
         float WarningThreshold = 30.0f;
         int32_t LevelCompleted = 0;
         int32_t LevelCardDue = 0;
-        int32_t LevelDue = 0; // StartLevelWhenMade waits for the pictures
+        int32_t LevelDue = 0; // StartLevel waits for the pictures
         int32_t LossFlag = 0;
         float EndDelay = 0.0f;
         CProfileCounters LevelStartCounters;
@@ -304,8 +301,8 @@ private:
         int32_t Resumed = 0;
     } State;
     CLevelParams Params;
-    // What runs right after the level StartLevelWhenMade waits for starts.
+    // What runs right after the level StartLevel waits for starts.
     std::function<void()> LevelStarted;
-    // What the level StartLevelWhenMade starts waits for.
+    // What the level StartLevel starts waits for.
     CPictureTicket LevelPictures;
 };

@@ -260,13 +260,6 @@ CPictureTicket CGameLoader::RequestPlayPictures(std::vector<CSharedPtr<CTexture>
     return Res.Device->Pictures().Request(with);
 }
 
-void CGameLoader::MakePlayTextures() {
-    if (PlayTextures.empty() || Res.Device.IsNull())
-        return;
-    Res.Device->Pictures().MakeNow(PlayTextures);
-    PlayTextures.clear();
-}
-
 bool CGameLoader::LoadingStep() {
     ++StepsDone;
     if (LoadingPicture.IsNull() || Res.Renderer.IsNull()) {

@@ -64,19 +64,17 @@ public:
     // A close request came during the loading.
     bool Closed() const { return CloseAsked; }
     // The pictures only play draws (the game's own, the caps, the bonuses,
-    // the totem panel's) are checked at the loading but made here, at the
-    // first level's start, side by side: the menus never hold them.
-    void MakePlayTextures();
-    // Starts making their levels, and the level screens' pictures, on the
-    // worker pool once the player heads for a level; the frames then make
-    // them a few at a time.
+    // the totem panel's) are checked at the loading, not made: the menus
+    // never hold them. Starts making their levels, and the level screens'
+    // pictures, on the worker pool once the player heads for a level; the
+    // frames then make them a few at a time.
     void StagePlayTextures();
     // Those of them not made yet and `with`, asked for now: a level's
     // start waits for the ticket.
     CPictureTicket RequestPlayPictures(std::vector<CSharedPtr<CTexture>> with);
 
 private:
-    // The textures MakePlayTextures makes, until it has.
+    // The pictures only play draws.
     std::vector<CSharedPtr<CTexture>> PlayTextures;
     // The fonts' pictures: made on the worker pool while the steps after
     // theirs run, and waited for at the loading's end.

@@ -85,7 +85,7 @@ void CGameMenus::ShowMainMenu() {
     Flow.ShowMenus();
     MenuOpen = 0;
     if (!Backgrounds.IsNull())
-        Backgrounds->SetBackgroundWhenMade(CBackgroundsManager::kMainMenu);
+        Backgrounds->SetBackground(CBackgroundsManager::kMainMenu);
     Flow.RequestMusic(kMusicMainMenu);
     if (Screens.IsNull())
         return;
@@ -370,7 +370,7 @@ int32_t CGameMenus::OnMenuClick(int32_t id) {
     case ctl::kMapPlay:
         Story.FinishMapStep();
         s.FadeOut(s.Form(CScreensManager::kMap), CScreensManager::kMenuFade);
-        Flow.StartLevelWhenMade();
+        Flow.StartLevel();
         break;
     case ctl::kMapMenu:
         Story.FinishMapStep();

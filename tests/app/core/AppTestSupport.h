@@ -244,6 +244,17 @@ inline bool LoadGame(CGame& game) {
            WaitUntil([&] { return game.GetInitResult() == 1; }, [&] { game.Frame(0); });
 }
 
+// Quest level `level` started the game's way (CGameFlow::StartLevel), its
+// pictures made on the worker pool first, as the frames before a player's
+// start let them come: it starts at once. Whether it started.
+inline bool StartQuestLevel(CGame& game, int32_t level) {
+    game.GameFlow().SetLevel(level);
+    CPictureTicket pictures = game.GameFlow().RequestLevelPictures();
+    WaitUntil([&] { return pictures.Done(); });
+    game.GameFlow().StartLevel();
+    return game.GameFlow().Mode() == kModeLevelIntro;
+}
+
 // One frame of `ms`; a level's card, which waits for a click, is clicked
 // away once read, as a player does.
 inline int32_t FramePastCard(CGame& game, uint32_t ms) {

@@ -33,7 +33,7 @@ TEST(FrameShortcuts, LevelFrameIsTheSameWithAndWithout) {
     CGame game(gl.Renderer(), gl.Window(), CSharedPtr<snd::Audio>());
     ASSERT_EQ(game.PreInit(), 1);
     ASSERT_TRUE(apptest::LoadGame(game)) << game.LastError();
-    game.GameFlow().StartLevel(1);
+    apptest::StartQuestLevel(game, 1);
     for (int i = 0; i < 900 && !(game.GameFlow().Mode() == kModeLevel &&
                                  game.GameFlow().SubState() == kSubPlay);
          ++i)

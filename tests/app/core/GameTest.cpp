@@ -152,7 +152,7 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
             made.push_back(over);
     EXPECT_TRUE(made.empty()) << ::testing::PrintToString(made);
     game->GameMenus().BeginNewQuest(0);
-    game->GameFlow().StartLevel(game->GameFlow().Level());
+    StartQuestLevel(*game, game->GameFlow().Level());
     int frames = 0;
     for (; frames < 900 && CountBoardCaps(*game->Field) < 64; ++frames)
         ASSERT_GE(game->Frame(16), 0) << "frame " << frames;

@@ -224,7 +224,7 @@ TEST(SaveFlow, AQuitAtAnyMomentContinuesWhereItLeftOff) {
         return h.RunUntil([&] { return g->GameShop().GoldenStars() == stars + 1; }, 2.0f);
     };
     const auto bonus = [&] {
-        return h.PlayOnFromMap(15.0f) && (g->GameFlow().StartLevel(5), win()) &&
+        return h.PlayOnFromMap(15.0f) && (apptest::StartQuestLevel(*g, 5), win()) &&
                h.ClickControl(g->Screens->Form(CScreensManager::kStatistics), 30, 6.0f) &&
                at(kSubBonus);
     };

@@ -118,7 +118,7 @@ TEST(StoryFlow, TheFlagTheSavesAndTheVeteransNextQuest) {
 
     // The last level won; the window closes on the closing page: the quest is
     // over (its save gone, its trophy given) and its player a veteran.
-    g->GameFlow().StartLevel(CGame::kQuestLevels);
+    apptest::StartQuestLevel(*g, CGame::kQuestLevels);
     ASSERT_TRUE(play());
     h.CollectAllGems();
     ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kStatistics), 30, 8.0f));
