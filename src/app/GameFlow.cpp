@@ -109,6 +109,11 @@ constexpr size_t kQuestTotals = 1;
 constexpr size_t kLevelTotals = 2;
 constexpr int32_t kPlayTimeCounter = 1;
 
+int32_t StageBackdropOf(int32_t stage) {
+    return std::clamp(stage, static_cast<int32_t>(CBackgroundsManager::kMuseum),
+                      static_cast<int32_t>(CBackgroundsManager::kTreasury));
+}
+
 std::string StageName(int32_t stage) {
     return GetString(txt::kStage1 + std::clamp(stage, 1, kStageNames) - 1);
 }
@@ -280,8 +285,7 @@ void CGameFlow::StartNewQuest() {
     PlayAids.StartQuestSandbox();
     if (!Field.IsNull())
         Field->ClearCounters();
-    if (!Backgrounds.IsNull())
-        Backgrounds->SetBackground(CBackgroundsManager::kMuseum);
+    ShowBackdropWithScreen(CBackgroundsManager::kMuseum);
 }
 
 void CGameFlow::ApplyUpgrades(const CUpgradeState& upgrades) {
@@ -371,8 +375,9 @@ void CGameFlow::StartDueLevel() {
     // The stage picture and the captions.
     int32_t stage = 1, inStage = 1;
     CLevelRules::SplitLevel(State.Level, stage, inStage);
-    // The stage's backdrop, showing the levels already won in the stage.
-    ShowStageBackdrop(stage);
+    // The stage's backdrop, showing the levels already won in the stage:
+    // its pictures came with the level's.
+    SwitchBackdrop(StageBackdropOf(stage));
     if (!Backgrounds.IsNull())
         Backgrounds->SetStage(inStage - 1, 1);
 
@@ -484,18 +489,32 @@ void CGameFlow::RunScreen(float dt) {
     Hud.RefreshHud();
 }
 
-namespace {
-
-int32_t StageBackdropOf(int32_t stage) {
-    return std::clamp(stage, static_cast<int32_t>(CBackgroundsManager::kMuseum),
-                      static_cast<int32_t>(CBackgroundsManager::kTreasury));
+void CGameFlow::ShowStageBackdrop(int32_t stage, int32_t won) {
+    ShowBackdropWithScreen(StageBackdropOf(stage), won);
 }
 
-} // namespace
+void CGameFlow::ShowBackdropWithScreen(int32_t id, int32_t won) {
+    if (Screens.IsNull()) {
+        SwitchBackdrop(id, won);
+        return;
+    }
+    if (Backgrounds.IsNull())
+        return;
+    DueBackdrop = {id, Screens->JoinOpening(Backgrounds->RequestPictures(id)), won};
+}
 
-void CGameFlow::ShowStageBackdrop(int32_t stage) {
-    if (!Backgrounds.IsNull())
-        Backgrounds->SetBackground(StageBackdropOf(stage));
+void CGameFlow::OpeningBegun(int32_t opening) {
+    if (DueBackdrop.Id >= 0 && opening == DueBackdrop.Opening)
+        SwitchBackdrop(DueBackdrop.Id, DueBackdrop.Won);
+}
+
+void CGameFlow::SwitchBackdrop(int32_t id, int32_t won) {
+    DueBackdrop.Id = -1;
+    if (Backgrounds.IsNull())
+        return;
+    Backgrounds->SetBackground(id);
+    if (won >= 0)
+        Backgrounds->SetStage(won, 1);
 }
 
 CPictureTicket CGameFlow::RequestLevelPictures() {

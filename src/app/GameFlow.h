@@ -123,10 +123,17 @@ public:
     // stands (the map, the main menu, the lost level's board), taking no
     // input. `started` runs right after its start (a saved board laid on it).
     void StartLevel(std::function<void()> started = nullptr);
-    // The stage's backdrop (1..4, 5 for any later stage) when another one is
-    // shown: a new stage, or the first level after the menus. The one on
-    // show stays until its pictures are made (CBackgroundsManager::SetBackground).
-    void ShowStageBackdrop(int32_t stage);
+    // The stage's backdrop (1..4, 5 for any later stage) coming with the
+    // screen that opens now (ShowBackdropWithScreen): a saved quest resumed.
+    // With `won` >= 0, that many of the stage's levels show won on it.
+    void ShowStageBackdrop(int32_t stage, int32_t won = -1);
+    // The backdrop of that id (CBackgroundsManager::Id) comes with the
+    // screen that opens now (the fades asked for since the last update): the
+    // screen's opening waits for its pictures too, and it is switched in the
+    // frame the opening's fades begin, the one on show staying until then.
+    void ShowBackdropWithScreen(int32_t id, int32_t won = -1);
+    // The screens' opening of that number began (their kOpened event).
+    void OpeningBegun(int32_t opening);
     // Those pictures, asked for now.
     CPictureTicket RequestLevelPictures();
     void UpdateLevelIntro(float dt);
@@ -305,4 +312,14 @@ private:
     std::function<void()> LevelStarted;
     // What the level StartLevel starts waits for.
     CPictureTicket LevelPictures;
+    // The backdrop coming with a screen's opening (ShowBackdropWithScreen),
+    // and the opening.
+    struct {
+        int32_t Id = -1; // none
+        int32_t Opening = 0;
+        int32_t Won = -1;
+    } DueBackdrop;
+    // The backdrop switched to at once (its pictures made), none coming
+    // with a screen after it; with `won` >= 0, that many levels won on it.
+    void SwitchBackdrop(int32_t id, int32_t won = -1);
 };

@@ -112,6 +112,9 @@ void CScreensManager::StartWaitingFadeIns() {
     for (CFadeEntry& e : Fades)
         if (e.Waiting && !e.Pictures.Done() && !Stands(e.Opening))
             Standing.push_back(e.Opening);
+    for (CJoined& j : Joined)
+        if (!j.Pictures.Done() && !Stands(j.Opening))
+            Standing.push_back(j.Opening);
     for (CFadeEntry& e : Fades) {
         if (!e.Waiting || Stands(e.Opening))
             continue;
@@ -120,6 +123,21 @@ void CScreensManager::StartWaitingFadeIns() {
         if (auto* form = dynamic_cast<CUxForm*>(e.Window.Get()))
             form->PicturesPending = false;
     }
+}
+
+int32_t CScreensManager::JoinOpening(CPictureTicket pictures) {
+    Joined.push_back({OpeningNow, std::move(pictures)});
+    return static_cast<int32_t>(OpeningNow);
+}
+
+void CScreensManager::TellOpenings() {
+    std::erase_if(Joined, [this](const CJoined& j) {
+        if (Stands(j.Opening))
+            return false;
+        Events.push_back({CUxEvent::kOpened, static_cast<int32_t>(j.Opening), 0, 0,
+                          CSharedPtr<CUxWindow>(), 0.0f});
+        return true;
+    });
 }
 
 bool CScreensManager::Stands(uint32_t opening) const {
@@ -224,6 +242,7 @@ void CScreensManager::RunFades(float dt) {
     // as it stands (taking no input, as in any fade) rather than going and
     // leaving nothing in its place; other openings go on.
     StartWaitingFadeIns();
+    TellOpenings();
     ++OpeningNow;
     for (size_t i = 0; i < Fades.size();) {
         CFadeEntry& e = Fades[i];
