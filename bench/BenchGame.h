@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -13,7 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
-
+#include <thread>
 #include <vector>
 
 #include "app/Game.h"
@@ -174,6 +175,20 @@ public:
             error = game_->LastError();
             return false;
         }
+        // The loading's last step runs frame by frame, as the main loop runs
+        // it (frames padded to 16 ms), each frame drawing the same loading
+        // screen: it is timed as one step, to its end.
+        renderer_->OnLoadingScreen = nullptr;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (game_->GetInitResult() < 0 && std::chrono::steady_clock::now() < giveUp) {
+            const auto frameEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(16);
+            game_->Frame(16);
+            std::this_thread::sleep_until(frameEnd);
+        }
+        if (game_->GetInitResult() != 1) {
+            error = "the loading's last step did not end";
+            return false;
+        }
         return true;
     }
 
@@ -210,7 +225,8 @@ inline void StartLevelFromMenus(CGame& g, int level) {
         (*f)->Visible = false;
         (*f)->Active = false;
     }
-    g.GameFlow().StartLevel(level);
+    g.GameFlow().SetLevel(level);
+    g.GameFlow().StartLevel();
 }
 
 inline bool InLevel(const CGame& g) {
@@ -349,7 +365,8 @@ private:
             break;
         default:
             g.GameFlow().StartNewQuest();
-            g.GameFlow().StartLevel(6);
+            g.GameFlow().SetLevel(6);
+            g.GameFlow().StartLevel();
             break;
         }
         if (scene_ == kMainMenu || scene_ == kMap || scene_ == kShop) {

@@ -199,6 +199,7 @@ int AppMain(const AppOptions& options) {
         CSharedPtr<CGame> game(
             new CGame(renderer, window.get(), CSharedPtr<snd::Audio>(new snd::SdlAudio())));
         game->EarlierInstallNotice = setAside;
+        game->StopRequested = &CMainLoop::StopRequested;
         bool ready = game->PreInit() != 0;
         if (ready) {
             if (game->HasSplash())

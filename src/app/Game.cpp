@@ -81,13 +81,12 @@ struct CGame::Parts {
                g.Music, g.Paths, g.Cursor, g.OldPlayersNotice, g.EarlierInstallNotice, Challenges,
                Events, Hud, Loader, Continue, Quit, Menus, Story, Input, PlayerData, Trophies,
                Shop, Tutorial, PlayAids),
-          Continue(g.Field, g.GemsBar, g.Backgrounds, g.Screens, g.Paths, Flow, Hud, Loader, Menus,
-                   PlayerData, Challenges, Shop, Trophies, PlayAids),
+          Continue(g.Field, g.GemsBar, g.Screens, g.Paths, Flow, Hud, Loader, Menus, PlayerData,
+                   Challenges, Shop, Trophies, PlayAids),
           Quit(Flow, PlayerData, Trophies, Shop, Challenges, Continue, g.Field),
-          Menus(g.Field, g.CapSlot, g.GemsBar, g.Backgrounds, g.Screens, g.Shop, g.Trophies,
-                g.SoundBank, g.Music, g.Sound, g.Graphics, g.OptionsPath, g.Cursor, Flow, Story,
-                PlayerData, Video, Quit, Challenges, Shop, Hud, Tutorial, Continue, Loader,
-                Trophies),
+          Menus(g.Field, g.CapSlot, g.GemsBar, g.Screens, g.Shop, g.Trophies, g.SoundBank, g.Music,
+                g.Sound, g.Graphics, g.OptionsPath, g.Cursor, Flow, Story, PlayerData, Video, Quit,
+                Challenges, Shop, Hud, Tutorial, Continue, Loader, Trophies),
           Story(Flow, Menus, g.Screens),
           Input(g.Field, g.CapSlot, g.Screens, g.Shop, g.SoundBank, g.Cursor, Flow, Menus, Story,
                 Tutorial, Events, Challenges, Shop),
@@ -246,22 +245,31 @@ int32_t CGame::Init() {
     Renderer->ApplyGammaRamp(Graphics.Gamma);
     GammaApplied = 1;
 
-    InitResult = GameLoader().Load();
-    return InitResult;
+    if (!GameLoader().Load())
+        return 0;
+    // Loaded but for the last step, which the frames poll.
+    InitResult = -1;
+    return 1;
 }
 
 int32_t CGame::InitAndStartFlow() {
     const int32_t ok = Init();
-    if (ok) {
-        // The loading and splash pictures are over; their texels go (the
-        // device's list of textures held them too).
-        GameLoader().ReleasePicture();
-        for (CSharedPtr<CTexture>& splash : SplashPictures)
-            if (!Device.IsNull())
-                Device->UnregisterTexture(std::exchange(splash, CSharedPtr<CTexture>()));
-        GameFlow().StartAfterLoading();
-    }
+    if (ok)
+        FinishLoading();
     return ok;
+}
+
+void CGame::FinishLoading() {
+    if (InitResult != -1 || !GameLoader().FinishLoading())
+        return;
+    InitResult = 1;
+    // The loading and splash pictures are over; their texels go (the
+    // device's list of textures held them too).
+    GameLoader().ReleasePicture();
+    for (CSharedPtr<CTexture>& splash : SplashPictures)
+        if (!Device.IsNull())
+            Device->UnregisterTexture(std::exchange(splash, CSharedPtr<CTexture>()));
+    GameFlow().StartAfterLoading();
 }
 
 // ---------------------------------------------------------------------------
@@ -321,6 +329,12 @@ void CGame::Update(float dt) {
     GameClock += dt;
     GameEvents().AgeAction(dt);
     ++FrameCount;
+    if (InitResult < 0 && GameLoader().Finishing()) {
+        // The loading's last pictures come from the worker pool while the
+        // loading screen stays drawn and a close is heard.
+        FinishLoading();
+        return;
+    }
     if (GameFlow().Mode() == kModeSplash && InitResult < 0) {
         UpdateSplash(dt);
         return;
@@ -354,7 +368,9 @@ int32_t CGame::Render() {
     if (Renderer.IsNull())
         return gpu::kErrInvalidCall;
     int32_t r;
-    if (GameFlow().Mode() == kModeSplash && InitResult < 0) {
+    if (InitResult < 0 && GameLoader().Finishing()) {
+        r = GameLoader().RenderLoadingScreen();
+    } else if (GameFlow().Mode() == kModeSplash && InitResult < 0) {
         if (SplashIndex >= 2 || !HasSplash())
             return 0;
         r = Renderer->RenderSplash(SplashPictures[static_cast<size_t>(SplashIndex)],
@@ -484,6 +500,8 @@ uint64_t CGame::ScreensShown() const {
 }
 
 void CGame::SaveOnExit() {
+    if (InitResult != 1)
+        return;
     GamePlayerData().SaveOnExit();
 }
 

@@ -60,9 +60,11 @@ public:
     // Options, shared buffers, string table, splash pictures. 1 on success; 0
     // when a shared buffer cannot be made (error list filled).
     int32_t PreInit();
-    // Loads everything behind the loading screen. 1 on success; 0 with the
-    // reason last in the error list, or when the player closed the window
-    // during the loading (ClosedWhileLoading; nothing is left to save).
+    // Loads everything behind the loading screen. 1 once its steps are done:
+    // the frames then poll its last step (FinishLoading), the loading screen
+    // drawn, and the game is loaded (GetInitResult 1) when that is done; 0
+    // with the reason last in the error list, or when the player closed the
+    // window during the loading (ClosedWhileLoading; nothing is left to save).
     int32_t Init();
     bool ClosedWhileLoading() const;
     // True when both splash pictures were loaded by PreInit.
@@ -71,16 +73,22 @@ public:
     void StartSplash();
     // A click during the splash: the splash ends at once.
     void SkipSplash();
-    // Init, then (on success) StartFlow. Init's result.
+    // Init, and its last step at once when its pictures are made. Init's
+    // result.
     int32_t InitAndStartFlow();
-    // -1 while Init has not run, 0 after a failed Init, 1 after a good one.
+    // The loading's last step: once the first pictures are made, the game is
+    // loaded, the loading's pictures go and the flow starts.
+    void FinishLoading();
+    // -1 while the game is not loaded (Init has not run, or its last step
+    // waits), 0 after a failed Init, 1 once loaded.
     int32_t GetInitResult() const { return InitResult; }
     // The last error-list entry, or "Unknown Error!".
     std::string LastError() const;
     // Restores the desktop gamma ramp once it was applied (any later call does
     // nothing). The program entry calls it on every exit path.
     void RestoreGamma();
-    // Window closing: the waiting awards and the main save (CGamePlayerData).
+    // Window closing: the waiting awards and the main save (CGamePlayerData);
+    // nothing before the game is loaded, when nothing of the player's is open.
     void SaveOnExit();
 
     // ---- The frame (Game.cpp) ----
@@ -89,9 +97,10 @@ public:
     int32_t Frame(uint32_t ms);
     // Steps 1-7: clocks, music, popups, backdrop, particles, layers, cursor,
     // then the current screen (RunScreen); during the splash only its fades
-    // (and Init when they end).
+    // (and Init when they end), during the loading's last step only that.
     void Update(float dt);
-    // Step 8: the splash or the scene, presented when the result is >= 0.
+    // Step 8: the splash, the loading screen or the scene, presented when
+    // the result is >= 0.
     int32_t Render();
     // The FPS figure of the main loop and its display (F5).
     void SetFps(float fps);

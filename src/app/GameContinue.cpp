@@ -16,7 +16,6 @@
 #include "app/GameScreens.h"
 #include "app/GameShop.h"
 #include "app/GameTrophies.h"
-#include "backgrounds/BackgroundsManager.h"
 #include "engine/DataPaths.h"
 #include "engine/Random.h"
 #include "engine/StringTable.h"
@@ -33,15 +32,14 @@
 
 CGameContinue::CGameContinue(const CSharedPtr<CPlayField>& field,
                              const CSharedPtr<CGemsBar>& gemsBar,
-                             const CSharedPtr<CBackgroundsManager>& backgrounds,
                              const CSharedPtr<CScreensManager>& screens, const CDataPaths& paths,
                              CGameFlow& flow, CGameScreens& hud, CGameLoader& loader,
                              CGameMenus& menus, CGamePlayerData& playerData,
                              CGameChallenges& challenges, CGameShop& gameShop,
                              CGameTrophies& gameTrophies, CGamePlayAids& playAids)
-    : Field(field), GemsBar(gemsBar), Backgrounds(backgrounds), Screens(screens), Paths(paths),
-      Flow(flow), Hud(hud), Loader(loader), Menus(menus), PlayerData(playerData),
-      Challenges(challenges), GameShop(gameShop), GameTrophies(gameTrophies), PlayAids(playAids) {}
+    : Field(field), GemsBar(gemsBar), Screens(screens), Paths(paths), Flow(flow), Hud(hud),
+      Loader(loader), Menus(menus), PlayerData(playerData), Challenges(challenges),
+      GameShop(gameShop), GameTrophies(gameTrophies), PlayAids(playAids) {}
 
 namespace {
 
@@ -138,7 +136,7 @@ void CGameContinue::ResumeQuest() {
     }
     // A save from the results holds no board: the level starts afresh.
     const bool inPlay = q.SavedSubState == CQuestState::kTakenInPlay && q.HasBoard();
-    Flow.StartLevelWhenMade([this, inPlay] {
+    Flow.StartLevel([this, inPlay] {
         if (inPlay && PlayerData.Quest() != nullptr)
             RestoreSavedPlay(*PlayerData.Quest());
     });
@@ -147,9 +145,7 @@ void CGameContinue::ResumeQuest() {
 void CGameContinue::ResumeInShop() {
     int32_t stage = 1, inStage = 1;
     CLevelRules::SplitLevel(Flow.Level(), stage, inStage);
-    Flow.ShowStageBackdrop(stage);
-    if (!Backgrounds.IsNull())
-        Backgrounds->SetStage(inStage, 1);
+    Flow.ShowStageBackdrop(stage, inStage);
     GameShop.OpenShop(Flow.Level());
 }
 

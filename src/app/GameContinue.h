@@ -7,7 +7,6 @@
 
 #include "engine/SharedPtr.h"
 
-class CBackgroundsManager;
 class CGameChallenges;
 class CGameFlow;
 class CGameLoader;
@@ -25,10 +24,9 @@ struct CDataPaths;
 
 class CGameContinue {
 public:
-    // The game's field, gems bar, backdrops and screens (made later, at Init),
-    // its data paths, and the parts a resumed quest is handed back to.
+    // The game's field, gems bar and screens (made later, at Init), its data
+    // paths, and the parts a resumed quest is handed back to.
     CGameContinue(const CSharedPtr<CPlayField>& field, const CSharedPtr<CGemsBar>& gemsBar,
-                  const CSharedPtr<CBackgroundsManager>& backgrounds,
                   const CSharedPtr<CScreensManager>& screens, const CDataPaths& paths,
                   CGameFlow& flow, CGameScreens& hud, CGameLoader& loader, CGameMenus& menus,
                   CGamePlayerData& playerData, CGameChallenges& challenges, CGameShop& gameShop,
@@ -65,7 +63,6 @@ public:
 private:
     const CSharedPtr<CPlayField>& Field;
     const CSharedPtr<CGemsBar>& GemsBar;
-    const CSharedPtr<CBackgroundsManager>& Backgrounds;
     const CSharedPtr<CScreensManager>& Screens;
     const CDataPaths& Paths;
     CGameFlow& Flow;

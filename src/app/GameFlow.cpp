@@ -108,6 +108,11 @@ constexpr size_t kQuestTotals = 1;
 constexpr size_t kLevelTotals = 2;
 constexpr int32_t kPlayTimeCounter = 1;
 
+int32_t StageBackdropOf(int32_t stage) {
+    return std::clamp(stage, static_cast<int32_t>(CBackgroundsManager::kMuseum),
+                      static_cast<int32_t>(CBackgroundsManager::kTreasury));
+}
+
 std::string StageName(int32_t stage) {
     return GetString(txt::kStage1 + std::clamp(stage, 1, kStageNames) - 1);
 }
@@ -279,15 +284,14 @@ void CGameFlow::StartNewQuest() {
     PlayAids.StartQuestSandbox();
     if (!Field.IsNull())
         Field->ClearCounters();
-    if (!Backgrounds.IsNull())
-        Backgrounds->SetBackgroundWhenMade(CBackgroundsManager::kMuseum);
+    ShowBackdropWithScreen(CBackgroundsManager::kMuseum);
 }
 
 void CGameFlow::ApplyUpgrades(const CUpgradeState& upgrades) {
     upgrades.ApplyToLevel(Params);
 }
 
-void CGameFlow::StartLevelWhenMade(std::function<void()> started) {
+void CGameFlow::StartLevel(std::function<void()> started) {
     LevelStarted = std::move(started);
     // The board's tokens, given back by a challenge, come with the level's
     // pictures.
@@ -304,20 +308,16 @@ void CGameFlow::StartLevelWhenMade(std::function<void()> started) {
 }
 
 void CGameFlow::StartDueLevel() {
-    const std::function<void()> started = std::exchange(LevelStarted, nullptr);
-    StartLevel(State.Level);
-    if (started)
-        started();
-}
-
-void CGameFlow::StartLevel(int32_t level) {
     State.LevelDue = 0;
-    LevelStarted = nullptr;
-    if (Field.IsNull())
+    LevelPictures = CPictureTicket();
+    const std::function<void()> started = std::exchange(LevelStarted, nullptr);
+    if (Field.IsNull()) {
+        if (started)
+            started();
         return;
-    State.Level = std::clamp(level, 1, CGameFlow::kQuestLevels);
+    }
+    State.Level = std::clamp(State.Level, 1, CGameFlow::kQuestLevels);
     CPlayField& field = *Field;
-    Loader.MakePlayTextures();
 
     // Whatever the last screen left behind goes.
     State.LevelCompleted = 0;
@@ -374,8 +374,9 @@ void CGameFlow::StartLevel(int32_t level) {
     // The stage picture and the captions.
     int32_t stage = 1, inStage = 1;
     CLevelRules::SplitLevel(State.Level, stage, inStage);
-    // The stage's backdrop, showing the levels already won in the stage.
-    ShowStageBackdrop(stage);
+    // The stage's backdrop, showing the levels already won in the stage:
+    // its pictures came with the level's.
+    SwitchBackdrop(StageBackdropOf(stage));
     if (!Backgrounds.IsNull())
         Backgrounds->SetStage(inStage - 1, 1);
 
@@ -400,6 +401,8 @@ void CGameFlow::StartLevel(int32_t level) {
     PlayCue(SoundBank, ESound::NewLevel);
     EnterScreen(kModeLevelIntro, kSubNone, kUntilClicked);
     State.IntroStep = 0;
+    if (started)
+        started();
 }
 
 void CGameFlow::RequestMusic(int32_t state, bool force) {
@@ -485,18 +488,32 @@ void CGameFlow::RunScreen(float dt) {
     Hud.RefreshHud();
 }
 
-namespace {
-
-int32_t StageBackdropOf(int32_t stage) {
-    return std::clamp(stage, static_cast<int32_t>(CBackgroundsManager::kMuseum),
-                      static_cast<int32_t>(CBackgroundsManager::kTreasury));
+void CGameFlow::ShowStageBackdrop(int32_t stage, int32_t won) {
+    ShowBackdropWithScreen(StageBackdropOf(stage), won);
 }
 
-} // namespace
+void CGameFlow::ShowBackdropWithScreen(int32_t id, int32_t won) {
+    if (Screens.IsNull()) {
+        SwitchBackdrop(id, won);
+        return;
+    }
+    if (Backgrounds.IsNull())
+        return;
+    DueBackdrop = {id, Screens->JoinOpening(Backgrounds->RequestPictures(id)), won};
+}
 
-void CGameFlow::ShowStageBackdrop(int32_t stage) {
-    if (!Backgrounds.IsNull())
-        Backgrounds->SetBackgroundWhenMade(StageBackdropOf(stage));
+void CGameFlow::OpeningBegun(int32_t opening) {
+    if (DueBackdrop.Id >= 0 && opening == DueBackdrop.Opening)
+        SwitchBackdrop(DueBackdrop.Id, DueBackdrop.Won);
+}
+
+void CGameFlow::SwitchBackdrop(int32_t id, int32_t won) {
+    DueBackdrop.Id = -1;
+    if (Backgrounds.IsNull())
+        return;
+    Backgrounds->SetBackground(id);
+    if (won >= 0)
+        Backgrounds->SetStage(won, 1);
 }
 
 CPictureTicket CGameFlow::RequestLevelPictures() {
@@ -700,7 +717,7 @@ void CGameFlow::UpdateLostLevel(float /*dt*/) {
     // Without saved copies the level starts again with the totals it began with.
     if (!Field.IsNull())
         Field->RestoreCounters(State.LevelStartCounters);
-    StartLevelWhenMade();
+    StartLevel();
 }
 
 void CGameFlow::ShowGameOver() {

@@ -117,19 +117,23 @@ public:
     // Step 7 of the frame: the current screen's work.
     void RunScreen(float dt);
     void StartNewQuest();
-    // Level start of quest level n (caps mode, colours, level file, reset,
-    // backdrop, HUD, timer, music) and the level intro.
-    void StartLevel(int32_t level);
-    // The level (Level()) starts once the pictures its board and its stage's
-    // backdrop draw are made; until then the screen before it stands (the
-    // map, the main menu, the lost level's board), taking no input.
-    // `started` runs right after its start (a saved board laid on it).
-    void StartLevelWhenMade(std::function<void()> started = nullptr);
-    // The stage's backdrop (1..4, 5 for any later stage) when another one is
-    // shown: a new stage, or the first level after the menus. The one on
-    // show stays until its pictures are made
-    // (CBackgroundsManager::SetBackgroundWhenMade).
-    void ShowStageBackdrop(int32_t stage);
+    // The quest level Level() starts (caps mode, colours, level file, reset,
+    // backdrop, HUD, timer, music, and its intro) once the pictures its board
+    // and its stage's backdrop draw are made; until then the screen before it
+    // stands (the map, the main menu, the lost level's board), taking no
+    // input. `started` runs right after its start (a saved board laid on it).
+    void StartLevel(std::function<void()> started = nullptr);
+    // The stage's backdrop (1..4, 5 for any later stage) coming with the
+    // screen that opens now (ShowBackdropWithScreen): a saved quest resumed.
+    // With `won` >= 0, that many of the stage's levels show won on it.
+    void ShowStageBackdrop(int32_t stage, int32_t won = -1);
+    // The backdrop of that id (CBackgroundsManager::Id) comes with the
+    // screen that opens now (the fades asked for since the last update): the
+    // screen's opening waits for its pictures too, and it is switched in the
+    // frame the opening's fades begin, the one on show staying until then.
+    void ShowBackdropWithScreen(int32_t id, int32_t won = -1);
+    // The screens' opening of that number began (their kOpened event).
+    void OpeningBegun(int32_t opening);
     // Those pictures, asked for now.
     CPictureTicket RequestLevelPictures();
     void UpdateLevelIntro(float dt);
@@ -253,7 +257,7 @@ private:
     bool BonusFollows() const;
     // The cue of the level clock, and the next threshold below the one passed.
     void SoundTimeWarning();
-    // StartLevelWhenMade's start, its pictures made.
+    // StartLevel's start, its pictures made.
     void StartDueLevel();
 
     const CSharedPtr<CPlayField>& Field;
@@ -296,7 +300,7 @@ private:
         float WarningThreshold = 30.0f;
         int32_t LevelCompleted = 0;
         int32_t LevelCardDue = 0;
-        int32_t LevelDue = 0; // StartLevelWhenMade waits for the pictures
+        int32_t LevelDue = 0; // StartLevel waits for the pictures
         int32_t LossFlag = 0;
         float EndDelay = 0.0f;
         CProfileCounters LevelStartCounters;
@@ -304,8 +308,18 @@ private:
         int32_t Resumed = 0;
     } State;
     CLevelParams Params;
-    // What runs right after the level StartLevelWhenMade waits for starts.
+    // What runs right after the level StartLevel waits for starts.
     std::function<void()> LevelStarted;
-    // What the level StartLevelWhenMade starts waits for.
+    // What the level StartLevel starts waits for.
     CPictureTicket LevelPictures;
+    // The backdrop coming with a screen's opening (ShowBackdropWithScreen),
+    // and the opening.
+    struct {
+        int32_t Id = -1; // none
+        int32_t Opening = 0;
+        int32_t Won = -1;
+    } DueBackdrop;
+    // The backdrop switched to at once (its pictures made), none coming
+    // with a screen after it; with `won` >= 0, that many levels won on it.
+    void SwitchBackdrop(int32_t id, int32_t won = -1);
 };

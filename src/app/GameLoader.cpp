@@ -12,7 +12,6 @@
 #include "app/GameTextures.h"
 #include "app/GameTrophies.h"
 #include "app/GameVideo.h"
-#include "app/MainLoop.h"
 #include "audio/MusicPlayer.h"
 #include "audio/SoundBank.h"
 #include "backgrounds/BackgroundsManager.h"
@@ -47,6 +46,7 @@
 #include "screens/ScreensManager.h"
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -222,14 +222,28 @@ int32_t CGameLoader::Load() {
     // The frames-per-second figure (F5) and the level HUD.
     CreateFpsText();
 
-    MakeFirstPictures();
+    RequestFirstPictures();
     return 1;
 }
 
-void CGameLoader::MakeFirstPictures() {
-    Res.Device->Pictures().MakeNow(FontPictures);
-    FontPictures.clear();
+void CGameLoader::RequestFirstPictures() {
+    std::vector<CSharedPtr<CTexture>> pictures = std::exchange(FontPictures, {});
+    const std::vector<CSharedPtr<CTexture>> menu =
+        Res.Backgrounds->RequestPictures(CBackgroundsManager::kMainMenu).Textures();
+    pictures.insert(pictures.end(), menu.begin(), menu.end());
+    FirstPictures = Res.Device->Pictures().Request(pictures);
+    FirstPicturesDue = true;
+}
+
+bool CGameLoader::FinishLoading() {
+    if (!FirstPicturesDue)
+        return true;
+    if (!FirstPictures.Done())
+        return false;
+    FirstPictures = CPictureTicket();
+    FirstPicturesDue = false;
     Res.Backgrounds->SetBackground(CBackgroundsManager::kMainMenu);
+    return true;
 }
 
 void CGameLoader::StagePlayTextures() {
@@ -246,26 +260,25 @@ CPictureTicket CGameLoader::RequestPlayPictures(std::vector<CSharedPtr<CTexture>
     return Res.Device->Pictures().Request(with);
 }
 
-void CGameLoader::MakePlayTextures() {
-    if (PlayTextures.empty() || Res.Device.IsNull())
-        return;
-    Res.Device->Pictures().MakeNow(PlayTextures);
-    PlayTextures.clear();
-}
-
 bool CGameLoader::LoadingStep() {
     ++StepsDone;
     if (LoadingPicture.IsNull() || Res.Renderer.IsNull()) {
-        CloseAsked = CloseAsked || CMainLoop::StopRequested();
+        CloseAsked = CloseAsked || StopSignalled();
         return !CloseAsked;
     }
-    const float t = static_cast<float>(std::min(StepsDone, kLoadingSteps) - 1) /
-                    static_cast<float>(kLoadingSteps - 1);
-    const float progress = kFirstProgress + (kLastProgress - kFirstProgress) * t;
-    if (Res.Renderer->RenderLoadingScreen(LoadingPicture, progress) >= 0)
+    if (RenderLoadingScreen() >= 0)
         Res.Renderer->Present();
     ReadCloses();
     return !CloseAsked;
+}
+
+int32_t CGameLoader::RenderLoadingScreen() {
+    if (LoadingPicture.IsNull() || Res.Renderer.IsNull())
+        return gpu::kErrInvalidCall;
+    const float t = static_cast<float>(std::clamp(StepsDone, 1, kLoadingSteps) - 1) /
+                    static_cast<float>(kLoadingSteps - 1);
+    const float progress = kFirstProgress + (kLastProgress - kFirstProgress) * t;
+    return Res.Renderer->RenderLoadingScreen(LoadingPicture, progress);
 }
 
 void CGameLoader::ReadCloses() {
@@ -278,9 +291,13 @@ void CGameLoader::ReadCloses() {
         while (n++ < 64 && Res.Window->PollMessage(&m))
             CloseAsked = CloseAsked || m.kind == os::MessageKind::Close;
     }
-    CloseAsked = CloseAsked || CMainLoop::StopRequested();
+    CloseAsked = CloseAsked || StopSignalled();
     if (CloseAsked)
         Stopping = true;
+}
+
+bool CGameLoader::StopSignalled() const {
+    return Res.StopRequested && Res.StopRequested();
 }
 
 bool CGameLoader::StopAsked() {

@@ -34,10 +34,21 @@ public:
     CGameLoader(const CGameLoader&) = delete;
     CGameLoader& operator=(const CGameLoader&) = delete;
 
-    // Init once the gamma is set: the loading picture, then every step. 1 on
-    // success; 0 with the reason last in the error list, or when the player
-    // closed the window during the loading.
+    // Init once the gamma is set: the loading picture, then every step, the
+    // last of which asks for the first pictures (FinishLoading). 1 once the
+    // steps are done; 0 with the reason last in the error list, or when the
+    // player closed the window during the loading.
     int32_t Load();
+    // The loading's last step, which the frames poll until it is done: the
+    // fonts' and the main menu backdrop's pictures, made on the worker pool,
+    // then the main menu's backdrop set. True once done (at once when the
+    // pictures were made).
+    bool FinishLoading();
+    // Whether the loading waits for its last step's pictures.
+    bool Finishing() const { return FirstPicturesDue; }
+    // The loading screen with the bar where the steps have taken it (drawn,
+    // not presented); the renderer's result.
+    int32_t RenderLoadingScreen();
     // The loading is over: the loading picture's texels go.
     void ReleasePicture();
 
@@ -53,28 +64,32 @@ public:
     // A close request came during the loading.
     bool Closed() const { return CloseAsked; }
     // The pictures only play draws (the game's own, the caps, the bonuses,
-    // the totem panel's) are checked at the loading but made here, at the
-    // first level's start, side by side: the menus never hold them.
-    void MakePlayTextures();
-    // Starts making their levels, and the level screens' pictures, on the
-    // worker pool once the player heads for a level; the frames then make
-    // them a few at a time.
+    // the totem panel's) are checked at the loading, not made: the menus
+    // never hold them. Starts making their levels, and the level screens'
+    // pictures, on the worker pool once the player heads for a level; the
+    // frames then make them a few at a time.
     void StagePlayTextures();
     // Those of them not made yet and `with`, asked for now: a level's
     // start waits for the ticket.
     CPictureTicket RequestPlayPictures(std::vector<CSharedPtr<CTexture>> with);
 
 private:
-    // The textures MakePlayTextures makes, until it has.
+    // The pictures only play draws.
     std::vector<CSharedPtr<CTexture>> PlayTextures;
     // The fonts' pictures: made on the worker pool while the steps after
     // theirs run, and waited for at the loading's end.
     std::vector<CSharedPtr<CTexture>> FontPictures;
+    // The last step's pictures (the fonts' and the main menu backdrop's),
+    // asked for at the end of the steps.
+    CPictureTicket FirstPictures;
+    bool FirstPicturesDue = false;
     // One Init step done: the loading screen with the next progress value.
     // False once the player has asked to close the window.
     bool LoadingStep();
     // The close requests in the window's queue, and a stop signal, noted.
     void ReadCloses();
+    // Whether the program was asked to stop (CGameResources::StopRequested).
+    bool StopSignalled() const;
     // Whether the player has asked to quit, for a step that would hold the
     // quit a long while (a first start's sound decoding). Safe to ask from
     // the worker pool's threads: only the loading's own reads the window.
@@ -86,13 +101,15 @@ private:
     // The quad, sprite and text layers, and the backdrop's own sprite layer.
     void CreateDrawLayers();
     // The backdrops; the main menu's pictures are staged here and its
-    // backdrop set at the loading's end (MakeFirstPictures).
+    // backdrop set at the loading's end (FinishLoading).
     void CreateBackgrounds();
     int32_t LoadFonts();
-    // The fonts and the main menu's backdrop made: they were staged on the
-    // worker pool at their steps, so that their pictures are made while the
-    // steps after them run, rather than each step waiting for its own.
-    void MakeFirstPictures();
+    // The fonts' and the main menu backdrop's pictures asked for: they were
+    // staged on the worker pool at their steps, so that they are made while
+    // the steps after them run, rather than each step waiting for its own;
+    // the frames wait for what is left (FinishLoading), the loading screen
+    // drawn.
+    void RequestFirstPictures();
     int32_t CreateCaps();
     void CreateSoundBank();
     void StartMusic();

@@ -4,6 +4,7 @@
 // while they move, and the keys and characters of the name entry.
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "app/GameMenus.h"
 #include "app/GameLoader.h"
@@ -43,22 +44,23 @@
 #include "ui/UxForm.h"
 #include "ui/UxScroller.h"
 
-CGameMenus::CGameMenus(
-    const CSharedPtr<CPlayField>& field, const CSharedPtr<CCapSlot>& capSlot,
-    const CSharedPtr<CGemsBar>& gemsBar, const CSharedPtr<CBackgroundsManager>& backgrounds,
-    const CSharedPtr<CScreensManager>& screens, const CSharedPtr<CShopScreen>& shop,
-    const CSharedPtr<CTrophies>& trophies, const CSharedPtr<CSoundBank>& soundBank,
-    const CSharedPtr<CMusicPlayer>& music, CSoundOptions& sound, CGraphicsOptions& graphics,
-    const std::string& optionsPath, const CPointerPosition& cursor, CGameFlow& flow,
-    CGameStory& story, CGamePlayerData& playerData, CGameVideo& video, CGameQuit& quit,
-    CGameChallenges& challenges, CGameShop& gameShop, CGameScreens& hud, CGameTutorial& tutorial,
-    CGameContinue& gameContinue, CGameLoader& loader, CGameTrophies& gameTrophies)
-    : Field(field), CapSlot(capSlot), GemsBar(gemsBar), Backgrounds(backgrounds), Screens(screens),
-      Shop(shop), Trophies(trophies), SoundBank(soundBank), Music(music), Sound(sound),
-      Graphics(graphics), OptionsPath(optionsPath), Cursor(cursor), Flow(flow), Story(story),
-      PlayerData(playerData), Video(video), Quit(quit), Challenges(challenges), GameShop(gameShop),
-      Hud(hud), Tutorial(tutorial), Continue(gameContinue), Loader(loader),
-      GameTrophies(gameTrophies) {}
+CGameMenus::CGameMenus(const CSharedPtr<CPlayField>& field, const CSharedPtr<CCapSlot>& capSlot,
+                       const CSharedPtr<CGemsBar>& gemsBar,
+                       const CSharedPtr<CScreensManager>& screens,
+                       const CSharedPtr<CShopScreen>& shop, const CSharedPtr<CTrophies>& trophies,
+                       const CSharedPtr<CSoundBank>& soundBank,
+                       const CSharedPtr<CMusicPlayer>& music, CSoundOptions& sound,
+                       CGraphicsOptions& graphics, const std::string& optionsPath,
+                       const CPointerPosition& cursor, CGameFlow& flow, CGameStory& story,
+                       CGamePlayerData& playerData, CGameVideo& video, CGameQuit& quit,
+                       CGameChallenges& challenges, CGameShop& gameShop, CGameScreens& hud,
+                       CGameTutorial& tutorial, CGameContinue& gameContinue, CGameLoader& loader,
+                       CGameTrophies& gameTrophies)
+    : Field(field), CapSlot(capSlot), GemsBar(gemsBar), Screens(screens), Shop(shop),
+      Trophies(trophies), SoundBank(soundBank), Music(music), Sound(sound), Graphics(graphics),
+      OptionsPath(optionsPath), Cursor(cursor), Flow(flow), Story(story), PlayerData(playerData),
+      Video(video), Quit(quit), Challenges(challenges), GameShop(gameShop), Hud(hud),
+      Tutorial(tutorial), Continue(gameContinue), Loader(loader), GameTrophies(gameTrophies) {}
 
 namespace {
 
@@ -84,8 +86,7 @@ float SliderValue(const CUxWindow* w, float fallback) {
 void CGameMenus::ShowMainMenu() {
     Flow.ShowMenus();
     MenuOpen = 0;
-    if (!Backgrounds.IsNull())
-        Backgrounds->SetBackgroundWhenMade(CBackgroundsManager::kMainMenu);
+    Flow.ShowBackdropWithScreen(CBackgroundsManager::kMainMenu);
     Flow.RequestMusic(kMusicMainMenu);
     if (Screens.IsNull())
         return;
@@ -103,6 +104,14 @@ void CGameMenus::UpdateScreens(float dt) {
 
 void CGameMenus::OnScreenEvent(const CUxEvent& e) {
     Story.OnStoryFaded(e);
+    if (e.Kind == CUxEvent::kOpened) {
+        Flow.OpeningBegun(e.Id);
+        if (BoardLeaving != 0 && e.Id == BoardLeaving) {
+            BoardLeaving = 0;
+            HideLevelScreen();
+        }
+        return;
+    }
     if (e.Kind != CUxEvent::kValueChanged)
         return;
     // The sliders are heard at once; the options keep them when OK is clicked.
@@ -188,32 +197,52 @@ void CGameMenus::CloseGameMenu() {
     Screens->Close(EScreen::kOptions);
 }
 
-void CGameMenus::LeaveLevelScreen() {
+void CGameMenus::LeaveLevelScreen(bool shopFollows) {
     CloseGameMenu();
     // A bonus level left half-way takes its banner with it.
     Challenges.CloseBonusLevel();
     GameShop.CloseShop();
-    if (!Field.IsNull()) {
+    if (!Field.IsNull())
         Field->StopPlay();
+    if (!CapSlot.IsNull())
+        CapSlot->Clear();
+    Hud.HideCard();
+    Tutorial.DropTip();
+    TotemsLeaving = !shopFollows;
+    if (shopFollows)
+        HideTotems();
+    if (Screens.IsNull()) {
+        HideLevelScreen();
+        return;
+    }
+    Screens->Close(EScreen::kLevel);
+    Screens->Close(EScreen::kLevelTitle);
+    Screens->Close(EScreen::kResults);
+    // The HUD's form stands while the screen that comes waits for its
+    // pictures; the board stands with it rather than leave the HUD over
+    // nothing.
+    BoardLeaving = Screens->JoinOpening();
+}
+
+void CGameMenus::HideLevelScreen() {
+    if (!Field.IsNull()) {
         Field->Show(false, 0, CScreensManager::kMenuFade);
         // The sand box and the gem bar fade with the board.
         if (!Field->GetDune().IsNull())
             Field->GetDune()->Create(0, CScreensManager::kMenuFade);
         if (!GemsBar.IsNull())
             GemsBar->Start(0, CScreensManager::kMenuFade);
-        Field->GetTotems().Show(0, CScreensManager::kMenuFade);
-        Field->GetTotems().FadeOutAll(CScreensManager::kMenuFade);
     }
-    if (!CapSlot.IsNull())
-        CapSlot->Clear();
-    Hud.HideCard();
-    Tutorial.DropTip();
+    if (std::exchange(TotemsLeaving, false))
+        HideTotems();
     Hud.ShowLevelHud(false);
-    if (Screens.IsNull())
+}
+
+void CGameMenus::HideTotems() {
+    if (Field.IsNull())
         return;
-    Screens->Close(EScreen::kLevel);
-    Screens->Close(EScreen::kLevelTitle);
-    Screens->Close(EScreen::kResults);
+    Field->GetTotems().Show(0, CScreensManager::kMenuFade);
+    Field->GetTotems().FadeOutAll(CScreensManager::kMenuFade);
 }
 
 int32_t CGameMenus::OfferHighScore() {
@@ -293,6 +322,8 @@ void CGameMenus::LevelWon(int32_t timeBonus) {
 void CGameMenus::StartQuestLevel() {
     Results = 0;
     NewspaperShown = 0;
+    // A level screen left and not gone yet is this level's now.
+    BoardLeaving = 0;
 }
 
 void CGameMenus::StageQuestMap(int32_t level) {
@@ -363,7 +394,7 @@ int32_t CGameMenus::OnMenuClick(int32_t id) {
     case ctl::kMapPlay:
         Story.FinishMapStep();
         s.Close(EScreen::kMap);
-        Flow.StartLevelWhenMade();
+        Flow.StartLevel();
         break;
     case ctl::kMapMenu:
         Story.FinishMapStep();

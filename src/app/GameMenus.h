@@ -10,7 +10,6 @@
 
 #include "engine/SharedPtr.h"
 
-class CBackgroundsManager;
 class CCapSlot;
 class CGameChallenges;
 class CGameContinue;
@@ -38,17 +37,15 @@ struct CUxEvent;
 
 class CGameMenus {
 public:
-    // The game's board, hand, gem bar, backdrops, screens, shop screen,
+    // The game's board, hand, gem bar, screens, shop screen,
     // awards, sounds and music (made later, at Init); the sound and graphics
     // options it writes on the options' OK and the file they are kept in; the
     // pointer the game reads; and the parts the menus lead to.
     CGameMenus(const CSharedPtr<CPlayField>& field, const CSharedPtr<CCapSlot>& capSlot,
-               const CSharedPtr<CGemsBar>& gemsBar,
-               const CSharedPtr<CBackgroundsManager>& backgrounds,
-               const CSharedPtr<CScreensManager>& screens, const CSharedPtr<CShopScreen>& shop,
-               const CSharedPtr<CTrophies>& trophies, const CSharedPtr<CSoundBank>& soundBank,
-               const CSharedPtr<CMusicPlayer>& music, CSoundOptions& sound,
-               CGraphicsOptions& graphics, const std::string& optionsPath,
+               const CSharedPtr<CGemsBar>& gemsBar, const CSharedPtr<CScreensManager>& screens,
+               const CSharedPtr<CShopScreen>& shop, const CSharedPtr<CTrophies>& trophies,
+               const CSharedPtr<CSoundBank>& soundBank, const CSharedPtr<CMusicPlayer>& music,
+               CSoundOptions& sound, CGraphicsOptions& graphics, const std::string& optionsPath,
                const CPointerPosition& cursor, CGameFlow& flow, CGameStory& story,
                CGamePlayerData& playerData, CGameVideo& video, CGameQuit& quit,
                CGameChallenges& challenges, CGameShop& gameShop, CGameScreens& hud,
@@ -78,8 +75,12 @@ public:
     void CloseGameMenu();
     // 1 while the in-level menu is open.
     int32_t GameMenuOpen() const { return MenuOpen; }
-    // The level screen goes (board, totems, level forms).
-    void LeaveLevelScreen();
+    // The level screen goes (board, totems, level forms): the board, its
+    // panel and the HUD over it leave together as the screen that comes can
+    // show (the opening's fades begin), the level screen standing whole
+    // until then. With `shopFollows`, the totems go at once: the shop takes
+    // their figures over as it opens.
+    void LeaveLevelScreen(bool shopFollows = false);
     // The quest button: a new quest, a veteran asked for the hard mode first.
     void ChooseQuest();
     void BeginNewQuest(int32_t difficulty);
@@ -107,10 +108,13 @@ public:
     void StageQuestMap(int32_t level);
 
 private:
+    // The board, its panel and the HUD go (LeaveLevelScreen's opening).
+    void HideLevelScreen();
+    void HideTotems();
+
     const CSharedPtr<CPlayField>& Field;
     const CSharedPtr<CCapSlot>& CapSlot;
     const CSharedPtr<CGemsBar>& GemsBar;
-    const CSharedPtr<CBackgroundsManager>& Backgrounds;
     const CSharedPtr<CScreensManager>& Screens;
     const CSharedPtr<CShopScreen>& Shop;
     const CSharedPtr<CTrophies>& Trophies;
@@ -137,4 +141,6 @@ private:
     int32_t Results = 0;        // a level's results: 1 on their form, 2 read
     int32_t NewspaperShown = 0; // the stage's newspaper page came before this level's map
     int32_t TimeBonus = 0;      // the time bonus of the last won level
+    int32_t BoardLeaving = 0;   // the opening the board leaves with, 0 for none
+    bool TotemsLeaving = false; // its totems leave with it
 };

@@ -7,6 +7,7 @@
 // reference, so a part made before Init sees what Init puts in it.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,10 @@ struct CGameResources {
     // stand over the data, the box that tells the player, shown with the
     // menus unless the older players' box is.
     os::EarlierInstallMove EarlierInstallNotice;
+    // Whether the program was asked to stop (the session ending, a kill):
+    // the program's start hands the main loop's flag in, and the loading ends
+    // at its next step on it. Empty: never asked.
+    std::function<bool()> StopRequested;
 
     CSharedPtr<CCapsManager> Caps;
     CSharedPtr<CSoundBank> SoundBank;

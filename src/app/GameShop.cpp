@@ -96,7 +96,7 @@ void CGameShop::OpenShop(int32_t level) {
     Flow.EnterShopAfter(level);
     // An exit while the shop opens saves nothing new.
     PlayerData.DropQuestRecord();
-    Menus.LeaveLevelScreen();
+    Menus.LeaveLevelScreen(true);
     Flow.ShowShop();
     if (Resources.Shop.IsNull() || Resources.Screens.IsNull()) {
         PlayerData.AutoSaveAfterLevel();

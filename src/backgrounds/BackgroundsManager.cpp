@@ -109,26 +109,17 @@ void CBackgroundsManager::SetBackground(int32_t id) {
     PendingId = kNone;
     PendingPictures = CPictureTicket();
     PendingStage.due = false;
-    if (id != CurrentId)
-        Switch(id);
-}
-
-void CBackgroundsManager::SetBackgroundWhenMade(int32_t id) {
-    PendingId = kNone;
-    PendingStage.due = false;
     if (id == CurrentId)
         return;
     // Waited for frame by frame, never on this thread: the backdrop on show
     // stays drawn and moving until then.
-    if (CurrentId == kNone) {
-        Switch(id);
-        return;
-    }
     PendingPictures = RequestPictures(id);
-    if (PendingPictures.Done())
+    if (PendingPictures.Done()) {
+        PendingPictures = CPictureTicket();
         Switch(id);
-    else
+    } else {
         PendingId = id;
+    }
 }
 
 CPictureTicket CBackgroundsManager::RequestPictures(int32_t id) {

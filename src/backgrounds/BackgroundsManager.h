@@ -56,11 +56,11 @@ public:
     void LoadParams(const char* path);
     void Init(std::string gfxFolder);
     void SetSoundBank(CSharedPtr<CSoundBank> bank);
+    // The backdrop of that id (kNone for none) comes once its pictures are
+    // made on the worker pool (at once when they are; else at an Update),
+    // the one on show staying drawn and moving until then; a SetStage
+    // meanwhile is for the one to come. Nothing here waits for a picture.
     void SetBackground(int32_t id);
-    // As SetBackground, but a backdrop whose pictures are still being made
-    // comes once they are (Update), the one on show staying until then; a
-    // SetStage meanwhile is for the one to come.
-    void SetBackgroundWhenMade(int32_t id);
     // The pictures of the backdrop of that id, asked for now (an empty ticket
     // for the one on show).
     CPictureTicket RequestPictures(int32_t id);
@@ -90,7 +90,7 @@ public:
 private:
     // Runs `f` on the backdrop of that id (1..6); false for any other id.
     template <class F> bool Visit(int32_t id, F&& f);
-    // Puts the backdrop of that id on show, its pictures made (or made now).
+    // Puts the backdrop of that id on show, its pictures made.
     void Switch(int32_t id);
 
     std::string GfxFolder;

@@ -72,7 +72,8 @@ struct CUxEvent {
         kPressed = 1,       // a control was pressed
         kValueChanged = 13, // a volume slider moved; Value holds it
         kFadedOut = 14,     // Sender's fade-out ended; it is hidden now
-        kFadedIn = 15       // Sender's fade-in ended; it takes input now
+        kFadedIn = 15,      // Sender's fade-in ended; it takes input now
+        kOpened = 16        // the fades of the opening Id (JoinOpening) begin now
     };
     int32_t Kind = kReleased;
     int32_t Id = 0;
@@ -498,6 +499,12 @@ public:
     // How long a screen waits for its pictures before it opens without them
     // (kPicturesLate; tests give less).
     void SetPicturesLate(std::chrono::steady_clock::duration after) { PicturesLate = after; }
+    // What comes with the fades asked for now (their opening) and is not a
+    // form: it waits for these pictures too (a backdrop's), and the update
+    // in which the opening's fades begin leaves a kOpened event whose Id is
+    // the number returned, so that it comes (or the screen that goes leaves)
+    // in that very frame.
+    int32_t JoinOpening(CPictureTicket pictures = CPictureTicket());
     void AssignScreenTextures(CSharedPtr<CTexture> mapPicture, CSharedPtr<CTexture> trophy);
     void UpdateWelcomeText();
     void PrepareNewProfileForm(const char* name, int32_t cancelAllowed);
@@ -989,6 +996,14 @@ private:
     uint32_t HeldOpening = 0;
     // The opening the fades asked for now join (a new one at each update).
     uint32_t OpeningNow = 1;
+    // What JoinOpening joined to an opening not begun yet.
+    struct CJoined {
+        uint32_t Opening = 0;
+        CPictureTicket Pictures;
+    };
+    std::vector<CJoined> Joined;
+    // The kOpened events of the joined openings whose fades begin now.
+    void TellOpenings();
     std::vector<uint32_t> Standing;
     std::chrono::steady_clock::duration PicturesLate = kPicturesLate;
     // Tells the object log that the form of the fade opens without its

@@ -117,6 +117,9 @@ void CScreensManager::StartWaitingFadeIns() {
         if (e.Waiting && !e.Pictures.Done() && e.Pictures.Waited() < PicturesLate &&
             !Stands(e.Opening))
             Standing.push_back(e.Opening);
+    for (CJoined& j : Joined)
+        if (!j.Pictures.Done() && j.Pictures.Waited() < PicturesLate && !Stands(j.Opening))
+            Standing.push_back(j.Opening);
     for (CFadeEntry& e : Fades) {
         if (!e.Waiting || Stands(e.Opening))
             continue;
@@ -143,6 +146,21 @@ void CScreensManager::KeepClickedButtonLit() {
     ClickedButton->HoldLook(waits);
     if (!waits)
         ClickedButton = nullptr;
+}
+
+int32_t CScreensManager::JoinOpening(CPictureTicket pictures) {
+    Joined.push_back({OpeningNow, std::move(pictures)});
+    return static_cast<int32_t>(OpeningNow);
+}
+
+void CScreensManager::TellOpenings() {
+    std::erase_if(Joined, [this](const CJoined& j) {
+        if (Stands(j.Opening))
+            return false;
+        Events.push_back({CUxEvent::kOpened, static_cast<int32_t>(j.Opening), 0, 0,
+                          CSharedPtr<CUxWindow>(), 0.0f});
+        return true;
+    });
 }
 
 bool CScreensManager::Stands(uint32_t opening) const {
@@ -256,6 +274,7 @@ void CScreensManager::RunFades(float dt) {
     // leaving nothing in its place; other openings go on.
     StartWaitingFadeIns();
     KeepClickedButtonLit();
+    TellOpenings();
     ++OpeningNow;
     for (size_t i = 0; i < Fades.size();) {
         CFadeEntry& e = Fades[i];

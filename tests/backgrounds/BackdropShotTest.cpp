@@ -22,6 +22,7 @@
 #include "engine/Texture.h"
 #include "platform/gpu/FrameProbe.h"
 #include "platform/os/Window.h"
+#include "support/BackdropShown.h"
 #include "support/CapturedLog.h"
 #include "support/RecordingScene.h"
 #include "support/TempDir.h"
@@ -88,7 +89,7 @@ TEST(BackdropShots, EveryBackdropPaintsTheWholeScreen) {
     fs::create_directories(out);
     std::vector<uint32_t> argb;
     for (int id = CBackgroundsManager::kMuseum; id <= CBackgroundsManager::kMainMenu; ++id) {
-        manager->SetBackground(id);
+        testsupport::ShowBackdrop(*manager, id);
         manager->SetStage(12, 1);
         for (int frame = 0; frame < 120; ++frame) { // four seconds: the map is unrolled
             manager->Update(1.0f / 30.0f);

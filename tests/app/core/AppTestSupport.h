@@ -5,12 +5,15 @@
 // renderer a game object needs.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -223,6 +226,37 @@ inline ::testing::AssertionResult InOrder(const std::string& text,
         at = found + p.size();
     }
     return ::testing::AssertionSuccess();
+}
+
+// Whether `done` holds within a minute, waited for a millisecond at a time,
+// `between` run after each wait: what it waits for comes from the worker pool.
+inline bool WaitUntil(const std::function<bool()>& done,
+                      const std::function<void()>& between = nullptr) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done() && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (between)
+            between();
+    }
+    return done();
+}
+
+// The game loaded as the program's start loads it: Init's steps, then frames
+// until its last step's pictures are made and the flow has started.
+inline bool LoadGame(CGame& game) {
+    return game.InitAndStartFlow() == 1 &&
+           WaitUntil([&] { return game.GetInitResult() == 1; }, [&] { game.Frame(0); });
+}
+
+// Quest level `level` started the game's way (CGameFlow::StartLevel), its
+// pictures made on the worker pool first, as the frames before a player's
+// start let them come: it starts at once. Whether it started.
+inline bool StartQuestLevel(CGame& game, int32_t level) {
+    game.GameFlow().SetLevel(level);
+    CPictureTicket pictures = game.GameFlow().RequestLevelPictures();
+    WaitUntil([&] { return pictures.Done(); });
+    game.GameFlow().StartLevel();
+    return game.GameFlow().Mode() == kModeLevelIntro;
 }
 
 // One frame of `ms`; a level's card, which waits for a click, is clicked

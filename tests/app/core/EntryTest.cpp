@@ -206,6 +206,7 @@ TEST(AppEntry, ClosingTheWindowOrAStopSignalWhileLoadingEndsTheGame) {
     ASSERT_EQ(gl.Problem(), "");
     CGame loading(gl.Renderer(), gl.Window(), CSharedPtr<snd::Audio>(new snd::FakeAudio()));
     ASSERT_EQ(loading.PreInit(), 1) << loading.LastError();
+    loading.StopRequested = &CMainLoop::StopRequested;
     CMainLoop::InstallStopSignals();
     std::raise(SIGTERM);
     EXPECT_EQ(loading.InitAndStartFlow(), 0) << "the loading went on to its end";

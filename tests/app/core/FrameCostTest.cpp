@@ -32,8 +32,8 @@ TEST(FrameShortcuts, LevelFrameIsTheSameWithAndWithout) {
 
     CGame game(gl.Renderer(), gl.Window(), CSharedPtr<snd::Audio>());
     ASSERT_EQ(game.PreInit(), 1);
-    ASSERT_EQ(game.InitAndStartFlow(), 1) << game.LastError();
-    game.GameFlow().StartLevel(1);
+    ASSERT_TRUE(apptest::LoadGame(game)) << game.LastError();
+    apptest::StartQuestLevel(game, 1);
     for (int i = 0; i < 900 && !(game.GameFlow().Mode() == kModeLevel &&
                                  game.GameFlow().SubState() == kSubPlay);
          ++i)

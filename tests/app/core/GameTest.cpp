@@ -1,6 +1,7 @@
 // The game object on the offscreen GL back end: Init on the assembled game
 // folder, the desktop gamma after a failed Init, the cursor's virtual units,
 // the splash's timeline and the main loop's dispatch.
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iomanip>
@@ -26,6 +27,7 @@
 #include "platform/sound/SdlAudio.h"
 #include "playfield/CapsManager.h"
 #include "screens/ScreensManager.h"
+#include "support/PoolHeld.h"
 #include "ui/UxForm.h"
 #include "ui/UxFormsManager.h"
 
@@ -78,8 +80,23 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
                                         CSharedPtr<snd::Audio>(new snd::SdlAudio()));
     ASSERT_EQ(game->PreInit(), 1) << game->LastError();
     EXPECT_FALSE(game->HasSplash()) << "the copy has no splash pictures";
-    ASSERT_EQ(game->InitAndStartFlow(), 1) << game->LastError();
-    EXPECT_EQ(game->GetInitResult(), 1);
+    {
+        // Every worker of the pool busy with other work at the loading's end:
+        // the fonts' and the main menu's pictures wait for it, the loading
+        // screen meanwhile drawn frame after frame (as the main loop runs
+        // them), and the menus come once the pool has made them.
+        testsupport::PoolHeld held(std::chrono::minutes(1));
+        ASSERT_EQ(game->InitAndStartFlow(), 1) << game->LastError();
+        int presented = 0;
+        for (int i = 0; i < 10; ++i)
+            presented += game->Frame(16) >= 0 ? 1 : 0;
+        EXPECT_EQ(game->GetInitResult(), -1)
+            << "the loading ended with the pool busy: its last pictures were made on this thread";
+        EXPECT_EQ(presented, 10) << "frames of the loading's last step not presented";
+        EXPECT_TRUE(held.Held()) << "the loading waited for the busy pool";
+    }
+    ASSERT_TRUE(WaitUntil([&] { return game->GetInitResult() == 1; }, [&] { game->Frame(16); }))
+        << "the loading's last step did not end once the pool was free";
     EXPECT_TRUE(game->GameLoader().Errors().empty()) << game->LastError();
 
     // The parts are made and handed to the renderer and the field.
@@ -135,7 +152,7 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
             made.push_back(over);
     EXPECT_TRUE(made.empty()) << ::testing::PrintToString(made);
     game->GameMenus().BeginNewQuest(0);
-    game->GameFlow().StartLevel(game->GameFlow().Level());
+    StartQuestLevel(*game, game->GameFlow().Level());
     int frames = 0;
     for (; frames < 900 && CountBoardCaps(*game->Field) < 64; ++frames)
         ASSERT_GE(game->Frame(16), 0) << "frame " << frames;

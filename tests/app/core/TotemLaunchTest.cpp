@@ -46,7 +46,7 @@ protected:
         ASSERT_EQ(gl->Problem(), "");
         game = std::make_unique<CGame>(gl->Renderer(), gl->Window(), CSharedPtr<snd::Audio>());
         ASSERT_EQ(game->PreInit(), 1) << game->LastError();
-        ASSERT_EQ(game->InitAndStartFlow(), 1) << game->LastError();
+        ASSERT_TRUE(LoadGame(*game)) << game->LastError();
     }
 
     GameCopy copy;
@@ -106,7 +106,7 @@ TEST_F(TotemGame, ARedTotemBoughtByTheTestFiresOnTheRealBoard) {
 
     // The shop would write the tier; the level then starts again with it.
     Buy(*game, 2, 3);
-    game->GameFlow().StartLevel(1);
+    StartQuestLevel(*game, 1);
     int frames = 0;
     for (; frames < 900 && CountCaps(*game->Field) < 64; ++frames)
         ASSERT_GE(game->Frame(16), 0);
@@ -162,7 +162,7 @@ TEST_F(TotemGame, ARedTotemBoughtByTheTestFiresOnTheRealBoard) {
 static void PlayWithTiers(CGame& game, std::initializer_list<std::pair<int, int>> tiers) {
     for (const auto& [colour, tier] : tiers)
         Buy(game, colour, tier);
-    game.GameFlow().StartLevel(1);
+    StartQuestLevel(game, 1);
     for (int frames = 0;
          frames < 900 && !(CountCaps(*game.Field) == 64 && game.GameFlow().Mode() == kModeLevel &&
                            game.GameFlow().SubState() == kSubPlay);

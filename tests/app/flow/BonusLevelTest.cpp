@@ -47,7 +47,7 @@ namespace {
 // on from its results.
 ::testing::AssertionResult WinLevelQuickly(FlowHarness& h, int32_t level) {
     CGame& g = h.Game();
-    g.GameFlow().StartLevel(level);
+    apptest::StartQuestLevel(g, level);
     if (!h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 3.0f))
         return ::testing::AssertionFailure() << "level " << level << " did not start";
     h.CollectAllGems();

@@ -179,12 +179,12 @@ bool FlowHarness::Launch(uint32_t seed, bool withSound, bool intoLevel) {
         audio = CSharedPtr<snd::Audio>(audio_);
     }
     // The game seeds before it builds anything (the backdrops draw their dust
-    // from the generator at Init), and again where the flow starts, so that a
-    // game started after others in one process is the same game.
+    // from the generator at Init), and again once the flow has started, so
+    // that a game started after others in one process is the same game.
     Rand15::Global().Seed(seed);
     game_ = std::make_unique<CGame>(gl_->Renderer(), gl_->Window(), audio);
     game_->EarlierInstallNotice = std::exchange(EarlierInstall, {});
-    if (!game_->PreInit() || !game_->Init()) {
+    if (!game_->PreInit() || !game_->InitAndStartFlow()) {
         failure_ = "the game does not start: " + game_->LastError();
         return false;
     }
@@ -193,8 +193,14 @@ bool FlowHarness::Launch(uint32_t seed, bool withSound, bool intoLevel) {
     // minute at most), never opening without them on a slow run.
     game_->Screens->SetPicturesLate(std::chrono::minutes(1));
     loop_ = std::make_unique<CMainLoop>(*gl_->Window(), *game_);
+    // The loading's last step: frames (of no time here) until its pictures
+    // are made and the flow starts.
+    if (!apptest::WaitUntil([&] { return game_->GetInitResult() == 1; },
+                            [&] { game_->Update(0.0f); })) {
+        failure_ = "the loading's last step does not end";
+        return false;
+    }
     Rand15::Global().Seed(seed);
-    game_->GameFlow().StartFlow();
     if (intoLevel) {
         failure_ = EnterFirstLevel("Tester");
         if (!failure_.empty())

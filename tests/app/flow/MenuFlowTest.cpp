@@ -377,7 +377,10 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
     // The story's first opening while every worker of the pool is busy with
     // other work: no frame waits for its pictures, the main menu stands as it
     // stood until the story can show, and a click made meanwhile where the
-    // story's Next will be reaches no screen the player cannot see yet.
+    // story's Next will be reaches no screen the player cannot see yet. The
+    // museum's pictures were made while the pointer rested on Play: its
+    // backdrop comes with the story, in the frame the story's fade begins,
+    // not under the main menu still standing.
     {
         const CSharedPtr<CUxForm>& intro = s.Form(CScreensManager::kIntro);
         const CSharedPtr<CUxWindow> next = intro->FindChild(160);
@@ -385,6 +388,17 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
         const CSharedPtr<CUxForm>& mainMenu = s.Form(CScreensManager::kMainMenu);
         float playX = 0.0f, playY = 0.0f;
         ASSERT_TRUE(h.ControlCentre(mainMenu, 1, &playX, &playY));
+        ASSERT_TRUE(h.RunUntil(
+            [&] { return g.Backgrounds->RequestPictures(CBackgroundsManager::kMuseum).Done(); },
+            5.0f));
+        int frame = 0, switched = 0, faded = 0;
+        h.EachFrame = [&] {
+            ++frame;
+            if (!switched && g.Backgrounds->GetCurrentId() == CBackgroundsManager::kMuseum)
+                switched = frame;
+            if (!faded && intro->Visible && intro->Alpha > 0.0f)
+                faded = frame;
+        };
         // A frame that waited for the pool would wait the whole minute.
         testsupport::PoolHeld held(std::chrono::minutes(1));
         h.WaitForPictures = false; // a player's frames run on meanwhile
@@ -401,6 +415,10 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
         held.Release();
         h.WaitForPictures = true;
         ASSERT_TRUE(h.WaitForForm(intro, 10.0f));
+        h.EachFrame = nullptr;
+        EXPECT_TRUE(faded > 0 && switched == faded)
+            << "the museum's backdrop came in frame " << switched
+            << " on the way to the click, the story's fade began in frame " << faded;
         EXPECT_TRUE(s.StoryTexts()[0]->Visible && !s.StoryTexts()[1]->Visible)
             << "the click made before the story showed turned its page";
     }

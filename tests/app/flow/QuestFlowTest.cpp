@@ -284,7 +284,7 @@ TEST(QuestFlow, TheResultsShowTheLevelTimeTheRecordKeeps) {
     FlowHarness h(3);
     START_GAME(h);
     CGame& g = h.Game();
-    g.GameFlow().StartLevel(1);
+    apptest::StartQuestLevel(g, 1);
     ASSERT_NE(g.GamePlayerData().BestTimes(), nullptr);
     const struct {
         float played;
@@ -310,7 +310,7 @@ TEST(QuestFlow, LevelSixWithChainsIsWon) {
     FlowHarness h(23);
     START_GAME(h);
     CGame& g = h.Game();
-    g.GameFlow().StartLevel(6);
+    apptest::StartQuestLevel(g, 6);
     EXPECT_EQ(CScreensManager::WindowText(g.Screens->LevelCaption()), "Level 2-1");
     // The stage's backdrop, in the frame its pictures are made.
     EXPECT_TRUE(h.RunUntil([&] { return g.Backgrounds->GetCurrentId() == 2; }, 0.5f));
@@ -467,7 +467,7 @@ TEST(QuestFlow, TheLastLevelEndsTheQuest) {
     START_GAME(h);
     CGame& g = h.Game();
     g.GamePlayerData().SetQuestTutorial(0);
-    g.GameFlow().StartLevel(41);
+    apptest::StartQuestLevel(g, 41);
     EXPECT_EQ(CScreensManager::WindowText(g.Screens->LevelCaption()), "Level 5-12");
     // The stage's backdrop, in the frame its pictures are made.
     EXPECT_TRUE(h.RunUntil([&] { return g.Backgrounds->GetCurrentId() == 5; }, 0.5f));
@@ -532,7 +532,7 @@ TEST(QuestFlow, AQuitOnTheLastLevelsResultsEndsTheQuest) {
         h.CloseAwards = false;
         CGame& g = h.Game();
         const std::string folder = "Players/" + g.GamePlayerData().Profile()->Name + "/";
-        g.GameFlow().StartLevel(41);
+        apptest::StartQuestLevel(g, 41);
         ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 3.0f));
         h.EditCounters([&](CProfileCounters& c) { c.Sets[1].Counters[0] = 600000; }); // the score trophy
         h.CollectAllGems();

@@ -16,6 +16,7 @@
 #include "app/flow/ScriptedPlayer.h"
 #include "effects/DuneEffect.h"
 #include "effects/Sandbox.h"
+#include "engine/PlayFieldStore.h"
 #include "engine/RenderDevice.h"
 #include "engine/Texture.h"
 #include "platform/gpu/TextureLoader.h"
@@ -29,6 +30,7 @@
 #include "support/PoolHeld.h"
 #include "support/TempDir.h"
 #include "totems/TotemPanel.h"
+#include "ui/UxForm.h"
 
 using namespace flowtest;
 
@@ -65,8 +67,37 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
         [&] { return inPlayCapture() && g->GamePlayerData().Quest()->GemsRemaining == gemsLeft; },
         10.0f));
     h.Key(os::Vk::Escape);
-    ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kGameMenu), 13));
-    ASSERT_TRUE(h.RunUntil([&] { return g->GameFlow().Mode() == kModeMenu; }, 6.0f));
+    // Quit while every worker of the pool is busy with other work, the main
+    // menu's pictures not made: the level screen stands whole, its board and
+    // the HUD over it, until the menu can come, and then both leave
+    // together; no frame draws the HUD (score, clock, lives, Menu) without
+    // its board.
+    {
+        const CUxForm& hud = *g->Screens->Form(CScreensManager::kQuest);
+        int32_t* board = &h.Field().GetStore()->Fade.Shown;
+        int frames = 0, torn = 0;
+        const auto watch = [&] {
+            const FlowHarness::Picture all = h.Drawn();
+            const bool hudSeen = h.Drawn(FlowHarness::DrawFlagsOf(hud)).argb != all.argb;
+            const bool boardSeen = h.Drawn({board}).argb != all.argb;
+            ++frames;
+            torn += hudSeen && !boardSeen ? 1 : 0;
+        };
+        testsupport::PoolHeld held(std::chrono::minutes(1));
+        h.WaitForPictures = false; // a player's frames run on meanwhile
+        ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kGameMenu), 13));
+        ASSERT_TRUE(h.RunUntil([&] { return g->GameFlow().Mode() == kModeMenu; }, 6.0f));
+        h.EachFrame = watch;
+        h.Frames(30);
+        EXPECT_TRUE(held.Held()) << "a pass of the main loop waited for the busy pool";
+        held.Release();
+        h.WaitForPictures = true;
+        ASSERT_TRUE(h.RunUntil([&] { return !hud.Visible; }, 6.0f))
+            << "the level screen stayed: backdrop " << g->Backgrounds->GetCurrentId()
+            << ", main menu shown " << g->Screens->Form(CScreensManager::kMainMenu)->Visible;
+        h.EachFrame = nullptr;
+        EXPECT_EQ(torn, 0) << torn << " of " << frames << " frames drew the HUD without its board";
+    }
     CQuestState saved;
     ASSERT_EQ(saved.Load(folder + "Quest.sav"), 1);
 
@@ -224,7 +255,7 @@ TEST(SaveFlow, AQuitAtAnyMomentContinuesWhereItLeftOff) {
         return h.RunUntil([&] { return g->GameShop().GoldenStars() == stars + 1; }, 2.0f);
     };
     const auto bonus = [&] {
-        return h.PlayOnFromMap(15.0f) && (g->GameFlow().StartLevel(5), win()) &&
+        return h.PlayOnFromMap(15.0f) && (apptest::StartQuestLevel(*g, 5), win()) &&
                h.ClickControl(g->Screens->Form(CScreensManager::kStatistics), 30, 6.0f) &&
                at(kSubBonus);
     };

@@ -74,7 +74,7 @@ Outcome Play(bool forced) {
     Snapshot(h, o);
 
     // A bonus level follows the fifth quest level, won at once here.
-    g.GameFlow().StartLevel(5);
+    apptest::StartQuestLevel(g, 5);
     if (!h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 3.0f)) {
         o.failure = "level 5 did not start";
         return o;

@@ -85,7 +85,7 @@ TEST(Soak, DISABLED_MemoryStaysFlatOverManyLevels) {
         }
         ASSERT_TRUE(next()) << "stuck after level " << level << " in sub-state "
                             << g.GameFlow().SubState();
-        g.GameFlow().StartLevel(1 + (level - 1 + kLevelStep) % CGame::kQuestLevels);
+        apptest::StartQuestLevel(g, 1 + (level - 1 + kLevelStep) % CGame::kQuestLevels);
         resident.push_back(ResidentMb());
         std::printf("level %2d %-4s  %7.1f MB resident  %6.0f s\n", level,
                     outcome == ScriptedPlayer::kWon ? "won" : "lost", resident.back(), elapsed());

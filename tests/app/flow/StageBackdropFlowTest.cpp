@@ -24,7 +24,7 @@ namespace {
 // Starts `level` and waits for the play to begin.
 bool Play(FlowHarness& h, int32_t level) {
     CGame& g = h.Game();
-    g.GameFlow().StartLevel(level);
+    apptest::StartQuestLevel(g, level);
     return h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 4.0f);
 }
 

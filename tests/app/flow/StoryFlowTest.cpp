@@ -74,7 +74,8 @@ TEST(StoryFlow, TheFlagTheSavesAndTheVeteransNextQuest) {
     // Continued in the shop with the won level lit; the flag, still on level
     // 1, walks on to level 2; level 2 starts with the sand level 1 handed on.
     ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kMainMenu), 1) &&
-                h.ClickControl(s->Form(CScreensManager::kStartQuest), 211));
+                h.ClickControl(s->Form(CScreensManager::kStartQuest), 211) &&
+                h.WaitForForm(s->Form(CScreensManager::kShop)));
     EXPECT_EQ(g->Backgrounds->GetStageResult(), 1);
     ASSERT_TRUE(h.PassShop() && h.WaitForForm(s->Form(CScreensManager::kMap)));
     EXPECT_TRUE(flagOn(0));
@@ -118,7 +119,7 @@ TEST(StoryFlow, TheFlagTheSavesAndTheVeteransNextQuest) {
 
     // The last level won; the window closes on the closing page: the quest is
     // over (its save gone, its trophy given) and its player a veteran.
-    g->GameFlow().StartLevel(CGame::kQuestLevels);
+    apptest::StartQuestLevel(*g, CGame::kQuestLevels);
     ASSERT_TRUE(play());
     h.CollectAllGems();
     ASSERT_TRUE(h.ClickControl(s->Form(CScreensManager::kStatistics), 30, 8.0f));

@@ -41,6 +41,7 @@
 #include "playfield/CapsManager.h"
 #include "playfield/CapsTextures.h"
 #include "playfield/LevelDesc.h"
+#include "support/BackdropShown.h"
 #include "support/CapturedLog.h"
 
 namespace {
@@ -328,7 +329,7 @@ TEST_F(GameFolderTest, EveryPictureTheGameNamesLoads) {
         backdrops.LoadParams(Game("Data\\Config\\Background.cfg").c_str());
         backdrops.Init(gfx);
         for (int id = CBackgroundsManager::kMuseum; id <= CBackgroundsManager::kMainMenu; ++id)
-            backdrops.SetBackground(id);
+            testsupport::ShowBackdrop(backdrops, id);
         EXPECT_EQ(log.Text().find("Error"), std::string::npos) << log.Text();
     }
     const CBonusConfigs bonusConfigs;
