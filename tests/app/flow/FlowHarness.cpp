@@ -567,10 +567,13 @@ void FlowHarness::Frames(int n) {
         if (ClickCards && game_->GameFlow().Mode() == kModeLevelIntro &&
             game_->GameFlow().ModeTime() > kCardRead)
             Click(0.0f, 0.0f);
-        // The main loop reads every waiting message before its next frame.
+        // The main loop reads every waiting message before its next frame;
+        // what a click asked for is waited for as any picture a frame asked
+        // for, so that no frame's count hangs on how fast the pool made it.
         if (!LongPass) {
             EndLongPass();
             Pump();
+            AwaitPictures();
         }
         // A level's awards hold the game until their screen is closed.
         if (CloseAwards && game_->GameTrophies().TrophiesFrom() == kTrophiesFromLevelEnd)
