@@ -422,8 +422,14 @@ void CGameFlow::AwardStar(float shown) {
 void CGameFlow::RunScreen(float dt) {
     // The shop runs through a quest (its closing fade outlives the page).
     GameShop.UpdateShop(dt);
-    if (State.LevelDue && LevelPictures.Done())
+    // Pictures late (a hung read) hold the level no longer: it starts, each
+    // drawing nothing until made.
+    if (State.LevelDue && (Screens.IsNull() ? LevelPictures.Done()
+                                            : !Screens->StillAwaits(LevelPictures))) {
+        if (!LevelPictures.Done())
+            LogObject("Pictures of the level are late: it starts without them.\n");
         StartDueLevel();
+    }
     // The in-level menu holds the level where it stands, its waits too.
     if (Menus.GameMenuOpen())
         return;

@@ -19,6 +19,7 @@ struct CPictureMaker::Work {
     std::condition_variable made;
     bool abandoned = false;          // under mutex: nobody takes the levels
     gpu::Texture* levels = nullptr;  // null when the picture would not load
+    std::string failure;             // why it would not, as its load tells it
     CDrawClipper::Opacity opacity;
     bool surveyed = false;
 };
@@ -114,7 +115,8 @@ void CPictureMaker::MakeLevels(const std::shared_ptr<Work>& work, const std::sha
                                const CTexture::StageOrder& order) {
     if (work->claimed.exchange(true))
         return;
-    gpu::Texture* levels = CTexture::Stage(order);
+    std::string failure;
+    gpu::Texture* levels = CTexture::Stage(order, &failure);
     bool survey = false;
     {
         std::lock_guard<std::mutex> lock(gate->mutex);
@@ -137,6 +139,7 @@ void CPictureMaker::MakeLevels(const std::shared_ptr<Work>& work, const std::sha
             return;
         }
         work->levels = levels;
+        work->failure = std::move(failure);
         work->opacity = std::move(opacity);
         work->surveyed = levels && survey;
         work->done.store(true, std::memory_order_release);
@@ -378,9 +381,16 @@ void CPictureMaker::MakeFromStaging(size_t index) {
             device = gate_->device;
         }
         // Levels of another picture than the texture now wants are of no use.
-        if (levels && t.GetPath() == s.path && !gpu::Failed(t.MakeFromStaging(device, levels))) {
+        const bool ours = t.GetPath() == s.path;
+        if (levels && ours && !gpu::Failed(t.MakeFromStaging(device, levels))) {
             if (s.work->surveyed && clipper_)
                 clipper_->Adopt(t, std::move(s.work->opacity));
+        } else if (!levels && ours && !s.work->failure.empty()) {
+            // The worker's read says why: the picture is not read again here,
+            // where a slow or hung file would hold the frames.
+            const std::string name = t.GetName();
+            t.FailDeferred(s.work->failure);
+            TellFailed(name);
         } else {
             MakeNow(t); // on this thread, to tell why
         }
@@ -441,11 +451,14 @@ void CPictureMaker::MakeNow(CTexture& texture) {
         device = gate_->device;
     }
     const std::string name = texture.GetName(); // a failed load clears it
-    if (gpu::Failed(texture.MakeDeferred(device))) {
-        LogObject("Unable to load texture");
-        LogObject(name + "\n");
-        LogPictureFailure();
-    }
+    if (gpu::Failed(texture.MakeDeferred(device)))
+        TellFailed(name);
+}
+
+void CPictureMaker::TellFailed(const std::string& name) {
+    LogObject("Unable to load texture");
+    LogObject(name + "\n");
+    LogPictureFailure();
 }
 
 void CPictureMaker::MakeNow(const std::vector<CSharedPtr<CTexture>>& textures) {

@@ -131,6 +131,8 @@ private:
     // waited for.
     void DropStaging(size_t index);
     void ReleaseDropped();
+    // The log's lines for a texture of that name that could not be made.
+    static void TellFailed(const std::string& name);
     // What a ticket's Poll does: makes the request's textures whose levels
     // are there, asks again for those no longer on their way.
     CPictureTicket::EState Poll(const std::vector<CSharedPtr<CTexture>>& textures);

@@ -336,31 +336,54 @@ CTexture::StageOrder CTexture::OrderFor(const std::string& path) const {
     return {path.empty() ? path_ : path, mipLevels_, desc_.format, alphaCompanion_ != 0};
 }
 
-gpu::Texture* CTexture::Stage(const StageOrder& order) {
+gpu::Texture* CTexture::Stage(const StageOrder& order, std::string* failure) {
     gpu::Texture* out = nullptr;
+    // Read as MakeDeferred reads it, so that the reason told is the one that
+    // load would give; the note is this thread's, handed back through `failure`.
+    auto load = [](const std::string& file, uint32_t levels, uint32_t format, gpu::Texture** t) {
+        return NoteLoad(file, gpu::CreateStagingTextureFromFile(file, levels, format,
+                                                                gpu::Filter::Triangle, t));
+    };
     if (!order.companion) {
-        if (gpu::Failed(gpu::CreateStagingTextureFromFile(order.path, order.mipLevels, order.format,
-                                                          gpu::Filter::Triangle, &out)))
-            return nullptr;
-        return out;
+        load(order.path, order.mipLevels, order.format, &out);
+    } else {
+        // As LoadWithAlpha: both pictures at their own format, merged.
+        gpu::Texture* colour = nullptr;
+        gpu::Texture* alpha = nullptr;
+        gpu::SurfaceDesc cd, ad;
+        const std::string companion = CompanionPath(order.path);
+        if (companion.empty()) {
+            pictureFailure = order.path + ": no alpha picture beside it";
+        } else if (!gpu::Failed(load(order.path, 1, gpu::Fmt::Unknown, &colour)) &&
+                   !gpu::Failed(load(companion, 1, gpu::Fmt::Unknown, &alpha)) &&
+                   !gpu::Failed(colour->GetLevelDesc(0, &cd)) &&
+                   !gpu::Failed(alpha->GetLevelDesc(0, &ad))) {
+            if (ad.width < cd.width || ad.height < cd.height)
+                NoteSmallCompanion(companion);
+            else if (gpu::Failed(NoteLoad(order.path, gpu::CreateStagingTexture(
+                                                          cd.width, cd.height, 1, order.format,
+                                                          &out))) ||
+                     gpu::Failed(MergeAlpha(out, colour, alpha)))
+                ReleaseObject(out);
+        }
+        ReleaseObject(alpha);
+        ReleaseObject(colour);
     }
-    // As LoadWithAlpha: both pictures at their own format, merged.
-    gpu::Texture* colour = nullptr;
-    gpu::Texture* alpha = nullptr;
-    gpu::SurfaceDesc cd;
-    const std::string companion = CompanionPath(order.path);
-    if (!companion.empty() &&
-        !gpu::Failed(gpu::CreateStagingTextureFromFile(order.path, 1, gpu::Fmt::Unknown,
-                                                       gpu::Filter::Triangle, &colour)) &&
-        !gpu::Failed(gpu::CreateStagingTextureFromFile(companion, 1, gpu::Fmt::Unknown,
-                                                       gpu::Filter::Triangle, &alpha)) &&
-        !gpu::Failed(colour->GetLevelDesc(0, &cd)) &&
-        !gpu::Failed(gpu::CreateStagingTexture(cd.width, cd.height, 1, order.format, &out)) &&
-        gpu::Failed(MergeAlpha(out, colour, alpha)))
-        ReleaseObject(out);
-    ReleaseObject(alpha);
-    ReleaseObject(colour);
+    if (failure)
+        *failure = out ? std::string() : pictureFailure;
+    pictureFailure.clear();
     return out;
+}
+
+void CTexture::FailDeferred(const std::string& failure) {
+    if (!deferred_)
+        return;
+    ReleaseTexture();
+    // As a load that failed here: nameless, never made again.
+    name_.clear();
+    path_.clear();
+    makeFailed_ = 1;
+    pictureFailure = failure;
 }
 
 gpu::Result CTexture::MakeFromStaging(gpu::Device* device, gpu::Texture* staging) {

@@ -66,9 +66,13 @@ public:
     // As Order, for the texture's picture `path` (its own when empty).
     StageOrder OrderFor(const std::string& path) const;
     // The levels MakeDeferred would write, made on the calling thread away
-    // from the device; null when the picture would not load (MakeDeferred
-    // then tells why).
-    static gpu::Texture* Stage(const StageOrder& order);
+    // from the device; null when the picture would not load, `failure` then
+    // saying why as MakeDeferred would ("file: reason").
+    static gpu::Texture* Stage(const StageOrder& order, std::string* failure = nullptr);
+    // A deferred texture whose levels could not be made (Stage's `failure`):
+    // it fails as MakeDeferred would, without reading the picture again, and
+    // LogPictureFailure tells `failure`.
+    void FailDeferred(const std::string& failure);
     // Makes a deferred texture from the levels Stage made of its order.
     gpu::Result MakeFromStaging(gpu::Device* device, gpu::Texture* staging);
     // Makes the texture again the way it was first made. A nameless texture

@@ -499,6 +499,11 @@ public:
     // How long a screen waits for its pictures before it opens without them
     // (kPicturesLate; tests give less).
     void SetPicturesLate(std::chrono::steady_clock::duration after) { PicturesLate = after; }
+    // Whether what waits for these pictures still waits: not all made or
+    // failed, and not late yet.
+    bool StillAwaits(CPictureTicket& pictures) const {
+        return !pictures.Done() && pictures.Waited() < PicturesLate;
+    }
     // What comes with the fades asked for now (their opening) and is not a
     // form: it waits for these pictures too (a backdrop's), and the update
     // in which the opening's fades begin leaves a kOpened event whose Id is

@@ -105,7 +105,7 @@ void CScreensManager::FadeIn(CSharedPtr<CUxWindow> window, float speed) {
 
 void CScreensManager::StartWaitingFadeIns() {
     Standing.clear();
-    if (HeldForPictures && HeldFor.Done()) {
+    if (HeldForPictures && !StillAwaits(HeldFor)) {
         HeldForPictures = false;
         HeldFor = CPictureTicket();
     }
@@ -114,11 +114,10 @@ void CScreensManager::StartWaitingFadeIns() {
     // hold their screen no longer: it opens, and each draws nothing until
     // made.
     for (CFadeEntry& e : Fades)
-        if (e.Waiting && !e.Pictures.Done() && e.Pictures.Waited() < PicturesLate &&
-            !Stands(e.Opening))
+        if (e.Waiting && StillAwaits(e.Pictures) && !Stands(e.Opening))
             Standing.push_back(e.Opening);
     for (CJoined& j : Joined)
-        if (!j.Pictures.Done() && j.Pictures.Waited() < PicturesLate && !Stands(j.Opening))
+        if (StillAwaits(j.Pictures) && !Stands(j.Opening))
             Standing.push_back(j.Opening);
     for (CFadeEntry& e : Fades) {
         if (!e.Waiting || Stands(e.Opening))

@@ -402,6 +402,14 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
         h.Click(0.0f, 0.0f);
         h.Frames(2);
         EXPECT_TRUE(held.Held()) << "a pass of the main loop waited for the busy pool";
+        // Pictures that do not come (a hung read) hold the level only so
+        // long: late, it starts without them, and says so in the log.
+        g.Screens->SetPicturesLate(std::chrono::steady_clock::duration::zero());
+        h.Frames(1);
+        EXPECT_EQ(g.GameFlow().Mode(), kModeLevelIntro)
+            << "the level waited on for pictures that do not come";
+        EXPECT_NE(h.Log().find("Pictures of the level are late"), std::string::npos);
+        g.Screens->SetPicturesLate(std::chrono::minutes(1));
         held.Release();
         h.WaitForPictures = true;
         ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().Mode() == kModeLevelIntro; }, 5.0f));

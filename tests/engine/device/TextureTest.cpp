@@ -604,8 +604,12 @@ TEST_F(TextureTest, APictureThatFailsAfterTheStartDrawsNothingAndIsToldOnce) {
                 device_->Pictures().StageAhead({t});
             log_.Clear();
             for (int frame = 0; frame < 3; ++frame) {
-                if (frame == 1)
+                if (frame == 1) {
                     WaitForThePool(); // its levels have come, or failed
+                    // Gone once the worker read it: the reason told is the
+                    // worker's, and no frame reads the file again.
+                    std::filesystem::remove(failing);
+                }
                 drawOver(t);
                 probe->ReadBackBuffer(pixels);
                 ASSERT_EQ(pixels.size(), size_t{640} * 480);
