@@ -26,6 +26,10 @@ struct WorkerPool::Lanes {
     std::condition_variable nicedWake; // the niced ones
     std::condition_variable left;      // a thread has ended
     Jobs first, waited, ahead;         // taken in this order
+    // The heap's trims: by the threads at the caller's priority alone, after
+    // the work waited for (a trim holds the heap's lock, which every
+    // allocation of the frame's thread waits for).
+    Jobs trims;
     uint32_t gameThreads = 0;          // set before any thread starts
     // The threads at the caller's priority not inside a job: the work waited
     // for that these leave queued is for a niced thread.
@@ -35,7 +39,10 @@ struct WorkerPool::Lanes {
     bool trimQueued = false;
 
     Jobs& Of(Lane lane) {
-        return lane == Lane::First ? first : lane == Lane::Waited ? waited : ahead;
+        return lane == Lane::First ? first
+               : lane == Lane::Waited ? waited
+               : lane == Lane::Trim   ? trims
+                                      : ahead;
     }
     bool Spare() const { return first.size() + waited.size() > gameIdle; }
     Jobs* Next(bool niced) {
@@ -45,7 +52,9 @@ struct WorkerPool::Lanes {
             if (!waited.empty())
                 return &waited;
         }
-        return niced && !ahead.empty() ? &ahead : nullptr;
+        if (!niced)
+            return trims.empty() ? nullptr : &trims;
+        return !ahead.empty() ? &ahead : nullptr;
     }
 };
 
@@ -127,20 +136,24 @@ void WorkerPool::ReturnFreeMemory() {
     malloc_trim(0);
 }
 
-void WorkerPool::ReturnFreeMemoryAside() {
+std::future<void> WorkerPool::ReturnFreeMemoryAside() {
     {
         std::lock_guard<std::mutex> lock(lanes_->mutex);
         if (lanes_->trimQueued)
-            return;
+            return {};
         lanes_->trimQueued = true;
     }
-    SubmitAhead([lanes = lanes_] {
-        {
-            std::lock_guard<std::mutex> lock(lanes->mutex);
-            lanes->trimQueued = false;
-        }
-        ReturnFreeMemory();
-    });
+    // Never niced: a niced thread beside busy programs, preempted inside the
+    // trim, held the heap's lock and with it the frames for seconds.
+    return Hand(
+        [lanes = lanes_] {
+            {
+                std::lock_guard<std::mutex> lock(lanes->mutex);
+                lanes->trimQueued = false;
+            }
+            ReturnFreeMemory();
+        },
+        Lane::Trim);
 }
 
 void WorkerPool::Work(Lanes& lanes, size_t index, bool niced) {
@@ -220,12 +233,13 @@ void WorkerPool::ParallelFor(size_t count, const std::function<void(size_t)>& fn
 }
 
 void WorkerPool::DropQueued() {
-    Lanes::Jobs dropped[3];
+    Lanes::Jobs dropped[4];
     {
         std::lock_guard<std::mutex> lock(lanes_->mutex);
         dropped[0].swap(lanes_->first);
         dropped[1].swap(lanes_->waited);
         dropped[2].swap(lanes_->ahead);
+        dropped[3].swap(lanes_->trims);
         lanes_->trimQueued = false; // a trim under way has cleared it already
     }
     // Destroyed outside the lock: a dropped task readies its future, whose

@@ -82,10 +82,13 @@ public:
     // own heaps too: after a batch of work whose blocks were freed on
     // another thread than the one that took them.
     static void ReturnFreeMemory();
-    // As ReturnFreeMemory, on a niced worker after every job queued (at once
-    // on a pool of one), once however often it is asked for meanwhile: the
-    // frame's thread does not spend the milliseconds the system takes.
-    void ReturnFreeMemoryAside();
+    // As ReturnFreeMemory, on a worker at the caller's priority after the
+    // work waited for (at once on a pool of one), once however often it is
+    // asked for meanwhile: the frame's thread does not spend the milliseconds
+    // the system takes. Never on a niced thread: the trim holds the heap's
+    // lock. The future is ready once the trim has run; empty when one was
+    // queued already.
+    std::future<void> ReturnFreeMemoryAside();
     static constexpr uint32_t kMaxThreads = 16;
     // More threads than this gain little on the start's work, which is a few
     // dozen pictures of very different sizes, and cost memory on a small machine.
@@ -96,7 +99,7 @@ public:
 
 private:
     struct Lanes;
-    enum class Lane { First, Waited, Ahead };
+    enum class Lane { First, Waited, Ahead, Trim };
     static void Work(Lanes& lanes, size_t index, bool niced);
     std::future<void> Hand(std::function<void()> fn, Lane lane);
     // Queues `copies` of job in `lane` and wakes the threads that take it;

@@ -74,6 +74,19 @@ TEST(WorkerPool, ItemsRunSideBySide) {
         (two.*hand)([&] { ran = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); }).get();
         EXPECT_EQ(ran, expected) << lane;
     }
+    // The heap's trim holds the heap's lock, which every allocation of the
+    // frame's thread waits for: never on a niced thread, which busy programs
+    // could keep from letting it go. With the niced thread held, it runs.
+    {
+        os::WorkerPool two(2);
+        std::promise<void> go;
+        std::future<void> held = two.SubmitAhead([gate = go.get_future().share()] { gate.wait(); });
+        std::future<void> trim = two.ReturnFreeMemoryAside();
+        ASSERT_TRUE(trim.valid());
+        EXPECT_EQ(trim.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+            << "the trim waited for a niced thread";
+        go.set_value();
+    }
 }
 
 // Submitted work runs on a worker while the caller goes on; on a pool of one
