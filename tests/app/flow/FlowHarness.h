@@ -78,10 +78,12 @@ public:
     // could not move out of the user folder: the next launch hands it to the
     // game, as the start does.
     os::EarlierInstallMove EarlierInstall;
-    // Set: after a frame in which a screen waits for pictures being made on
-    // the worker pool, the test waits for them (the game's frames do not),
-    // as the wall time of a player's frames would let them come: the flows
-    // step a fixed game time a frame however fast they run.
+    // Set: after a frame, and after the messages read before one (a click
+    // may ask for a screen's pictures), the test waits for the pictures on
+    // their way from the worker pool (the game's frames do not), as the wall
+    // time of a player's frames would let them come: the flows step a fixed
+    // game time a frame however fast they run, and run the same frames on
+    // any machine.
     bool WaitForPictures = true;
     // Set: the frames are one long pass of the main loop, as on a busy
     // machine: none is shown, and what the player does meanwhile reaches SDL
