@@ -44,15 +44,7 @@ CPictureTicket::EState CPictureTicket::Poll() {
         return EState::kMade;
     if (request_->maker)
         return request_->maker->Poll(request_->textures);
-    bool failed = false;
-    for (const CSharedPtr<CTexture>& t : request_->textures) {
-        if (t.IsNull())
-            continue;
-        if (t->Deferred())
-            return EState::kComing;
-        failed = failed || t->MakeFailed() || !t->HasTexture();
-    }
-    return failed ? EState::kFailed : EState::kMade;
+    return CPictureMaker::StateOf(request_->textures);
 }
 
 std::chrono::steady_clock::duration CPictureTicket::Waited() const {
@@ -286,17 +278,27 @@ CPictureTicket::EState CPictureMaker::Poll(const std::vector<CSharedPtr<CTexture
             Stage(t, t->Order(), true); // taken over from the lane ahead
         }
     }
-    bool coming = false, failed = false;
+    const CPictureTicket::EState state = StateOf(textures);
+    if (made && state != CPictureTicket::EState::kComing)
+        os::WorkerPool::Shared().ReturnFreeMemoryAside(); // the levels' buffers
+    return state;
+}
+
+CPictureTicket::EState CPictureMaker::StateOf(const std::vector<CSharedPtr<CTexture>>& textures) {
+    bool failed = false;
     for (const CSharedPtr<CTexture>& t : textures) {
         if (t.IsNull())
             continue;
-        coming = coming || t->Deferred();
-        failed = failed || t->MakeFailed() || (!t->Deferred() && !t->HasTexture());
+        if (t->Deferred())
+            return CPictureTicket::EState::kComing;
+        failed = failed || t->MakeFailed() || !t->HasTexture();
     }
-    if (made && !coming)
-        os::WorkerPool::Shared().ReturnFreeMemoryAside(); // the levels' buffers
-    return coming ? CPictureTicket::EState::kComing
-                  : failed ? CPictureTicket::EState::kFailed : CPictureTicket::EState::kMade;
+    return failed ? CPictureTicket::EState::kFailed : CPictureTicket::EState::kMade;
+}
+
+gpu::Device* CPictureMaker::Device() const {
+    std::lock_guard<std::mutex> lock(gate_->mutex);
+    return gate_->device;
 }
 
 gpu::Result CPictureMaker::Remake(CTexture& texture, const std::string& path) {
@@ -330,11 +332,7 @@ gpu::Result CPictureMaker::Remake(CTexture& texture, const std::string& path) {
                                           [&](const CSharedPtr<CTexture>& t) {
                                               return t.Get() == &texture;
                                           });
-    gpu::Device* device = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(gate_->mutex);
-        device = gate_->device;
-    }
+    gpu::Device* device = Device();
     if (registry_ == nullptr || owner == registry_->end() || texture.GetPath().empty())
         return path.empty() ? texture.Recreate(device) : texture.RecreateFrom(device, path);
     if (const gpu::Result r = texture.DeferFrom(path); gpu::Failed(r))
@@ -375,11 +373,7 @@ void CPictureMaker::MakeFromStaging(size_t index) {
     s.work->levels = nullptr;
     CTexture& t = *s.texture;
     if (t.Deferred()) {
-        gpu::Device* device = nullptr;
-        {
-            std::lock_guard<std::mutex> lock(gate_->mutex);
-            device = gate_->device;
-        }
+        gpu::Device* device = Device();
         // Levels of another picture than the texture now wants are of no use.
         const bool ours = t.GetPath() == s.path;
         if (levels && ours && !gpu::Failed(t.MakeFromStaging(device, levels))) {
@@ -445,11 +439,7 @@ void CPictureMaker::MakeNow(CTexture& texture) {
                                             staging_.begin()));
         return;
     }
-    gpu::Device* device = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(gate_->mutex);
-        device = gate_->device;
-    }
+    gpu::Device* device = Device();
     const std::string name = texture.GetName(); // a failed load clears it
     if (gpu::Failed(texture.MakeDeferred(device)))
         TellFailed(name);

@@ -136,6 +136,10 @@ private:
     // What a ticket's Poll does: makes the request's textures whose levels
     // are there, asks again for those no longer on their way.
     CPictureTicket::EState Poll(const std::vector<CSharedPtr<CTexture>>& textures);
+    // Where the textures stand as they are: coming while any is deferred.
+    static CPictureTicket::EState StateOf(const std::vector<CSharedPtr<CTexture>>& textures);
+    // The device the textures are made into (null once the maker's end began).
+    gpu::Device* Device() const;
 
     std::shared_ptr<Gate> gate_;
     CDrawClipper* clipper_ = nullptr;
