@@ -329,6 +329,8 @@ void CGame::Update(float dt) {
     GameClock += dt;
     GameEvents().AgeAction(dt);
     ++FrameCount;
+    if (!Device.IsNull())
+        Device->Pictures().BeginFrame();
     if (InitResult < 0 && GameLoader().Finishing()) {
         // The loading's last pictures come from the worker pool while the
         // loading screen stays drawn and a close is heard.

@@ -141,6 +141,8 @@ void CPictureMaker::MakeLevels(const std::shared_ptr<Work>& work, const std::sha
 
 bool CPictureMaker::Ready(const Staging& s) { return s.work->done.load(std::memory_order_acquire); }
 
+bool CPictureMaker::Takeable(const Staging& s) const { return s.asked != frame_ && Ready(s); }
+
 std::vector<CPictureMaker::Staging>::iterator CPictureMaker::FindStaging(const CTexture& texture,
                                                                         const std::string& path) {
     return std::find_if(staging_.begin(), staging_.end(), [&](const Staging& s) {
@@ -149,9 +151,7 @@ std::vector<CPictureMaker::Staging>::iterator CPictureMaker::FindStaging(const C
 }
 
 bool CPictureMaker::Coming() const {
-    return std::any_of(staging_.begin(), staging_.end(), [](const Staging& s) {
-        return s.texture->Deferred() && s.texture->GetPath() == s.path && !Ready(s);
-    });
+    return std::any_of(staging_.begin(), staging_.end(), [](const Staging& s) { return !Ready(s); });
 }
 
 bool CPictureMaker::IsStaging(const CTexture& texture, const std::string& path) const {
@@ -161,6 +161,7 @@ bool CPictureMaker::IsStaging(const CTexture& texture, const std::string& path) 
 }
 
 void CPictureMaker::Submit(Staging& s) {
+    s.asked = frame_;
     os::WorkerPool& pool = os::WorkerPool::Shared();
     auto job = [work = s.work, gate = gate_, order = s.order] { MakeLevels(work, gate, order); };
     if (s.now)
@@ -271,7 +272,7 @@ CPictureTicket::EState CPictureMaker::Poll(const std::vector<CSharedPtr<CTexture
         const auto s = FindStaging(*t, t->GetPath());
         if (s == staging_.end()) {
             Stage(t, t->Order(), true);
-        } else if (Ready(*s)) {
+        } else if (Takeable(*s)) {
             MakeFromStaging(static_cast<size_t>(s - staging_.begin()));
             made = true;
         } else {
@@ -307,7 +308,7 @@ gpu::Result CPictureMaker::Remake(CTexture& texture, const std::string& path) {
         Staging& s = staging_[i];
         if (s.texture.Get() != &texture || s.path != target)
             continue;
-        if (!Ready(s)) {
+        if (!Takeable(s)) {
             if (!gpu::Failed(texture.Redefer(target))) {
                 Promote(s); // shown soon: no longer only ahead
                 return gpu::kOk;
@@ -325,7 +326,7 @@ gpu::Result CPictureMaker::Remake(CTexture& texture, const std::string& path) {
     }
     // Nothing staged for that picture: this thread checks its headers only,
     // and the texture waits for its levels as one asked for now (on a pool of
-    // one thread they are made at once).
+    // one thread they are made at once, and taken in the next frame).
     const auto owner = registry_ == nullptr
                            ? std::vector<CSharedPtr<CTexture>>::const_iterator()
                            : std::find_if(registry_->begin(), registry_->end(),
@@ -344,7 +345,7 @@ gpu::Result CPictureMaker::Remake(CTexture& texture, const std::string& path) {
 void CPictureMaker::MakeWhenBound(const CSharedPtr<CTexture>& texture) {
     Stage(texture, texture->Order(), true);
     const auto s = FindStaging(*texture, texture->GetPath());
-    if (s != staging_.end() && Ready(*s))
+    if (s != staging_.end() && Takeable(*s))
         MakeFromStaging(static_cast<size_t>(s - staging_.begin()));
 }
 
@@ -406,7 +407,7 @@ void CPictureMaker::MakeStaged(double milliseconds) {
     bool making = false;
     for (size_t i = 0; i < staging_.size();) {
         const Staging& s = staging_[i];
-        if (!forMaking(s) || !Ready(s)) {
+        if (!forMaking(s) || !Takeable(s)) {
             ++i;
             continue;
         }

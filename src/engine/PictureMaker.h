@@ -78,13 +78,21 @@ public:
     void MakeWhenBound(const CSharedPtr<CTexture>& texture);
 
     // ---- Each frame ----
+    // A new frame begins. Levels are taken (by a ticket's Poll, a draw,
+    // MakeStaged or Remake) from the frame after the one that asked for them
+    // on: whether a picture is there in the frame it was asked for would hang
+    // on the pool (a pool of one thread makes it inside the request, a busy
+    // one frames later), and the frames that run meanwhile draw from the
+    // game's one random generator, so that the boards dealt after them would
+    // hang on the machine too.
+    void BeginFrame() { ++frame_; }
     // Makes the deferred textures whose levels are ready, for up to about
     // `milliseconds` of this thread's time (at least one when any is ready),
     // so that pictures staged ahead take their memory a few at a time.
     void MakeStaged(double milliseconds);
 
-    // Whether the levels of a picture not made yet, asked for now or ahead,
-    // are still being made (those staged for a remake aside).
+    // Whether levels asked for (now, ahead or for a remake) are still being
+    // made.
     bool Coming() const;
     // Whether levels of the texture from the picture `path` are being made,
     // or are made and not taken yet.
@@ -108,6 +116,7 @@ private:
         std::shared_ptr<Work> work;
         CTexture::StageOrder order;
         bool now = false; // in the lane ahead of all other work
+        uint64_t asked = 0; // the frame its levels were last asked for in
     };
     // Starts making the levels of `order` for the texture (once for a
     // texture and picture); `now` puts them ahead of all other work, taking
@@ -122,6 +131,8 @@ private:
                            const CTexture::StageOrder& order);
     std::vector<Staging>::iterator FindStaging(const CTexture& texture, const std::string& path);
     static bool Ready(const Staging& s);
+    // Ready, and asked for in an earlier frame (BeginFrame).
+    bool Takeable(const Staging& s) const;
     // Keeps the ask for the texture while held; false when not held.
     bool HoldAsk(const CSharedPtr<CTexture>& texture, const std::string& path, bool remake);
     // Makes the texture of a ready staging from its levels (or on this thread,
@@ -142,6 +153,7 @@ private:
     gpu::Device* Device() const;
 
     std::shared_ptr<Gate> gate_;
+    uint64_t frame_ = 0;
     CDrawClipper* clipper_ = nullptr;
     const std::vector<CSharedPtr<CTexture>>* registry_ = nullptr;
     std::vector<Staging> staging_;

@@ -89,7 +89,7 @@ TEST(BackdropShots, EveryBackdropPaintsTheWholeScreen) {
     fs::create_directories(out);
     std::vector<uint32_t> argb;
     for (int id = CBackgroundsManager::kMuseum; id <= CBackgroundsManager::kMainMenu; ++id) {
-        testsupport::ShowBackdrop(*manager, id);
+        testsupport::ShowBackdrop(*manager, *device, id);
         manager->SetStage(12, 1);
         for (int frame = 0; frame < 120; ++frame) { // four seconds: the map is unrolled
             manager->Update(1.0f / 30.0f);

@@ -83,6 +83,7 @@ protected:
         Screens->FadeIn(CSharedPtr<CUxWindow>(form), CScreensManager::kMenuFade);
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (form->PicturesPending && std::chrono::steady_clock::now() < giveUp) {
+            Device->Pictures().BeginFrame();
             Screens->Update(0.0f, 0.0f, 0.0f);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -92,6 +93,7 @@ protected:
     std::vector<CUxEvent> Run(int frames, float dt) {
         std::vector<CUxEvent> all;
         for (int i = 0; i < frames; ++i) {
+            Device->Pictures().BeginFrame();
             Screens->Update(0.0f, 0.0f, dt);
             all.insert(all.end(), Screens->UiEvents().begin(), Screens->UiEvents().end());
         }

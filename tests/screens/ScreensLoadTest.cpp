@@ -141,6 +141,7 @@ TEST_F(ScreensTest, LoadsEveryFormWithItsControlsTexturesLogosAndStory) {
             << log;
         held.Release();
         testsupport::WaitForThePool();
+        Device->Pictures().BeginFrame();
         Device->Pictures().MakeStaged(1e9); // as each frame of the game does
         for (const CSharedPtr<CTexture>& t : waited)
             EXPECT_TRUE(t->HasTexture()) << t->GetName();
@@ -150,6 +151,7 @@ TEST_F(ScreensTest, LoadsEveryFormWithItsControlsTexturesLogosAndStory) {
     // The story's picture, asked for again, is made on the worker pool.
     EXPECT_EQ(Screens->RecreateIntroTexture(1), 1);
     testsupport::WaitForThePool();
+    Device->Pictures().BeginFrame();
     Device->Pictures().MakeStaged(1e9);
     EXPECT_TRUE(Device->GetTexture("Intro")->HasTexture());
     EXPECT_EQ(Screens->RecreateIntroTexture(0), 1);

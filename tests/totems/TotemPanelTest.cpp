@@ -422,6 +422,7 @@ TEST_F(TotemPanelTest, FigurePicturesSwitchToTheShopAndBackInPlace) {
     EXPECT_EQ(red->GetWidth(), 4u);
     // Made on the worker pool, as wanted pictures are.
     testsupport::WaitForThePool();
+    device->Pictures().BeginFrame();
     device->Pictures().MakeStaged(1e9);
     EXPECT_TRUE(red->HasTexture());
     EXPECT_TRUE(panel->ColourTextures[6]->HasTexture()) << "back on its quest picture";

@@ -20,6 +20,7 @@
 
 #include "app/Game.h"
 #include "engine/ObjectLog.h"
+#include "engine/RenderDevice.h"
 #include "engine/Renderer.h"
 #include "engine/SharedPtr.h"
 #include "engine/VideoSettings.h"
@@ -254,7 +255,7 @@ inline bool LoadGame(CGame& game) {
 inline bool StartQuestLevel(CGame& game, int32_t level) {
     game.GameFlow().SetLevel(level);
     CPictureTicket pictures = game.GameFlow().RequestLevelPictures();
-    WaitUntil([&] { return pictures.Done(); });
+    WaitUntil([&] { return pictures.Done(); }, [&] { game.Device->Pictures().BeginFrame(); });
     game.GameFlow().StartLevel();
     return game.GameFlow().Mode() == kModeLevelIntro;
 }

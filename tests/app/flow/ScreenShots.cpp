@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,11 +26,13 @@
 #include "platform/Rand15.h"
 #include "platform/image/Image.h"
 #include "platform/os/Window.h"
+#include "platform/os/WorkerPool.h"
 #include "playerdata/ProfileSettings.h"
 #include "screens/ControlIds.h"
 #include "screens/ScreensManager.h"
 #include "screens/ShopScreen.h"
 #include "screens/Trophies.h"
+#include "support/PoolHeld.h"
 #include "support/TempDir.h"
 #include "ui/UxForm.h"
 
@@ -390,5 +394,55 @@ TEST(ScreenShots, MenusAlikeByDamageAndOnThreads) {
                 << at % static_cast<size_t>(is.width) << ", " << at / static_cast<size_t>(is.width)
                 << ")";
         }
+    }
+}
+
+// The frames that run while pictures are made draw from the game's one random
+// generator, so the boards dealt after them are the same only if those frames
+// are: a new stage's first level, reached from the map, looks the same to the
+// bit whether the pool is quiet, held busy as other programs hold it, or one
+// thread that makes every picture inside its request. A pool of one cannot be
+// undone within the process: it comes last.
+TEST(ScreenShots, TheBoardsDealtDoNotHangOnThePool) {
+    FlowHarness::Picture first;
+    uint32_t firstState = 0;
+    for (const char* pool : {"quiet", "held busy", "of one thread"}) {
+        if (pool == std::string("of one thread"))
+            os::WorkerPool::Shared().Close();
+        Rand15::Global().Seed(7);
+        FlowHarness h(7, false, false);
+        START_GAME(h);
+        CGame& g = h.Game();
+        CScreensManager& s = *g.Screens;
+        ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kNewProfile), 195) &&
+                    h.ClickControl(s.Form(CScreensManager::kMainMenu), 1) && h.PassStory() &&
+                    h.WaitForForm(s.Form(CScreensManager::kMap), 3.0f))
+            << pool;
+        g.GamePlayerData().SetQuestTutorial(0);
+        g.GameFlow().SetLevel(6);
+        {
+            std::optional<testsupport::PoolHeld> held;
+            if (pool == std::string("held busy"))
+                held.emplace(std::chrono::milliseconds(300));
+            ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMap), 150)) << pool;
+        }
+        ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 8.0f)) << pool;
+        h.Frames(30);
+        const FlowHarness::Picture shot = h.Drawn();
+        ASSERT_FALSE(shot.argb.empty());
+        if (first.argb.empty()) {
+            first = shot;
+            firstState = Rand15::Global().State();
+            continue;
+        }
+        EXPECT_EQ(Rand15::Global().State(), firstState)
+            << "the pool " << pool << " drew the generator another number of times";
+        size_t at = 0;
+        while (at < shot.argb.size() && shot.argb[at] == first.argb[at])
+            ++at;
+        EXPECT_EQ(at, shot.argb.size())
+            << "level 6 with the pool " << pool << " differs from a quiet pool's first at pixel ("
+            << at % static_cast<size_t>(shot.width) << ", " << at / static_cast<size_t>(shot.width)
+            << ")";
     }
 }

@@ -329,7 +329,7 @@ TEST_F(GameFolderTest, EveryPictureTheGameNamesLoads) {
         backdrops.LoadParams(Game("Data\\Config\\Background.cfg").c_str());
         backdrops.Init(gfx);
         for (int id = CBackgroundsManager::kMuseum; id <= CBackgroundsManager::kMainMenu; ++id)
-            testsupport::ShowBackdrop(backdrops, id);
+            testsupport::ShowBackdrop(backdrops, *Device, id);
         EXPECT_EQ(log.Text().find("Error"), std::string::npos) << log.Text();
     }
     const CBonusConfigs bonusConfigs;

@@ -311,6 +311,7 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
     const auto bindForTwoFrames = [&](const CSharedPtr<CTexture>& t) {
         device_->SetTexture(0, t);
         WaitForThePool();
+        device_->Pictures().BeginFrame();
         device_->SetTexture(0, t);
     };
     const struct {
@@ -373,6 +374,7 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
                 device_->SetTexture(0, CSharedPtr<CTexture>());
                 t->ReleaseTexture();
                 device_->Pictures().StageRemake(t);
+                device_->Pictures().BeginFrame();
                 device_->Pictures().MakeStaged(1e9);
                 EXPECT_FALSE(t->HasTexture()) << "a remake waits for its owner";
                 ASSERT_EQ(device_->Pictures().Remake(*t), gpu::kOk);
@@ -430,6 +432,7 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
         const std::string other = WritePicture(dir_, "Other.png", 3, 7, {1, 2, 3});
         device_->Pictures().StageRemake(shown, other);
         WaitForThePool();
+        device_->Pictures().BeginFrame();
         device_->Pictures().MakeStaged(1e9);
         EXPECT_EQ(shown->GetWidth(), 6u);
         EXPECT_EQ(PixelAt(*shown, 0, 0), 0xFFC86432u);
@@ -448,6 +451,7 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
             EXPECT_EQ(gpu::PicturesDecodedOnThisThread(), decoded) << "decoded on this thread";
         }
         WaitForThePool();
+        device_->Pictures().BeginFrame();
         device_->Pictures().MakeStaged(1e9);
         EXPECT_EQ(PixelAt(*shown, 4, 4), 0xFF4D4D4Du);
         EXPECT_EQ(device_->Pictures().Remake(*shown, dir_.Path("Missing.png")) < 0, true);
@@ -468,6 +472,7 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
         EXPECT_TRUE(held.Held()) << "the first staging was waited for";
         held.Release();
         WaitForThePool();
+        device_->Pictures().BeginFrame();
         device_->Pictures().MakeStaged(1e9);
         ASSERT_EQ(device_->Pictures().Remake(*shown, dir_.Path("Grey.png")), gpu::kOk);
         EXPECT_EQ(shown->GetWidth(), 5u);
@@ -541,6 +546,7 @@ TEST_F(TextureTest, APictureThatFailsAfterTheStartDrawsNothingAndIsToldOnce) {
     // One frame: the back buffer cleared to kUnder, then the texture drawn
     // over all of it, modulated by white.
     auto drawOver = [&](const CSharedPtr<CTexture>& t) {
+        device_->Pictures().BeginFrame();
         ASSERT_EQ(device_->BeginScene(), gpu::kOk);
         device_->Clear(0, nullptr, gpu::ClearFlag::Target, 0xFF000000u | kUnder, 1.0f, 0);
         for (uint32_t m : {gpu::Ts::World, gpu::Ts::View, gpu::Ts::Projection})

@@ -14,6 +14,7 @@ protected:
     // on their way from the worker pool are made.
     std::vector<int> Resident() const {
         testsupport::WaitForThePool();
+        device->Pictures().BeginFrame();
         device->Pictures().MakeStaged(1e9);
         std::vector<int> out;
         for (const auto& t : caps_->GetCapsTextures())
