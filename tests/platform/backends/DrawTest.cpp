@@ -370,7 +370,11 @@ TEST_P(BackEndDraw, AddressModes) {
                           {Tadr::Clamp, 0, 2, {kR, kB, kB, kB}},
                           // Every texel read lies beyond the right edge: the
                           // edge texel's alpha still blends.
-                          {Tadr::Clamp, 4, 6, {kB, kB, kB, kB}}};
+                          {Tadr::Clamp, 4, 6, {kB, kB, kB, kB}},
+                          // Between 2^21 and 2^22 texels from the origin, where
+                          // the software back end's coordinates end.
+                          {Tadr::Wrap, 1048576, 1048578, {kR, kB, kR, kB}},
+                          {Tadr::Mirror, -1572864, -1572862, {kR, kB, kB, kR}}};
     for (const Case& c : cases) {
         dev_->SetTextureStageState(0, Tss::AddressU, c.mode);
         ClearAll(0xFF000000);
