@@ -11,7 +11,10 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include <sys/wait.h>
 
 #include "platform/os/GameFolders.h"
 #include "support/TempDir.h"
@@ -172,7 +175,8 @@ TEST(Readme, TheDataFolderTheDocumentsNameIsTheOneTheInstallUses) {
     } rows[] = {
         {"the README's settings", part(readme, "| `GLORVANE_DATA_DIR`", "|"),
          "(default: the executable's own folder when it holds the data, as `build/game/` "
-         "does, else `" + fromBin + "`"},
+         "does, else `" +
+             fromBin + "`"},
         {"the README's install", part(readme, "## Install and remove", "## "), "`" + below + "/`"},
         {"the README's install", part(readme, "## Install and remove", "## "),
          "(`" + fromBin + "`)"},
@@ -246,6 +250,84 @@ TEST(Readme, ScriptsInstallWhatTheyBuildBeforeBuildingAndNoOtherKit) {
         for (const std::string& kit : row.never)
             EXPECT_EQ(at(kit), static_cast<long>(asked.size())) << "installs " << kit;
     }
+}
+
+// The test run as CI starts it, in a copy of the scripts with stand-ins for
+// scripts/deps, cmake, ctest and a fuzz target that note what they are asked
+// and where, spend half a CPU-second where the real ones do the work, and fail
+// when told to. The run tests everything, then the worker pool, the textures
+// and the drawing bands under ThreadSanitizer, then fuzzes; its cost counts
+// the CPU of every phase; and a ThreadSanitizer build that fails fails the
+// run, though the tests an earlier build left behind still pass.
+TEST(Readme, TheTestRunReachesEveryPhaseAndFailsWhenItsThreadsBuildFails) {
+    testsupport::TempDir tmp;
+    const fs::path source(GV_SOURCE_DIR);
+    for (const char* file : {"scripts/test", "scripts/test-cost", "scripts/fuzz", ".ci/run"}) {
+        fs::create_directories((tmp.Root() / file).parent_path());
+        fs::copy_file(source / file, tmp.Root() / file);
+    }
+    const std::string standIn = R"(#!/bin/sh
+tool=${0##*/}
+echo "$tool|$PWD|$*" >> "$NOTES"
+if [ "$tool" = cmake ] && [ "$1" = -S ]; then mkdir -p "$4"; fi
+if [ "$tool" = ctest ] || [ "$tool" = fuzz_sample ] || [ "$1" = --build ]; then
+  while read -r _ _ _ _ _ _ _ _ _ _ _ _ _ user system _ < /proc/$$/stat &&
+        [ $((user + system)) -lt "$TICKS" ]; do :; done
+fi
+case "$tool" in
+ctest) printf '  1/1 Test  #1: sample.Test ....   Passed    0.50 sec\n'
+       printf '100%% tests passed, 0 tests failed out of 1\n' ;;
+fuzz_sample) echo "stat::number_of_executed_units: 7" ;;
+esac
+case "$tool|$PWD|$*" in *$FAILS*) exit 1 ;; esac
+)";
+    for (const char* at : {"bin/cmake", "bin/ctest", "scripts/deps", "build/fuzz/fuzz/fuzz_sample"})
+        fs::permissions(tmp.Write(at, standIn), fs::perms::owner_all);
+    // The run's exit status and output, and the stand-ins' notes.
+    auto run = [&](const std::string& fails, int ticks) {
+        fs::remove_all(tmp.Root() / "build/test");
+        fs::remove_all(tmp.Root() / "build/test-tsan");
+        fs::remove(tmp.Root() / "notes");
+        const std::string command = "env -i HOME=" + tmp.Path() + " PATH=" + tmp.Path("bin") +
+                                    ":/usr/bin:/bin NOTES=" + tmp.Path("notes") +
+                                    " TICKS=" + std::to_string(ticks) + " FAILS='" + fails + "' " +
+                                    tmp.Path(".ci/run") + " > " + tmp.Path("out") + " 2>&1";
+        const int status = std::system(command.c_str());
+        return std::tuple(WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                          testsupport::ReadFile(tmp.Path("out")),
+                          Lines(testsupport::ReadFile(tmp.Path("notes"))));
+    };
+    const auto [status, out, notes] = run("no such call", 55);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("\ntests: 3 passed, 0 failed\n"), std::string::npos) << out;
+    bool whole = false, threads = false, bands = false;
+    for (const std::string& note : notes) {
+        const std::string ran = "ctest|" + tmp.Path("build/test");
+        whole = whole ||
+                (note.rfind(ran + "|", 0) == 0 && !std::regex_search(note, std::regex(" -[RELI]")));
+        threads = threads || note.rfind(ran + "-tsan|", 0) == 0;
+        if (note.rfind(ran + "-tsan|", 0) == 0 && note.find(" -R ") != std::string::npos)
+            bands = std::regex_search("test_platform_gpu.SoftBands.ManyThreadsDrawWhatOneDraws",
+                                      std::regex(note.substr(note.find(" -R ") + 4)));
+    }
+    EXPECT_TRUE(whole) << "never runs every test";
+    EXPECT_TRUE(threads) << "never runs the tests under ThreadSanitizer";
+    EXPECT_TRUE(bands) << "never runs the drawing bands' tests under ThreadSanitizer";
+    // Every phase spent half a CPU-second or more in the stand-ins.
+    for (const char* phase : {"build", "tests", "threads", "fuzz"}) {
+        std::smatch m;
+        const bool counted = std::regex_search(out, m,
+                                               std::regex("\ncost: " + std::string(phase) +
+                                                          " +[0-9]+ s +([0-9]+) CPU-s\n")) &&
+                             std::stoi(m[1]) >= 1;
+        EXPECT_TRUE(counted) << "the cost leaves out the CPU of " << phase << "\n" << out;
+    }
+    [[maybe_unused]] const auto [failed, failedOut, failedNotes] =
+        run("--build build/test-tsan", 0);
+    EXPECT_NE(failed, 0) << failedOut;
+    EXPECT_TRUE(
+        std::regex_search(failedOut, std::regex("\ntests: [0-9]+ passed, [1-9][0-9]* failed\n")))
+        << failedOut;
 }
 
 TEST(Readme, NoParagraphRunsOverAHundredAndTwentyWords) {

@@ -113,12 +113,13 @@ protected:
 
     // A picture from a file of w x h texels (bytes R, G, B, A): the clipper
     // reads the alpha only of those (one made in memory may be drawn into).
-    CSharedPtr<CTexture> FromFile(const std::vector<uint8_t>& texels, int w, int h) {
+    CSharedPtr<CTexture> FromFile(const std::vector<uint8_t>& texels, int w, int h,
+                                  uint32_t format = gpu::Fmt::A8R8G8B8) {
         const std::string path = files_.Path("picture" + std::to_string(++fileCount_) + ".tga");
         EXPECT_TRUE(tk::WriteTga(path, tk::PixelView{texels.data(), w, h, 4}));
         CSharedPtr<CTexture> t(new CTexture);
         EXPECT_EQ(t->LoadFromFile(device_->GetDevice(), path, "picture", 1, 0, gpu::Pool::Managed,
-                                  gpu::Fmt::A8R8G8B8),
+                                  format),
                   gpu::kOk);
         return t;
     }
@@ -335,16 +336,26 @@ TEST_F(RecordedSceneTest, ClearTexelsAreLeftOutOnlyWhereTheyChangeNothing) {
 // A picture blended by its own alpha hides what lies under it only when every
 // texel it shows is opaque: with one see-through or half see-through texel
 // what lies under it is drawn all the same (else it would show black there);
-// opaque throughout, it is left out. On both back ends.
+// opaque throughout, it is left out. In each format with alpha a picture is
+// loaded in. On both back ends.
 TEST_F(RecordedSceneTest, APictureHidesWhatLiesUnderItOnlyWhenEveryTexelIsOpaque) {
+    using namespace gpu::Fmt;
     const struct {
         const char* what;
         uint8_t alpha; // of one texel; every other is opaque
         bool leftOut;
+        uint32_t format = A8R8G8B8;
     } cases[] = {{"a see-through texel", 0x00, false},
                  {"a half see-through texel", 0x80, false},
                  {"a nearly opaque texel", 0xF0, false},
-                 {"opaque throughout", 0xFF, true}};
+                 {"opaque throughout", 0xFF, true},
+                 {"a see-through texel of one-bit alpha", 0x00, false, A1R5G5B5},
+                 {"opaque throughout, one-bit alpha", 0xFF, true, A1R5G5B5},
+                 {"a see-through texel of four-bit alpha", 0x00, false, A4R4G4B4},
+                 {"a half see-through texel of four-bit alpha", 0x80, false, A4R4G4B4},
+                 {"opaque throughout, four-bit alpha", 0xFF, true, A4R4G4B4},
+                 {"a see-through texel, grey", 0x00, false, A8L8},
+                 {"opaque throughout, grey", 0xFF, true, A8L8}};
     // 96 pixels a side at the screen's centre: too small to be searched for
     // opaque parts, so the picture hides all of it or nothing; on a backdrop
     // of 160 a side, small enough to be cut on GL too.
@@ -362,7 +373,7 @@ TEST_F(RecordedSceneTest, APictureHidesWhatLiesUnderItOnlyWhenEveryTexelIsOpaque
             std::vector<uint8_t> texels;
             for (int i = 0; i < 16 * 16; ++i)
                 texels.insert(texels.end(), {255, 0, 0, i == 5 * 16 + 5 ? c.alpha : uint8_t{255}});
-            const CSharedPtr<CTexture> picture = FromFile(texels, 16, 16);
+            const CSharedPtr<CTexture> picture = FromFile(texels, 16, 16, c.format);
             const uint64_t leftOut = PixelsLeftOut([&] {
                 BeginFlatScene(gpu::Ta::Diffuse);
                 device_->SetRenderState(gpu::Rs::ZEnable, 0);

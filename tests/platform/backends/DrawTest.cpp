@@ -262,6 +262,37 @@ TEST_P(BackEndDraw, SecondStageSamplesTheTexCoordSetItNames) {
         EXPECT_EQ(Px(0, 0), 0xFFFF0000u) << "set " << set;
         EXPECT_EQ(Px(1, 0), set == 0 ? 0xFF0000FFu : 0xFFFF0000u) << "set " << set;
     }
+    // A layer over a mask, as drifting dust is drawn: each clear but for one
+    // column of tiles, the mask read through set 1 moved so that the two meet
+    // on pixels 96 to 111 alone. (The software back end leaves out the pixels
+    // that read only clear tiles of either texture.)
+    Texture* layer = MakeTexture(
+        64, 8, [](uint32_t x, uint32_t y) { return x >= 48 && x < 56 ? Pattern(x, y) : 0u; });
+    Texture* mask =
+        MakeTexture(64, 8, [](uint32_t x, uint32_t) { return x >= 8 && x < 16 ? ~0u : 0u; });
+    dev_->SetTexture(0, layer);
+    dev_->SetTexture(1, mask);
+    Stage(0, Top::SelectArg1, Ta::Texture, Ta::Diffuse);
+    StageAlpha(0, Top::SelectArg1, Ta::Texture, Ta::Diffuse);
+    Stage(1, Top::Modulate, Ta::Texture, Ta::Current);
+    StageAlpha(1, Top::Modulate, Ta::Texture, Ta::Current);
+    Filter(0, Tf::Point, Tf::None);
+    Filter(1, Tf::Point, Tf::None);
+    Rs(Rs::AlphaTestEnable, 1);
+    Rs(Rs::AlphaFunc, Cmp::Greater);
+    Rs(Rs::AlphaRef, 0);
+    vb_->Lock(0, 4 * 32, &vp, Lock::Discard);
+    v = reinterpret_cast<Vertex*>(vp);
+    QuadVertices({0, 0, 128, 1, 0xFFFFFFFF}, v);
+    for (int i = 0; i < 4; ++i)
+        v[i].u1 = v[i].u0 - 0.625f;
+    vb_->Unlock();
+    ClearAll(0xFF000000);
+    ASSERT_EQ(dev_->DrawIndexedPrimitive(Prim::TriangleList, 0, 4, 0, 2), kOk);
+    Read();
+    for (uint32_t x = 0; x < 128; ++x)
+        EXPECT_EQ(Px(static_cast<int>(x), 0), x >= 96 && x < 112 ? Pattern(x / 2, 4) : 0xFF000000u)
+            << "over the mask, pixel " << x;
 }
 
 TEST_P(BackEndDraw, VertexColourByteOrder) {
@@ -370,7 +401,11 @@ TEST_P(BackEndDraw, AddressModes) {
                           {Tadr::Clamp, 0, 2, {kR, kB, kB, kB}},
                           // Every texel read lies beyond the right edge: the
                           // edge texel's alpha still blends.
-                          {Tadr::Clamp, 4, 6, {kB, kB, kB, kB}}};
+                          {Tadr::Clamp, 4, 6, {kB, kB, kB, kB}},
+                          // Between 2^21 and 2^22 texels from the origin, where
+                          // the software back end's coordinates end.
+                          {Tadr::Wrap, 1048576, 1048578, {kR, kB, kR, kB}},
+                          {Tadr::Mirror, -1572864, -1572862, {kR, kB, kB, kR}}};
     for (const Case& c : cases) {
         dev_->SetTextureStageState(0, Tss::AddressU, c.mode);
         ClearAll(0xFF000000);

@@ -125,19 +125,29 @@ TEST(Decode, EveryCutShortFileFailsAsTruncated) {
 
 // What ReadInfo says of a file against what decoding it gives: a file it
 // refuses the decoder refuses, and of one both take, the size and channels
-// are the decoded picture's.
+// are the decoded picture's. Only a PNG's or a JPEG's compressed pixels are
+// beyond it, found damaged when the picture is made: a TGA's run-length
+// packets and a BMP's palette indices it reads as the decoder reads them, so
+// of those the decoder refuses exactly what it refuses, for the same reason.
 void ExpectInfoAgrees(const uint8_t* data, size_t size, const std::string& what) {
     img::Info info;
     img::Image im;
     const DecodeError read = img::ReadInfo(data, size, info);
     const DecodeError decoded = img::Decode(data, size, im);
+    const FileFormat format = img::SniffFormat(data, size);
+    const bool compressed = format == FileFormat::Png || format == FileFormat::Jpg;
     if (read != DecodeError::None) {
         EXPECT_NE(decoded, DecodeError::None) << what << ": ReadInfo says " << img::ToString(read);
+        if (!compressed)
+            EXPECT_STREQ(img::ToString(decoded), img::ToString(read)) << what;
         EXPECT_EQ(info.width, 0) << what;
         return;
     }
-    if (decoded != DecodeError::None)
-        return; // damaged compressed data: found when the picture is made
+    if (decoded != DecodeError::None) {
+        EXPECT_TRUE(compressed) << what << ": ReadInfo takes it, the decoder says "
+                                << img::ToString(decoded);
+        return;
+    }
     EXPECT_EQ(info.width, im.width) << what;
     EXPECT_EQ(info.height, im.height) << what;
     EXPECT_EQ(info.hasAlpha, im.hasAlpha) << what;
@@ -180,7 +190,8 @@ TEST(ReadInfo, AgreesWithTheDecoderOnEveryPictureAndEveryDamagedByte) {
             }
     }
     // Made-up headers: a 32-bit TGA whose alpha bytes are all zero is opaque,
-    // one with a single alpha byte set is not; a BMP pixel past its palette.
+    // one with a single alpha byte set is not; a BMP whose last pixel lies past
+    // its palette; a TGA whose last run-length packet runs past the picture.
     for (const bool oneSet : {false, true}) {
         std::vector<uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 32, 0};
         tga.resize(tga.size() + 16, 0x40);
@@ -194,12 +205,18 @@ TEST(ReadInfo, AgreesWithTheDecoderOnEveryPictureAndEveryDamagedByte) {
         EXPECT_EQ(info.hasAlpha, oneSet);
     }
     std::vector<uint8_t> bmp;
-    ASSERT_TRUE(tk::EncodeBmp(imgtest::MakeNoise(4, 2, 1).View(), {}, bmp));
-    bmp[14 + 32] = 2; // two palette entries declared
+    ASSERT_TRUE(
+        tk::EncodeBmp(imgtest::Pixels{4, 2, 1, std::vector<uint8_t>(8, 1)}.View(), {}, bmp));
+    imgtest::Put32(bmp, 14 + 32, 2); // two palette entries declared
     bmp.back() = 200;
     img::Info info;
     EXPECT_EQ(img::ReadInfo(bmp.data(), bmp.size(), info), DecodeError::Corrupt);
     ExpectInfoAgrees(bmp.data(), bmp.size(), "bmp index past its palette");
+    // 2x2 grey, run-length: a run of three, then one of two where one pixel is left.
+    std::vector<uint8_t> tga = {0, 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 8, 0};
+    tga.insert(tga.end(), {0x82, 1, 0x81, 2});
+    EXPECT_EQ(img::ReadInfo(tga.data(), tga.size(), info), DecodeError::Corrupt);
+    ExpectInfoAgrees(tga.data(), tga.size(), "tga packet past the picture");
 }
 
 // The sanitizer runtime reports every allocation to a hook; without it the
