@@ -790,10 +790,13 @@ void CGameFlow::StartAfterLoading() {
     StartFlow();
 }
 
-void CGameFlow::ShowMenus() {
-    // A level still waiting for its pictures is not played after all.
+void CGameFlow::DropDueLevel() {
     State.LevelDue = 0;
     LevelStarted = nullptr;
+}
+
+void CGameFlow::ShowMenus() {
+    DropDueLevel();
     EnterScreen(kModeMenu, kSubNone);
 }
 
@@ -806,6 +809,10 @@ void CGameFlow::ShowBonusResult(float wait) {
 }
 
 void CGameFlow::StartLeaving(float wait) {
+    // A lost level started again may still wait for its pictures when the
+    // player quits from its menu: they come during the quit, and would start
+    // it in place of the main menu.
+    DropDueLevel();
     EnterScreen(kModeLevel, kSubQuit, wait);
 }
 

@@ -172,7 +172,8 @@ public:
     void ShowBonusIntro(float wait);
     // A bonus level is over: its result stands `wait` seconds.
     void ShowBonusResult(float wait);
-    // The level screen is left (a quit): the board empties for `wait` seconds.
+    // The level screen is left (a quit): the board empties for `wait` seconds,
+    // and a level still waiting for its pictures is not started.
     void StartLeaving(float wait);
     // The shop opens over the level screen.
     void ShowShop();
@@ -259,6 +260,9 @@ private:
     void SoundTimeWarning();
     // StartLevel's start, its pictures made.
     void StartDueLevel();
+    // A level still waiting for its pictures is not played after all: the
+    // player has left for the menus.
+    void DropDueLevel();
 
     const CSharedPtr<CPlayField>& Field;
     const CSharedPtr<CGemsBar>& GemsBar;

@@ -235,6 +235,19 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
     const int32_t tips = Checked(s.TipsBox());
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kOptions), 235) &&
                 h.ClickControl(s.Form(CScreensManager::kOptions), 230));
+    // A press on the options as they fade out, still more than half shown:
+    // they go on going, and the box pressed keeps its tick.
+    {
+        const CSharedPtr<CUxForm>& options = s.Form(CScreensManager::kOptions);
+        float boxX = 0.0f, boxY = 0.0f;
+        ASSERT_TRUE(options->Alpha > CScreensManager::kPressableAlpha &&
+                    h.ControlCentre(options, 235, &boxX, &boxY));
+        const float fading = options->Alpha;
+        h.Click(boxX, boxY);
+        EXPECT_LE(options->Alpha, fading) << "the options fading out came back at the press";
+        EXPECT_EQ(Checked(s.TipsBox()), tips ? 0 : 1) << "the options fading out took the click";
+        EXPECT_TRUE(h.RunUntil([&] { return !Shown(options); }, 1.0f)) << "the options stayed";
+    }
     CSoundOptions sound;
     CProfileSettings bob;
     sound.Load(g.OptionsPath);

@@ -468,6 +468,39 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
     EXPECT_EQ(g.GameShop().GoldenStars(), 0);
     EXPECT_EQ(QuestScore(h), 0);
     EXPECT_TRUE(g.Screens->HudParts().front()->Visible);
+
+    // Lost on a stage not played yet and started again while every worker of
+    // the pool is busy: the player leaves for the main menu from the level's
+    // menu before its pictures are made. Once they are, the level does not
+    // start: the main menu comes.
+    const CSharedPtr<CUxForm>& levelMenu = s.Form(CScreensManager::kGameMenu);
+    ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 3.0f));
+    h.Key(os::Vk::Escape);
+    ASSERT_TRUE(h.ClickControl(levelMenu, 11)); // its pictures made, then back to play
+    g.GameFlow().SetLevel(11);
+    g.GameFlow().SetTimeLeft(0.1f);
+    ASSERT_TRUE(h.RunUntil(
+        [&] {
+            return g.GameFlow().SubState() == kSubLostLevel && g.GameScreens().CardShown() &&
+                   g.GameFlow().ModeTime() > 0.5f;
+        },
+        10.0f));
+    {
+        h.ClickCards = false;
+        testsupport::PoolHeld held(std::chrono::minutes(1));
+        h.WaitForPictures = false;
+        h.Click(0.0f, 0.0f);
+        h.Frames(2);
+        ASSERT_EQ(g.GameFlow().SubState(), kSubLostLevel) << "the level's pictures were made";
+        h.Key(os::Vk::Escape);
+        ASSERT_TRUE(h.ClickControl(levelMenu, 13));
+        held.Release();
+        h.WaitForPictures = true;
+        EXPECT_FALSE(h.RunUntil([&] { return g.GameFlow().Mode() == kModeLevelIntro; }, 4.0f))
+            << "the level left from its menu started once its pictures came";
+        EXPECT_EQ(g.GameFlow().Mode(), kModeMenu) << "no main menu after the level was left";
+        h.ClickCards = true;
+    }
 }
 
 TEST(QuestFlow, TheLastLevelEndsTheQuest) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <tuple>
+#include <vector>
 
 #include "app/GamePlayerData.h"
 #include "app/GameShop.h"
@@ -16,6 +17,7 @@
 #include "app/flow/ScriptedPlayer.h"
 #include "effects/DuneEffect.h"
 #include "effects/Sandbox.h"
+#include "engine/BitmapFont.h"
 #include "engine/PlayFieldStore.h"
 #include "engine/RenderDevice.h"
 #include "engine/Texture.h"
@@ -62,6 +64,10 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
     // The last swap's cascade may still be catching gems.
     ASSERT_TRUE(h.RunUntil([&] { return h.Field().IsIdle(true) == 1; }, 8.0f));
     const int32_t gemsLeft = g->GameFlow().LevelGems() - 2;
+    // The frenzy bar partly filled: Continue brings it back where the save
+    // left it.
+    constexpr double kFrenzy = 0.35;
+    h.Field().GetDune()->Sandbox->FrenzyProgress = kFrenzy;
     h.ResumeBoardWithGemsLeft(gemsLeft);
     ASSERT_TRUE(h.RunUntil(
         [&] { return inPlayCapture() && g->GamePlayerData().Quest()->GemsRemaining == gemsLeft; },
@@ -100,9 +106,22 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
     }
     CQuestState saved;
     ASSERT_EQ(saved.Load(folder + "Quest.sav"), 1);
+    ASSERT_GE(saved.SandTime, kFrenzy);
 
     // The next run continues it: the same level, board, score and clock.
     ASSERT_TRUE(restart(19));
+    // The main menu comes with its text, in the first frame it shows: its
+    // letters are made before it opens.
+    {
+        const CSharedPtr<CUxForm>& menu = g->Screens->Form(CScreensManager::kMainMenu);
+        const CUxWindow& welcome = *g->Screens->WelcomeLine();
+        for (const CSharedPtr<CBitmapFont>& font : g->Fonts)
+            EXPECT_FALSE(font->Texture->Deferred()) << "the main menu opens before its letters";
+        ASSERT_TRUE(h.RunUntil([&] { return menu->Visible && menu->Alpha > 0.0f; }, 3.0f));
+        EXPECT_TRUE(h.SeenAt(FlowHarness::DrawFlagsOf(welcome), welcome.Position.X,
+                             welcome.Position.Y, welcome.Width, welcome.Height))
+            << "the main menu came without its welcome line";
+    }
     ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kMainMenu), 1));
     EXPECT_EQ(CScreensManager::WindowText(g->Screens->StartQuestText()), "1-2\nNormal");
     // Continued while every worker of the pool is busy with other work: no
@@ -127,6 +146,8 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
         h.Frames(5);
         EXPECT_EQ(g->GameFlow().Mode(), kModeLevelIntro)
             << "the click made before the level showed passed its card";
+        EXPECT_NEAR(h.Field().GetDune()->Sandbox->FrenzyProgress, saved.SandTime, 1e-4)
+            << "the frenzy bar did not start where the save left it";
         h.ClickCards = true;
     }
     ASSERT_TRUE(h.RunUntil([&] { return h.Field().IsIdle(true) == 1; }, 5.0f));
@@ -157,8 +178,26 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
     ASSERT_EQ(saved.Load(folder + "Quest.sav"), 1);
     EXPECT_EQ(saved.SavedSubState, CQuestState::kTakenInPlay);
 
+    // The window closed while every worker of the pool is busy and pictures
+    // are queued for screens that will not open now: the quit waits for none.
+    {
+        testsupport::PoolHeld held(std::chrono::minutes(1));
+        std::vector<CSharedPtr<CTexture>> unmade;
+        for (const CSharedPtr<CTexture>& t : g->Device->GetTextures())
+            if (t->Deferred())
+                unmade.push_back(t);
+        ASSERT_FALSE(unmade.empty());
+        g->Device->Pictures().Request(unmade);
+        unmade.clear();
+        ASSERT_TRUE(h.Restart(23, [&] {
+            EXPECT_TRUE(held.Held())
+                << "the quit waited for the pictures queued for screens that will not open";
+            held.Release();
+        }));
+        g = &h.Game();
+    }
+
     // A damaged main save: the shop's copy is offered, and the player is told.
-    ASSERT_TRUE(restart(23));
     testsupport::WriteFile(folder + "Quest.sav", "damaged");
     ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kMainMenu), 1));
     ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kMsgBox), 200));

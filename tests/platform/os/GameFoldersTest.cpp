@@ -114,7 +114,13 @@ TEST(GameFolders, AreFoundFromTheExecutableAndTheEnvironment) {
          t / "prefix/share/games/glorvane",
          t / "deep/deeper/mine",
          true},
+        {"a link to the data folder is the data folder",
+         {"", t / "link", "", "/home/ann", t / "prefix/bin", "", ""},
+         t / "prefix/share/games/glorvane",
+         t / "link",
+         true},
     };
+    fs::create_directory_symlink(t / "prefix/share/games/glorvane", t / "link");
     // Folders nested in the data folder deeper than a name can spell, which
     // two links reach from a short name.
     const std::string level(200, 'd');
@@ -148,20 +154,23 @@ TEST(GameFolders, AreFoundFromTheExecutableAndTheEnvironment) {
     // The folders nested too deep for their names go by relative names.
     EXPECT_EQ(std::system(("rm -rf '" + t.Path() + "/prefix'").c_str()), 0);
 
-    // The data folder bound to another name by a mount: a user folder there
-    // lies inside it all the same.
+    // The data folder bound to another name by a mount: that name is the
+    // data folder, and a user folder there lies inside it all the same.
     const std::string data = t / "shared", bound = t / "bound";
     fs::create_directories(data + "/Data");
     fs::create_directories(bound);
     const std::string meet = InMountNamespace([&] {
         if (mount(data.c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) != 0)
             return std::string(kNoMount);
-        return os::FoldersMeet(data, bound + "/glorvane");
+        const std::string itself = os::FoldersMeet(data, bound);
+        return itself.substr(0, itself.find(':')) + "\n" + os::FoldersMeet(data, bound + "/glorvane");
     });
     if (meet == kNoMount)
         GTEST_SKIP() << "no bind mount can be made here";
     EXPECT_EQ(meet.substr(0, meet.find(':')),
-              "The user folder " + bound + "/glorvane lies inside the data folder " + data);
+              "The user folder " + bound + " is the data folder " + data + "\n" +
+                  "The user folder " + bound + "/glorvane lies inside the data folder " + data)
+        << "a user folder that is the data folder under another name is taken as apart from it";
 }
 
 // The data and user folders are where they were named, letter for letter;
@@ -638,28 +647,44 @@ TEST_F(Overlay, AnEarlierInstallInTheUserFolderIsSetAsideAndThePlayersFilesKept)
 // A data folder too long for one line of the error box goes on lines of its
 // own, cut after a '/' (or anywhere in a name longer than a line), each
 // within what the box holds; read one after another they give the folder.
+// One too long for the box's few lines shows its head and its tail.
 TEST(GameFolders, ALongDataFolderIsToldOnLinesTheBoxHolds) {
     const std::string part = "/" + std::string(49, 'd'); // a '/' every 50 characters
+    std::string deep;
+    for (int i = 0; i < 14; ++i)
+        deep += part;
     const std::string folders[] = {
         part + part + part, // exactly a line
         part + part + part + part + "/tail",
         "/" + std::string(400, 'n'),
         part + "/" + std::string(200, 'n') + part,
+        deep + "/tail",
     };
     for (const std::string& folder : folders) {
         SCOPED_TRACE(folder.size());
         ScopedFolders scoped(folder, "");
         os::FolderProblems problems;
         problems.dataFault = "does not exist";
-        const std::vector<std::string> lines = os::StartFailureLines("error", problems);
-        std::string joined;
+        const std::vector<std::string> lines = os::StartFailureLines("no font", problems);
+        std::vector<std::string> named; // the folder's lines (no blank in them)
         for (const std::string& line : lines) {
             EXPECT_LE(line.size(), line.find(' ') == std::string::npos ? os::kBoxFolderLength
                                                                        : os::kBoxLineLength)
                 << line;
-            joined += line;
+            if (!line.empty() && line.find(' ') == std::string::npos)
+                named.push_back(line);
         }
-        EXPECT_NE(joined.find(folder), std::string::npos);
+        ASSERT_FALSE(named.empty());
+        EXPECT_LE(named.size(), os::kBoxFolderLines)
+            << "the box names the folder on " << named.size()
+            << " lines: taller than a 768-pixel screen, its OK below the screen";
+        std::string joined;
+        for (const std::string& line : named)
+            joined += line;
+        EXPECT_TRUE(joined == folder || (named.size() == 3 && named[1] == "..." &&
+                                         folder.starts_with(named.front()) &&
+                                         folder.ends_with(named.back())))
+            << "the box names another folder: " << ::testing::PrintToString(named);
     }
 }
 
