@@ -227,7 +227,9 @@ int AppMain(const AppOptions& options) {
             std::string text;
             for (const std::string& line : os::StartFailureLines(game->LastError(), folderProblems))
                 text += (text.empty() ? "" : "\n") + line;
-            os::ShowMessageBox("Error!", text);
+            // A stop signal (the session ending) ends the box as its OK would.
+            CMainLoop::InstallStopSignals();
+            os::ShowMessageBox("Error!", text, &CMainLoop::StopRequested);
         }
         // Shut-down: the pictures queued on the worker pool for screens that
         // will not open now are dropped, so that nothing waits for them (the

@@ -1,8 +1,8 @@
 #pragma once
 // Continuing a saved quest: the continue dialog, the resume of a loaded
 // record, the automatic copy restored after a lost life and the quit sequence.
-// The part holds no state of its own: the record is the game's, the level and
-// the screen the flow's.
+// The part holds no state of its own: the record is the player data's, the
+// level and the screen the flow's.
 #include <cstdint>
 
 #include "engine/SharedPtr.h"

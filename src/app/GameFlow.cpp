@@ -224,13 +224,14 @@ void CGameFlow::TellEarlierInstallNotMoved() {
         std::exchange(EarlierInstallNotice, os::EarlierInstallMove());
     if (move.stuck.empty())
         return;
-    // The box's words are the release's own: what stands over the data may
+    // The box's words and its button are the release's own: what stands over the data may
     // be the earlier install's Strings.txt, without them or with other
     // numbers. The data folder's copy of a game path is the last place it
     // may lie.
+    FormTextMap shippedForms;
     const std::map<int32_t, std::string> shipped =
         ReadStringIds(os::ResolveEveryPath(Paths.TxtPath + "Strings.txt").back(),
-                      os::ResolveEveryPath(Paths.DataPath + "TextID.dat").back());
+                      os::ResolveEveryPath(Paths.DataPath + "TextID.dat").back(), &shippedForms);
     const auto words = [&](int32_t id) {
         const auto it = shipped.find(id);
         return it != shipped.end() ? it->second : GetString(id);
@@ -244,8 +245,11 @@ void CGameFlow::TellEarlierInstallNotMoved() {
                              "\n" +
                              (more > 0 ? FormatText(words(txt::kEarlierInstallNext), {more})
                                        : words(txt::kEarlierInstallLast));
+    const auto ok = shippedForms.find("MsgBoxOk");
     Screens->ShowMessageBox(words(txt::kEarlierInstallTitle).c_str(), text.c_str(),
-                            CScreensManager::kSetOk, CScreensManager::kPurposeNotSaved);
+                            CScreensManager::kSetOk, CScreensManager::kPurposeNotSaved,
+                            ok != shippedForms.end() ? std::string_view(ok->second)
+                                                     : std::string_view());
     Screens->Open(EScreen::kMessageBox);
 }
 

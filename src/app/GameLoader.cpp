@@ -35,6 +35,7 @@
 #include "engine/VertexBuffer.h"
 #include "platform/os/GameFolders.h"
 #include "platform/os/Path.h"
+#include "platform/os/SafeWrite.h"
 #include "platform/os/Window.h"
 #include "platform/sound/Audio.h"
 #include "playerdata/ProfileSettings.h"
@@ -216,7 +217,8 @@ int32_t CGameLoader::Load() {
     GameTrophies.CreateTrophies();
 
     // 22. The profile options as they stand now.
-    Res.ProfileOptions.Save(Res.OptionsPath);
+    if (!Res.ProfileOptions.Save(Res.OptionsPath))
+        LogObject(os::NotSavedLine(Res.OptionsPath, os::TakeWriteError()));
     Video.LoadCursor();
 
     // The frames-per-second figure (F5) and the level HUD.

@@ -3,7 +3,8 @@
 // options and data paths read at start-up, and everything the loader makes at
 // Init (layers, fonts, caps, sounds, the board and its managers, the backdrop,
 // the screens, the shop and the trophies). The game holds one; the loader fills
-// it, and each part is handed the few holders it reads. A holder is handed by
+// it. The loader, the HUD, the shop and the trophies parts are handed the whole
+// of it, every other part the few holders it reads. A holder is handed by
 // reference, so a part made before Init sees what Init puts in it.
 #include <array>
 #include <cstdint>

@@ -109,7 +109,8 @@ bool CSoundBank::DecodeOggToWav(const std::string& ogg, const std::string& wav,
     os::SafeWrite out(wav);
     FILE* f = out.Open();
     if (!f) {
-        log.insert(log.end(), {"Unable to create file ", wav, "\n"});
+        log.insert(log.end(), {"Unable to create file ", wav, "\n",
+                               FileFaultLine(wav, 0, os::WriteErrorText(out.Error()))});
         Audio->StreamFree(stream);
         return false;
     }

@@ -103,6 +103,9 @@ CSharedPtr<CTexture> ShareOrLoad(CRenderDevice& device, const std::string& name,
                                  const std::string& path, Loader loader) {
     if (device.FindTexture(name) >= 0)
         return device.GetTextureByString(name);
+    if (device.Pictures().FailedBefore(path, loader == Loader::WithAlpha ||
+                                                 loader == Loader::WithAlphaOneBit))
+        return CSharedPtr<CTexture>(); // told when it failed
     CSharedPtr<CTexture> t = LoadSlot(device, name, path, loader);
     if (t.IsNull() || !(t->HasTexture() || t->Deferred())) {
         LogObject("Unable to load background texture " + path + "\n");

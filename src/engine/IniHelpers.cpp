@@ -15,8 +15,9 @@ struct Value {
     int line = 0;
 };
 
-Value ReadValue(std::string_view file, const char* section, const char* key, const char* def) {
-    os::ProfileValue v = os::ReadProfileValue(section, key, def, file, kIniBufferSize);
+Value ReadValue(std::string_view file, const char* section, const char* key, const char* def,
+                std::size_t bufferSize = kIniBufferSize) {
+    os::ProfileValue v = os::ReadProfileValue(section, key, def, file, bufferSize);
     if (!v.fault.empty()) {
         LogObject("Warning! Configuration file not read, built-in values are used\n");
         LogFileFault(file, 0, v.fault);
@@ -166,6 +167,6 @@ std::string& GetIniString(std::string& out, std::string_view file, const char* s
                           const char* key, const char* def, std::size_t bufferSize) {
     if (bufferSize > kIniBufferSize)
         bufferSize = kIniBufferSize;
-    out = os::GetProfileString(section, key, def, file, bufferSize);
+    out = ReadValue(file, section, key, def, bufferSize).text;
     return out;
 }

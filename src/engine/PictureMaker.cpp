@@ -304,6 +304,10 @@ gpu::Device* CPictureMaker::Device() const {
 
 gpu::Result CPictureMaker::Remake(CTexture& texture, const std::string& path) {
     const std::string target = path.empty() ? texture.GetPath() : path;
+    if (FailedBefore(target, texture.HasAlphaCompanion())) {
+        texture.ReleaseTexture(); // draws nothing, as when it failed
+        return gpu::kErrInvalidCall;
+    }
     for (size_t i = 0; i < staging_.size(); ++i) {
         Staging& s = staging_[i];
         if (s.texture.Get() != &texture || s.path != target)
@@ -336,7 +340,8 @@ gpu::Result CPictureMaker::Remake(CTexture& texture, const std::string& path) {
     gpu::Device* device = Device();
     if (registry_ == nullptr || owner == registry_->end() || texture.GetPath().empty())
         return path.empty() ? texture.Recreate(device) : texture.RecreateFrom(device, path);
-    if (const gpu::Result r = texture.DeferFrom(path); gpu::Failed(r))
+    if (const gpu::Result r = NoteLoad(target, texture.HasAlphaCompanion(), texture.DeferFrom(path));
+        gpu::Failed(r))
         return r;
     MakeWhenBound(*owner);
     return texture.HasTexture() || texture.Deferred() ? gpu::kOk : gpu::kErrInvalidCall;
@@ -385,7 +390,7 @@ void CPictureMaker::MakeFromStaging(size_t index) {
             // where a slow or hung file would hold the frames.
             const std::string name = t.GetName();
             t.FailDeferred(s.work->failure);
-            TellFailed(name);
+            TellFailed(name, s.path, s.order.companion);
         } else {
             MakeNow(t); // on this thread, to tell why
         }
@@ -441,12 +446,21 @@ void CPictureMaker::MakeNow(CTexture& texture) {
         return;
     }
     gpu::Device* device = Device();
-    const std::string name = texture.GetName(); // a failed load clears it
+    // A failed load clears them.
+    const std::string name = texture.GetName(), path = texture.GetPath();
+    const bool companion = texture.HasAlphaCompanion();
     if (gpu::Failed(texture.MakeDeferred(device)))
-        TellFailed(name);
+        TellFailed(name, path, companion);
 }
 
-void CPictureMaker::TellFailed(const std::string& name) {
+gpu::Result CPictureMaker::NoteLoad(const std::string& path, bool companion, gpu::Result r) {
+    if (r == gpu::kErrNotFound || r == gpu::kErrInvalidData)
+        NoteFailed(path, companion);
+    return r;
+}
+
+void CPictureMaker::TellFailed(const std::string& name, const std::string& path, bool companion) {
+    NoteFailed(path, companion);
     LogObject("Unable to load texture");
     LogObject(name + "\n");
     LogPictureFailure();

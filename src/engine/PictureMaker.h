@@ -19,6 +19,8 @@
 // long its read takes.
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,17 @@ public:
     // on the worker pool, this thread making its share.
     void MakeNow(const std::vector<CSharedPtr<CTexture>>& textures);
 
+    // A picture file that failed to load (with its alpha companion or alone)
+    // is told once and not read again in this session: its screen may open
+    // many times.
+    bool FailedBefore(const std::string& path, bool companion) const {
+        return failed_.count({path, companion}) != 0;
+    }
+    void NoteFailed(const std::string& path, bool companion) { failed_.insert({path, companion}); }
+    // NoteFailed when `r` is the picture file's fault (missing, unreadable,
+    // damaged), not a refusal of what was asked of it; `r` either way.
+    gpu::Result NoteLoad(const std::string& path, bool companion, gpu::Result r);
+
 private:
     friend class CPictureTicket;
     struct Work;
@@ -142,8 +155,9 @@ private:
     // waited for.
     void DropStaging(size_t index);
     void ReleaseDropped();
-    // The log's lines for a texture of that name that could not be made.
-    static void TellFailed(const std::string& name);
+    // The log's lines for a texture of that name that could not be made from
+    // the picture `path`, which is not read again.
+    void TellFailed(const std::string& name, const std::string& path, bool companion);
     // What a ticket's Poll does: makes the request's textures whose levels
     // are there, asks again for those no longer on their way.
     CPictureTicket::EState Poll(const std::vector<CSharedPtr<CTexture>>& textures);
@@ -157,6 +171,7 @@ private:
     CDrawClipper* clipper_ = nullptr;
     const std::vector<CSharedPtr<CTexture>>* registry_ = nullptr;
     std::vector<Staging> staging_;
+    std::set<std::pair<std::string, bool>> failed_; // pictures that failed this session
     std::vector<Staging> dropped_;
     struct HeldAsk {
         CSharedPtr<CTexture> texture;

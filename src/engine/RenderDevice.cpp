@@ -840,8 +840,11 @@ CSharedPtr<CTexture> CRenderDevice::LoadTexture(const std::string& path, const s
                                                 uint32_t pool, uint32_t format) {
     if (deferInto_)
         return DeferLoad(DeferTexture(path, name, mipLevels, usage, pool, format, false));
+    if (pictures_.FailedBefore(path, false))
+        return CSharedPtr<CTexture>();
     CSharedPtr<CTexture> t(new CTexture);
-    if (gpu::Failed(t->LoadFromFile(device_, path, name, mipLevels, usage, pool, format)))
+    if (gpu::Failed(pictures_.NoteLoad(
+            path, false, t->LoadFromFile(device_, path, name, mipLevels, usage, pool, format))))
         return CSharedPtr<CTexture>();
     textures_.push_back(t);
     return t;
@@ -875,8 +878,11 @@ CSharedPtr<CTexture> CRenderDevice::LoadTextureWithAlpha(const std::string& path
     const uint32_t format = ChooseFormat(CompanionFormats(oneBitAlpha));
     if (deferInto_)
         return DeferLoad(DeferTexture(path, name, 1, usage, pool, format, true));
+    if (pictures_.FailedBefore(path, true))
+        return CSharedPtr<CTexture>();
     CSharedPtr<CTexture> t(new CTexture);
-    if (gpu::Failed(t->LoadWithAlpha(device_, path, name, usage, pool, format)))
+    if (gpu::Failed(pictures_.NoteLoad(path, true,
+                                       t->LoadWithAlpha(device_, path, name, usage, pool, format))))
         return CSharedPtr<CTexture>();
     textures_.push_back(t);
     return t;
@@ -891,8 +897,11 @@ std::vector<uint32_t> CRenderDevice::CompanionFormats(bool oneBitAlpha) {
 CSharedPtr<CTexture> CRenderDevice::DeferTexture(const std::string& path, const std::string& name,
                                                  uint32_t mipLevels, uint32_t usage,
                                                  uint32_t pool, uint32_t format, bool companion) {
+    if (pictures_.FailedBefore(path, companion))
+        return CSharedPtr<CTexture>();
     CSharedPtr<CTexture> t(new CTexture);
-    if (gpu::Failed(t->Defer(path, name, mipLevels, usage, pool, format, companion)))
+    if (gpu::Failed(pictures_.NoteLoad(
+            path, companion, t->Defer(path, name, mipLevels, usage, pool, format, companion))))
         return CSharedPtr<CTexture>();
     textures_.push_back(t);
     return t;

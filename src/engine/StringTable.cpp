@@ -15,9 +15,8 @@ std::map<int32_t, std::string>& IdTexts() {
     return table;
 }
 
-// std::less<> lets a string_view look up without building a string.
-std::map<std::string, std::string, std::less<>>& FormTexts() {
-    static std::map<std::string, std::string, std::less<>> table;
+FormTextMap& FormTexts() {
+    static FormTextMap table;
     return table;
 }
 
@@ -65,7 +64,7 @@ template <class Map> LoadResult ReadPairs(CTextTokenizer& tokens, Map& into, boo
 }
 
 LoadResult ReadStringFile(const std::string& path, std::map<std::string, std::string>& named,
-                          bool withForms) {
+                          FormTextMap* forms) {
     CTextTokenizer tokens;
     if (tokens.Open(path))
         return LoadResult{LoadFailure::Open, 0, "the file cannot be opened"};
@@ -76,8 +75,8 @@ LoadResult ReadStringFile(const std::string& path, std::map<std::string, std::st
     if (token != "STRINGS")
         return Bad(tokens, "the keyword STRINGS expected, found " + QuoteToken(token));
     LoadResult result = ReadPairs(tokens, named, true);
-    if (result.failure == LoadFailure::None && withForms)
-        result = ReadPairs(tokens, FormTexts(), false);
+    if (result.failure == LoadFailure::None && forms != nullptr)
+        result = ReadPairs(tokens, *forms, false);
     return result;
 }
 
@@ -130,16 +129,16 @@ std::string UnescapeText(std::string_view text) {
 namespace {
 
 // The texts of a string file by the numbers of its define file, added to
-// `into` (the first text of an ID stays); the form texts go to the form-text
-// table when `withForms` is set. 1 on success, 0 on failure (logged).
+// `into` (the first text of an ID stays); the form texts go to `forms` when
+// given. 1 on success, 0 on failure (logged).
 int LoadInto(std::string_view stringFile, std::string_view defineFile,
-             std::map<int32_t, std::string>& into, bool withForms) {
+             std::map<int32_t, std::string>& into, FormTextMap* forms) {
     const std::string stringPath(stringFile);
     const std::string definePath(defineFile);
     const std::string* reading = &stringPath;
     try {
         std::map<std::string, std::string> named;
-        LoadResult result = ReadStringFile(stringPath, named, withForms);
+        LoadResult result = ReadStringFile(stringPath, named, forms);
         if (result.failure != LoadFailure::None) {
             LogFailure(result, stringPath);
             return 0;
@@ -176,14 +175,19 @@ int LoadInto(std::string_view stringFile, std::string_view defineFile,
 
 int LoadStringTable(std::string_view stringFile, std::string_view defineFile) {
     IdTexts().clear();
-    return LoadInto(stringFile, defineFile, IdTexts(), true);
+    return LoadInto(stringFile, defineFile, IdTexts(), &FormTexts());
 }
 
 std::map<int32_t, std::string> ReadStringIds(std::string_view stringFile,
-                                             std::string_view defineFile) {
+                                             std::string_view defineFile, FormTextMap* forms) {
     std::map<int32_t, std::string> texts;
-    if (LoadInto(stringFile, defineFile, texts, false) == 0)
+    if (forms != nullptr)
+        forms->clear();
+    if (LoadInto(stringFile, defineFile, texts, forms) == 0) {
         texts.clear();
+        if (forms != nullptr)
+            forms->clear();
+    }
     return texts;
 }
 

@@ -13,11 +13,17 @@
 // over loads, and for a name or ID met twice the first text stays.
 int LoadStringTable(std::string_view stringFile, std::string_view defineFile);
 
+// The form texts by name; std::less<> lets a string_view look up without
+// building a string.
+using FormTextMap = std::map<std::string, std::string, std::less<>>;
+
 // The ID texts of a string file and its define file, read as LoadStringTable
 // reads them but kept apart from the tables (empty after a failure): the
-// texts of particular files, whatever the tables were loaded from.
+// texts of particular files, whatever the tables were loaded from; its form
+// texts into *forms when given.
 std::map<int32_t, std::string> ReadStringIds(std::string_view stringFile,
-                                             std::string_view defineFile);
+                                             std::string_view defineFile,
+                                             FormTextMap* forms = nullptr);
 
 // Copies the text of `id` into the buffer, cut to size - 1 characters, and returns
 // the number of characters copied; an unknown ID gives the empty text and 0.

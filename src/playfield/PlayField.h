@@ -72,7 +72,8 @@ struct CFieldMotion {
     float FallAcceleration = 2000.0f;  // g, units per second squared
     float BounceFactor = 0.05f;        // b: bounce height and time as a share of the fall
     float SwapTime = 0.4f;             // seconds of one swap
-    std::string ProfilePath;           // the current profile's folder (tutorial saves)
+    std::string ProfilePath;           // the current profile's folder, kept for the player
+                                       // data's files; the board never reads it
 };
 
 // The game options the removal passes read.

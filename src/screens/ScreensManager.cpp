@@ -17,6 +17,7 @@
 #include "platform/gpu/Gpu.h"
 #include "platform/image/Image.h"
 #include "platform/os/Path.h"
+#include "platform/os/TextFile.h"
 #include "playerdata/ProfileList.h"
 #include "ui/UxForm.h"
 #include "ui/UxFormFile.h"
@@ -237,6 +238,7 @@ int32_t CScreensManager::LoadTextureList(const std::string& path) {
             LogObject("Unable to load texture");
             LogObject(e.name);
             LogFileFault(path, e.line, "the picture " + QuoteToken(e.file) + " cannot be loaded");
+            LogPictureFailure();
             return 0;
         }
         for (const char* released : kReleasedAfterLoad)
@@ -464,9 +466,14 @@ void CScreensManager::SetUpDial(const CWindowList& quads, bool timer) {
 int32_t CScreensManager::LoadStory(const char* path) {
     StoryPages.resize(StoryPages.size() + kStoryPages);
     const size_t first = StoryPages.size() - kStoryPages;
-    FILE* f = os::Open(path, "rb");
+    os::ReadFault why;
+    FILE* f = os::Open(path, "rb", &why);
     if (!f) {
         LogObject("Warning! Story loading error.\n");
+        // A file that is missing needs no more words; one that is there and
+        // cannot be read (a FIFO, a folder) is named.
+        if (why != os::ReadFault::Open)
+            LogFileFault(path, 0, os::ToString(why));
         return 0;
     }
     std::vector<char> line(kStoryLineBytes);

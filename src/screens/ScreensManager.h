@@ -393,8 +393,9 @@ public:
     void SetupBlinkerTexts(int32_t n);
     // A question handed over whole as the title (no text) heads the box with
     // its first line (or sentence); the rest is asked below it in the body
-    // face.
-    void ShowMessageBox(const char* title, const char* text, int32_t buttonSet, int32_t purpose);
+    // face. Its OK button says `okText`, or else what its form says.
+    void ShowMessageBox(const char* title, const char* text, int32_t buttonSet, int32_t purpose,
+                        std::string_view okText = {});
     // Tells the player in the message box (OK closes it) that `what` could not
     // be written to the game file `gamePath`, naming the folder it was to go to
     // and why (`error`, an errno value; 0: no reason known).
@@ -849,6 +850,7 @@ private:
     CSharedPtr<CUxWindow> MsgBoxText;
     std::array<CWindowList, kButtonSets> MsgBoxButtonSets;
     int32_t MsgBoxPurpose = 0;
+    std::optional<std::string> MsgBoxOkText; // the form's own while a box says others
     // The open notice of failed writes; empty when none is open.
     std::string NotSavedText;
     CSharedPtr<CUxForm> StartQuestForm;

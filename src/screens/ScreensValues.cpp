@@ -14,9 +14,11 @@
 #include "engine/Texture.h"
 #include "platform/gpu/Gpu.h"
 #include "platform/os/Path.h"
+#include "platform/os/SafeWrite.h"
 #include "playerdata/ProfileList.h"
 #include "playerdata/ProfileSettings.h"
 #include "playerdata/ScoreTable.h"
+#include "screens/ControlIds.h"
 #include "screens/ScreensManager.h"
 #include "totems/LevelRules.h"
 #include "ui/UxButton.h"
@@ -174,7 +176,7 @@ bool CScreensManager::TextInk(const CUxWindow* window, CScreenBox& ink) {
 }
 
 void CScreensManager::ShowMessageBox(const char* title, const char* text, int32_t buttonSet,
-                                     int32_t purpose) {
+                                     int32_t purpose, std::string_view okText) {
     std::string head = title ? title : "", body = text ? text : "";
     if (body.empty()) {
         // The question's first line, or else its first sentence, heads it.
@@ -196,6 +198,17 @@ void CScreensManager::ShowMessageBox(const char* title, const char* text, int32_
     SetWindowText(MsgBoxText, body);
     for (int32_t g = 0; g < kButtonSets; ++g)
         SetWindowsVisible(MsgBoxButtonSets[static_cast<size_t>(g)], g == buttonSet ? 1 : 0);
+    for (const CWindowList& set : MsgBoxButtonSets)
+        for (const CSharedPtr<CUxWindow>& button : set) {
+            if (button.IsNull() || button->Id != ctl::kMsgBoxOk)
+                continue;
+            if (!okText.empty() && !MsgBoxOkText)
+                MsgBoxOkText = WindowText(button);
+            if (MsgBoxOkText)
+                SetWindowText(button, okText.empty() ? *MsgBoxOkText : okText);
+        }
+    if (okText.empty())
+        MsgBoxOkText.reset(); // its own words back
     MsgBoxPurpose = purpose;
     CentreMessageBoxText();
 }
@@ -204,8 +217,8 @@ void CScreensManager::TellNotSaved(ENotSaved what, const std::string& gamePath, 
     const std::string target = os::ResolveWriteTarget(gamePath);
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? target : target.substr(0, slash);
-    const std::string reason = error != 0 ? std::strerror(error) : "";
-    LogObject("Unable to save " + target + (reason.empty() ? "" : ": " + reason) + "\n");
+    const std::string reason = error != 0 ? os::WriteErrorText(error) : "";
+    LogObject(os::NotSavedLine(gamePath, error));
     // Why, below the folder: a full disk in the game's words, else the system's.
     const std::string head =
         GetString(txt::kNotSavedPlayer + static_cast<int32_t>(what)) + "\n" + folder;

@@ -1,6 +1,7 @@
 // First-run conversion of the listed ".ogg" sounds to ".wav" files.
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -286,7 +287,9 @@ TEST_F(AudioConversionTest, BrokenDecodesLeaveNoWaveFile) {
     const std::string noFolder = dir_.Path("none/x.wav");
     log_.Clear();
     EXPECT_EQ(bank_.ConvertOggToWav(ogg.c_str(), noFolder.c_str()), 0);
-    EXPECT_EQ(log_.Text(), " Unable to create file  " + noFolder + " \n");
+    // With the system's reason, on the line that names the file.
+    EXPECT_EQ(log_.Text(), " Unable to create file  " + noFolder + " \n  in " + noFolder + ": " +
+                               std::strerror(ENOENT) + "\n");
     EXPECT_EQ(audio_->fake.Count("StreamCreateFile"), audio_->fake.Count("StreamFree") + 1);
 }
 

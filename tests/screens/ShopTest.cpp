@@ -142,6 +142,18 @@ TEST_F(ShopTest, LayoutAndTextsAreReadAsTheGameUsesThem) {
     // The game's own file holds all 270 texts.
     EXPECT_EQ(u.LoadTexts((Paths.TxtPath + "Shop.txt").c_str()), 1) << Log->Text();
     EXPECT_NE(u.Text(2, 15, 4), "");
+    // Over a totem found, asleep or awake, the text heads with its name and
+    // power, as its panel names it.
+    for (int32_t item = 0; item < CUpgradeState::kItems; ++item) {
+        if (u.kind[item] != CUpgradeState::kTotem)
+            continue;
+        for (int32_t index = 1; index <= u.tierCount[item] + 1; ++index) {
+            const std::string& panel = u.Text(0, item, index);
+            const std::string heading = panel.substr(0, panel.find('\n')) + ", power ";
+            EXPECT_TRUE(u.Text(1, item, index).starts_with(heading))
+                << "item " << item << ", tier " << index - 1 << ": " << u.Text(1, item, index);
+        }
+    }
 }
 
 TEST_F(ShopTest, StarsFlyInWholeTurnsAndLandWhereTheyAreSent) {

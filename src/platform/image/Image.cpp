@@ -25,13 +25,13 @@ DecodeError ReadPictureFile(const std::string& path, std::vector<uint8_t>& bytes
     case os::ReadFault::None:
         return DecodeError::None;
     case os::ReadFault::NotAFile:
+    case os::ReadFault::Folder:
         return DecodeError::NotAFile;
     case os::ReadFault::TooLarge:
         return DecodeError::FileTooLarge;
     case os::ReadFault::Memory:
         return DecodeError::TooLarge;
     case os::ReadFault::Open:
-    case os::ReadFault::Folder:
     case os::ReadFault::Read:
         break;
     }

@@ -185,12 +185,13 @@ bool StillMatches(CachedIni& c, const std::string& resolved) {
     return true;
 }
 
-// The parsed file at `resolved`, or null when there is no such file (or it is no
-// regular file); an entry with a fault holds no lines.
+// The parsed file at `resolved`, or null when there is no such file; an entry
+// with a fault holds no lines (what is there but no regular file is not read:
+// a FIFO would hold the reader for good).
 CachedIni* LoadCached(const std::string& resolved) {
     auto& cache = IniCache();
     struct stat st;
-    if (resolved.empty() || stat(resolved.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (resolved.empty() || stat(resolved.c_str(), &st) != 0) {
         cache.erase(resolved);
         return nullptr;
     }
@@ -207,7 +208,9 @@ CachedIni* LoadCached(const std::string& resolved) {
     entry->size = st.st_size;
     entry->modified = st.st_mtim;
     entry->checked = Now();
-    if (static_cast<unsigned long long>(st.st_size) > kMaxIniBytes) {
+    if (!S_ISREG(st.st_mode)) {
+        entry->fault = std::string(ToString(ReadFault::NotAFile)) + "; its values are not read";
+    } else if (static_cast<unsigned long long>(st.st_size) > kMaxIniBytes) {
         entry->fault = "larger than " + std::to_string(kMaxIniBytes >> 20) +
                        " MB, no configuration file is; its values are not read";
     } else if (ReadFault why; !ReadFileBytes(resolved, &entry->text, kMaxIniBytes, &why)) {
@@ -385,10 +388,14 @@ bool WriteProfileStrings(std::span<const ProfileEntry> entries, std::string_view
     ForgetCached(target);
     std::string text;
     struct stat st;
-    if (lstat(source.c_str(), &st) == 0 && !ReadFileBytes(source, &text, kMaxIniBytes)) {
+    if (ReadFault why; lstat(source.c_str(), &st) == 0 &&
+                       !ReadFileBytes(source, &text, kMaxIniBytes, &why)) {
         // Written without the old text, its other keys would be lost.
         if (!replaceUnreadable) {
-            NoteWriteError(S_ISDIR(st.st_mode) ? EISDIR : errno != 0 ? errno : EIO);
+            NoteWriteError(S_ISDIR(st.st_mode)       ? EISDIR
+                           : why == ReadFault::NotAFile ? kNotRegularFile
+                           : errno != 0                 ? errno
+                                                        : EIO);
             return false;
         }
         text.clear();

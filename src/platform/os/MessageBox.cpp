@@ -2,9 +2,19 @@
 
 #include <SDL.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <thread>
+
+#include <signal.h>
+#include <unistd.h>
 
 namespace os {
 namespace {
@@ -26,11 +36,60 @@ bool DisplayAvailable() {
     return EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY");
 }
 
+// The desktop's dialog runs in a process of its own that the toolkit starts
+// (on X11 and on Wayland alike): ended, its wait ends as with OK.
+void EndChildProcesses() {
+    const pid_t self = getpid();
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // "pid (command) state ppid ...": the command may hold blanks.
+        const size_t close = line.rfind(')');
+        char state = 0;
+        long parent = 0;
+        if (close != std::string::npos &&
+            std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) == 2 &&
+            parent == self)
+            kill(static_cast<pid_t>(std::stol(name)), SIGTERM);
+    }
+}
+
 } // namespace
 
-bool ShowMessageBox(const std::string& title, const std::string& text) {
-    if (DisplayAvailable() && SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(),
-                                                       text.c_str(), nullptr) == 0)
+bool WaitForDialog(const std::function<bool()>& dialog, const std::function<bool()>& stopAsked) {
+    auto shown = std::make_shared<std::promise<bool>>();
+    std::future<bool> answer = shown->get_future();
+    std::thread waiting([shown, dialog] { shown->set_value(dialog()); });
+    constexpr auto kLook = std::chrono::milliseconds(50);
+    bool stopped = false;
+    while (answer.wait_for(kLook) != std::future_status::ready) {
+        if (stopped || !stopAsked())
+            continue;
+        stopped = true;
+        EndChildProcesses();
+        // A dialog that does not end with its process is left to the
+        // program's end.
+        if (answer.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
+            waiting.detach();
+            return true;
+        }
+    }
+    waiting.join();
+    return answer.get() || stopped;
+}
+
+bool ShowMessageBox(const std::string& title, const std::string& text,
+                    const std::function<bool()>& stopAsked) {
+    const auto dialog = [title, text] { // a dialog left to the end outlives this call
+        return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), text.c_str(),
+                                        nullptr) == 0;
+    };
+    if (DisplayAvailable() && (stopAsked ? WaitForDialog(dialog, stopAsked) : dialog()))
         return true;
     std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
     std::fflush(stderr);

@@ -247,7 +247,10 @@ std::vector<std::string> ResolveEveryPath(std::string_view gamePath) {
     return out;
 }
 
-FILE* Open(std::string_view gamePath, const char* mode) {
+FILE* Open(std::string_view gamePath, const char* mode, ReadFault* fault) {
+    ReadFault ignored;
+    ReadFault& why = fault ? *fault : ignored;
+    why = ReadFault::None;
     if (mode == nullptr)
         return nullptr;
     std::string sysMode;
@@ -259,12 +262,14 @@ FILE* Open(std::string_view gamePath, const char* mode) {
     if (!writes) {
         // Only a regular file: a FIFO put in a data file's place would hold
         // the reading thread for good, a device would be read for ever.
-        const int fd = OpenRegularFile(ResolveReadPath(gamePath));
+        const int fd = OpenRegularFile(ResolveReadPath(gamePath), &why);
         if (fd < 0)
             return nullptr;
         FILE* file = fdopen(fd, "r");
-        if (file == nullptr)
+        if (file == nullptr) {
+            why = ReadFault::Memory;
             ::close(fd);
+        }
         return file;
     }
     const std::string target = ResolveWritePath(gamePath);

@@ -10,6 +10,8 @@
 
 namespace os {
 
+enum class ReadFault;
+
 // Backslashes become '/'; nothing else changes. Relative paths stay relative, so
 // the system resolves them against the current directory.
 std::string MapPath(std::string_view gamePath);
@@ -86,8 +88,9 @@ std::vector<std::string> ResolveEveryPath(std::string_view gamePath);
 // ResolveWritePath(gamePath) when the mode writes or appends; an update ("r+")
 // of a file only the data folder has first copies it to the user folder. A 't'
 // in the mode (text mode) is accepted and ignored; line ends are handled by the
-// readers in TextFile.h. The file is not inherited by child processes.
-FILE* Open(std::string_view gamePath, const char* mode);
+// readers in TextFile.h. The file is not inherited by child processes. A read
+// refused says why in *fault when given (ReadFault, TextFile.h).
+FILE* Open(std::string_view gamePath, const char* mode, ReadFault* fault = nullptr);
 
 // The working directory, without a trailing '/' (except for "/" itself); empty
 // when it cannot be read.

@@ -2,10 +2,12 @@
 
 #include "platform/os/Dir.h"
 #include "platform/os/Path.h"
+#include "platform/os/TextFile.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +25,15 @@ std::atomic<int>& LastWriteError() {
 }
 
 } // namespace
+
+std::string WriteErrorText(int error) {
+    return error == kNotRegularFile ? ToString(ReadFault::NotAFile) : std::strerror(error);
+}
+
+std::string NotSavedLine(std::string_view gamePath, int error) {
+    return "Unable to save " + ResolveWriteTarget(gamePath) +
+           (error != 0 ? ": " + WriteErrorText(error) : std::string()) + "\n";
+}
 
 int TakeWriteError() {
     return LastWriteError().exchange(0);
@@ -53,7 +64,7 @@ FILE* SafeWrite::Open() {
     struct stat st;
     const bool existed = lstat(target_.c_str(), &st) == 0;
     if (existed && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
-        errno = S_ISDIR(st.st_mode) ? EISDIR : EEXIST;
+        errno = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
         Fail();
         return nullptr;
     }

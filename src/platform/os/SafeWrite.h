@@ -25,7 +25,8 @@ public:
     SafeWrite& operator=(const SafeWrite&) = delete;
 
     // The temporary file open for binary writing; null when it cannot be made
-    // (or the target is a folder or another kind of file that is no file).
+    // (or the target is a folder, EISDIR, or another kind of file that is no
+    // regular file, kNotRegularFile).
     FILE* Open();
     // Writes `size` bytes; false (and the file is spoilt) on a short write.
     bool Write(const void* data, size_t size);
@@ -37,7 +38,8 @@ public:
 
     const std::string& Path() const { return path_; }
     // Why the last step failed, in the system's terms (an errno value: ENOSPC
-    // for a full disk); 0 while none has.
+    // for a full disk, or kNotRegularFile); 0 while none has. WriteErrorText
+    // says it in words.
     int Error() const { return error_; }
 
 private:
@@ -49,6 +51,15 @@ private:
     bool failed_ = false;
     int error_ = 0;
 };
+
+// A write error beside the errno values: what stands at the target is a FIFO,
+// a device or a socket, which the game neither writes through nor replaces.
+constexpr int kNotRegularFile = 0x10000;
+// A write error in words: "not a regular file", or the system's (strerror).
+std::string WriteErrorText(int error);
+// The log's line for a game file not saved: "Unable to save <where it was to
+// go>: <why>\n", without the reason when `error` is 0.
+std::string NotSavedLine(std::string_view gamePath, int error);
 
 // Open, Write and Commit of a whole file at once.
 bool WriteFileSafely(std::string_view gamePath, std::string_view data);

@@ -21,7 +21,7 @@ const char* ToString(ReadFault fault) {
     case ReadFault::Open:
         return "cannot be opened";
     case ReadFault::Folder:
-        return "a folder";
+        return "not a regular file (a folder)";
     case ReadFault::NotAFile:
         return "not a regular file";
     case ReadFault::TooLarge:

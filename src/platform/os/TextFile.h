@@ -23,7 +23,7 @@ enum class ReadFault {
     Read,     // a read failed
     Memory,   // no memory for its bytes
 };
-// The reason in words, for a log line: "not a regular file", ...
+// The reason in words, for a log line: "not a regular file" (a folder's too), ...
 const char* ToString(ReadFault fault);
 
 // Opens the file at `systemPath` (no game path: it is not resolved) for reading,

@@ -17,25 +17,26 @@
 namespace snd {
 
 std::unique_ptr<Decoder> Decoder::Open(const std::string& path) {
-    char magic[4] = {};
-    {
-        // A sound is streamed from a regular file only: a FIFO in its place
-        // would hold the thread that opens it for good.
-        const int fd = os::OpenRegularFile(path);
-        if (fd < 0)
-            return nullptr;
-        ssize_t got;
-        do
-            got = ::read(fd, magic, sizeof magic);
-        while (got < 0 && errno == EINTR);
+    // A sound is streamed from a regular file only: a FIFO in its place
+    // would hold the thread that opens it for good. The file checked is the
+    // one decoded: its name is not opened again, where something else may
+    // have been put meanwhile.
+    const int fd = os::OpenRegularFile(path);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = fdopen(fd, "rb");
+    if (file == nullptr) {
         ::close(fd);
-        if (got != static_cast<ssize_t>(sizeof magic))
-            return nullptr;
+        return nullptr;
     }
-    if (std::memcmp(magic, "OggS", 4) == 0)
-        return VorbisDecoder::Open(path);
-    if (std::memcmp(magic, "RIFF", 4) == 0)
-        return WavDecoder::Open(path);
+    char magic[4] = {};
+    const bool read = std::fread(magic, 1, sizeof magic, file) == sizeof magic &&
+                      std::fseek(file, 0, SEEK_SET) == 0;
+    if (read && std::memcmp(magic, "OggS", 4) == 0)
+        return VorbisDecoder::Open(file);
+    if (read && std::memcmp(magic, "RIFF", 4) == 0)
+        return WavDecoder::Open(file);
+    std::fclose(file);
     return nullptr;
 }
 

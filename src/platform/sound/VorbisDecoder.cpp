@@ -14,10 +14,13 @@ struct VorbisDecoder::File {
     }
 };
 
-std::unique_ptr<Decoder> VorbisDecoder::Open(const std::string& path) {
+std::unique_ptr<Decoder> VorbisDecoder::Open(std::FILE* source) {
     auto file = std::make_unique<File>();
-    if (ov_fopen(path.c_str(), &file->vf) != 0)
+    // The library closes the file with its own end, not when it refuses it.
+    if (ov_open(source, &file->vf, nullptr, 0) != 0) {
+        std::fclose(source);
         return nullptr;
+    }
     file->open = true;
     const vorbis_info* info = ov_info(&file->vf, -1);
     if (!info || info->channels < 1 || info->channels > kMaxDecodeChannels || info->rate < 1 ||

@@ -1,8 +1,8 @@
 #pragma once
 // Ogg Vorbis files through libvorbisfile, decoded to 16-bit signed little-endian
 // interleaved samples.
+#include <cstdio>
 #include <memory>
-#include <string>
 
 #include "platform/sound/Decoder.h"
 
@@ -10,7 +10,8 @@ namespace snd {
 
 class VorbisDecoder final : public Decoder {
 public:
-    static std::unique_ptr<Decoder> Open(const std::string& path);
+    // Takes the file, open at its start, and closes it in any case.
+    static std::unique_ptr<Decoder> Open(std::FILE* source);
     ~VorbisDecoder() override;
 
 protected:

@@ -63,8 +63,8 @@ std::vector<uint8_t> WavHeader(int channels, int rate, int bits, uint32_t dataBy
     return h;
 }
 
-std::unique_ptr<Decoder> WavDecoder::Open(const std::string& path) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+std::unique_ptr<Decoder> WavDecoder::Open(std::FILE* source) {
+    std::unique_ptr<std::FILE, FileCloser> file(source);
     if (!file)
         return nullptr;
     const long size = FileSize(file.get());

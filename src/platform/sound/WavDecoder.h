@@ -13,7 +13,8 @@ namespace snd {
 
 class WavDecoder final : public Decoder {
 public:
-    static std::unique_ptr<Decoder> Open(const std::string& path);
+    // Takes the file, open at its start, and closes it in any case.
+    static std::unique_ptr<Decoder> Open(std::FILE* source);
     ~WavDecoder() override;
 
 protected:

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "app/GamePlayerData.h"
 #include "app/GameShop.h"
 #include "app/GameTrophies.h"
@@ -402,18 +404,29 @@ TEST(PlayerFilesFlow, OneFileThatCannotBeWrittenIsToldAsThatFileAlone) {
     EXPECT_EQ(told,
               std::set<std::string>{Note(NoticeText(ENotSaved::HighScores), tables, isAFolder)});
 
-    // The options' OK writes the options and the player's settings.
-    for (const Row& r : {Row{user / "Data/Config/Options.ini", NoticeText(ENotSaved::Options)},
-                         Row{player / "Settings.ini", NoticeText(ENotSaved::Settings)}}) {
-        SCOPED_TRACE(r.file.string());
+    // The options' OK writes the options and the player's settings; a FIFO
+    // in the way is no file either, nor written through.
+    for (const auto& [r, fifo] :
+         {std::pair{Row{user / "Data/Config/Options.ini", NoticeText(ENotSaved::Options)}, false},
+          std::pair{Row{player / "Settings.ini", NoticeText(ENotSaved::Settings)}, false},
+          std::pair{Row{player / "Settings.ini", NoticeText(ENotSaved::Settings)}, true}}) {
+        SCOPED_TRACE(r.file.string() + (fifo ? " as a FIFO" : ""));
         told.clear();
-        block(r.file);
+        if (fifo) {
+            fs::remove(r.file);
+            ASSERT_EQ(mkfifo(r.file.c_str(), 0600), 0);
+        } else {
+            block(r.file);
+        }
         ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 2) &&
                     h.ClickControl(s.Form(CScreensManager::kOptions), 230));
         ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
         h.Frames(10);
         fs::remove_all(r.file);
-        EXPECT_EQ(told, std::set<std::string>{Note(r.text, r.file.parent_path(), isAFolder)});
+        const std::string why = fifo ? FormatText(GetString(txt::kNotSavedReason),
+                                                  {"not a regular file"})
+                                     : isAFolder;
+        EXPECT_EQ(told, std::set<std::string>{Note(r.text, r.file.parent_path(), why)});
     }
 
     // The player chosen again, kept in the options for the next start.
@@ -584,15 +597,17 @@ TEST(PlayerFilesFlow, AnOldInFolderPlayerCarriesOnFromTheUserFolder) {
 
     // An earlier install's texts that could not be moved out of the user
     // folder: its Strings.txt, without the texts this release added, stands
-    // over the release's. The box at start tells what stands there all the
-    // same, in the release's words.
+    // over the release's, with its own button words. The box at start tells
+    // what stands there all the same, in the release's words, its button too.
     const fs::path oldTexts = user / "Data/Txt";
     ASSERT_TRUE(h.Restart(45, [&] {
         std::istringstream shipped(testsupport::ReadFile(data / "Data/Txt/Strings.txt"));
         std::string earlier;
         for (std::string line; std::getline(shipped, line);)
-            if (!line.starts_with("TXT_EARLIER_INSTALL_") &&
-                !line.starts_with("TXT_NOT_SAVED_REASON"))
+            if (line.starts_with("MsgBoxOk"))
+                earlier += "MsgBoxOk \"OLD OK\"\n";
+            else if (!line.starts_with("TXT_EARLIER_INSTALL_") &&
+                     !line.starts_with("TXT_NOT_SAVED_REASON"))
                 earlier += line + "\n";
         fs::create_directories(oldTexts);
         testsupport::WriteFile(oldTexts / "Strings.txt", earlier);
@@ -608,6 +623,73 @@ TEST(PlayerFilesFlow, AnOldInFolderPlayerCarriesOnFromTheUserFolder) {
               Unwrapped(ShippedText("TXT_EARLIER_INSTALL_FIRST") + "\n" + oldTexts.string() + "\n" +
                         why + "\n" + ShippedText("TXT_EARLIER_INSTALL_LAST")));
     ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kMsgBox), 200));
+    // Its button too. A game of its own reads the box's button from that
+    // Strings.txt (this process keeps the form texts it read first): the
+    // button is made to say so, and the box told again.
+    const CSharedPtr<CUxForm>& box = g->Screens->Form(CScreensManager::kMsgBox);
+    g->Screens->ShowMessageBox("", "?", CScreensManager::kSetOk, CScreensManager::kPurposeNotice);
+    for (const CSharedPtr<CUxWindow>& w : box->Children)
+        if (auto* button = dynamic_cast<CUxStatic*>(w.Get()); button && w->Id == ctl::kMsgBoxOk)
+            button->SetText("OLD OK");
+    const auto okSays = [&] {
+        return CScreensManager::WindowText(
+            g->Screens->MessageBoxButtons()[CScreensManager::kSetOk][0]);
+    };
+    ASSERT_EQ(okSays(), "OLD OK");
+    g->EarlierInstallNotice.stuck = {{oldTexts.string(), EACCES}};
+    g->GameFlow().TellEarlierInstallNotMoved();
+    EXPECT_EQ(okSays(), ShippedText("MsgBoxOk"));
+    // The game's other boxes speak with the texts it reads.
+    g->Screens->ShowMessageBox("", "?", CScreensManager::kSetOk, CScreensManager::kPurposeNotice);
+    EXPECT_EQ(okSays(), "OLD OK");
+}
+
+// What stands in the place of a file the start reads or writes and is no
+// regular file (a FIFO no one writes to, a folder) holds nothing up: the log
+// says what it says of that file, then names the file and why.
+TEST(PlayerFilesFlow, NoRegularFileWhereTheStartReadsOrWritesOneIsToldByName) {
+    FlowHarness h(53, true, false);
+    START_GAME(h);
+    const fs::path data = h.DataFolder(), user = h.UserFolder();
+    fs::path wave;
+    for (const auto& e : fs::recursive_directory_iterator(h.CacheFolder()))
+        if (e.path().extension() == ".wav")
+            wave = e.path();
+    ASSERT_FALSE(wave.empty());
+    const struct {
+        fs::path file;
+        bool folder; // else a FIFO
+        std::vector<std::string> told;
+    } rows[] = {
+        {data / "Data/Txt/Story.txt", false, {"Warning! Story loading error.\n", "Story.txt: "}},
+        {data / "Data/Txt/Story.txt", true, {"Warning! Story loading error.\n", "Story.txt: "}},
+        {data / "Data/Config/Gems.cfg", false, {"Configuration file not read", "Gems.cfg: "}},
+        {user / "Data/Config/Options.ini", false,
+         {"Configuration file not read", "Options.ini: ", "Unable to save", "Options.ini: "}},
+        {wave, false, {"Unable to create file ", wave.string(), wave.string() + ": "}},
+        // The last: a picture the start checks stops it.
+        {data / "Data/Gfx/Menu/SkinCorners.png", false, {"Unable to load texture", ".png: "}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.file.string() + (r.folder ? " as a folder" : " as a FIFO"));
+        const fs::path kept = r.file.string() + ".kept";
+        const size_t logged = h.Log().size(); // the log runs on over the starts
+        const bool started = h.Restart(59, [&] {
+            fs::rename(r.file, kept);
+            if (r.folder)
+                fs::create_directory(r.file);
+            else
+                ASSERT_EQ(mkfifo(r.file.c_str(), 0600), 0);
+        });
+        EXPECT_EQ(started, &r != &rows[std::size(rows) - 1]) << h.Failure();
+        std::vector<std::string> told = r.told;
+        for (std::string& line : told)
+            if (line.ends_with(": "))
+                line += "not a regular file";
+        EXPECT_TRUE(apptest::InOrder(h.Log().substr(logged), told));
+        fs::remove(r.file);
+        fs::rename(kept, r.file);
+    }
 }
 
 TEST(PlayerFilesFlow, DecodedSoundsAreACacheThatIsMadeAgainWhenCleared) {

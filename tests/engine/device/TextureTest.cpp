@@ -624,6 +624,14 @@ TEST_F(TextureTest, APictureThatFailsAfterTheStartDrawsNothingAndIsToldOnce) {
             EXPECT_TRUE(t->MakeFailed());
             EXPECT_EQ(log_.Text(),
                       " Unable to load texture " + name + "\n " + failing + ": " + c.reason + "\n");
+            // Told once: loaded again (its screen opened again), even whole
+            // again, it is not read, and nothing more is told.
+            WritePicture(dir_, name + ".png", 8, 4, {255, 128, 192});
+            WritePicture(dir_, name + "_alpha.png", 8, 4, {144});
+            log_.Clear();
+            EXPECT_TRUE(device_->LoadTextureWithAlpha(colour, name, false, 0, gpu::Pool::Managed)
+                            .IsNull());
+            EXPECT_EQ(log_.Text(), "");
         }
     // The texture drawn after them all is drawn: only the failed are left out.
     const std::string fine = WritePicture(dir_, "Fine.png", 8, 4, {255, 255, 255});

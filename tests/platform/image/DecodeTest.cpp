@@ -352,7 +352,8 @@ TEST(DecodeFile, ReadsFilesAndReportsMissingOnes) {
 
     EXPECT_EQ(img::DecodeFile(dir / "missing.png", im), DecodeError::Open);
     EXPECT_TRUE(im.rgba.empty());
-    EXPECT_EQ(img::DecodeFile(dir / "", im), DecodeError::Open); // a folder
+    // A folder where a picture should be is there, but no regular file.
+    EXPECT_EQ(img::DecodeFile(dir / "", im), DecodeError::NotAFile);
     img::Info info;
     for (const char* name : {"a.png", "a.tga", "a.bmp", "a.jpg"}) {
         ASSERT_EQ(img::ReadFileInfo(dir / name, info), DecodeError::None) << name;
@@ -361,7 +362,7 @@ TEST(DecodeFile, ReadsFilesAndReportsMissingOnes) {
         EXPECT_EQ(info.hasAlpha, im.hasAlpha) << name;
     }
     EXPECT_EQ(img::ReadFileInfo(dir / "missing.png", info), DecodeError::Open);
-    EXPECT_EQ(img::ReadFileInfo(dir / "", info), DecodeError::Open);
+    EXPECT_EQ(img::ReadFileInfo(dir / "", info), DecodeError::NotAFile);
 
     // What a read would never end, or fill the memory with, is refused at once
     // with its reason: a FIFO no one writes to, a link to /dev/zero, a picture

@@ -7,7 +7,11 @@
 #include "support/TempDir.h"
 #include "support/Unprivileged.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <future>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -297,6 +301,38 @@ TEST(MessageBox, WithoutADisplayTheTextGoesToStderr) {
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(shown);
     EXPECT_EQ(err, "Glorvane: Sorry!\nNo device.\n");
+}
+
+// A stop asked while the desktop's dialog stands (the stop signal's flag: the
+// session ending) ends the dialog and the wait for it, as its OK would. The
+// dialog here stands as the toolkits' do: a child process, waited for.
+TEST(MessageBox, AStopAskedWhileTheDialogStandsEndsIt) {
+    std::atomic<pid_t> standing{0};
+    const auto dialog = [&] {
+        const pid_t child = fork();
+        if (child == 0) {
+            execl("/bin/sleep", "sleep", "600", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        standing = child;
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    std::atomic<bool> stop{false};
+    std::future<bool> shown = std::async(std::launch::async, [&] {
+        return os::WaitForDialog(dialog, [&] { return stop.load(); });
+    });
+    EXPECT_EQ(shown.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+        << "the wait ended with the dialog standing";
+    stop = true;
+    const bool ended = shown.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(ended) << "the dialog stood on after the stop";
+    if (!ended && standing > 0)
+        kill(standing, SIGKILL);
+    EXPECT_TRUE(shown.get());
+    EXPECT_NE(kill(standing, 0), 0) << "the dialog's process is still there";
 }
 
 TEST(Clock, NeverRunsBackwardsAndSleepWaits) {

@@ -9,6 +9,7 @@
 #include <future>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -192,6 +193,32 @@ TEST(SoundDecoderTest, MalformedWaveHeadersAreRefused) {
             close(writer);
     }
     EXPECT_FALSE(opened.get());
+
+    // The file checked is the one decoded: opened once, never again by its
+    // name, where a FIFO may have been put meanwhile.
+    std::vector<uint8_t> ogg;
+    ASSERT_TRUE(tk::EncodeOgg(Tone(4410, 1, 44100), 1, 44100, 0.4f, ogg));
+    dir.Write("a.ogg", ogg);
+    WavBuilder wav;
+    wav.Fmt(1, 1, 8000, 16);
+    wav.Chunk("data", pcm);
+    dir.Write("a.wav", wav.Bytes());
+    for (const char* name : {"a.ogg", "a.wav"}) {
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, dir.Path(name).c_str(), IN_OPEN | IN_CLOSE), 0);
+        EXPECT_NE(Decoder::Open(dir.Path(name)), nullptr) << name;
+        int opens = 0;
+        alignas(inotify_event) char events[4096];
+        for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+                opens += (e->mask & IN_OPEN) != 0;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        close(watch);
+        EXPECT_EQ(opens, 1) << name;
+    }
 }
 
 TEST(SoundDecoderTest, CutOrDamagedOggEndsCleanly) {
