@@ -562,6 +562,7 @@ TEST(MenuPages, MapNewspaperHelpAndOverlays) {
     CRenderDevice& device = *s.RenderDevice();
     const auto loaded = [&](const char* name) {
         testsupport::WaitForThePool();
+        device.Pictures().BeginFrame();
         device.Pictures().MakeStaged(1e9);
         return device.GetTexture(name)->HasTexture();
     };
