@@ -3,21 +3,12 @@
 # "platform/os/Ini.h", "engine/Renderer.h" ... relative to src/.
 set(GV_ALL_LIBS "" CACHE INTERNAL "")
 
-# gv_unity_build(<target> <sources...>)
-# Eight files to a unit where GV_UNITY_BUILD says so, but for the files of
-# GV_UNITY_COMPILED_ALONE (named from the repository's root).
+# gv_unity_build(<target>)
+# Eight files to a unit where GV_UNITY_BUILD says so.
 function(gv_unity_build target)
-  if(NOT GV_UNITY_BUILD)
-    return()
+  if(GV_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-  foreach(f ${ARGN})
-    file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${f}")
-    if(rel IN_LIST GV_UNITY_COMPILED_ALONE)
-      set_source_files_properties("${f}" TARGET_DIRECTORY ${target}
-                                  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-    endif()
-  endforeach()
 endfunction()
 function(gv_add_library target folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -30,7 +21,7 @@ function(gv_add_library target folder)
     add_library(${target} STATIC ${srcs})
     target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}/src")
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
-    gv_unity_build(${target} ${srcs})
+    gv_unity_build(${target})
   endif()
   # The platform libraries, then the game's subsystems, lowest first: one of
   # them links only our libraries below it, besides outside ones (SDL2, PNG ...),

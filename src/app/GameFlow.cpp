@@ -102,10 +102,7 @@ constexpr float kTotemFade = 2.0f;
 // The warning cue: at 30 and 15 seconds, at 10, then every second.
 constexpr float kFirstWarning = 30.0f;
 
-// Counter sets of the play field: the quest totals and the level's; the play
-// time is the one counter kept as a float.
-constexpr size_t kQuestTotals = 1;
-constexpr size_t kLevelTotals = 2;
+// The play time is the one counter kept as a float.
 constexpr int32_t kPlayTimeCounter = 1;
 
 int32_t StageBackdropOf(int32_t stage) {
@@ -871,8 +868,8 @@ void CGameFlow::ResumeSavedLevel(const CQuestState& q) {
     // restart of the level (no copy to go back to) starts from the quest
     // totals without what the level had added; maxima cannot be taken back
     // and stay.
-    CCounterSet& start = State.LevelStartCounters.Sets[kQuestTotals];
-    const CCounterSet& level = q.Counters.Sets[kLevelTotals];
+    CCounterSet& start = State.LevelStartCounters.Sets[CProfileCounters::kQuestTotals];
+    const CCounterSet& level = q.Counters.Sets[CProfileCounters::kLevelTotals];
     for (int32_t i = 0; i < CCounterSet::kCounters; ++i) {
         if (i == kPlayTimeCounter)
             start.AddFloat(-level.GetFloat(i), i);

@@ -73,8 +73,6 @@ enum : int32_t {
     kFrenzyCounter = 7,
     kChainCounter = 8,
 };
-constexpr size_t kQuestTotals = 1;
-constexpr size_t kLevelTotals = 2;
 
 float SliderValue(const CUxWindow* w, float fallback) {
     const auto* s = dynamic_cast<const CUxScroller*>(w);
@@ -281,14 +279,15 @@ void CGameMenus::ShowLevelResults() {
         return;
     }
     CScreensManager& s = *Screens;
-    const CCounterSet& level = Field->GetCounters().Sets[kLevelTotals];
+    const CCounterSet& level = Field->GetCounters().Sets[CProfileCounters::kLevelTotals];
     const size_t index = static_cast<size_t>(Flow.Level() - 1);
     const auto best = [&](const CLevelBestTable* t) {
         return t && index < t->Values.size() ? t->Values[index] : 0;
     };
     const std::string values[] = {
         std::to_string(level.Get(kScoreCounter) - TimeBonus), std::to_string(TimeBonus),
-        std::to_string(Field->GetCounters().Sets[kQuestTotals].Get(kScoreCounter)),
+        std::to_string(
+            Field->GetCounters().Sets[CProfileCounters::kQuestTotals].Get(kScoreCounter)),
         FormatWholeSeconds(PlayerData.PlayedSeconds()),
         std::to_string(best(PlayerData.BestScores()))};
     const std::string holder =

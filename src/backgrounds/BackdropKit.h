@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/AmbientClock.h"
+#include "engine/Constants.h"
 #include "engine/PictureTicket.h"
 #include "engine/SharedPtr.h"
 #include "platform/gpu/Gpu.h"
@@ -25,8 +26,8 @@ namespace backdrop {
 
 constexpr float kScreenWidth = 1024.0f;
 constexpr float kScreenHeight = 768.0f;
-constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 6.28318531f;
+// Radians in a degree.
+constexpr float kDegrees = kPi / 180.0f;
 // Every backdrop draws at this depth, shifted by half a pixel so that texels
 // land on pixels.
 constexpr float kOffsetX = -0.5f;

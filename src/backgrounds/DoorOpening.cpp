@@ -10,6 +10,7 @@
 #include "effects/ParticleSystem.h"
 #include "effects/ParticleSystemsManager.h"
 #include "effects/SandKeepers.h"
+#include "engine/Constants.h"
 #include "engine/Random.h"
 #include "engine/SpriteLayer.h"
 
@@ -31,7 +32,7 @@ constexpr float kQuickFadeSpeed = 20.0f, kQuickFadeLife = 0.05f;
 // The sand: grains of a stream and puffs of its dust, emitted "for ever"
 // until the stream is ended.
 constexpr int32_t kSandGrains = 80, kSandPuffs = 200;
-constexpr float kEndless = 10000000.0f, kDustEmission = 100.0f, kDustSpeed = 2.0f;
+constexpr float kDustEmission = 100.0f, kDustSpeed = 2.0f;
 constexpr int32_t kAlphaBlend = 2;
 constexpr float kSandDepth = 10.0f;
 
@@ -225,7 +226,7 @@ void CDoorBackground::StartSand() {
         keeper->Floor = floor;
         CCollection2Parametres stream(x, y, z, nullptr, keeper, kAlphaBlend);
         stream.KeeperEmission = 1;
-        stream.EmissionDuration = kEndless;
+        stream.EmissionDuration = kForever;
         stream.AlphaScale = static_cast<float>(SandColour >> 24) / 255.0f;
         CSharedPtr<CParticleSystem> system =
             Particles->AddCollection(stream, kSandGrains, SandTexture);

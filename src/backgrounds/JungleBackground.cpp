@@ -12,12 +12,12 @@ using namespace backdrop;
 
 namespace {
 
-constexpr const char* kSection = "Jungle";
-constexpr const char* kPictureName = "BackgroundJungle";
-constexpr const char* kPictureFile = "Jungle.jpg";
+constexpr const char* kJungleSection = "Jungle";
+constexpr const char* kJunglePictureName = "BackgroundJungle";
+constexpr const char* kJunglePictureFile = "Jungle.jpg";
 constexpr const char* kFogName = "JungleFog";
 constexpr const char* kFogMaskName = "JungleMask";
-constexpr const char* kFlareRaysName = "JungleFlareRays";
+constexpr const char* kJungleFlareRaysName = "JungleFlareRays";
 
 CStageSettings JungleSettings() {
     CStageSettings s;
@@ -48,45 +48,45 @@ void CJungleBackground::AttachShared(CSharedPtr<CSpriteLayer> layer,
 
 void CJungleBackground::LoadParams(const char* path) {
     const std::string file = path ? path : "";
-    GetIniString(FogFile, file, kSection, "FogTexture", "JungleFog.jpg");
-    GetIniString(MaskFile, file, kSection, "MaskTexture", "JungleMask.tga");
-    GetIniString(FlareRaysFile, file, kSection, "FlareRaysTexture", "JungleFlareRays.tga");
+    GetIniString(FogFile, file, kJungleSection, "FogTexture", "JungleFog.jpg");
+    GetIniString(MaskFile, file, kJungleSection, "MaskTexture", "JungleMask.tga");
+    GetIniString(FlareRaysFile, file, kJungleSection, "FlareRaysTexture", "JungleFlareRays.tga");
     float r[4] = {0, 0, 0, 0};
-    GetIniFloat4(r, file, kSection, "Fog", "192 242 740 332");
+    GetIniFloat4(r, file, kJungleSection, "Fog", "192 242 740 332");
     FogRect[0] = CentredX(r[0]);
     FogRect[1] = CentredY(r[1]);
     FogRect[2] = r[2];
     FogRect[3] = r[3];
-    GetIniFloat2(FogExtent, file, kSection, "FogTSize", "2.890625 1");
-    GetIniFloat2(FogVelocity, file, kSection, "FogTVector", "0.01 0");
+    GetIniFloat2(FogExtent, file, kJungleSection, "FogTSize", "2.890625 1");
+    GetIniFloat2(FogVelocity, file, kJungleSection, "FogTVector", "0.01 0");
     float centre[2] = {0, 0};
-    GetIniFloat2(centre, file, kSection, "FlareCenter", "302 81");
+    GetIniFloat2(centre, file, kJungleSection, "FlareCenter", "302 81");
     FlareRaysX = CentredX(centre[0]);
     FlareRaysY = CentredY(centre[1]);
-    GetIniFloat2(FlareRaysSize, file, kSection, "FlareRaysSize", "714 714");
-    FlareRaysSpin = ReadSpin(file, kSection, "FlareRaysRotT", "-61");
+    GetIniFloat2(FlareRaysSize, file, kJungleSection, "FlareRaysSize", "714 714");
+    FlareRaysSpin = ReadSpin(file, kJungleSection, "FlareRaysRotT", "-61");
 
     float area[4] = {0, 0, 0, 0}, basis[4] = {0, 0, 0, 0};
-    GetIniFloat4(area, file, kSection, "FlashArea", "288 412 412 164");
+    GetIniFloat4(area, file, kJungleSection, "FlashArea", "288 412 412 164");
     FlashLeft = CentredX(area[0]);
     FlashTop = CentredY(area[1]);
     FlashWidth = area[2];
     FlashHeight = area[3];
-    GetIniFloat4(basis, file, kSection, "FlashBasis", "412 -72 0 -92");
+    GetIniFloat4(basis, file, kJungleSection, "FlashBasis", "412 -72 0 -92");
     // Screen y turned upwards.
     FlashBasis[0] = basis[0];
     FlashBasis[1] = -basis[1];
     FlashBasis[2] = basis[2];
     FlashBasis[3] = -basis[3];
-    FlashT = ReadPeriod(file, kSection, "FlashT", "0.1");
-    FlashLife = ReadPeriod(file, kSection, "FlashLifeTime", "0.5");
-    FlashColour = GetIniColour(file, kSection, "FlashColor", "255 240 200 255");
+    FlashT = ReadPeriod(file, kJungleSection, "FlashT", "0.1");
+    FlashLife = ReadPeriod(file, kJungleSection, "FlashLifeTime", "0.5");
+    FlashColour = GetIniColour(file, kJungleSection, "FlashColor", "255 240 200 255");
     FlashAlpha = static_cast<float>(FlashColour >> 24) / 255.0f;
-    FlashSize = GetIniFloat(file, kSection, "FlashSize", "4");
-    FlashCentreX = CentredX(GetIniFloat(file, kSection, "FlashCenter", "420"));
-    FlashMinSpeed = GetIniFloat(file, kSection, "FlashMinSpeed", "10");
-    FlashMaxSpeed = GetIniFloat(file, kSection, "FlashMaxSpeed", "40");
-    Elements.LoadParams(file, kSection);
+    FlashSize = GetIniFloat(file, kJungleSection, "FlashSize", "4");
+    FlashCentreX = CentredX(GetIniFloat(file, kJungleSection, "FlashCenter", "420"));
+    FlashMinSpeed = GetIniFloat(file, kJungleSection, "FlashMinSpeed", "10");
+    FlashMaxSpeed = GetIniFloat(file, kJungleSection, "FlashMaxSpeed", "40");
+    Elements.LoadParams(file, kJungleSection);
 }
 
 void CJungleBackground::SetupGeometry() {
@@ -103,10 +103,10 @@ void CJungleBackground::SetupGeometry() {
 }
 
 std::vector<TextureSlot> CJungleBackground::Slots() {
-    return {{kPictureName, kPictureFile, Loader::Plain, &Picture},
+    return {{kJunglePictureName, kJunglePictureFile, Loader::Plain, &Picture},
             {kFogName, FogFile, Loader::Plain, &Fog},
             {kFogMaskName, MaskFile, Loader::AnyFormat, &FogMask},
-            {kFlareRaysName, FlareRaysFile, Loader::WithAlpha, &FlareRays}};
+            {kJungleFlareRaysName, FlareRaysFile, Loader::WithAlpha, &FlareRays}};
 }
 
 void CJungleBackground::Start() {

@@ -6,6 +6,7 @@
 
 #include "backgrounds/BackdropKit.h"
 #include "backgrounds/MainMenuBackground.h"
+#include "engine/Constants.h"
 #include "engine/Random.h"
 #include "engine/SpriteQuad.h"
 
@@ -20,7 +21,6 @@ constexpr float kScreenBottom = -0.5f * kScreenHeight;
 constexpr float kLeafMaskSpan = 768.0f;
 // The face's open eyes are held five times longer than the closed ones.
 constexpr float kOpenEyesFactor = 0.2f;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
 // Adds a turn's worth of phase and takes one turn off once it is reached.
 void Advance(float& phase, float speed, float dt) {

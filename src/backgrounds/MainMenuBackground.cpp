@@ -8,6 +8,7 @@
 
 #include "backgrounds/BackdropKit.h"
 #include "effects/ParticleSystemsManager.h"
+#include "engine/Constants.h"
 #include "engine/DrawHelpers.h"
 #include "engine/IndexBuffer.h"
 #include "engine/IniHelpers.h"
@@ -24,7 +25,7 @@ using namespace backdrop;
 
 namespace {
 
-constexpr const char* kSection = "MainMenu";
+constexpr const char* kMenuSection = "MainMenu";
 // Texture sizes the rectangles of the configuration are given in.
 constexpr float kElementsW = 512.0f, kElementsH = 1024.0f;
 constexpr float kSkyMaskW = 256.0f, kSkyMaskH = 128.0f;
@@ -32,7 +33,6 @@ constexpr float kFrontW = 512.0f, kFrontH = 256.0f;
 // Sprites, cells and leaves lie just in front of the picture.
 constexpr float kDetailDepth = kDepth - 2.0f;
 constexpr int32_t kCellKey = 90;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
 struct Textured {
     const char* name;
@@ -49,7 +49,7 @@ constexpr Textured kTextures[] = {
 
 // "left top right bottom" texels of the elements texture.
 void ReadElementRect(float out[4], const std::string& file, const char* key, const char* def) {
-    GetIniFloat4(out, file, kSection, key, def);
+    GetIniFloat4(out, file, kMenuSection, key, def);
     out[0] /= kElementsW;
     out[1] /= kElementsH;
     out[2] /= kElementsW;
@@ -58,7 +58,7 @@ void ReadElementRect(float out[4], const std::string& file, const char* key, con
 
 // "x y w h" of the screen with the top-left corner made centred.
 void ReadForm(float out[4], const std::string& file, const char* key, const char* def) {
-    GetIniFloat4(out, file, kSection, key, def);
+    GetIniFloat4(out, file, kMenuSection, key, def);
     out[0] = CentredX(out[0]);
     out[1] = CentredY(out[1]);
 }
@@ -92,19 +92,19 @@ void CMainMenuBackground::AttachShared(CSharedPtr<CSpriteLayer> layer,
 void CMainMenuBackground::LoadParams(const char* path) {
     const std::string file = path ? path : "";
     float v[4] = {0, 0, 0, 0};
-    GetIniFloat2(v, file, kSection, "SkyPos", "262 0");
+    GetIniFloat2(v, file, kMenuSection, "SkyPos", "262 0");
     SkyPos[0] = CentredX(v[0]);
     SkyPos[1] = CentredY(v[1]);
     SkyPos[2] = -1.0f;
-    GetIniFloat2(SkySize, file, kSection, "SkySize", "762 312");
-    SkyV = GetIniFloat(file, kSection, "SkyV", "780") / kPictureTexels;
-    GetIniFloat2(SkyTSize, file, kSection, "SkyTSize", "512 208");
+    GetIniFloat2(SkySize, file, kMenuSection, "SkySize", "762 312");
+    SkyV = GetIniFloat(file, kMenuSection, "SkyV", "780") / kPictureTexels;
+    GetIniFloat2(SkyTSize, file, kMenuSection, "SkyTSize", "512 208");
     SkyTSize[0] /= kPictureTexels;
     SkyTSize[1] /= kPictureTexels;
-    GetIniFloat2(SkyMaskSize, file, kSection, "SkyMaskTSize", "254 104");
+    GetIniFloat2(SkyMaskSize, file, kMenuSection, "SkyMaskTSize", "254 104");
     SkyMaskSize[0] /= kSkyMaskW;
     SkyMaskSize[1] /= kSkyMaskH;
-    SkySpeed = GetIniFloat(file, kSection, "SkyTSpeed", "-0.01");
+    SkySpeed = GetIniFloat(file, kMenuSection, "SkyTSpeed", "-0.01");
 
     ElementCentre.assign(kElements, {});
     ElementSize.assign(kElements, {});
@@ -113,81 +113,81 @@ void CMainMenuBackground::LoadParams(const char* path) {
     for (int i = 0; i < kElements; ++i) {
         const size_t k = static_cast<size_t>(i);
         float at[3] = {0, 0, 0};
-        GetIniFloat3(at, file, kSection, KeyOf("Sprite", i).c_str(), "256 0 -2");
-        GetIniFloat2(ElementSize[k].data(), file, kSection, KeyOf("SpriteSize", i).c_str(),
+        GetIniFloat3(at, file, kMenuSection, KeyOf("Sprite", i).c_str(), "256 0 -2");
+        GetIniFloat2(ElementSize[k].data(), file, kMenuSection, KeyOf("SpriteSize", i).c_str(),
                      "256 104");
         const float w = ElementSize[k][0], h = ElementSize[k][1];
         ElementCentre[k] = {CentredX(at[0]) + 0.5f * w, CentredY(at[1]) - 0.5f * h, at[2]};
         ReadElementRect(ElementRect[k].data(), file, KeyOf("SpriteT", i).c_str(),
                         "168 844 424 948");
-        ElementKey[k] = GetIniInt(file, kSection, KeyOf("SpriteZOrder", i).c_str(), "99");
+        ElementKey[k] = GetIniInt(file, kMenuSection, KeyOf("SpriteZOrder", i).c_str(), "99");
     }
     ReadElementRect(EyeRect, file, "EyeT", "127 957 199 987");
     ReadElementRect(LipsRect[0], file, "LipsT1", "201 957 252 985");
     ReadElementRect(LipsRect[1], file, "LipsT2", "254 957 305 985");
     for (int i = 0; i < kLeafKinds; ++i)
         ReadElementRect(LeafRect[i], file, KeyOf("LeafT", i).c_str(), "430 728 470 768");
-    GetIniFloat2(LeafSize, file, kSection, "LeafSize", "40 40");
+    GetIniFloat2(LeafSize, file, kMenuSection, "LeafSize", "40 40");
     ReadForm(LeafZone, file, "LeafBirthZone", "0 12 290 224");
-    GetIniFloat2(LeafSpeed, file, kSection, "LeafSpeed", "40 100");
-    LeafRotSpeed = GetIniFloat(file, kSection, "LeafRotSpeed", "3") * kPi;
-    LeafRotW = GetIniFloat(file, kSection, "LeafRotW", "1");
-    GetIniFloat2(LeafArcSize, file, kSection, "LeafArcSize", "64 32");
-    LeafArcW = GetIniFloat(file, kSection, "LeafArcW", "1");
-    MaxLeaves = ReadCount(file, kSection, "MaxLeafs", "8", 0, kMaxLeaves);
-    LeafBirthT = GetIniFloat(file, kSection, "LeafBirthT", "0.5");
+    GetIniFloat2(LeafSpeed, file, kMenuSection, "LeafSpeed", "40 100");
+    LeafRotSpeed = GetIniFloat(file, kMenuSection, "LeafRotSpeed", "3") * kPi;
+    LeafRotW = GetIniFloat(file, kMenuSection, "LeafRotW", "1");
+    GetIniFloat2(LeafArcSize, file, kMenuSection, "LeafArcSize", "64 32");
+    LeafArcW = GetIniFloat(file, kMenuSection, "LeafArcW", "1");
+    MaxLeaves = ReadCount(file, kMenuSection, "MaxLeafs", "8", 0, kMaxLeaves);
+    LeafBirthT = GetIniFloat(file, kMenuSection, "LeafBirthT", "0.5");
 
     ReadForm(FoliageForm, file, "FoliageForm", "0 0 476 716");
-    GetIniFloat4(FoliageTForm, file, kSection, "FoliageTForm", "4 4 476 716");
+    GetIniFloat4(FoliageTForm, file, kMenuSection, "FoliageTForm", "4 4 476 716");
     FoliageTForm[0] /= kElementsW;
     FoliageTForm[1] /= kElementsH;
     FoliageTForm[2] /= kElementsW;
     FoliageTForm[3] /= kElementsH;
     int32_t cells[2] = {6, 6};
-    GetIniInt2(cells, file, kSection, "FoliageCells", "6 6");
+    GetIniInt2(cells, file, kMenuSection, "FoliageCells", "6 6");
     if (cells[0] < 0 || cells[1] < 0 || cells[0] > kMaxFoliageCells ||
         cells[1] > kMaxFoliageCells) {
         std::string text;
-        WarnDefault(file, kSection, "FoliageCells",
-                    GetIniString(text, file, kSection, "FoliageCells", ""),
+        WarnDefault(file, kMenuSection, "FoliageCells",
+                    GetIniString(text, file, kMenuSection, "FoliageCells", ""),
                     "is not two whole numbers from 0 to 64", "6 6");
         cells[0] = cells[1] = 6;
     }
     FoliageCells[0] = cells[0];
     FoliageCells[1] = cells[1];
-    GetIniFloat2(FoliageNoise, file, kSection, "FoliageTNoise", "4 4");
+    GetIniFloat2(FoliageNoise, file, kMenuSection, "FoliageTNoise", "4 4");
     FoliageNoise[0] /= kElementsW;
     FoliageNoise[1] /= kElementsH;
-    FoliageNoiseW = GetIniFloat(file, kSection, "FoliageNoiseW", "1");
+    FoliageNoiseW = GetIniFloat(file, kMenuSection, "FoliageNoiseW", "1");
 
-    GetIniFloat2(MapDisp, file, kSection, "MapDisp", "4 4");
-    GetIniFloat2(MapW, file, kSection, "MapW1", "1.2 0.97");
-    GetIniFloat2(MapW + 2, file, kSection, "MapW2", "0.57 0.63");
-    GetIniFloat2(HairDisp, file, kSection, "HairDisp", "4 0.2");
-    GetIniFloat2(HairW, file, kSection, "HairW1", "1.2 0.97");
-    GetIniFloat2(HairW + 2, file, kSection, "HairW2", "0.57 0.63");
-    EyeProbability = GetIniFloat(file, kSection, "EyeProbability", "0.25");
-    LipsProbability = GetIniFloat(file, kSection, "LipsProbability", "0.3");
-    LipsMinTime = GetIniFloat(file, kSection, "LipsMinTime", "0.3");
+    GetIniFloat2(MapDisp, file, kMenuSection, "MapDisp", "4 4");
+    GetIniFloat2(MapW, file, kMenuSection, "MapW1", "1.2 0.97");
+    GetIniFloat2(MapW + 2, file, kMenuSection, "MapW2", "0.57 0.63");
+    GetIniFloat2(HairDisp, file, kMenuSection, "HairDisp", "4 0.2");
+    GetIniFloat2(HairW, file, kMenuSection, "HairW1", "1.2 0.97");
+    GetIniFloat2(HairW + 2, file, kMenuSection, "HairW2", "0.57 0.63");
+    EyeProbability = GetIniFloat(file, kMenuSection, "EyeProbability", "0.25");
+    LipsProbability = GetIniFloat(file, kMenuSection, "LipsProbability", "0.3");
+    LipsMinTime = GetIniFloat(file, kMenuSection, "LipsMinTime", "0.3");
 
     float at[3] = {0, 0, 0};
-    GetIniFloat3(at, file, kSection, "FrontFoliage", "9 94 -100");
-    GetIniFloat2(FrontSize, file, kSection, "FrontFoliageSize", "404 242");
+    GetIniFloat3(at, file, kMenuSection, "FrontFoliage", "9 94 -100");
+    GetIniFloat2(FrontSize, file, kMenuSection, "FrontFoliageSize", "404 242");
     FrontCentre[0] = CentredX(at[0]) + 0.5f * FrontSize[0];
     FrontCentre[1] = CentredY(at[1]) - 0.5f * FrontSize[1];
     FrontCentre[2] = at[2];
-    FrontKey = GetIniInt(file, kSection, "FrontFoliageZOrder", "-100");
-    GetIniFloat2(FrontMove, file, kSection, "FrontFoliageMove", "8 8");
-    GetIniFloat2(FrontMoveW, file, kSection, "FrontFoliageMoveW", "1.17 0.95");
-    GetIniFloat2(FrontSkew, file, kSection, "FrontFoliageSqew", "8 2");
-    GetIniFloat2(FrontSkewW, file, kSection, "FrontFoliageSqewW", "0.87 1.3");
-    FrontRockAngle = GetIniFloat(file, kSection, "FrontFoliageRotA", "0.01") * kPi;
-    FrontRockW = GetIniFloat(file, kSection, "FrontFoliageRotW", "1.1");
-    ShiftAngle = GetIniFloat(file, kSection, "FrontFoliageShiftAngle", "0.1") * kPi;
-    GetIniFloat2(Shift, file, kSection, "FrontFoliageShift", "-10 -20");
+    FrontKey = GetIniInt(file, kMenuSection, "FrontFoliageZOrder", "-100");
+    GetIniFloat2(FrontMove, file, kMenuSection, "FrontFoliageMove", "8 8");
+    GetIniFloat2(FrontMoveW, file, kMenuSection, "FrontFoliageMoveW", "1.17 0.95");
+    GetIniFloat2(FrontSkew, file, kMenuSection, "FrontFoliageSqew", "8 2");
+    GetIniFloat2(FrontSkewW, file, kMenuSection, "FrontFoliageSqewW", "0.87 1.3");
+    FrontRockAngle = GetIniFloat(file, kMenuSection, "FrontFoliageRotA", "0.01") * kPi;
+    FrontRockW = GetIniFloat(file, kMenuSection, "FrontFoliageRotW", "1.1");
+    ShiftAngle = GetIniFloat(file, kMenuSection, "FrontFoliageShiftAngle", "0.1") * kPi;
+    GetIniFloat2(Shift, file, kMenuSection, "FrontFoliageShift", "-10 -20");
     Shift[1] = -Shift[1];
-    ShiftTime = ReadPeriod(file, kSection, "FrontFoliageShiftTime", "0.2");
-    GetIniFloat4(ShiftZone, file, kSection, "FrontFoliageShiftZone", "24 232 382 352");
+    ShiftTime = ReadPeriod(file, kMenuSection, "FrontFoliageShiftTime", "0.2");
+    GetIniFloat4(ShiftZone, file, kMenuSection, "FrontFoliageShiftZone", "24 232 382 352");
     ShiftZone[0] = CentredX(ShiftZone[0]);
     ShiftZone[1] = CentredY(ShiftZone[1]);
     ShiftZone[2] = CentredX(ShiftZone[2]);

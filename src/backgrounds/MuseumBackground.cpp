@@ -21,12 +21,12 @@ using namespace backdrop;
 
 namespace {
 
-constexpr const char* kSection = "Museum";
-constexpr const char* kPictureName = "BackgroundMuseum";
-constexpr const char* kPictureFile = "Museum.jpg";
-constexpr const char* kDustName = "MuseumDust";
+constexpr const char* kMuseumSection = "Museum";
+constexpr const char* kMuseumPictureName = "BackgroundMuseum";
+constexpr const char* kMuseumPictureFile = "Museum.jpg";
+constexpr const char* kMuseumDustName = "MuseumDust";
 constexpr const char* kDustMaskName = "MuseumDustMask";
-constexpr const char* kFlareRaysName = "MuseumFlareRays";
+constexpr const char* kMuseumFlareRaysName = "MuseumFlareRays";
 constexpr int32_t kMapKey = -1;
 // The map is the ray and flare after the last slot.
 constexpr int32_t kMapSlot = CMuseumBackground::kMaxCount;
@@ -49,24 +49,24 @@ CMuseumBackground::~CMuseumBackground() {
 
 void CMuseumBackground::LoadParams(const char* path) {
     const std::string file = path ? path : "";
-    GetIniString(DustFile, file, kSection, "DustTexture", "MuseumDust.tga");
-    GetIniString(DustMaskFile, file, kSection, "DustMaskTexture", "MuseumDustMask.tga");
-    GetIniString(FlareRaysFile, file, kSection, "FlareRaysTexture", "MuseumFlareRays.tga");
-    DustLayers = ReadCount(file, kSection, "DustLayersCount", "4", 0, kMaxDustLayers);
-    DustSizeFactor = GetIniFloat(file, kSection, "DustSizeFactor", "4");
-    DustField.LoadVelocities(file, kSection, DustLayers);
+    GetIniString(DustFile, file, kMuseumSection, "DustTexture", "MuseumDust.tga");
+    GetIniString(DustMaskFile, file, kMuseumSection, "DustMaskTexture", "MuseumDustMask.tga");
+    GetIniString(FlareRaysFile, file, kMuseumSection, "FlareRaysTexture", "MuseumFlareRays.tga");
+    DustLayers = ReadCount(file, kMuseumSection, "DustLayersCount", "4", 0, kMaxDustLayers);
+    DustSizeFactor = GetIniFloat(file, kMuseumSection, "DustSizeFactor", "4");
+    DustField.LoadVelocities(file, kMuseumSection, DustLayers);
     float centre[2] = {0.0f, 0.0f};
-    GetIniFloat2(centre, file, kSection, "FlareCenter", "291 213");
+    GetIniFloat2(centre, file, kMuseumSection, "FlareCenter", "291 213");
     FlareRaysX = CentredX(centre[0]);
     FlareRaysY = CentredY(centre[1]);
-    GetIniFloat2(FlareRaysSize, file, kSection, "FlareRaysSize", "714 714");
-    FlareRaysSpin = kTwoPi / ReadPeriod(file, kSection, "FlareRaysRotT", "12");
-    FlareRaysColour = GetIniColour(file, kSection, "FlareRaysColor", "255 255 255 200");
-    Elements.LoadParams(file, kSection);
-    MapTime = ReadPeriod(file, kSection, "MapTime", "0.4");
-    MapExpandTime = ReadPeriod(file, kSection, "MapExpandTime", "0.5");
+    GetIniFloat2(FlareRaysSize, file, kMuseumSection, "FlareRaysSize", "714 714");
+    FlareRaysSpin = kTwoPi / ReadPeriod(file, kMuseumSection, "FlareRaysRotT", "12");
+    FlareRaysColour = GetIniColour(file, kMuseumSection, "FlareRaysColor", "255 255 255 200");
+    Elements.LoadParams(file, kMuseumSection);
+    MapTime = ReadPeriod(file, kMuseumSection, "MapTime", "0.4");
+    MapExpandTime = ReadPeriod(file, kMuseumSection, "MapExpandTime", "0.5");
     MapEndTime = std::max(MapTime, MapExpandTime);
-    MapBegin = std::clamp(GetIniFloat(file, kSection, "MapBegin", "0.4"), 0.0f, 1.0f);
+    MapBegin = std::clamp(GetIniFloat(file, kMuseumSection, "MapBegin", "0.4"), 0.0f, 1.0f);
 }
 
 void CMuseumBackground::SetupGeometry() {
@@ -78,10 +78,10 @@ void CMuseumBackground::SetupGeometry() {
 }
 
 std::vector<TextureSlot> CMuseumBackground::Slots() {
-    return {{kPictureName, kPictureFile, Loader::Plain, &Picture},
-            {kDustName, DustFile, Loader::WithAlphaOneBit, &Dust},
+    return {{kMuseumPictureName, kMuseumPictureFile, Loader::Plain, &Picture},
+            {kMuseumDustName, DustFile, Loader::WithAlphaOneBit, &Dust},
             {kDustMaskName, DustMaskFile, Loader::AnyFormat, &DustMask},
-            {kFlareRaysName, FlareRaysFile, Loader::WithAlpha, &FlareRays}};
+            {kMuseumFlareRaysName, FlareRaysFile, Loader::WithAlpha, &FlareRays}};
 }
 
 void CMuseumBackground::Start() {

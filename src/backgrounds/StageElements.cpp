@@ -14,7 +14,6 @@ using namespace backdrop;
 
 namespace {
 
-constexpr float kDegrees = kPi / 180.0f;
 // A flare grows from a quarter of its size.
 constexpr float kFlareStartScale = 0.25f;
 constexpr float kFlareGrowth = 1.0f - kFlareStartScale;

@@ -16,11 +16,11 @@ using namespace backdrop;
 
 namespace {
 
-constexpr const char* kSection = "Treasury";
-constexpr const char* kPictureName = "BackgroundTreasury";
-constexpr const char* kPictureFile = "Treasury.jpg";
-constexpr const char* kDustName = "TreasuryDust";
-constexpr const char* kMaskName = "TreasuryMask";
+constexpr const char* kTreasurySection = "Treasury";
+constexpr const char* kTreasuryPictureName = "BackgroundTreasury";
+constexpr const char* kTreasuryPictureFile = "Treasury.jpg";
+constexpr const char* kTreasuryDustName = "TreasuryDust";
+constexpr const char* kTreasuryMaskName = "TreasuryMask";
 constexpr const char* kSheetName = "TreasuryElements";
 constexpr const char* kSunRaysName = "TreasuryRays";
 constexpr const char* kSunRaysFile = "TreasuryRays.jpg";
@@ -70,7 +70,7 @@ void CTreasuryBackground::AttachShared(CSharedPtr<CSpriteLayer> layer,
 
 void CTreasuryBackground::LoadParams(const char* path) {
     const std::string file = path ? path : "";
-    const char* s = kSection;
+    const char* s = kTreasurySection;
     GetIniString(DustFile, file, s, "DustTexture", "TreasuryDust.tga");
     GetIniString(MaskFile, file, s, "MaskTexture", "TreasuryMask.tga");
     GetIniString(ElementsFile, file, s, "ElementsTexture", "TreasuryElements.tga");
@@ -144,9 +144,9 @@ void CTreasuryBackground::SetupGeometry() {
 }
 
 std::vector<TextureSlot> CTreasuryBackground::Slots() {
-    return {{kPictureName, kPictureFile, Loader::Plain, &Picture},
-            {kDustName, DustFile, Loader::WithAlphaOneBit, &Dust},
-            {kMaskName, MaskFile, Loader::AnyFormat, &Mask},
+    return {{kTreasuryPictureName, kTreasuryPictureFile, Loader::Plain, &Picture},
+            {kTreasuryDustName, DustFile, Loader::WithAlphaOneBit, &Dust},
+            {kTreasuryMaskName, MaskFile, Loader::AnyFormat, &Mask},
             {kSheetName, ElementsFile, Loader::WithAlpha, &Sheet},
             {kSunRaysName, kSunRaysFile, Loader::Plain, &SunRays}};
 }

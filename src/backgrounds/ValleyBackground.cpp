@@ -16,12 +16,12 @@ using namespace backdrop;
 
 namespace {
 
-constexpr const char* kSection = "Valley";
-constexpr const char* kPictureName = "BackgroundValley";
-constexpr const char* kPictureFile = "Valley.jpg";
+constexpr const char* kValleySection = "Valley";
+constexpr const char* kValleyPictureName = "BackgroundValley";
+constexpr const char* kValleyPictureFile = "Valley.jpg";
 constexpr const char* kCloudName = "ValleyCloud";
-constexpr const char* kMaskName = "ValleyMask";
-constexpr const char* kFlareRaysName = "ValleyFlareRays";
+constexpr const char* kValleyMaskName = "ValleyMask";
+constexpr const char* kValleyFlareRaysName = "ValleyFlareRays";
 constexpr int32_t kMaskKey = 101;
 constexpr int32_t kCloudKey = 102;
 // The mask strip's texels.
@@ -30,7 +30,6 @@ constexpr float kMaskTexelsU = 256.0f, kMaskTexelsV = 64.0f;
 // far edge; it has the screen's 4:3 shape.
 constexpr float kNearFactor = 0.9f, kFarFactor = 1.1f;
 constexpr float kAspect = 0.75f;
-constexpr float kDegrees = kPi / 180.0f;
 // The ninth flare follows the eight slots.
 constexpr int32_t kFinalSlot = CValleyBackground::kMaxCount;
 
@@ -54,35 +53,36 @@ CValleyBackground::~CValleyBackground() {
 
 void CValleyBackground::LoadParams(const char* path) {
     const std::string file = path ? path : "";
-    GetIniString(CloudFile, file, kSection, "CloudTexture", "ValleyCloud.jpg");
-    GetIniString(MaskFile, file, kSection, "MaskTexture", "ValleyMask.tga");
-    GetIniString(FlareRaysFile, file, kSection, "FlareRaysTexture", "ValleyFlareRays.tga");
+    GetIniString(CloudFile, file, kValleySection, "CloudTexture", "ValleyCloud.jpg");
+    GetIniString(MaskFile, file, kValleySection, "MaskTexture", "ValleyMask.tga");
+    GetIniString(FlareRaysFile, file, kValleySection, "FlareRaysTexture", "ValleyFlareRays.tga");
     float centre[2] = {0, 0};
-    GetIniFloat2(centre, file, kSection, "FlareCenter", "302 81");
+    GetIniFloat2(centre, file, kValleySection, "FlareCenter", "302 81");
     FlareRaysX = CentredX(centre[0]);
     FlareRaysY = CentredY(centre[1]);
-    GetIniFloat2(FlareRaysSize, file, kSection, "FlareRaysSize", "714 714");
-    FlareRaysSpin = ReadSpin(file, kSection, "FlareRaysRotT", "-61");
+    GetIniFloat2(FlareRaysSize, file, kValleySection, "FlareRaysSize", "714 714");
+    FlareRaysSpin = ReadSpin(file, kValleySection, "FlareRaysRotT", "-61");
 
     // The view needs an angle it can open and a sheet in front of the eye.
-    float fov = ReadPeriod(file, kSection, "FOV", "45");
+    float fov = ReadPeriod(file, kValleySection, "FOV", "45");
     if (fov >= 180.0f) {
-        WarnDefault(file, kSection, "FOV", std::to_string(fov), "is not an angle below 180", "45");
+        WarnDefault(file, kValleySection, "FOV", std::to_string(fov), "is not an angle below 180",
+                    "45");
         fov = 45.0f;
     }
     FieldOfView = fov * kDegrees;
     float pos[2] = {386.0f, 1236.0f}, size[2] = {2100.0f, 1250.0f};
-    GetIniFloat2(pos, file, kSection, "CloudPos", "386 1236");
-    GetIniFloat2(size, file, kSection, "CloudSize", "2100 1250");
+    GetIniFloat2(pos, file, kValleySection, "CloudPos", "386 1236");
+    GetIniFloat2(size, file, kValleySection, "CloudSize", "2100 1250");
     if (!(pos[1] > 0.0f && std::isfinite(pos[1]) && size[1] >= 0.0f && std::isfinite(size[1]))) {
-        WarnDefault(file, kSection, "CloudPos",
+        WarnDefault(file, kValleySection, "CloudPos",
                     std::to_string(pos[1]) + " " + std::to_string(size[1]),
                     "does not put the clouds in front of the eye", "386 1236");
         pos[0] = 386.0f;
         pos[1] = 1236.0f;
         size[1] = 1250.0f;
     }
-    const float factor = GetIniFloat(file, kSection, "CloudTFactor", "0.0001");
+    const float factor = GetIniFloat(file, kValleySection, "CloudTFactor", "0.0001");
     CloudPos[0] = 0.0f;
     CloudPos[1] = pos[0];
     CloudPos[2] = pos[1] + 0.5f * size[1];
@@ -92,8 +92,8 @@ void CValleyBackground::LoadParams(const char* path) {
     CloudSpan[1] = size[1] * factor;
 
     float mask[4] = {0, 0, 1024, 248}, maskT[4] = {0, 0, 256, 62};
-    GetIniFloat4(mask, file, kSection, "Mask", "0 0 1024 248");
-    GetIniFloat4(maskT, file, kSection, "MaskT", "0 0 256 62");
+    GetIniFloat4(mask, file, kValleySection, "Mask", "0 0 1024 248");
+    GetIniFloat4(maskT, file, kValleySection, "MaskT", "0 0 256 62");
     MaskPos[0] = CentredX(mask[0]) + 0.5f * mask[2];
     MaskPos[1] = CentredY(mask[1]) - 0.5f * mask[3];
     MaskPos[2] = 0.0f;
@@ -106,8 +106,8 @@ void CValleyBackground::LoadParams(const char* path) {
     // One number moves the clouds across only.
     CloudSpeed[0] = 0.1f;
     CloudSpeed[1] = 0.0f;
-    GetIniFloat2(CloudSpeed, file, kSection, "CloudTSpeed", "0.1");
-    Elements.LoadParams(file, kSection);
+    GetIniFloat2(CloudSpeed, file, kValleySection, "CloudTSpeed", "0.1");
+    Elements.LoadParams(file, kValleySection);
 }
 
 void CValleyBackground::SetupGeometry() {
@@ -120,10 +120,10 @@ void CValleyBackground::SetupGeometry() {
 }
 
 std::vector<TextureSlot> CValleyBackground::Slots() {
-    return {{kPictureName, kPictureFile, Loader::Plain, &Picture},
+    return {{kValleyPictureName, kValleyPictureFile, Loader::Plain, &Picture},
             {kCloudName, CloudFile, Loader::Plain, &Cloud},
-            {kMaskName, MaskFile, Loader::Plain, &Mask},
-            {kFlareRaysName, FlareRaysFile, Loader::WithAlpha, &FlareRays}};
+            {kValleyMaskName, MaskFile, Loader::Plain, &Mask},
+            {kValleyFlareRaysName, FlareRaysFile, Loader::WithAlpha, &FlareRays}};
 }
 
 void CValleyBackground::Start() {

@@ -3,14 +3,12 @@
 #include <cmath>
 #include <string>
 
+#include "engine/Constants.h"
 #include "engine/SpriteLayer.h"
 #include "engine/SpriteQuad.h"
 #include "ui/UxStatic.h"
 
 namespace {
-
-constexpr float kTwoPi = 2.0f * 3.1415927f;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
 // Adds `speed * dt` to an angle and keeps it in 0..2 pi.
 void Turn(float& angle, float speed, float dt) {

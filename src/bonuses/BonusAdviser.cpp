@@ -7,13 +7,13 @@
 #include "effects/ParticleParametres.h"
 #include "effects/ParticleSystem.h"
 #include "effects/ParticleSystemsManager.h"
+#include "engine/Constants.h"
 #include "engine/Random.h"
 
 using namespace bonusdraw;
 
 namespace {
 
-constexpr uint32_t kHalfWhite = 0x80FFFFFFu;
 constexpr float kCell = 0.34375f;
 // Where each whole picture lies on the sheet (variants 0 to 2).
 constexpr float kPictureCells[3][2] = {{0.0f, 0.0f}, {kCell, 0.0f}, {0.0f, kCell}};
@@ -187,7 +187,7 @@ void CBonusAdviser::StartTail() {
     CSpellsSpringParametres block(Pos[0], Pos[1], Pos[2], 0.0f, 0.0f, 0.0f, 2.0f * Size,
                                   0.5f * Size, 0.5f * Size, 0.25f * Size,
                                   Context.Bonus.Adviser.TailColor);
-    block.EmissionDuration = kEndlessEmission;
+    block.EmissionDuration = kForever;
     block.FadeRate = 0.75f;
     block.FadeVariation = 0.25f;
     block.EmissionRate = EffectFactor * kTailRate;

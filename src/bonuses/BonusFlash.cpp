@@ -8,6 +8,7 @@
 #include "effects/ParticleSystem.h"
 #include "effects/ParticleSystemsManager.h"
 #include "effects/SpriteCrackKeeper.h"
+#include "engine/Constants.h"
 #include "engine/Quad.h"
 #include "engine/QuadLayer.h"
 #include "engine/Random.h"
@@ -20,11 +21,10 @@ namespace {
 // One picture cell of the sheet per variant, in a 2 by 2 grid.
 constexpr float kCellU = 0.34375f, kCellV = 0.359375f;
 // Spark frames: a strip of eight along the bottom of the sheet.
-constexpr float kSparkV0 = 0.734375f, kSparkV1 = 0.984375f;
+constexpr float kFlashSparkV0 = 0.734375f, kFlashSparkV1 = 0.984375f;
 constexpr float kSparkPivotX = 0.0625f, kSparkPivotY = -0.390625f;
 // A spark changes its frame with this probability per second (times dt).
 constexpr float kSparkFlicker = 30.0f;
-constexpr uint32_t kHalfWhite = 0x80FFFFFFu;
 constexpr uint32_t kBoltColour = 0xFF4040FFu;
 // The burst: a 6 by 6 grid of pieces falling out of the picture.
 constexpr int32_t kBurstGrid = 6;
@@ -100,10 +100,10 @@ void CBonusFlash::Init() {
     for (int32_t i = 0; i < sparks; ++i) {
         Sprite spark = MakeSprite(x, y, z, p.BoltWidth * s, p.Radius * s * kSparkStretch,
                                   p.Intensity, SheetTexture);
-        spark->SetFrameRect(0, 0.0f, kSparkV0, 0.125f, kSparkV1);
+        spark->SetFrameRect(0, 0.0f, kFlashSparkV0, 0.125f, kFlashSparkV1);
         for (int32_t k = 1; k < kSparkFrames; ++k)
-            spark->AddFrame(0.125f * static_cast<float>(k), kSparkV0,
-                            0.125f * static_cast<float>(k + 1), kSparkV1);
+            spark->AddFrame(0.125f * static_cast<float>(k), kFlashSparkV0,
+                            0.125f * static_cast<float>(k + 1), kFlashSparkV1);
         spark->SetBlend(1, CSpriteQuad::BlendAdd);
         spark->Key = ZOrder - 1;
         // Pivoted so that the spark reaches out from the centre.

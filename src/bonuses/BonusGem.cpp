@@ -7,6 +7,7 @@
 #include "effects/ParticleParametres.h"
 #include "effects/ParticleSystem.h"
 #include "effects/ParticleSystemsManager.h"
+#include "engine/Constants.h"
 #include "engine/Quad.h"
 #include "engine/QuadLayer.h"
 #include "engine/Random.h"
@@ -15,8 +16,6 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
 // Colour of the trail and the burst of a collected gem.
 constexpr uint32_t kSparkleColour = 0xFFC0C0FFu;
 constexpr int32_t kSpellsCapacity = 200;
@@ -127,7 +126,7 @@ void CBonusGem::StartTrail(float fadeRate, float rate) {
                               0.5f * Size, 0.25f * Size, kSparkleColour);
     p.FadeRate = fadeRate;
     p.FadeVariation = 0.25f;
-    p.EmissionDuration = 10000000.0f;
+    p.EmissionDuration = kForever;
     p.EmissionRate = rate;
     p.RandomAngle = 1;
     p.RandomSpinSign = 1;

@@ -4,13 +4,12 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/Constants.h"
 #include "engine/IniHelpers.h"
 #include "engine/ObjectLog.h"
 #include "engine/Random.h"
 
 namespace {
-
-constexpr float kPi = 3.1415927f;
 
 // One reader per file: the typed reads of its keys with their default texts.
 class Reader {

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/Constants.h"
+
 // The eight gem colours (the seven cap colours and a spare).
 constexpr int32_t kGemColours = 8;
 
@@ -27,7 +29,7 @@ struct CGemsParametres {
     };
     struct HaloSection {
         float Size = 128.0f;
-        float T = 2.0f * 3.1415927f;  // pulse period
+        float T = kTwoPi; // pulse period
         float Intensity = 1.0f;
         float MinIntensity = 0.0f;
         int32_t Method = 0;  // the sprite's blend mode: 0 alpha blending, 1 additive
@@ -37,7 +39,7 @@ struct CGemsParametres {
     struct SmallFlaresSection {
         float Size = 8.0f;
         float LifeTime = 1.0f;
-        float W = 3.1415927f;
+        float W = kPi;
         float T = 0.1f;  // one flare per T seconds
         float Intensity = 1.0f;
         float OriginSize[kGemColours][2] = {{28, 28}, {28, 28}, {28, 28}, {28, 28},
@@ -47,7 +49,7 @@ struct CGemsParametres {
         float Size = 64.0f;
         float Intensity = 1.0f;
         float T = 1.5f;  // swell period
-        float W = 0.5f * 3.1415927f;
+        float W = kHalfPi;
         int32_t Method = 0;  // as the halo's
         float OriginSize[kGemColours][2] = {{26, 26}, {26, 26}, {26, 26}, {26, 26},
                                             {26, 26}, {26, 26}, {26, 26}, {26, 26}};
@@ -89,13 +91,13 @@ struct CBonusParametres {
         float RingExpandTime = 0.4f;
         uint32_t HaloColor = 0xFFFF8080;
         float HaloSizeFactor = 0.9f;
-        float HaloW = 0.5f * 3.1415927f;
+        float HaloW = kHalfPi;
         uint32_t ExpSparkColor = 0x008080FF;
-        float ExpSparkCount = 20.0f * 3.1415927f;
-        float ExpSparkSize = 8.0f * 3.1415927f;
-        float ExpSparkFading = 1.0f * 3.1415927f;
-        float ExpSparkSpeed = 100.0f * 3.1415927f;
-        float ExpSparkGravity = 100.0f * 3.1415927f;
+        float ExpSparkCount = 20.0f * kPi;
+        float ExpSparkSize = 8.0f * kPi;
+        float ExpSparkFading = 1.0f * kPi;
+        float ExpSparkSpeed = 100.0f * kPi;
+        float ExpSparkGravity = 100.0f * kPi;
 
         TntSection();
         // Recomputes Wire from WireRing and WireRingWidth.
@@ -106,7 +108,7 @@ struct CBonusParametres {
     struct FlashSection {
         float Radius = 30.0f;
         float BoltWidth = 16.0f;
-        float W = 3.1415927f;
+        float W = kPi;
         float Speed = 30.0f;
         float CoreSize = 16.0f;
         uint32_t Intensity = 0x7FFFFFFF;  // white with alpha floor(Intensity * 255)
@@ -126,7 +128,7 @@ struct CBonusParametres {
         float GlobalShift[2] = {0.0f, 0.0f};  // (x, -y)
         float RimShift[2] = {-1.0f, 1.0f};    // GlobalShift + (x, -y)
         float GlassShift[2] = {3.0f, 6.0f};   // GlobalShift + (x, -y)
-        float GlassW = 3.1415927f;
+        float GlassW = kPi;
         float Target[3] = {160.0f - 512.0f, 384.0f - 352.0f, -60.0f};
         int32_t ZOrder = -60;
         float Speed = 1000.0f;
@@ -135,7 +137,7 @@ struct CBonusParametres {
     struct ScoreSection {
         float CoinOrbitRadius = 42.0f;
         float CoinFPS = 30.0f;
-        float CoinW = 2.0f * 3.1415927f;
+        float CoinW = kTwoPi;
         float CoinOutSpeed = 400.0f;
         uint32_t TailColor = 0xFF50FF50;
     };
@@ -145,10 +147,10 @@ struct CBonusParametres {
         float RingExpandSpeed = 48.0f;
         float RingLifeTime = 1.0f;
         float RingT = 0.4f;
-        float RingW = 0.5f * 3.1415927f;
+        float RingW = kHalfPi;
         uint32_t CenterColor = 0xFFFFFFFF;
         float CenterSize = 32.0f;
-        float CenterW = -0.5f * 3.1415927f;
+        float CenterW = -kHalfPi;
         uint32_t TailColor = 0xFFFFFFFF;
         float TailSize[2] = {32.0f, 16.0f};
         float TailTLen = 0.25f;
@@ -163,10 +165,10 @@ struct CBonusParametres {
         float TermTime = 0.25f;
     };
     struct AdviserInterfaceSection {
-        float HaloW = 0.25f * 3.1415927f;
+        float HaloW = 0.25f * kPi;
         float Z = -50.0f;
         int32_t ZOrder = -10;
-        float ArrowW = 2.0f * 3.1415927f;
+        float ArrowW = kTwoPi;
         float ArrowR = 4.0f;
         float Refresh = 0.25f;
     };

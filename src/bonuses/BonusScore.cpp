@@ -9,6 +9,7 @@
 #include "effects/ParticleSystem.h"
 #include "effects/ParticleSystemsManager.h"
 #include "effects/SimpleSpriteSystemKeeper.h"
+#include "engine/Constants.h"
 
 using namespace bonusdraw;
 
@@ -33,7 +34,7 @@ float WrapPhase(float phase) {
     return phase >= frames || phase < 0.0f ? 0.0f : phase;
 }
 
-int32_t FrameOf(float phase) {
+int32_t CoinFrameOf(float phase) {
     return static_cast<int32_t>(std::floor(phase)) & (CBonusScore::kCoinFrames - 1);
 }
 
@@ -115,7 +116,7 @@ void CBonusScore::Init() {
                 coin->AddFrameCorners(corners);
         }
         CoinPhases[static_cast<size_t>(i)] = RandomFloat() * static_cast<float>(kCoinFrames);
-        coin->CurrentFrame = FrameOf(CoinPhases[static_cast<size_t>(i)]);
+        coin->CurrentFrame = CoinFrameOf(CoinPhases[static_cast<size_t>(i)]);
         // Pivoted so that the coin's centre lies on the orbit.
         coin->PivotX = -radius / kCoinSize;
         coin->SetRotation(kPi / 2.0f + static_cast<float>(i) * step);
@@ -142,7 +143,7 @@ void CBonusScore::BuildOrbit(const CSharedPtr<CParticleSystemsManager>& manager)
     CCollection2Parametres block(Pos[0], Pos[1], Pos[2], nullptr,
                                  CSharedPtr<CCollection2Keeper>(keeper), 0);
     block.KeeperEmission = 1;
-    block.EmissionDuration = kEndlessEmission;
+    block.EmissionDuration = kForever;
     Orbit = manager->AddCollection(block, kOrbitCapacity, SparkleTexture);
     OrbitKeeper = keeper;
 }
@@ -201,7 +202,7 @@ int32_t CBonusScore::Update(float dt) {
     for (size_t i = 0; i < CoinPhases.size(); ++i) {
         CoinPhases[i] = WrapPhase(CoinPhases[i] + fps * dt);
         if (i + 1 < Sprites.size() && !Sprites[i + 1].IsNull())
-            Sprites[i + 1]->CurrentFrame = FrameOf(CoinPhases[i]);
+            Sprites[i + 1]->CurrentFrame = CoinFrameOf(CoinPhases[i]);
     }
 
     bool ended = false;

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "bonuses/BonusParametres.h"
+#include "engine/Constants.h"
 
 using namespace bonusdraw;
 

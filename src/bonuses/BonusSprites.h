@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "bonuses/Bonus.h"
+#include "engine/Constants.h"
 #include "engine/Random.h"
 #include "engine/SharedPtr.h"
 #include "engine/SpriteLayer.h"
@@ -21,14 +22,12 @@ namespace bonusdraw {
 
 using Sprite = CSharedPtr<CSpriteQuad>;
 
-constexpr float kPi = 3.1415927f;
-constexpr float kTwoPi = 6.2831855f;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+// White at half opacity: the glass and glow sprites.
+constexpr uint32_t kHalfWhite = 0x80FFFFFFu;
+
 // What is left of a fired bonus's picture: its sprites live this long, then
 // their layer drops them.
 constexpr float kFiredSpriteLife = 0.05f;
-// Emission time of the effects that run until their owner ends them.
-constexpr float kEndlessEmission = 10000000.0f;
 
 // A blended sprite at (x, y, z) of that size, colour and texture.
 inline Sprite MakeSprite(float x, float y, float z, float width, float height, uint32_t colour,

@@ -8,6 +8,7 @@
 #include "effects/ParticleSystem.h"
 #include "effects/ParticleSystemsManager.h"
 #include "effects/SparksParticleSystem.h"
+#include "engine/Constants.h"
 #include "engine/Random.h"
 #include "engine/SpriteLayer.h"
 #include "engine/SpriteQuad.h"
@@ -30,7 +31,7 @@ constexpr float kBodyAfterBlast = 0.05f;
 constexpr float kRingFadeIn = 25.0f;
 constexpr float kBlastSparksTime = 0.1f;
 
-int32_t FrameOf(float frame) {
+int32_t SparkFrameOf(float frame) {
     const auto f = static_cast<int32_t>(frame);
     return ((f % kSparkFrames) + kSparkFrames) % kSparkFrames;
 }
@@ -93,7 +94,7 @@ void CBonusTNT::Init() {
         for (int k = 1; k < kSparkFrames; ++k)
             spark->AddFrame(0.125f * static_cast<float>(k), kSparkV0,
                             0.125f * static_cast<float>(k + 1), kSparkV1);
-        spark->CurrentFrame = FrameOf(WireFrame[i]);
+        spark->CurrentFrame = SparkFrameOf(WireFrame[i]);
         spark->SetBlend(1, CSpriteQuad::BlendAdd);
         spark->Key = ZOrder - 2;
         WireSparks[i] = spark;
@@ -128,7 +129,7 @@ void CBonusTNT::LayOut(const CBonusRamp& ramp, float dt) {
             if (!(WireFrame[i] >= 0.0f))
                 WireFrame[i] = 0.0f;
         }
-        spark.CurrentFrame = FrameOf(WireFrame[i]);
+        spark.CurrentFrame = SparkFrameOf(WireFrame[i]);
         const float c = std::cos(WireAngle[i]), n = std::sin(WireAngle[i]);
         const CTntWire& w = p.Wire[i];
         // Round the wire in the picture's units, which the bonus's scale and

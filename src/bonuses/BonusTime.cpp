@@ -8,6 +8,7 @@
 #include "effects/ParticleSystem.h"
 #include "effects/ParticleSystemsManager.h"
 #include "effects/VortexKeeper.h"
+#include "engine/Constants.h"
 #include "engine/Quad.h"
 #include "engine/QuadLayer.h"
 #include "totems/BoardGrid.h"
@@ -285,7 +286,7 @@ void CBonusTime::AddStreams() {
         keeper->EmissionRate = EffectFactor * kStreamRate * (i == 0 ? 1.0f : 0.5f);
         CCollection2Parametres block(FlyStart[0], FlyStart[1], FlyStart[2], nullptr,
                                      CSharedPtr<CCollection2Keeper>(keeper), 2);
-        block.EmissionDuration = kEndlessEmission;
+        block.EmissionDuration = kForever;
         block.KeeperEmission = 1;
         if (i == 1)
             block.AlphaScale = static_cast<float>(p.StarColor >> 24) / 255.0f;

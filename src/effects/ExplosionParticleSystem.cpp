@@ -1,13 +1,13 @@
 #include "effects/ExplosionParticleSystem.h"
 
 #include "effects/ParticleMath.h"
+#include "engine/Vector3.h"
 
 using particles::Cross;
 using particles::NormalisedOr;
 using particles::Vary;
 
 namespace {
-const CVector3 kUp{0.0f, 1.0f, 0.0f};
 
 CVector3 RandomUnit() {
     return NormalisedOr(CVector3(particles::Signed(), particles::Signed(), particles::Signed()), kUp);

@@ -7,13 +7,12 @@
 #include <vector>
 
 #include "effects/Particles.h"
+#include "engine/Constants.h"
 #include "engine/Random.h"
 #include "engine/Vector3.h"
 
 namespace keeper {
 
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kPi = 3.1415927f;
 // 1024ths of a turn per radian.
 constexpr float kTurnUnitsPerRadian = 162.97466f;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "effects/Particles.h"
+#include "engine/Constants.h"
 
 // The record's keeper floats: User0 holds the emitter's peak opacity, User1
 // the particle's age.
@@ -80,7 +81,7 @@ void CMultiOriginSystemKeeper::SetRing(float radius, int32_t count, float startA
         emitters_.clear();
     count = std::min(count, kMaxLayoutEmitters);
     for (int32_t i = 0; i < count; ++i) {
-        const float t = startAngle + static_cast<float>(i) * keeper::kTwoPi / count;
+        const float t = startAngle + static_cast<float>(i) * kTwoPi / count;
         const float c = std::cos(t);
         const float s = std::sin(t);
         SetEmitter(i, radius * c, radius * s, 0.0f, radialSpeed * c, radialSpeed * s, 0.0f,
@@ -154,8 +155,8 @@ int32_t CMultiOriginSystemKeeper::InitParticle(int32_t index, CCollectedParticle
 
     const CVector3 start = CVector3{X, Y, Z} + e.Offset;
 
-    const float a = RandomFloat() * keeper::kTwoPi;
-    const float b = (RandomFloat() - 0.5f) * keeper::kPi;
+    const float a = RandomFloat() * kTwoPi;
+    const float b = (RandomFloat() - 0.5f) * kPi;
     const float speed = keeper::Vary(e.Speed, e.SpeedSpread);
     CVector3 velocity{std::cos(b) * std::cos(a) * speed, std::sin(b) * speed,
                       std::cos(b) * std::sin(a) * speed};

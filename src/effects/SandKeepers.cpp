@@ -7,6 +7,7 @@
 #include "effects/KeeperMath.h"
 #include "effects/Particles.h"
 #include "effects/Sandbox.h"
+#include "engine/Constants.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ int32_t CSandKeeper::InitParticle(int32_t, CCollectedParticle2& p, float, float,
     const int32_t cell = keeper::PickIndex(RandomFloat(), PictureCells * PictureCells);
     p.Init(Colour, X, Y, Z, cell, 1.0f, Width, Height, 0.0f);
     keeper::ApplyAtlasCell(p, cell % PictureCells, cell / PictureCells, PictureCells);
-    const float a = RandomFloat() * keeper::kTwoPi;
+    const float a = RandomFloat() * kTwoPi;
     const float s = (RandomFloat() - 0.5f) * 2.0f * SpeedSpread + Speed;
     p.Velocity = {std::cos(a) * s, std::sin(a) * s, 0.0f};
     ++Started;
@@ -141,7 +142,7 @@ int32_t CDustTrackKeeper::InitParticle(int32_t, CCollectedParticle2& p, float, f
     p.Init(Colour, position.X, position.Y, position.Z, a + PictureCells * b, 0.0f, size, size,
            angle);
     keeper::ApplyAtlasCell(p, a, b, PictureCells);
-    const float dir = RandomFloat() * keeper::kTwoPi;
+    const float dir = RandomFloat() * kTwoPi;
     const float s = keeper::Vary(Speed, SpeedSpread);
     p.Velocity = {std::cos(dir) * s + grainVelocity.X, std::sin(dir) * s + grainVelocity.Y,
                   grainVelocity.Z};

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "effects/Particles.h"
+#include "engine/Constants.h"
 
 CSimpleSpriteSystemKeeper::CSimpleSpriteSystemKeeper() {
     Colour = 0x00FFFFFF;
@@ -55,13 +56,13 @@ void CSimpleSpriteSystemKeeper::GenerateRing(float radius, int32_t count, float 
     sprites_.assign(static_cast<size_t>(SpriteCount), Sprite{});
     if (SpriteCount == 0)
         return;
-    const float step = keeper::kTwoPi / static_cast<float>(SpriteCount);
+    const float step = kTwoPi / static_cast<float>(SpriteCount);
     for (size_t i = 0; i < sprites_.size(); ++i) {
         Sprite& s = sprites_[i];
         const float t = startAngle + static_cast<float>(i) * step;
         s.Point = {radius * std::cos(t), radius * std::sin(t), 0.0f};
         const CVector3 direction = keeper::OutwardDirection(s.Point);
-        const float angle = t * 1024.0f / keeper::kTwoPi;
+        const float angle = t * 1024.0f / kTwoPi;
         FinishSprite(s, direction, &angle);
     }
 }
@@ -72,7 +73,7 @@ float SegmentAngle(float dx, float dy, float dz) {
         return 0.0f;
     const float nx = dx / len;
     const float ny = dy / len;
-    constexpr float kUnits = 512.0f / keeper::kPi;
+    constexpr float kUnits = 512.0f / kPi;
     if (nx > 0.0f)
         return std::atan(ny / nx) * kUnits + (ny >= 0.0f ? 0.0f : 1024.0f);
     if (nx < 0.0f)

@@ -1,13 +1,10 @@
 #include "effects/ThunderboltParticleSystem.h"
 
 #include "effects/ParticleMath.h"
+#include "engine/Vector3.h"
 
 using particles::Cross;
 using particles::NormalisedOr;
-
-namespace {
-const CVector3 kUp{0.0f, 1.0f, 0.0f};
-}
 
 CThunderboltParticleSystem::CThunderboltParticleSystem(
     CSharedPtr<CRenderDevice> device, int32_t capacity, CSharedPtr<CTexture> texture,

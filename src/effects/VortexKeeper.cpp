@@ -5,6 +5,7 @@
 
 #include "effects/KeeperMath.h"
 #include "effects/Particles.h"
+#include "engine/Constants.h"
 
 // The record's keeper floats: FadeRate is the life rate (negative while fading
 // in, 0 while holding), User0 the hold timer.
@@ -82,14 +83,14 @@ int32_t CVortexKeeper::InitParticle(int32_t, CCollectedParticle2& p, float, floa
 
     const float spread = 0.7071f + 0.2929f * RandomFloat();
     const float r = spread * spread * spawnRadius_;
-    const float a = RandomFloat() * keeper::kTwoPi;
+    const float a = RandomFloat() * kTwoPi;
     const float angle = RandomFloat() * 1024.0f;
     p.Init(colour_, X + r * std::cos(a), Y + r * std::sin(a), Z, k, 0.0f, size.W * scaleX_,
            size.H * scaleY_, angle);
     keeper::ApplyCorners(p, keeper::RectCorners(rect.Left, rect.Top, rect.Right, rect.Bottom));
 
     const float speed = keeper::Vary(speed_, speedSpread_);
-    const float b = RandomFloat() * keeper::kTwoPi;
+    const float b = RandomFloat() * kTwoPi;
     p.Velocity = {speed * std::cos(b), speed * std::sin(b), 0.0f};
     p.FadeRate = -fadeInRate_;
     p.Spin = keeper::Vary(spin_, spinSpread_);
@@ -147,7 +148,7 @@ int32_t CVortexKeeper::UpdateParticle(int32_t, CCollectedParticle2& p, float dt,
         if (d > 0.0f) {
             n = offset * (1.0f / d);
         } else {
-            const float c = RandomFloat() * keeper::kTwoPi;
+            const float c = RandomFloat() * kTwoPi;
             n = {std::cos(c), std::sin(c), 0.0f};
         }
         const CVector3 axis{Orientation[2][0], Orientation[2][1], Orientation[2][2]};

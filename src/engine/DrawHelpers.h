@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers shared by the 2D layers.
+#include <cmath>
 #include <cstdint>
 
 #include "engine/SharedPtr.h"
@@ -8,6 +9,15 @@
 // Two texture handles draw alike when they share one holder or are both empty.
 inline bool SameTexture(const CSharedPtr<CTexture>& a, const CSharedPtr<CTexture>& b) {
     return a == b || (a.IsNull() && b.IsNull());
+}
+
+// A colour channel from a level of 0..255: the fraction dropped, clamped, and
+// NaN read as 0.
+inline uint32_t ChannelByte(float v) {
+    v = std::floor(v);
+    if (!(v > 0.0f))
+        return 0;
+    return v >= 255.0f ? 255u : static_cast<uint32_t>(v);
 }
 
 // Six indices of a quad whose first vertex is `first`: (0, 1, 2) and (0, 2, 3).

@@ -3,19 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/DrawHelpers.h"
 #include "engine/IndexBuffer.h"
 #include "engine/RenderDevice.h"
 #include "engine/Texture.h"
 #include "engine/VertexBuffer.h"
 
 namespace {
-
-uint32_t ToByte(float v) {
-    v = std::floor(v);
-    if (!(v > 0.0f))
-        return 0;
-    return v >= 255.0f ? 255u : static_cast<uint32_t>(v);
-}
 
 void RestoreDefaults(CRenderDevice& device) {
     device.SetRenderState(gpu::Rs::ZWriteEnable, 1);
@@ -149,11 +143,11 @@ int32_t CPlayFieldStore::Render(CSharedPtr<CRenderDevice> deviceHandle,
         const int32_t mode = q < ColourModes.size() ? ColourModes[q] : 0;
         uint32_t colour;
         if (mode == 0) {
-            colour = ToByte(r.Alpha * level) << 24 | (Vertices[4 * q].diffuse & 0x00FFFFFFu);
+            colour = ChannelByte(r.Alpha * level) << 24 | (Vertices[4 * q].diffuse & 0x00FFFFFFu);
         } else {
             const float t = r.Alpha * level;
-            colour = ToByte(t) << 24 | ToByte(r.Red * t / 255.0f) << 16 |
-                     ToByte(r.Green * t / 255.0f) << 8 | ToByte(r.Blue * t / 255.0f);
+            colour = ChannelByte(t) << 24 | ChannelByte(r.Red * t / 255.0f) << 16 |
+                     ChannelByte(r.Green * t / 255.0f) << 8 | ChannelByte(r.Blue * t / 255.0f);
         }
         for (uint32_t i = 4 * q; i < 4 * q + 4; ++i) {
             const gpu::Vertex& v = Vertices[i];

@@ -2,14 +2,9 @@
 
 #include <cmath>
 
+#include "engine/Constants.h"
 #include "engine/Random.h"
 #include "engine/Texture.h"
-
-namespace {
-
-constexpr float kTwoPi = 6.2831855f;
-
-} // namespace
 
 CQuad::CQuad(float x, float y, float z, CSharedPtr<CTexture> texture, uint32_t colour)
     : Position(x, y, z), Colour(colour & 0x00FFFFFFu), Texture(texture) {

@@ -1,12 +1,13 @@
 #include "engine/Random.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/Rand15.h"
 
 namespace {
 
-uint32_t ToChannel(float v) {
+uint32_t ScaledChannel(float v) {
     const float scaled = std::floor(v * 255.0f);
     if (!(scaled > 0.0f)) // also NaN
         return 0;
@@ -43,7 +44,16 @@ uint32_t RandomColour(float low1, float high1, float low2, float high2) {
     } else {
         r = q, g = s, b = p;
     }
-    return 0xFF000000u | ToChannel(r) << 16 | ToChannel(g) << 8 | ToChannel(b);
+    return 0xFF000000u | ScaledChannel(r) << 16 | ScaledChannel(g) << 8 | ScaledChannel(b);
+}
+
+size_t RandomIndex(size_t count) {
+    const float r = std::floor(RandomFloat() * static_cast<float>(count));
+    return count == 0 ? 0 : std::min(static_cast<size_t>(r), count - 1);
+}
+
+int32_t RandomIndex(int32_t count) {
+    return static_cast<int32_t>(RandomIndex(static_cast<size_t>(std::max(count, 0))));
 }
 
 uint32_t ParseHex(std::string_view text) {

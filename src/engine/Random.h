@@ -1,6 +1,7 @@
 #pragma once
 // Random helpers on the game's one 15-bit generator (platform/Rand15.h), and the
 // hexadecimal reader of colour values in configuration and form files.
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -12,6 +13,11 @@ int32_t RandomDraw();
 
 // One draw divided by 32767: 0.0 and 1.0 are both possible.
 float RandomFloat();
+
+// One draw as an index into `count` items: 0 to count - 1 (0 when there are
+// none).
+size_t RandomIndex(size_t count);
+int32_t RandomIndex(int32_t count);
 
 // An opaque colour: two channels placed symmetrically inside [low1, high1], the
 // third drawn from [low2, high2], and which channel gets which chosen at random.

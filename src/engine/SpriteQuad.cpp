@@ -2,18 +2,10 @@
 
 #include <cmath>
 
+#include "engine/Constants.h"
 #include "engine/DrawHelpers.h"
 
 namespace {
-
-constexpr float kTwoPi = 6.2831855f;
-
-uint32_t ToByte(float v) {
-    v = std::floor(v);
-    if (!(v > 0.0f))
-        return 0;
-    return v >= 255.0f ? 255u : static_cast<uint32_t>(v);
-}
 
 // Moves `value` towards `target` at `speed` per second and stops on it.
 void Approach(float& value, float target, float speed, float dt) {
@@ -184,11 +176,12 @@ void CSpriteQuad::Update(float dt) {
 }
 
 uint32_t CSpriteQuad::VertexColour() const {
-    const uint32_t a = ToByte(Alpha * AlphaChannel);
+    const uint32_t a = ChannelByte(Alpha * AlphaChannel);
     if (DestBlend == gpu::Blend::InvSrcColor) {
         // Premultiplied: the colour fades together with the alpha.
         const float k = Alpha * AlphaChannel / 255.0f;
-        return a << 24 | ToByte(Red * k) << 16 | ToByte(Green * k) << 8 | ToByte(Blue * k);
+        return a << 24 | ChannelByte(Red * k) << 16 | ChannelByte(Green * k) << 8 |
+               ChannelByte(Blue * k);
     }
     return a << 24 | RgbColour;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/Constants.h"
 #include "engine/SharedPtr.h"
 #include "engine/Vector3.h"
 #include "platform/gpu/Gpu.h"
@@ -73,7 +74,7 @@ public:
     float TargetWidth = 0.0f, TargetHeight = 0.0f;
     float WidthSpeed = 1.0f, HeightSpeed = 1.0f;
     int32_t SpinOn = 0;
-    float SpinSpeed = 3.1415927f;
+    float SpinSpeed = kPi;
     int32_t Key = 0;  // larger keys are drawn first among blended sprites
     int32_t Blended = 0;
     int32_t DepthTest = 1;

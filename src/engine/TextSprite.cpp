@@ -4,23 +4,16 @@
 #include <cmath>
 
 #include "engine/BitmapFont.h"
+#include "engine/Constants.h"
 #include "engine/DrawHelpers.h"
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
 constexpr char kNewline = '\n';
 constexpr char kSoftBreak = '\v';
 
 bool IsBreak(char c) {
     return c == kNewline || c == kSoftBreak;
-}
-
-uint32_t ToByte(float v) {
-    v = std::floor(v);
-    if (!(v > 0.0f))
-        return 0;
-    return v >= 255.0f ? 255u : static_cast<uint32_t>(v);
 }
 
 } // namespace
@@ -303,10 +296,10 @@ void CTextSprite::ApplyColour() {
         const float k = Moving ? f * alphaByte * m : m * alphaByte;
         uint32_t colour;
         if (premultiply)
-            colour = ToByte(k) << 24 | ToByte(r * k / 255.0f) << 16 | ToByte(gr * k / 255.0f) << 8 |
-                     ToByte(b * k / 255.0f);
+            colour = ChannelByte(k) << 24 | ChannelByte(r * k / 255.0f) << 16 |
+                     ChannelByte(gr * k / 255.0f) << 8 | ChannelByte(b * k / 255.0f);
         else
-            colour = ToByte(k) << 24 | (Colour & 0x00FFFFFFu);
+            colour = ChannelByte(k) << 24 | (Colour & 0x00FFFFFFu);
         for (CGlyphQuad& g : Glyphs)
             g.Colour = colour;
         return;
@@ -319,11 +312,11 @@ void CTextSprite::ApplyColour() {
             c[ch] = PulseA[ch] * (1.0f - w) + PulseB[ch] * w;
         uint32_t colour;
         if (premultiply)
-            colour = ToByte(c[3] * k) << 24 | ToByte(c[0] * k) << 16 | ToByte(c[1] * k) << 8 |
-                     ToByte(c[2] * k);
+            colour = ChannelByte(c[3] * k) << 24 | ChannelByte(c[0] * k) << 16 |
+                     ChannelByte(c[1] * k) << 8 | ChannelByte(c[2] * k);
         else
-            colour = ToByte(c[3] * k) << 24 | ToByte(c[0] * 255.0f) << 16 |
-                     ToByte(c[1] * 255.0f) << 8 | ToByte(c[2] * 255.0f);
+            colour = ChannelByte(c[3] * k) << 24 | ChannelByte(c[0] * 255.0f) << 16 |
+                     ChannelByte(c[1] * 255.0f) << 8 | ChannelByte(c[2] * 255.0f);
         Glyphs[i].Colour = colour;
     }
 }

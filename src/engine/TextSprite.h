@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Constants.h"
 #include "engine/GlyphQuad.h"
 #include "engine/SharedPtr.h"
 #include "engine/TextPass.h"
@@ -84,7 +85,7 @@ public:
     float PulseB[4] = {1.0f, 0.0f, 0.0f, 1.0f};  // at wave 1
     float PulsePhase = 0.0f;
     float PulseStep = 0.62831855f;
-    float PulseSpeed = 3.1415927f;
+    float PulseSpeed = kPi;
     float ExtentLeft = 0.0f, ExtentTop = 0.0f, ExtentRight = 0.0f, ExtentBottom = 0.0f;
     int32_t Blending = 1;
     uint32_t SrcBlend = gpu::Blend::SrcAlpha;

@@ -28,3 +28,6 @@ struct CVector3 {
         return {X / len, Y / len, Z / len};
     }
 };
+
+// The up axis, where a direction that has none falls back to.
+inline constexpr CVector3 kUp{0.0f, 1.0f, 0.0f};

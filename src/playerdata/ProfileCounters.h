@@ -55,6 +55,8 @@ public:
     static constexpr int32_t kSets = 3;
     // The set of the whole quest's totals.
     static constexpr size_t kQuestTotals = 1;
+    // The set of the level being played.
+    static constexpr size_t kLevelTotals = 2;
     static constexpr uint32_t kSaveKey = 0x61C4A27Fu;
 
     CProfileCounters() = default;

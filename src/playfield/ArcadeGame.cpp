@@ -6,6 +6,7 @@
 #include "effects/ParticleParametres.h"
 #include "effects/ParticleSystem.h"
 #include "effects/ParticleSystemsManager.h"
+#include "engine/Constants.h"
 #include "engine/Random.h"
 #include "engine/SpriteLayer.h"
 #include "engine/SpriteQuad.h"
@@ -13,21 +14,18 @@
 
 namespace {
 
-constexpr float kHalfPi = 1.5707964f;
 constexpr float kHitSpinFactor = 7.0f;
-// A trail emits until the token is gone; the token's end stops it.
-constexpr float kTrailLife = 10000000.0f;
 constexpr float kBurstLife = 0.05f;
 constexpr float kDefaultFlightTime = 1.0f;
 
-// Spells values of the trail and of the burst of a hit token.
+// Spells values of the trail and of the burst of a hit token. A trail emits
+// until the token is gone; the token's end stops it.
 struct SparkValues {
     float speed, speedVariation, size, sizeVariation;
     float life;
     float fadeRate, fadeVariation, emissionRate, spin, spinVariation;
 };
-constexpr SparkValues kTrail{16.0f, 8.0f,  8.0f,  4.0f,   kTrailLife,
-                             0.5f,  0.25f, 20.0f, 512.0f, 256.0f};
+constexpr SparkValues kTrail{16.0f, 8.0f, 8.0f, 4.0f, kForever, 0.5f, 0.25f, 20.0f, 512.0f, 256.0f};
 constexpr SparkValues kBurst{96.0f, 32.0f, 8.0f,   4.0f,   kBurstLife,
                              1.0f,  0.25f, 400.0f, 512.0f, 256.0f};
 

@@ -22,11 +22,6 @@ constexpr float kOpenSpeedUp = 0.95f;
 constexpr float kDarkSpeedUp = 0.98f;
 constexpr int kMaxRedraws = 1000;
 
-int32_t DrawIndex(int32_t count) {
-    const int32_t i = static_cast<int32_t>(std::floor(RandomFloat() * static_cast<float>(count)));
-    return std::clamp(i, 0, count - 1);
-}
-
 } // namespace
 
 CBlinkerGame::CBlinkerGame() {
@@ -61,9 +56,9 @@ void CBlinkerGame::SetUp(int32_t group) {
     // Twelve tokens of random colours on random places; the rest stay blank.
     int32_t places[kCardCount] = {};
     for (int32_t n = 0; n < kTokenCards; ++n) {
-        int32_t p = DrawIndex(kCardCount);
+        int32_t p = RandomIndex(kCardCount);
         for (int attempt = 0; places[p] != 0 && attempt < kMaxRedraws; ++attempt)
-            p = DrawIndex(kCardCount);
+            p = RandomIndex(kCardCount);
         if (places[p] != 0) {
             // Unlucky draws: take the next empty place.
             for (int32_t q = 0; q < kCardCount; ++q)
@@ -72,7 +67,7 @@ void CBlinkerGame::SetUp(int32_t group) {
                     break;
                 }
         }
-        places[p] = 1 + DrawIndex(kTokenColours);
+        places[p] = 1 + RandomIndex(kTokenColours);
     }
 
     for (int32_t r = 0; r < kGridRows; ++r) {
@@ -142,9 +137,9 @@ void CBlinkerGame::FlashNextCard() {
         const CGridCell* card = Cards[static_cast<size_t>(i)].Get();
         return anyToken && (!card || IsBlank(*card)) && BlanksInARow >= BlankLimit;
     };
-    int32_t i = DrawIndex(n);
+    int32_t i = RandomIndex(n);
     for (int attempt = 0; tooManyBlanks(i) && attempt < kMaxRedraws; ++attempt)
-        i = DrawIndex(n);
+        i = RandomIndex(n);
     CGridCell* card = Cards[static_cast<size_t>(i)].Get();
     if (!card)
         return;

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-constexpr float kTwoPi = 6.2831853f;
-}
+#include "engine/Constants.h"
 
 void CBoardShake::Start(float amplitude) {
     Active = 1;

@@ -8,13 +8,6 @@
 
 namespace {
 
-// An index into n items from one random draw, never n itself.
-size_t PickIndex(size_t n) {
-    const float r = RandomFloat();
-    size_t i = static_cast<size_t>(std::floor(r * static_cast<float>(n)));
-    return std::min(i, n - 1);
-}
-
 bool IsFree(const CCap& cap) {
     return cap.Kind == CBoardElement::kBoardCap && cap.State != CBoardElement::kRemoving &&
            !cap.HasBonus() && cap.LockCount == 0;
@@ -159,7 +152,7 @@ CSharedPtr<CCap> CCapList::PickRandomFreeCap() const {
     }
     if (pool.empty())
         return CSharedPtr<CCap>();
-    return *pool[PickIndex(pool.size())];
+    return *pool[RandomIndex(pool.size())];
 }
 
 void CCapList::RecolourCap(CSharedPtr<CCap> cap, int32_t colour) {

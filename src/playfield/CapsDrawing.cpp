@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/Constants.h"
 #include "engine/DrawHelpers.h"
 #include "engine/IndexBuffer.h"
 #include "engine/RenderDevice.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
 // 16-bit indices reach this many vertices of the shared buffer.
 constexpr uint32_t kIndexableVertices = 0x10000;
 

@@ -31,14 +31,9 @@ constexpr BoardShape kShapes[CMemoryGame::kLastSizeKind] = {
 // the deal always ends.
 constexpr int kMaxPictureDraws = 1000;
 
-int32_t DrawIndex(int32_t count) {
-    const int32_t i = static_cast<int32_t>(std::floor(RandomFloat() * static_cast<float>(count)));
-    return std::clamp(i, 0, count - 1);
-}
-
 int32_t DealPicture(int32_t* counts, int32_t kinds) {
     for (int attempt = 0; attempt < kMaxPictureDraws; ++attempt) {
-        const int32_t i = DrawIndex(kinds);
+        const int32_t i = RandomIndex(kinds);
         if (counts[i] > 0) {
             --counts[i];
             return i;

@@ -22,7 +22,7 @@ namespace {
 const CSharedPtr<CCap> kNoCap;
 
 // The sand box of the dune effect, or null.
-CSandbox* SandboxOf(const CSharedPtr<CDuneEffect>& dune) {
+CSandbox* DuneSandbox(const CSharedPtr<CDuneEffect>& dune) {
     if (dune.IsNull() || dune->Sandbox.IsNull())
         return nullptr;
     return dune->Sandbox.Get();
@@ -193,7 +193,7 @@ void CPlayField::SetActive(bool on) {
     if (FieldState == kMainBoard) {
         InputOpen = on ? 0 : 1;
         if (GameMode == 0) {
-            if (CSandbox* sandbox = SandboxOf(Dune))
+            if (CSandbox* sandbox = DuneSandbox(Dune))
                 sandbox->Running = on ? 0 : 1;
         }
     }
@@ -208,7 +208,7 @@ void CPlayField::SetDuneActive(bool on) {
     }
     // A frenzy goes on from the progress the last one left, unless that one
     // filled its bar: then the bar starts again from empty.
-    const CSandbox* sandbox = SandboxOf(Dune);
+    const CSandbox* sandbox = DuneSandbox(Dune);
     const double progress = sandbox ? sandbox->FrenzyProgress : 0.0;
     Dune->SetActive(1, progress < 1.0 ? progress : 0.0);
     QueueEvent(CFieldEvent::kSandFull);
@@ -223,7 +223,7 @@ void CPlayField::StopPlay() {
         CapSlot->Clear();
     InputOpen = 0;
     if (GameMode == 0) {
-        if (CSandbox* sandbox = SandboxOf(Dune))
+        if (CSandbox* sandbox = DuneSandbox(Dune))
             sandbox->Grains.clear();
         if (Totems.BlueFlag != 0)
             Totems.SetBlueFlag(0);
@@ -234,7 +234,7 @@ void CPlayField::StopPlay() {
 void CPlayField::PostResult(int32_t tip, int32_t step) {
     CFieldEvent& e = QueueEvent(CFieldEvent::kTutorialTip, step);
     e.Extra = tip;
-    if (CSandbox* sandbox = SandboxOf(Dune))
+    if (CSandbox* sandbox = DuneSandbox(Dune))
         sandbox->Running = 0;
     TutorialNumber = tip;
     TutorialStep = step;

@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr int32_t kFallRows = 10;
-constexpr float kShortestMotion = 0.001f;
+constexpr int32_t kRefillFallRows = 10;
+constexpr float kShortestRefillMotion = 0.001f;
 // Share of a cap's size by which it trembles either way.
 constexpr float kTrembleAmount = 0.3f;
 // The tutorial tip that restarts the board when it is closed.
@@ -26,12 +26,12 @@ constexpr int32_t kRestartTip = 7;
 constexpr int32_t kInvalidMoveTip = 3;
 constexpr int32_t kInvalidMoveTipLimit = 3;
 
-float FallTime(float height, float g) {
+float RefillFallTime(float height, float g) {
     const float t = std::sqrt(std::fabs(2.0f * height / g));
-    return (t >= kShortestMotion && std::isfinite(t)) ? t : kShortestMotion;
+    return (t >= kShortestRefillMotion && std::isfinite(t)) ? t : kShortestRefillMotion;
 }
 
-CSandbox* SandboxOf(const CPlayField& field) {
+CSandbox* FieldSandbox(const CPlayField& field) {
     if (field.GetDune().IsNull() || field.GetDune()->Sandbox.IsNull())
         return nullptr;
     return field.GetDune()->Sandbox.Get();
@@ -43,7 +43,7 @@ void CPlayField::RebuildBoard(float delay, int32_t pathKeys) {
     // A path needs a start and an end key, and no key may last zero seconds.
     const int32_t keys = std::max(pathKeys, 2);
     const float wait = delay > 0.0f && std::isfinite(delay) ? delay : 0.0f;
-    const float keyTime = std::max(wait / static_cast<float>(keys - 1), kShortestMotion);
+    const float keyTime = std::max(wait / static_cast<float>(keys - 1), kShortestRefillMotion);
     const float g = Motion ? Motion->FallAcceleration : 0.0f;
 
     SetActive(true);
@@ -89,8 +89,8 @@ void CPlayField::RebuildBoard(float delay, int32_t pathKeys) {
 
             // The caps scatter a little sideways as they fall.
             const int32_t k = static_cast<int32_t>(std::floor(6.0f * RandomFloat() - 1.0f));
-            const CVector3 end = CellToWorld(c + k, r + kFallRows, false);
-            const float t = FallTime(cap.Position.Y - end.Y, g);
+            const CVector3 end = CellToWorld(c + k, r + kRefillFallRows, false);
+            const float t = RefillFallTime(cap.Position.Y - end.Y, g);
 
             const CVector3 from = cap.Position;
             const float amount = kTrembleAmount * cap.Size;
@@ -159,7 +159,7 @@ int32_t CPlayField::CloseTutorialTip(int32_t remember) {
 
     TutorialNumber = 0;
     if (GameMode == 0) {
-        if (CSandbox* sandbox = SandboxOf(*this))
+        if (CSandbox* sandbox = FieldSandbox(*this))
             sandbox->Running = 1;
     }
     return seen;
@@ -177,7 +177,7 @@ void CPlayField::DropAllCaps() {
     RecheckList.clear();
 
     if (GameMode == 0) {
-        if (CSandbox* sandbox = SandboxOf(*this))
+        if (CSandbox* sandbox = FieldSandbox(*this))
             sandbox->Grains.clear();
         if (Totems.BlueFlag != 0)
             Totems.SetBlueFlag(0);

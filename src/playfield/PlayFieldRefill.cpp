@@ -17,21 +17,14 @@
 
 namespace {
 
-// floor(RandomFloat() * n) kept within 0 .. n - 1 (n > 0).
-size_t PickIndex(size_t n) {
-    const float r = RandomFloat() * static_cast<float>(n);
-    const size_t i = r > 0.0f ? static_cast<size_t>(std::floor(r)) : 0;
-    return std::min(i, n - 1);
-}
-
 // 40 swaps of two positions drawn from first .. n - 1.
 void Shuffle(std::vector<int32_t>& v, size_t first) {
     if (v.size() < first + 2)
         return;
     const size_t span = v.size() - first;
     for (int i = 0; i < 40; ++i) {
-        const size_t a = first + PickIndex(span);
-        const size_t b = first + PickIndex(span);
+        const size_t a = first + RandomIndex(span);
+        const size_t b = first + RandomIndex(span);
         std::swap(v[a], v[b]);
     }
 }
@@ -127,7 +120,7 @@ void CPlayField::CountSteelAndLocks(int32_t& steel, int32_t& locked) const {
 int32_t CPlayField::PickColourInPlay() const {
     if (Colours.empty())
         return 0;
-    return Colours[PickIndex(Colours.size())];
+    return Colours[RandomIndex(Colours.size())];
 }
 
 int32_t CPlayField::DrawCellValue(int32_t& steel) const {
@@ -368,13 +361,13 @@ void CPlayField::BuildFromLevel(int32_t steelCount, int32_t lockCount) {
                         if (desc.Groups[i].Letter != code)
                             continue;
                         if (!groupColours[i].empty())
-                            v = groupColours[i][PickIndex(groupColours[i].size())] + 1;
+                            v = groupColours[i][RandomIndex(groupColours[i].size())] + 1;
                         break;
                     }
                 } else if (code >= 'I' && code <= 'O') {
                     const CLevelList* list = desc.FindList(code);
                     if (list && !list->Colours.empty()) {
-                        const int32_t colour = list->Colours[PickIndex(list->Colours.size())];
+                        const int32_t colour = list->Colours[RandomIndex(list->Colours.size())];
                         if (colour >= 0 && colour <= CLevelDesc::kMaxColour)
                             v = colour + 1;
                     }
@@ -488,7 +481,7 @@ void CPlayField::DropNewCaps() {
         }
     } else if (quota > 0 && cells > 0) {
         while (static_cast<int32_t>(gems.size()) < quota) {
-            const auto i = static_cast<int32_t>(PickIndex(static_cast<size_t>(cells)));
+            const auto i = static_cast<int32_t>(RandomIndex(static_cast<size_t>(cells)));
             auto at = std::lower_bound(gems.begin(), gems.end(), i);
             if (at != gems.end() && *at == i)
                 continue;

@@ -15,20 +15,13 @@
 #include "playfield/CapsManager.h"
 #include "playfield/MemoryGame.h"
 #include "playfield/PlayField.h"
+#include "playfield/SandThrow.h"
 #include "playfield/ThimblesGame.h"
 
 namespace {
 
-constexpr int32_t kAlphaBlend = 2;
 // The sand thrown by a broken piece.
 constexpr uint32_t kSandColour = 0xFFF7D96Bu;
-constexpr float kFloorWithoutBox = -440.0f;
-constexpr int32_t kSandParticles = 40;
-constexpr int32_t kDustParticles = 200;
-constexpr float kDustOrigin[3] = {-400.0f, 0.0f, 1.0f};
-constexpr float kDustSpeed = 2.0f;
-constexpr float kDustEmissionTime = 100.0f;
-constexpr float kDustAlpha = 0.5f;
 // The shatter of a piece: how its parts fly.
 constexpr float kCrackJaggedness = 0.25f;
 constexpr float kCrackFloor = -400.0f;
@@ -86,7 +79,7 @@ void BreakPiece(CPlayField& f, const CGridCell& card, float sandAmount, const Br
         crack->Speed = kCrackSpeed;
         crack->SpeedSpread = kCrackSpeedSpread;
         crack->BuildPieces();
-        CCollection2Parametres shatter(x, y, z, nullptr, crack, kAlphaBlend);
+        CCollection2Parametres shatter(x, y, z, nullptr, crack, sandthrow::kAlphaBlend);
         shatter.KeeperEmission = 1;
         f.GetParticlesA()->AddCollection(shatter, style.CrackParticles, picture);
     }
@@ -95,7 +88,7 @@ void BreakPiece(CPlayField& f, const CGridCell& card, float sandAmount, const Br
     CSharedPtr<CSandKeeper> sand(new CSandKeeper());
     sand->Rate = 0.0f;
     sand->Colour = kSandColour;
-    sand->Floor = kFloorWithoutBox;
+    sand->Floor = sandthrow::kFloorWithoutBox;
     if (!f.GetDune().IsNull())
         sand->Floor = f.GetDune()->Box().Y - f.GetDune()->Box().Height;
 
@@ -103,19 +96,20 @@ void BreakPiece(CPlayField& f, const CGridCell& card, float sandAmount, const Br
         style.SandOnFirstManager ? f.GetParticlesA() : f.GetParticlesB();
     if (!sandManager.IsNull()) {
         const float depth = (f.GetStore().IsNull() ? z : f.GetStore()->Offset[2]) + 1.0f;
-        CCollection2Parametres burst(x, y, depth, nullptr, sand, kAlphaBlend);
+        CCollection2Parametres burst(x, y, depth, nullptr, sand, sandthrow::kAlphaBlend);
         burst.KeeperEmission = 1;
         CSharedPtr<CParticleSystem> system =
-            sandManager->AddCollection(burst, kSandParticles, f.GetTextures()[0]);
+            sandManager->AddCollection(burst, sandthrow::kSandParticles, f.GetTextures()[0]);
         if (!system.IsNull() && !f.GetParticlesB().IsNull()) {
             CSharedPtr<CDustTrackKeeper> dust(new CDustTrackKeeper(*sand, system));
-            dust->Speed = kDustSpeed;
-            CCollection2Parametres trail(kDustOrigin[0], kDustOrigin[1], kDustOrigin[2], nullptr,
-                                         dust, kAlphaBlend);
+            dust->Speed = sandthrow::kDustSpeed;
+            CCollection2Parametres trail(sandthrow::kDustOrigin[0], sandthrow::kDustOrigin[1],
+                                         sandthrow::kDustOrigin[2], nullptr, dust,
+                                         sandthrow::kAlphaBlend);
             trail.KeeperEmission = 1;
-            trail.EmissionDuration = kDustEmissionTime;
-            trail.AlphaScale = kDustAlpha;
-            f.GetParticlesB()->AddCollection(trail, kDustParticles, f.GetTextures()[1]);
+            trail.EmissionDuration = sandthrow::kDustEmissionTime;
+            trail.AlphaScale = sandthrow::kDustAlpha;
+            f.GetParticlesB()->AddCollection(trail, sandthrow::kDustParticles, f.GetTextures()[1]);
         }
     }
 

@@ -9,22 +9,11 @@
 #include "effects/Sandbox.h"
 #include "engine/PlayFieldStore.h"
 #include "playfield/PlayField.h"
+#include "playfield/SandThrow.h"
 #include "playfield/TerminatorManager.h"
 
 namespace {
 
-// Where the grains stop when there is no sand box to fall into.
-constexpr float kFloorWithoutBox = -440.0f;
-constexpr int32_t kSandParticles = 40;
-constexpr int32_t kDustParticles = 200;
-// The dust trail: where its system stands (its puffs follow the grains), how
-// fast the puffs leave their grain, how long the system may emit and how
-// strongly it shows.
-constexpr float kDustOrigin[3] = {-400.0f, 0.0f, 1.0f};
-constexpr float kDustSpeed = 2.0f;
-constexpr float kDustEmissionTime = 100.0f;
-constexpr float kDustAlpha = 0.5f;
-constexpr int32_t kAlphaBlend = 2;
 // The frenzy throws sparkles instead of grains: its picture is one whole star,
 // drawn smaller than a grain's sheet cell so that the burst reads as glitter.
 constexpr float kSparkleSize = 32.0f;
@@ -71,7 +60,7 @@ void CPlayField::DropRemovalSand(int32_t groupIndex, float amount) {
         CSharedPtr<CSandKeeper> sand(new CSandKeeper());
         sand->Rate = 0.0f;
         sand->Colour = frenzy && Layout ? Layout->SandColour : group.GetColourA();
-        sand->Floor = kFloorWithoutBox;
+        sand->Floor = sandthrow::kFloorWithoutBox;
         // The sand lands in the box as a grain would, whatever is shown.
         const float landingHalf = sand->Height * 0.5f;
         if (frenzy) {
@@ -82,22 +71,24 @@ void CPlayField::DropRemovalSand(int32_t groupIndex, float amount) {
             sand->Floor = Dune->Box().Y - Dune->Box().Height;
 
         if (!ParticlesB.IsNull()) {
-            CCollection2Parametres burst(x, y, depth, nullptr, sand, kAlphaBlend);
+            CCollection2Parametres burst(x, y, depth, nullptr, sand, sandthrow::kAlphaBlend);
             burst.KeeperEmission = 1;
             if (frenzy && Layout)
                 burst.AlphaScale = Layout->SandAlpha;
-            CSharedPtr<CParticleSystem> system =
-                ParticlesB->AddCollection(burst, kSandParticles, Textures[frenzy ? 2 : 0]);
+            CSharedPtr<CParticleSystem> system = ParticlesB->AddCollection(
+                burst, sandthrow::kSandParticles, Textures[frenzy ? 2 : 0]);
 
             if (!system.IsNull()) {
                 CSharedPtr<CDustTrackKeeper> dust(new CDustTrackKeeper(*sand, system));
-                dust->Speed = kDustSpeed;
-                CCollection2Parametres trail(kDustOrigin[0], kDustOrigin[1], kDustOrigin[2],
-                                             nullptr, dust, kAlphaBlend);
+                dust->Speed = sandthrow::kDustSpeed;
+                CCollection2Parametres trail(sandthrow::kDustOrigin[0], sandthrow::kDustOrigin[1],
+                                             sandthrow::kDustOrigin[2], nullptr, dust,
+                                             sandthrow::kAlphaBlend);
                 trail.KeeperEmission = 1;
-                trail.EmissionDuration = kDustEmissionTime;
-                trail.AlphaScale = kDustAlpha;
-                ParticlesB->AddCollection(trail, kDustParticles, Textures[frenzy ? 2 : 1]);
+                trail.EmissionDuration = sandthrow::kDustEmissionTime;
+                trail.AlphaScale = sandthrow::kDustAlpha;
+                ParticlesB->AddCollection(trail, sandthrow::kDustParticles,
+                                          Textures[frenzy ? 2 : 1]);
             }
         }
 

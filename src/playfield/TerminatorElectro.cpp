@@ -7,6 +7,7 @@
 #include "effects/ParticleSystemsManager.h"
 #include "effects/SimpleSpriteSystemKeeper.h"
 #include "effects/SpriteCrackKeeper.h"
+#include "engine/Constants.h"
 #include "engine/Quad.h"
 #include "engine/QuadLayer.h"
 #include "engine/Random.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
 // The glow holds until the finish fades it.
 constexpr float kHoldForever = 1000000.0f;
 constexpr float kGlowFadeOut = 0.05f;
@@ -27,7 +27,7 @@ constexpr int32_t kBoltStrands = 2;
 constexpr float kPieceFloor = -400.0f;
 
 // floor(r * count), kept within 0..count-1 (count > 0).
-size_t PickIndex(float r, size_t count) {
+size_t IndexOfDraw(float r, size_t count) {
     const float v = std::floor(r * static_cast<float>(count));
     if (!(v > 0.0f))
         return 0;
@@ -156,11 +156,11 @@ void CTerminatorElectro::AddBolts() {
     for (int64_t k = 0; k < n; ++k) {
         int64_t ia = -1, ib = -1;
         if (!Group.Links.empty() && RandomFloat() < 0.5f) {
-            const CMatchLink& link = Group.Links[PickIndex(RandomFloat(), Group.Links.size())];
+            const CMatchLink& link = Group.Links[IndexOfDraw(RandomFloat(), Group.Links.size())];
             ia = link.I;
             ib = link.J;
         } else if (!Group.Cells.empty()) {
-            ia = ib = static_cast<int64_t>(PickIndex(RandomFloat(), Group.Cells.size()));
+            ia = ib = static_cast<int64_t>(IndexOfDraw(RandomFloat(), Group.Cells.size()));
         }
         // A link or cell that names no cap of this terminator makes no bolt.
         const CCap* a = TokenAt(Tokens, ia);

@@ -17,12 +17,7 @@ constexpr float kSpeedUpFactor = 0.85f;
 constexpr int32_t kMaxSpeedUps = 64;
 constexpr float kRestRowCells = 3.5f; // the rest row, in cell heights below the origin
 constexpr float kArcCells = 1.5f;     // height of a swap arc, in cell heights
-constexpr int kMaxRedraws = 100;
-
-int32_t DrawIndex(int32_t count) {
-    const int32_t i = static_cast<int32_t>(std::floor(RandomFloat() * static_cast<float>(count)));
-    return std::clamp(i, 0, count - 1);
-}
+constexpr int kMaxThimbleRedraws = 100;
 
 } // namespace
 
@@ -68,7 +63,7 @@ void CThimblesGame::SetUp(int32_t /*round*/, int32_t group) {
     Places.assign(kCupCount, 0);
     const float startY = OriginY + kRestRowCells * CellHeight;
     for (int32_t i = 0; i < kCupCount; ++i) {
-        const int32_t kind = i == kTokenCup ? DrawIndex(kTokenPictures) : kEmptyPicture;
+        const int32_t kind = i == kTokenCup ? RandomIndex(kTokenPictures) : kEmptyPicture;
         Places[static_cast<size_t>(i)] = i;
         if (Board.IsNull())
             continue;
@@ -111,10 +106,10 @@ void CThimblesGame::PlaceCups() {
 }
 
 void CThimblesGame::DrawSwap() {
-    const int32_t a = DrawIndex(kCupCount);
-    int32_t b = DrawIndex(kCupCount);
-    for (int attempt = 0; b == a && attempt < kMaxRedraws; ++attempt)
-        b = DrawIndex(kCupCount);
+    const int32_t a = RandomIndex(kCupCount);
+    int32_t b = RandomIndex(kCupCount);
+    for (int attempt = 0; b == a && attempt < kMaxThimbleRedraws; ++attempt)
+        b = RandomIndex(kCupCount);
     if (b == a)
         b = (a + 1) % kCupCount;
     FromPlace = std::max(a, b);

@@ -6,14 +6,13 @@
 #include <cmath>
 
 #include "effects/QuestFieldLayout.h"
+#include "engine/Constants.h"
 #include "engine/SpriteQuad.h"
 #include "screens/ScreensManager.h"
 #include "ui/UxWindow.h"
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kHalfPi = 1.5707964f;
 constexpr float kQuarter = 0.25f;
 constexpr float kEighth = 0.125f;
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "effects/QuestFieldLayout.h"
+#include "engine/Constants.h"
 #include "engine/ObjectLog.h"
 #include "engine/RenderDevice.h"
 #include "engine/SpriteQuad.h"
@@ -20,9 +21,7 @@
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
 constexpr uint32_t kOpaqueBlack = 0xFF000000u;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
 // The first marker's grey runs from 32 to 255 while the alarm blinks.
 constexpr float kCueGreyFloor = 32.0f;
 constexpr float kCueGreyRange = 223.0f;

@@ -13,6 +13,7 @@
 #include "effects/ParticleSystem.h"
 #include "effects/ParticleSystemsManager.h"
 #include "effects/SpriteCrackKeeper.h"
+#include "engine/Constants.h"
 #include "engine/IniHelpers.h"
 #include "engine/Random.h"
 #include "engine/RenderDevice.h"
@@ -34,8 +35,6 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
-constexpr float kTwoPi = 6.2831855f;
 constexpr float kTexel = 1.0f / 512.0f;
 // Page pixels (1024 x 768, y down) to virtual units.
 constexpr float kHalfWidth = 512.5f;
@@ -57,7 +56,6 @@ constexpr float kDustBefore = 1.1f;
 constexpr int32_t kDustCount = 160;
 constexpr float kDustRate = 40.0f;
 constexpr float kDustSpeed = 12.0f;
-constexpr float kEndless = 10000000.0f;
 constexpr float kNoteScale = 22.0f;
 // Stub bursts: two halos turning either way and the cover cracking apart.
 constexpr float kHaloBehind = 3.0f;
@@ -84,10 +82,6 @@ float SafeSpeed(float speed) {
 uint32_t ScaleAlpha(uint32_t argb, float factor) {
     const auto a = static_cast<uint32_t>(std::floor(static_cast<float>(argb >> 24) * factor));
     return (std::min(a, 255u) << 24) | (argb & 0x00FFFFFFu);
-}
-
-size_t At(int32_t i) {
-    return static_cast<size_t>(i);
 }
 
 } // namespace
@@ -235,7 +229,7 @@ void CShopScreen::WriteTiers() {
 void CShopScreen::SetItemTier(int32_t item, int32_t newTier, int32_t slow) {
     if (!CUpgradeState::IsItem(item))
         return;
-    const size_t i = At(item);
+    const size_t i = ItemIndex(item);
     switch (upgrades.kind[i]) {
     case CUpgradeState::kTotem: {
         upgrades.tier[i] = newTier;
@@ -243,19 +237,19 @@ void CShopScreen::SetItemTier(int32_t item, int32_t newTier, int32_t slow) {
         if (playField.IsNull() || colour < 0 || colour >= kColours)
             return;
         playField->GetTotems().SetTier(colour, newTier, slow ? kSlowFade : kQuickFade);
-        totemCopies[At(colour)] = playField->GetTotems().ShopTotems[At(colour)];
+        totemCopies[ItemIndex(colour)] = playField->GetTotems().ShopTotems[ItemIndex(colour)];
         return;
     }
     case CUpgradeState::kBonus: {
         const int32_t slot = item - CUpgradeState::kFirstBonusItem;
         if (upgrades.tier[i] < 0 && !screens.IsNull())
-            screens->RemoveWindowEffect(screens->ShopGroups60[At(slot)],
+            screens->RemoveWindowEffect(screens->ShopGroups60[ItemIndex(slot)],
                                         slow ? kSlowFade : kQuickFade);
         DropBonusPreview(slot, kQuickTime);
         upgrades.tier[i] = newTier;
-        if (screens.IsNull() || screens->ShopGroups60[At(slot)].Windows.empty())
+        if (screens.IsNull() || screens->ShopGroups60[ItemIndex(slot)].Windows.empty())
             return;
-        const CSharedPtr<CUxWindow>& w = screens->ShopGroups60[At(slot)].Windows.front();
+        const CSharedPtr<CUxWindow>& w = screens->ShopGroups60[ItemIndex(slot)].Windows.front();
         ShowBonusPreview(slot, w->Position.X, w->Position.Y, w->Position.Z + layout.BonusZShift,
                          slow ? kSlowTime : kQuickTime);
         return;
@@ -276,16 +270,16 @@ void CShopScreen::SetItemTier(int32_t item, int32_t newTier, int32_t slow) {
     } else if (item == CUpgradeState::kItemCount) {
         for (int32_t j = 0; j < static_cast<int32_t>(screens->ShopGroups100.size()); ++j) {
             if (j == newTier)
-                screens->AddWindowEffect(screens->ShopGroups100[At(j)], kGroupFade);
+                screens->AddWindowEffect(screens->ShopGroups100[ItemIndex(j)], kGroupFade);
             else
-                screens->RemoveWindowEffect(screens->ShopGroups100[At(j)], kGroupFade);
+                screens->RemoveWindowEffect(screens->ShopGroups100[ItemIndex(j)], kGroupFade);
         }
     }
 }
 
 void CShopScreen::RefreshItemButtons() {
     for (int32_t item = 0; item < kItems; ++item) {
-        const size_t i = At(item);
+        const size_t i = ItemIndex(item);
         if (const CSharedPtr<CUxWindow> a = Control(kCodeSell, item); !a.IsNull())
             a->SetEnabled(upgrades.tier[i] > 0 ? 1 : 0);
         const CSharedPtr<CUxWindow> b = Control(kCodeBuy, item);
@@ -304,7 +298,7 @@ int32_t CShopScreen::CountActiveItems() const {
 
 bool CShopScreen::HasAffordableItem() const {
     for (int32_t item = 0; item < kItems; ++item) {
-        const size_t i = At(item);
+        const size_t i = ItemIndex(item);
         // The "+" button's rule: an item not on sale takes no star.
         if (upgrades.tier[i] < 0 || upgrades.offered[i] < 1)
             continue;
@@ -327,7 +321,7 @@ void CShopScreen::Enter(int32_t open, float speed, int32_t lvl) {
 }
 
 float CShopScreen::OfferAlpha(int32_t item) const {
-    return upgrades.offered[At(item)] < 1 ? layout.DisabledAlpha : 1.0f;
+    return upgrades.offered[ItemIndex(item)] < 1 ? layout.DisabledAlpha : 1.0f;
 }
 
 void CShopScreen::TintDecorations(int32_t list, bool offered) {
@@ -392,17 +386,17 @@ void CShopScreen::OpenPage(float speed) {
     TintDecorations(1, upgrades.offered[CUpgradeState::kItemSeconds] > 0);
     if (!screens.IsNull()) {
         for (int32_t j = 0; j < static_cast<int32_t>(screens->ShopGroups100.size()); ++j)
-            CScreensManager::SetWindowsVisible(screens->ShopGroups100[At(j)].Windows,
+            CScreensManager::SetWindowsVisible(screens->ShopGroups100[ItemIndex(j)].Windows,
                                                j == upgrades.tier[CUpgradeState::kItemCount] ? 1
                                                                                              : 0);
     }
     TintDecorations(2, upgrades.offered[CUpgradeState::kItemCount] > 0);
     for (int32_t slot = 0; slot < CUpgradeState::kBonusItems; ++slot) {
         const int32_t item = CUpgradeState::kFirstBonusItem + slot;
-        if (screens.IsNull() || At(slot) >= screens->ShopGroups60.size())
+        if (screens.IsNull() || ItemIndex(slot) >= screens->ShopGroups60.size())
             break;
-        const CWindowList& group = screens->ShopGroups60[At(slot)].Windows;
-        if (upgrades.tier[At(item)] < 0) {
+        const CWindowList& group = screens->ShopGroups60[ItemIndex(slot)].Windows;
+        if (upgrades.tier[ItemIndex(item)] < 0) {
             CScreensManager::SetWindowsVisible(group, 1);
             CScreensManager::SetWindowsAlpha(group, 1.0f);
             DropBonusPreview(slot, 0.0f);
@@ -417,7 +411,7 @@ void CShopScreen::OpenPage(float speed) {
     BuildSlotCovers(speed);
     RefreshItemButtons();
     for (int32_t item = 0; item < kItems; ++item) {
-        const uint32_t c = upgrades.offered[At(item)] < 1 ? kDimmed : kOpaqueWhite;
+        const uint32_t c = upgrades.offered[ItemIndex(item)] < 1 ? kDimmed : kOpaqueWhite;
         for (int32_t code : {kCodePicture, kCodeSell, kCodeBuy})
             if (const CSharedPtr<CUxWindow> w = Control(code, item); !w.IsNull())
                 w->SetColour(c);
@@ -444,7 +438,7 @@ void CShopScreen::MakeSandbox(float speed) {
     auto add = [&](int32_t texture, float z, const float uv[4], int32_t order, uint32_t colour) {
         CSharedPtr<CSpriteQuad> s(new CSpriteQuad(p.X, p.Y, z, layout.SandboxFrontSize[0],
                                                   layout.SandboxFrontSize[1], colour,
-                                                  textures[At(texture)], 1));
+                                                  textures[ItemIndex(texture)], 1));
         s->SetFrameRect(0, uv[0], uv[1], uv[2], uv[3]);
         s->Key = order;
         AddFadingIn(s, speed);
@@ -501,7 +495,7 @@ void CShopScreen::MakeDust(float dimming) {
     block.FadeOutRate = a;
     block.FadeOutVariation = a * 0.25f;
     block.FadeInRate = 2.0f * a;
-    block.EmissionDuration = kEndless;
+    block.EmissionDuration = kForever;
     block.EmissionRate = kDustRate;
     block.ParticleCount = kDustCount;
     sandboxDust = effectsA->AddSmokes(block, kDustCount, textures[2]);
@@ -526,11 +520,12 @@ void CShopScreen::SetNoteText() {
 void CShopScreen::ShowBonusPreview(int32_t slot, float x, float y, float z, float time) {
     DropBonusPreview(slot, kQuickTime);
     const int32_t item = CUpgradeState::kFirstBonusItem + slot;
-    if (playField.IsNull() || playField->GetBonuses().IsNull() || upgrades.tier[At(item)] < 0)
+    if (playField.IsNull() || playField->GetBonuses().IsNull() ||
+        upgrades.tier[ItemIndex(item)] < 0)
         return;
     CSharedPtr<CBonus> bonus;
-    playField->GetBonuses()->CreateBonus(bonus, upgrades.object[At(item)], upgrades.tier[At(item)], 0,
-                                    1);
+    playField->GetBonuses()->CreateBonus(bonus, upgrades.object[ItemIndex(item)],
+                                         upgrades.tier[ItemIndex(item)], 0, 1);
     if (bonus.IsNull())
         return;
     bonus->Pos[0] = x;
@@ -540,18 +535,18 @@ void CShopScreen::ShowBonusPreview(int32_t slot, float x, float y, float z, floa
     bonus->FarScale = 1.0f;
     // At the board's size, unless that reaches over its bed's rim.
     float size = playField->GetTokenSize();
-    if (!screens.IsNull() && At(item) < screens->ShopItemPictures().size()) {
-        const CUxWindow& bed = *screens->ShopItemPictures()[At(item)];
+    if (!screens.IsNull() && ItemIndex(item) < screens->ShopItemPictures().size()) {
+        const CUxWindow& bed = *screens->ShopItemPictures()[ItemIndex(item)];
         const float room = 0.5f * std::min(bed.Width, bed.Height) - kBedRim;
         if (bonus->Reach() * size > room && room > 0.0f)
             size = room / bonus->Reach();
     }
     bonus->FlyIn(x, y, z, size, 0, 0, 1, time);
-    bonusPreviews[At(slot)] = bonus;
+    bonusPreviews[ItemIndex(slot)] = bonus;
 }
 
 void CShopScreen::DropBonusPreview(int32_t slot, float time) {
-    CSharedPtr<CBonus>& bonus = bonusPreviews[At(slot)];
+    CSharedPtr<CBonus>& bonus = bonusPreviews[ItemIndex(slot)];
     if (bonus.IsNull())
         return;
     bonus->FarScale = 1.0f;
@@ -722,13 +717,14 @@ void CShopScreen::ShowHover(float x, float y) {
         if (Hit(Control(kCodeBuy, i), x, y)) {
             item = i;
             buy = true;
-            set = upgrades.tier[At(i)] < upgrades.offered[At(i)] ? 2 : 1;
+            set = upgrades.tier[ItemIndex(i)] < upgrades.offered[ItemIndex(i)] ? 2 : 1;
             break;
         }
     }
     int32_t index = -1;
     if (item >= 0)
-        index = !buy && upgrades.offered[At(item)] < 0 ? 0 : upgrades.tier[At(item)] + 1;
+        index =
+            !buy && upgrades.offered[ItemIndex(item)] < 0 ? 0 : upgrades.tier[ItemIndex(item)] + 1;
     const std::array<int32_t, 3> hover = {item, index, item < 0 ? -1 : set};
     if (hover == lastHover || screens.IsNull())
         return;
@@ -851,7 +847,7 @@ void CShopScreen::PulsePointers(float dt) {
     pointerTimer -= layout.PointersT;
     const float life = layout.PointersLifeTime > 0.0f ? layout.PointersLifeTime : kQuickTime;
     for (int32_t item = 0; item < kItems; ++item) {
-        const size_t i = At(item);
+        const size_t i = ItemIndex(item);
         for (int32_t j = std::max(upgrades.tier[i], 0); j < upgrades.offered[i]; ++j) {
             const CVector3 at = ItemSlot(item, j, false);
             CSharedPtr<CSpriteQuad> pulse(new CSpriteQuad(at.X, at.Y, at.Z - 1.0f, kPulseSize,

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr float kTexel = 1.0f / 512.0f;
+constexpr float kInputTexel = 1.0f / 512.0f;
 // A bank token's width: tokens stand this far apart while the bank has room.
 constexpr float kBankStep = 48.0f;
 constexpr float kBankHalf = kBankStep / 2.0f;
@@ -25,10 +25,6 @@ constexpr float kCoverBehind = 0.1f;
 constexpr int32_t kCoverOrder = 2;
 constexpr int32_t kItemOneCoverOrder = 1;
 constexpr float kFarLeft = -1000000.0f;
-
-size_t At(int32_t i) {
-    return static_cast<size_t>(i);
-}
 
 } // namespace
 
@@ -51,7 +47,7 @@ CSharedPtr<CUxWindow> CShopScreen::Control(int32_t code, int32_t item) const {
                               : code == kCodeBuy     ? &s.ShopItemList40
                               : code == kCodePicture ? &s.ShopItemList200
                                                      : &s.ShopItemList220;
-    return At(item) < list->size() ? (*list)[At(item)] : CSharedPtr<CUxWindow>();
+    return ItemIndex(item) < list->size() ? (*list)[ItemIndex(item)] : CSharedPtr<CUxWindow>();
 }
 
 int32_t CShopScreen::FormOrder() const {
@@ -137,7 +133,7 @@ CVector3 CShopScreen::BankEntry(int32_t m) const {
 
 CVector3 CShopScreen::ItemSlot(int32_t item, int32_t j, bool flying) const {
     const CSharedPtr<CUxWindow> c = Control(kCodeSell, item);
-    const int32_t tiers = CUpgradeState::IsItem(item) ? upgrades.tierCount[At(item)] : 3;
+    const int32_t tiers = CUpgradeState::IsItem(item) ? upgrades.tierCount[ItemIndex(item)] : 3;
     const int32_t place = std::clamp(j, 0, tiers - 1);
     const float* shift = layout.StarShift[std::clamp(tiers, 3, 4) - 3][place];
     const float z = FormDepth() + layout.StarsZShift - (flying ? 1.0f : 0.0f);
@@ -153,7 +149,7 @@ void CShopScreen::BuildStars(float speed) {
     stars.clear();
     const int32_t order = FormOrder() + layout.StarsZOrderShift;
     for (int32_t item = 0; item < kItems; ++item)
-        for (int32_t j = 0; j < upgrades.tier[At(item)]; ++j) {
+        for (int32_t j = 0; j < upgrades.tier[ItemIndex(item)]; ++j) {
             CSharedPtr<CShopStar> t = NewToken();
             const CVector3 p = ItemSlot(item, j, false);
             t->RestOnItem(p.X, p.Y, p.Z, order);
@@ -189,11 +185,11 @@ void CShopScreen::Arrive(size_t index) {
     const int32_t order = FormOrder() + layout.StarsZOrderShift;
     if (from->state == CShopStar::kToItem) {
         const int32_t item = from->item;
-        const CVector3 p = ItemSlot(item, upgrades.tier[At(item)], false);
+        const CVector3 p = ItemSlot(item, upgrades.tier[ItemIndex(item)], false);
         t->RestOnItem(p.X, p.Y, p.Z, order);
         t->item = item;
         stars[index] = t;
-        SetItemTier(item, upgrades.tier[At(item)] + 1, 0);
+        SetItemTier(item, upgrades.tier[ItemIndex(item)] + 1, 0);
         RefreshItemButtons();
         PlaySound(false);
         return;
@@ -224,11 +220,11 @@ void CShopScreen::CommitPendingStars() {
         } else if (state == CShopStar::kToItem) {
             const int32_t item = token->item;
             CSharedPtr<CShopStar> t = NewToken();
-            const CVector3 p = ItemSlot(item, upgrades.tier[At(item)], false);
+            const CVector3 p = ItemSlot(item, upgrades.tier[ItemIndex(item)], false);
             t->RestOnItem(p.X, p.Y, p.Z, order);
             t->item = item;
             token = t;
-            SetItemTier(item, upgrades.tier[At(item)] + 1, 0);
+            SetItemTier(item, upgrades.tier[ItemIndex(item)] + 1, 0);
             toItems = true;
         }
     }
@@ -241,7 +237,7 @@ void CShopScreen::CommitPendingStars() {
 int32_t CShopScreen::OnItemClick(int32_t item, int32_t up) {
     if (!CUpgradeState::IsItem(item))
         return 0;
-    const size_t i = At(item);
+    const size_t i = ItemIndex(item);
     const int32_t order = FormOrder() + layout.StarsZOrderShift;
     if (up) {
         // An item not on sale (absent, or nothing offered) takes no star.
@@ -318,7 +314,7 @@ void CShopScreen::OnButtonDown(float x, float y) {
         CSharedPtr<CShopStar> t = NewToken();
         t->StartDrag(x, y, z, order);
         stars[source] = t;
-        SetItemTier(item, upgrades.tier[At(item)] - 1, 0);
+        SetItemTier(item, upgrades.tier[ItemIndex(item)] - 1, 0);
         RefreshItemButtons();
         PlaySound(false);
         return;
@@ -337,7 +333,7 @@ void CShopScreen::OnButtonUp(float x, float y) {
             const bool over =
                 Hit(Control(kCodePlate, item), x, y) || Hit(Control(kCodePicture, item), x, y) ||
                 Hit(Control(kCodeSell, item), x, y) || Hit(Control(kCodeBuy, item), x, y);
-            const size_t i = At(item);
+            const size_t i = ItemIndex(item);
             if (!over || upgrades.tier[i] < 0 || upgrades.offered[i] < 1)
                 continue;
             const int32_t pending = upgrades.tier[i] + CountTokens(CShopStar::kToItem, item);
@@ -373,7 +369,7 @@ void CShopScreen::BuildSlotCovers(float speed) {
         (static_cast<uint32_t>(std::floor(layout.DisabledAlpha * 255.0f)) & 0xFFu) << 24 |
         0x00FFFFFFu;
     for (int32_t item = 0; item < kItems; ++item) {
-        const size_t i = At(item);
+        const size_t i = ItemIndex(item);
         const int32_t tiers = upgrades.tierCount[i];
         const uint32_t colour = upgrades.offered[i] > 0 ? kOpaqueWhite : dimmed;
         const CSharedPtr<CUxWindow> c = Control(kCodeSell, item);
@@ -383,8 +379,8 @@ void CShopScreen::BuildSlotCovers(float speed) {
             const float* shift = layout.StubShift[std::clamp(tiers, 3, 4) - 3][k];
             CSharedPtr<CSpriteQuad> cover(new CSpriteQuad(
                 cx + shift[0], cy + shift[1], z, kCoverSize, kCoverSize, colour, textures[3], 1));
-            cover->SetFrameRect(0, kCoverRect[0] * kTexel, kCoverRect[1] * kTexel,
-                                kCoverRect[2] * kTexel, kCoverRect[3] * kTexel);
+            cover->SetFrameRect(0, kCoverRect[0] * kInputTexel, kCoverRect[1] * kInputTexel,
+                                kCoverRect[2] * kInputTexel, kCoverRect[3] * kInputTexel);
             cover->Key = order + (item == 1 ? kItemOneCoverOrder : kCoverOrder);
             AddFadingIn(cover, speed);
             covers.push_back(cover);
@@ -397,7 +393,7 @@ void CShopScreen::RevealNewOffers(int32_t lvl) {
     upgrades.SetOfferedTiers(lvl);
     size_t base = 0;
     for (int32_t item = 0; item < kItems; ++item) {
-        const size_t i = At(item);
+        const size_t i = ItemIndex(item);
         const int32_t tiers = upgrades.tierCount[i];
         if (old[i] < upgrades.offered[i]) {
             if (upgrades.tier[i] < 0)
@@ -411,7 +407,7 @@ void CShopScreen::RevealNewOffers(int32_t lvl) {
                       n = std::clamp(upgrades.offered[i], 0, tiers);
         if (o < n) {
             if (old[i] < 1)
-                for (size_t k = base; k < base + At(tiers - o) && k < covers.size(); ++k)
+                for (size_t k = base; k < base + ItemIndex(tiers - o) && k < covers.size(); ++k)
                     covers[k]->SetColour(kOpaqueWhite);
             for (int32_t k = 0; k < n - o && base < covers.size(); ++k) {
                 stubs.push_back(covers[base]);
@@ -419,9 +415,11 @@ void CShopScreen::RevealNewOffers(int32_t lvl) {
             }
         }
         if (tiers - n > 0)
-            base += At(tiers - n);
+            base += ItemIndex(tiers - n);
     }
-    auto newly = [&](int32_t item) { return upgrades.offered[At(item)] > 0 && old[At(item)] < 1; };
+    auto newly = [&](int32_t item) {
+        return upgrades.offered[ItemIndex(item)] > 0 && old[ItemIndex(item)] < 1;
+    };
     if (newly(CUpgradeState::kItemLevelTime))
         TintDecorations(0, true);
     if (newly(CUpgradeState::kItemSeconds)) {

@@ -6,13 +6,13 @@
 #include "effects/ParticleParametres.h"
 #include "effects/ParticleSystem.h"
 #include "effects/ParticleSystemsManager.h"
+#include "engine/Constants.h"
 #include "engine/SpriteLayer.h"
 #include "engine/SpriteQuad.h"
 
 namespace {
 
-constexpr float kTexel = 1.0f / 512.0f;
-constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
+constexpr float kStarTexel = 1.0f / 512.0f;
 // Texel rectangles: the bank star (ShopCtrls2), the slot star (ShopCtrls1)
 // and the spin frames (ShopCtrls2, frame k at column k / 4, row k % 4).
 constexpr float kBankStar[4] = {336.0f, 336.0f, 432.0f, 432.0f};
@@ -22,14 +22,14 @@ constexpr float kSpinCell = 84.0f;
 constexpr int32_t kSpinRows = 4;
 // The tail: it lives until the token ends it, and its glitter is spaced along
 // the flight.
-constexpr float kEndlessTail = 10000000.0f;
 constexpr float kTailFadeRate = 1.25f;
 constexpr float kTailFadeVariation = 0.25f;
 constexpr float kTailSpinSpread = 512.0f;
 constexpr float kTailSpin = 256.0f;
 
 void SetRect(CSpriteQuad& s, int32_t frame, const float r[4]) {
-    s.SetFrameRect(frame, r[0] * kTexel, r[1] * kTexel, r[2] * kTexel, r[3] * kTexel);
+    s.SetFrameRect(frame, r[0] * kStarTexel, r[1] * kStarTexel, r[2] * kStarTexel,
+                   r[3] * kStarTexel);
 }
 
 void SpinFrame(float out[4], int32_t k) {
@@ -73,7 +73,7 @@ void CShopStar::MakeSprite(bool spinning, float size, int32_t order) {
     DropSprite();
     const bool bankLook = state != kOnItem;
     sprite = CSharedPtr<CSpriteQuad>(
-        new CSpriteQuad(x, y, z, size, size, kOpaqueWhite, bankLook ? textureB : textureA, 1));
+        new CSpriteQuad(x, y, z, size, size, kWhite, bankLook ? textureB : textureA, 1));
     sprite->Key = order;
     if (spinning) {
         float r[4];
@@ -81,7 +81,8 @@ void CShopStar::MakeSprite(bool spinning, float size, int32_t order) {
         SetRect(*sprite, 0, r);
         for (int32_t k = 1; k < kSpinFrames; ++k) {
             SpinFrame(r, k);
-            sprite->AddFrame(r[0] * kTexel, r[1] * kTexel, r[2] * kTexel, r[3] * kTexel);
+            sprite->AddFrame(r[0] * kStarTexel, r[1] * kStarTexel, r[2] * kStarTexel,
+                             r[3] * kStarTexel);
         }
     } else {
         SetRect(*sprite, 0, state == kOnItem ? kSlotStar : kBankStar);
@@ -145,7 +146,7 @@ void CShopStar::Fly(int32_t newState, float fx, float fy, float fz, float tx, fl
         return;
     CSpellsSpringParametres block(x, y, z, 0.0f, 0.0f, 0.0f, tailSize * 2.0f, tailSize, tailSize,
                                   tailSize / 2.0f, tailColour & 0x00FFFFFFu);
-    block.EmissionDuration = kEndlessTail;
+    block.EmissionDuration = kForever;
     block.FadeRate = kTailFadeRate;
     block.FadeVariation = kTailFadeVariation;
     block.EmissionRate = tailIntensity;

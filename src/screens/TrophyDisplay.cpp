@@ -10,6 +10,7 @@
 #include "effects/ParticleParametres.h"
 #include "effects/ParticleSystem.h"
 #include "effects/ParticleSystemsManager.h"
+#include "engine/Constants.h"
 #include "engine/Quad.h"
 #include "engine/QuadLayer.h"
 #include "engine/Random.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 // The fly-in: one and a half turns, from four times the picture's size.
 constexpr float kSpiralTurns = 3.0f * kPi;
 constexpr float kStartScale = 4.0f;
@@ -170,7 +170,7 @@ void CTrophies::StartAward(const CUxWindow& window) {
                                   kTrailColour);
         p.FadeRate = 1.0f;
         p.FadeVariation = 0.25f;
-        p.EmissionDuration = 10000000.0f; // the trail lasts until it is ended
+        p.EmissionDuration = kForever; // the trail lasts until it is ended
         p.EmissionRate = 80.0f;
         p.RandomAngle = 1;
         p.RandomSpinSign = 1;

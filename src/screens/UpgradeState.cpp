@@ -44,23 +44,19 @@ constexpr int32_t kBonusItemOfType[CLevelParams::kBonusTypes] = {10, 13, 12, 15,
 
 constexpr size_t kTextLineBytes = 4095 + 2; // a line, its end and the terminator
 
-size_t At(int32_t i) {
-    return static_cast<size_t>(i);
-}
-
 } // namespace
 
 CUpgradeState::CUpgradeState()
     : tier(kItems, -1), offered(kItems, -1), kind(kItems), object(kItems), tierCount(kItems) {
     for (int32_t i = 0; i < kItems; ++i) {
-        kind[At(i)] = kItemTable[i].kind;
-        object[At(i)] = kItemTable[i].object;
-        tierCount[At(i)] = kItemTable[i].tiers;
+        kind[ItemIndex(i)] = kItemTable[i].kind;
+        object[ItemIndex(i)] = kItemTable[i].object;
+        tierCount[ItemIndex(i)] = kItemTable[i].tiers;
     }
     for (auto& table : texts) {
         table.resize(kItems);
         for (int32_t i = 0; i < kItems; ++i)
-            table[At(i)].assign(At(tierCount[At(i)] + 2), std::string());
+            table[ItemIndex(i)].assign(ItemIndex(tierCount[ItemIndex(i)] + 2), std::string());
     }
 }
 
@@ -77,11 +73,11 @@ int32_t CUpgradeState::FirstLevel(int32_t item, int32_t t) {
 
 void CUpgradeState::SetOfferedTiers(int32_t level) {
     for (int32_t i = 0; i < kItems; ++i) {
-        int32_t best = kind[At(i)] != kLevelProperty ? -1 : 0;
-        for (int32_t t = 1; t <= tierCount[At(i)]; ++t)
+        int32_t best = kind[ItemIndex(i)] != kLevelProperty ? -1 : 0;
+        for (int32_t t = 1; t <= tierCount[ItemIndex(i)]; ++t)
             if (level >= FirstLevel(i, t))
                 best = t;
-        offered[At(i)] = best;
+        offered[ItemIndex(i)] = best;
     }
 }
 
@@ -91,19 +87,21 @@ void CUpgradeState::ApplyToLevel(CLevelParams& params) const {
     params.LevelTime = CLevelRules::UpgradeTierValue(tier[kItemLevelTime]);
     params.BonusTiers.resize(CLevelParams::kBonusTypes);
     for (int32_t k = 0; k < CLevelParams::kBonusTypes; ++k)
-        params.BonusTiers[At(k)] = tier[At(kBonusItemOfType[k])];
+        params.BonusTiers[ItemIndex(k)] = tier[ItemIndex(kBonusItemOfType[k])];
 }
 
 void CUpgradeState::WriteTiers(std::array<int32_t, kTotemColours>& colourTiers) const {
     for (int32_t i = 0; i < kItems; ++i)
-        if (kind[At(i)] == kTotem && object[At(i)] >= 0 && object[At(i)] < kTotemColours)
-            colourTiers[At(object[At(i)])] = tier[At(i)];
+        if (kind[ItemIndex(i)] == kTotem && object[ItemIndex(i)] >= 0 &&
+            object[ItemIndex(i)] < kTotemColours)
+            colourTiers[ItemIndex(object[ItemIndex(i)])] = tier[ItemIndex(i)];
 }
 
 void CUpgradeState::ClampTiers() {
     for (int32_t i = 0; i < kItems; ++i)
-        tier[At(i)] =
-            std::clamp(tier[At(i)], kind[At(i)] == kLevelProperty ? 0 : -1, tierCount[At(i)]);
+        tier[ItemIndex(i)] =
+            std::clamp(tier[ItemIndex(i)], kind[ItemIndex(i)] == kLevelProperty ? 0 : -1,
+                       tierCount[ItemIndex(i)]);
     stars = std::max(stars, 0);
 }
 
@@ -111,8 +109,8 @@ const std::string& CUpgradeState::Text(int32_t table, int32_t item, int32_t inde
     static const std::string kNone;
     if (table < 0 || table >= kTextTables || !IsItem(item))
         return kNone;
-    const auto& list = texts[At(table)][At(item)];
-    return index >= 0 && At(index) < list.size() ? list[At(index)] : kNone;
+    const auto& list = texts[ItemIndex(table)][ItemIndex(item)];
+    return index >= 0 && ItemIndex(index) < list.size() ? list[ItemIndex(index)] : kNone;
 }
 
 int32_t CUpgradeState::LoadTexts(const char* path) {
@@ -146,7 +144,7 @@ int32_t CUpgradeState::LoadTexts(const char* path) {
     if (!next())
         return fail("the file is empty");
     for (int32_t i = 0; i < kItems; ++i) {
-        const size_t entries = texts[0][At(i)].size();
+        const size_t entries = texts[0][ItemIndex(i)].size();
         for (size_t j = 0; j < entries; ++j) {
             for (auto& table : texts) {
                 std::string text;
@@ -157,7 +155,7 @@ int32_t CUpgradeState::LoadTexts(const char* path) {
                         break;
                     text += buffer.data();
                 }
-                table[At(i)][j] = std::move(text);
+                table[ItemIndex(i)][j] = std::move(text);
             }
         }
     }

@@ -73,3 +73,8 @@ public:
     // texts[table][item][tier + 1]
     std::array<std::vector<std::vector<std::string>>, kTextTables> texts;
 };
+
+// An item's place in the per-item tables.
+inline size_t ItemIndex(int32_t item) {
+    return static_cast<size_t>(item);
+}

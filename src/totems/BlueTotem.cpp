@@ -7,18 +7,18 @@
 #include "effects/ParticleSystemsManager.h"
 #include "effects/SpriteCrackKeeper.h"
 #include "effects/ThunderboltParticleSystem.h"
+#include "engine/Constants.h"
 #include "engine/Quad.h"
 #include "engine/QuadLayer.h"
 #include "engine/SpriteLayer.h"
 #include "engine/SpriteQuad.h"
+#include "engine/Vector3.h"
 #include "totems/BoardGrid.h"
 #include "totems/TotemAction.h"
 #include "totems/TotemPanel.h"
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kForever = 10000000.0f;
 constexpr int32_t kSegments = 4;
 // Width of a figure bolt's spread as a share of its extent.
 constexpr float kSpreadShare = 0.075f;
@@ -34,7 +34,6 @@ constexpr int32_t kFlourishParticles = 100;
 // A corner cell's flash covers its neighbours too above tier 2.
 constexpr float kWideImpact = 2.5f;
 const CVector3 kNormal{0.0f, 0.0f, 1.0f};
-const CVector3 kUp{0.0f, 1.0f, 0.0f};
 const CVector3 kRight{1.0f, 0.0f, 0.0f};
 
 struct BoltEnd {

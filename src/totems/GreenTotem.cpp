@@ -8,6 +8,7 @@
 #include "effects/ParticleSystem.h"
 #include "effects/ParticleSystemsManager.h"
 #include "effects/SimpleSpriteSystemKeeper.h"
+#include "engine/Constants.h"
 #include "engine/Quad.h"
 #include "engine/QuadLayer.h"
 #include "engine/Random.h"
@@ -18,16 +19,13 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 2.0f * kPi;
-constexpr float kForever = 10000000.0f;
 constexpr int32_t kRaysBelow = 20;
 constexpr int32_t kFlaresBelow = 5;
 constexpr float kHeadFadeSpeed = 10.0f;
 constexpr float kHeadAfterLife = 0.2f;
 // Sparkles and big flares come from the upper half of the gem flares picture.
-constexpr float kSparkleRow0 = 0.625f;
-constexpr float kSparkleRow1 = 0.875f;
+constexpr float kGreenSparkleRow0 = 0.625f;
+constexpr float kGreenSparkleRow1 = 0.875f;
 // The chain pictures of the caps' chain texture: a loose link and a spark.
 constexpr float kLinkRect[4] = {0.71875f, 0.0f, 0.828125f, 0.21875f};
 constexpr float kSparkRect[4] = {0.734375f, 0.25f, 0.984375f, 0.75f};
@@ -363,7 +361,7 @@ void CGreenTotem::Sparkle(float dt) {
         const CVector3 p = FigurePoint(a.X, a.Y, a.Z);
         CSharedPtr<CQuad> q(new CQuad(p.X, p.Y, p.Z, Res.Bonus, 0x00FFFFFFu));
         const float k = std::min(std::floor(4.0f * RandomFloat()), 3.0f);
-        q->SetTexRect(k / 4.0f, kSparkleRow0, (k + 1.0f) / 4.0f, kSparkleRow1);
+        q->SetTexRect(k / 4.0f, kGreenSparkleRow0, (k + 1.0f) / 4.0f, kGreenSparkleRow1);
         const float s = Params.SmallFSize * Size[0];
         q->SetScale(s, s);
         q->AlphaMultiplier = Params.SmallFIntensity;

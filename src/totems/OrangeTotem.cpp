@@ -6,6 +6,7 @@
 #include "effects/ParticleSystem.h"
 #include "effects/ParticleSystemsManager.h"
 #include "effects/VortexKeeper.h"
+#include "engine/Constants.h"
 #include "engine/Quad.h"
 #include "engine/QuadLayer.h"
 #include "engine/Random.h"
@@ -16,11 +17,8 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 2.0f * kPi;
 constexpr int32_t kCloudParticles = 120;
 // The clouds emit until the power ends them.
-constexpr float kForever = 10000000.0f;
 constexpr float kDigitRate = 40.0f;
 constexpr int32_t kDigitFrames = 2;
 constexpr int32_t kWholeTexture = 0;
@@ -33,7 +31,7 @@ constexpr float kSwirlHold = 0.5f;
 constexpr float kSwirlFadeOut = 2.0f;
 constexpr float kSwirlSpin = 256.0f;
 constexpr float kFlashShare = 0.35f;
-constexpr float kFlashGrowth = 3.0f;
+constexpr float kOrangeFlashGrowth = 3.0f;
 constexpr float kArrivalFlashScale = 140.0f;
 constexpr float kArrivalFlashUV = 0.546875f;
 constexpr float kArrivalHold = 5.0f;
@@ -124,7 +122,7 @@ void COrangeTotem::Activate(int32_t kind) {
         flash->FadeOutTime = pre * 0.3f;
         // Without a wait the flash just shows at its size.
         if (pre > 0.0f)
-            flash->StartScale(kFlashGrowth, 2.0f / (pre * 0.75f));
+            flash->StartScale(kOrangeFlashGrowth, 2.0f / (pre * 0.75f));
         flash->AlphaMultiplier = AlphaOf(Params.TwirlColour);
         Res.QuadLayer->Add(flash);
     }

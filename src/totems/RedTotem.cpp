@@ -6,6 +6,7 @@
 #include "effects/ParticleSystemsManager.h"
 #include "effects/SparksParticleSystem.h"
 #include "effects/SpellsParticleSystem.h"
+#include "engine/Constants.h"
 #include "engine/Quad.h"
 #include "engine/QuadLayer.h"
 #include "engine/Random.h"
@@ -16,14 +17,11 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 2.0f * kPi;
 // Spin values of the spell blocks are in 512ths of half a turn per second.
 constexpr float kSpinUnit = 512.0f;
 constexpr float kOrbSpin = 512.0f;
 constexpr float kOrbSpinSpread = 256.0f;
 // An orb burns until it is stopped.
-constexpr float kForever = 10000000.0f;
 constexpr int32_t kOrbParticles = 40;
 constexpr float kOrbRate1 = 8.0f;
 constexpr float kOrbRate2 = 16.0f;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/Constants.h"
 #include "engine/SpriteLayer.h"
 #include "engine/SpriteQuad.h"
 #include "engine/SpriteSet.h"
@@ -11,12 +12,11 @@
 
 namespace {
 
-constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
 // The flash of a new glow sprite: it grows to five times its size while it
 // fades out in half a second, turning a quarter turn per second.
 constexpr float kFlashGrowth = 5.0f;
 constexpr float kFlashGrowthSpeed = 4.0f * 2.0f;
-constexpr float kFlashSpin = 1.5707964f;
+constexpr float kFlashSpin = kHalfPi;
 constexpr float kFlashLife = 1.0f / CTotem::kShineFadeSpeed;
 
 float Lerp(float from, float to, float t) {
@@ -117,7 +117,7 @@ void CTotem::AddPart(const CSpriteSet& set, size_t entry, const CSharedPtr<CText
     const CSpriteSet::Size& s = set.Sizes[entry];
     const CVector3 c = FigurePoint(o.x, o.y, o.z);
     CSharedPtr<CSpriteQuad> part(
-        new CSpriteQuad(c.X, c.Y, c.Z, s.w * Size[0], s.h * Size[1], kOpaqueWhite, texture, 1));
+        new CSpriteQuad(c.X, c.Y, c.Z, s.w * Size[0], s.h * Size[1], kWhite, texture, 1));
     if (blend != CSpriteQuad::BlendNormal)
         part->SetBlend(1, blend);
     part->SetAxes(AxisX.X, AxisX.Y, AxisX.Z, AxisY.X, AxisY.Y, AxisY.Z, false);
@@ -202,8 +202,7 @@ void CTotem::Shine(int32_t count) {
         const CVector3 p = FigurePoint(o.x, o.y, o.z);
         const float w = light.Sizes[i].w * Size[0], h = light.Sizes[i].h * Size[1];
 
-        CSharedPtr<CSpriteQuad> shine(
-            new CSpriteQuad(p.X, p.Y, p.Z, w, h, kOpaqueWhite, Res.Lights, 1));
+        CSharedPtr<CSpriteQuad> shine(new CSpriteQuad(p.X, p.Y, p.Z, w, h, kWhite, Res.Lights, 1));
         shine->SetBlend(1, CSpriteQuad::BlendAdd);
         shine->SetAxes(AxisX.X, AxisX.Y, AxisX.Z, AxisY.X, AxisY.Y, AxisY.Z, false);
         const CSpriteSet::TexRect& t = light.TexRects[i];

@@ -1,13 +1,13 @@
 // Tiers, the shop's display of each colour, and the panel's own sprites.
 #include <algorithm>
 
+#include "engine/Constants.h"
 #include "engine/SpriteLayer.h"
 #include "engine/SpriteQuad.h"
 #include "totems/TotemPanel.h"
 
 namespace {
 
-constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
 // The question sign's place in the shop picture.
 constexpr float kQSignUV[4] = {0.8828125f, 0.359375f, 0.953125f, 0.46875f};
 // Depth keys of the panel's own sprites above its bottom.
@@ -117,9 +117,8 @@ void CTotemPanel::BuildPanelSprites(int32_t shown) {
             SpriteLayer->Add(s);
         PanelSprites.push_back(s);
     };
-    CSharedPtr<CSpriteQuad> base =
-        AddPanelSprite(BasePos, BaseSize, kOpaqueWhite, TexBase, CSpriteQuad::BlendScreen,
-                       BottomZOrder + kBaseAbove);
+    CSharedPtr<CSpriteQuad> base = AddPanelSprite(
+        BasePos, BaseSize, kWhite, TexBase, CSpriteQuad::BlendScreen, BottomZOrder + kBaseAbove);
     base->SetFrameRect(0, BaseUV[0], BaseUV[1], BaseUV[2], BaseUV[3]);
     add(base);
     for (int32_t i = 0; i < kColours; ++i) {
@@ -127,7 +126,7 @@ void CTotemPanel::BuildPanelSprites(int32_t shown) {
         if (Tiers[static_cast<size_t>(i)] >= 1)
             continue;
         CSharedPtr<CSpriteQuad> cover =
-            AddPanelSprite(d.Pos, d.Size, kOpaqueWhite, d.Texture == 0 ? TexBase : TexDark,
+            AddPanelSprite(d.Pos, d.Size, kWhite, d.Texture == 0 ? TexBase : TexDark,
                            CSpriteQuad::BlendMultiply, BottomZOrder + kCoverAbove);
         cover->SetFrameCorners(0, d.UV);
         add(cover);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/Constants.h"
 #include "engine/TextNumbers.h"
 #include "totems/TotemConfig.h"
 
@@ -222,7 +223,7 @@ void CYellowTotemParams::LoadPower(const CTotemConfig& config) {
     }
     FlareSize = config.Float("FlareSize", "6") / mw;
     FlareLifeTime = config.Positive("FlareLifeTime", "0.4");
-    FlareW = config.Float("FlareW", "1") * 3.1415927f;
+    FlareW = config.Float("FlareW", "1") * kPi;
     // The key is spelt so in the file.
     FlareT = config.Positive("FalreT", "0.08");
     FlareColour = config.Colour("FlareColor", "128 128 255 128");
@@ -270,7 +271,7 @@ void CGreenTotemParams::LoadPower(const CTotemConfig& config) {
     Ray2PiLen = config.Positive("Ray2PiLen", "256");
     RayInTermTime = config.NonNegative("RayInTermTime", "0.5");
     RayHeadSize = config.Float("RayHeadSize", "24");
-    RayHeadW = config.Float("RayHeadW", "1") * 3.1415927f;
+    RayHeadW = config.Float("RayHeadW", "1") * kPi;
     UnigemSize = config.Float("UnigemSize", "48");
     UnigemTailColour = config.Colour("UnigemTailColor", "192 192 255 255");
     UnigemTailPSize = config.Float("UnigemTailPSize", "48");
@@ -380,7 +381,7 @@ void CWhiteTotemParams::LoadPower(const CTotemConfig& config) {
     DropIntensity = std::clamp(config.Float("PaintDropIntensity", "0.8"), 0.0f, 1.0f);
     config.Floats("PaintDropLengthFactor", "0.8 1.5", DropLengthFactor, 2);
     config.Floats("PaintDropWidthFactor", "0.5 1.2", DropWidthFactor, 2);
-    DropWobble = config.Float("PaintDropW", "2") * 3.1415927f;
+    DropWobble = config.Float("PaintDropW", "2") * kPi;
     SprayIntensity = config.Float("SprayIntensity", "0.75");
     SprayParticleSize = config.Float("SprayParticleSize", "48.0");
     SprayParticles = config.Int("SprayParticles", "15", 0, 1000);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Constants.h"
 #include "engine/Vector3.h"
 
 class CTotemConfig;
@@ -125,7 +126,7 @@ public:
     float FlareSize = 0.0f;
     float FlareLifeTime = 0.4f;
     // Radians per second.
-    float FlareW = 3.1415927f;
+    float FlareW = kPi;
     // Seconds between sparkles.
     float FlareT = 0.08f;
     uint32_t FlareColour = 0;
@@ -166,7 +167,7 @@ public:
     float RayInTermTime = 0.5f;
     float RayHeadSize = 24.0f;
     // Radians per second.
-    float RayHeadW = 3.1415927f;
+    float RayHeadW = kPi;
     float UnigemSize = 48.0f;
     uint32_t UnigemTailColour = 0;
     float UnigemTailPSize = 48.0f;
@@ -251,7 +252,7 @@ public:
     float DropLengthFactor[2] = {0.8f, 1.5f};
     float DropWidthFactor[2] = {0.5f, 1.2f};
     // Radians per second.
-    float DropWobble = 6.2831855f;
+    float DropWobble = kTwoPi;
     float SprayIntensity = 0.75f;
     float SprayParticleSize = 48.0f;
     int32_t SprayParticles = 15;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/Constants.h"
 #include "engine/Random.h"
 #include "engine/SpriteLayer.h"
 #include "engine/SpriteQuad.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr float kTwoPi = 6.2831853f;
 constexpr float kReadyFadeSpeed = 10.0f;
 constexpr int32_t kReadyBelow = 4;
 constexpr size_t kReadyCount = 3;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/Constants.h"
 #include "totems/Totem.h"
 #include "totems/TotemAction.h"
 #include "totems/TotemParams.h"
@@ -32,7 +33,7 @@ public:
     CVioletTotemParams Params;
     // The glow, then ray 1 and ray 2.
     std::vector<CSharedPtr<CSpriteQuad>> ReadySprites;
-    float RayAngles[2] = {0.0f, 3.1415927f};
+    float RayAngles[2] = {0.0f, kPi};
     float Timer = 0.0f;
     int32_t PickState = kNotPicked;
     std::vector<CTotemAction> PreparedActions;

@@ -7,6 +7,7 @@
 #include "effects/ParticleParametres.h"
 #include "effects/ParticleSystem.h"
 #include "effects/ParticleSystemsManager.h"
+#include "engine/Constants.h"
 #include "engine/Random.h"
 #include "engine/SpriteLayer.h"
 #include "engine/SpriteQuad.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
 // Paint by cap colour index, before the paint's own alpha.
 constexpr uint32_t kPaintColours[CWhiteTotem::kPaints] = {
     0xFF40FF40u, 0xFFFFFF40u, 0xFFFF4040u, 0xFF4040FFu, 0xFFFFD040u, 0xFFFFF0F0u, 0xFFFF40FFu};
@@ -25,7 +25,6 @@ constexpr uint32_t kPaintColours[CWhiteTotem::kPaints] = {
 constexpr uint32_t kSmokeColours[CWhiteTotem::kPaints] = {
     0xFFFF4040u, 0xFF40FF40u, 0xFF4040FFu, 0xFFFFFF40u, 0xFFFF40FFu, 0xFFFFC040u, 0xFFFFE0E0u};
 constexpr int32_t kSmokeParticles = 40;
-constexpr float kForever = 10000000.0f;
 constexpr int32_t kStreamBelow = 2;
 constexpr int32_t kDropsBelow = 2;
 constexpr float kStreamDepth = 0.2f;

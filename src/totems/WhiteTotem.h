@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/Constants.h"
 #include "engine/SplinePath.h"
 #include "engine/SpriteQuad.h"
 #include "totems/Totem.h"
@@ -38,7 +39,7 @@ public:
 
     float LengthRange[2] = {0.8f, 1.5f};
     float WidthRange[2] = {0.5f, 1.2f};
-    float WobbleSpeed = 6.2831855f;
+    float WobbleSpeed = kTwoPi;
     float SprayIntensity = 0.75f;
     float SprayParticleSize = 48.0f;
     int32_t SprayParticles = 15;

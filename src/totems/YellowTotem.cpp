@@ -8,6 +8,7 @@
 #include "effects/ParticleSystem.h"
 #include "effects/ParticleSystemsManager.h"
 #include "effects/VortexKeeper.h"
+#include "engine/Constants.h"
 #include "engine/Quad.h"
 #include "engine/QuadLayer.h"
 #include "engine/Random.h"
@@ -18,11 +19,8 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 2.0f * kPi;
 constexpr int32_t kNumberBelow = 10;
 constexpr int32_t kSwirlParticles = 120;
-constexpr float kForever = 10000000.0f;
 constexpr int32_t kSwirlBlend = 2;
 constexpr float kSwirlScale = 32.0f;
 // The plus sign sits in the last cell of the figure picture.

@@ -37,6 +37,9 @@ void ParallelRows(int height, const Body& body) {
         t.join();
 }
 
+// Samples per texel and axis the effects' and totems' pictures are drawn with.
+constexpr int kSuper = 4;
+
 // RenderSupersampled with the rows spread over the cores it may use. `shade`
 // must only read shared state.
 template <class Shader>

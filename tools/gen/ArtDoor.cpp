@@ -37,7 +37,7 @@ Rgb LightAt(Vec2 p, float boost) {
 }
 
 // The frame: straight jambs and a stepped, narrowing top over the leaf.
-float FrameOutline(Vec2 p) {
+float DoorFrameOutline(Vec2 p) {
     const float l = kLeafL - kFrame, r = kLeafR + kFrame, t = kLeafT - kFrame - 40.0f;
     return SdPolygon({{l, kLeafB},
                       {l, kLeafT - 20.0f},
@@ -149,10 +149,10 @@ Rgb DoorSceneAt(Vec2 p) {
     // The frame round the leaf, with a gold line and the gem sockets.
     const bool nearDoor =
         p.x > kLeafL - 110.0f && p.x < kLeafR + 110.0f && p.y > 120.0f && p.y < kStepsTop + 4.0f;
-    const float outer = nearDoor ? FrameOutline(p) : 100.0f;
+    const float outer = nearDoor ? DoorFrameOutline(p) : 100.0f;
     const bool inLeaf = p.x >= kLeafL && p.x < kLeafR && p.y >= kLeafT && p.y < kLeafB;
     if (outer < 0 && !inLeaf) {
-        const Vec2 g = SdGradient(FrameOutline, p);
+        const Vec2 g = SdGradient(DoorFrameOutline, p);
         const float t = -outer;
         Vec3 n{0, 0, 1};
         if (t < 6.0f)

@@ -260,7 +260,7 @@ LeafStyle DawnLeaves(int seed, float cell, float minLen, float maxLen) {
 }
 
 // A picture's texels at 4 x 4 samples, painted with a shader of local texels.
-template <class Shader> FloatImage Cell(const Box& b, const Shader& shade) {
+template <class Shader> FloatImage MenuCell(const Box& b, const Shader& shade) {
     return RenderParallel(b.w, b.h, 4, [&](float x, float y) { return shade(Vec2{x, y}); });
 }
 
@@ -340,35 +340,38 @@ FloatImage PaintMainElements() {
             return 0.96f * SmoothStep(reach, reach * 0.35f, o.x) *
                    SmoothStep(640.0f, 420.0f, o.y + 0.3f * o.x);
         });
-    out.Blit(Cell(f,
-                  [&](Vec2 p) {
-                      const float edge =
-                          SmoothStep(0.0f, 3.0f, std::min(float(f.w) - p.x, float(f.h) - p.y));
-                      return leaves.At(p) * edge;
-                  }),
+    out.Blit(MenuCell(f,
+                      [&](Vec2 p) {
+                          const float edge =
+                              SmoothStep(0.0f, 3.0f, std::min(float(f.w) - p.x, float(f.h) - p.y));
+                          return leaves.At(p) * edge;
+                      }),
              f.x, f.y);
-    out.Blit(Cell(kFaceTexels, [](Vec2 p) { return FaceAt(p, false, 0); }), kFaceTexels.x,
+    out.Blit(MenuCell(kFaceTexels, [](Vec2 p) { return FaceAt(p, false, 0); }), kFaceTexels.x,
              kFaceTexels.y);
-    out.Blit(Cell(kClosedEyesTexels,
-                  [](Vec2 p) {
-                      return FaceAt(p + Vec2{float(kEyesInFace.x), float(kEyesInFace.y)}, true, 0);
-                  }),
-             kClosedEyesTexels.x, kClosedEyesTexels.y);
+    out.Blit(
+        MenuCell(kClosedEyesTexels,
+                 [](Vec2 p) {
+                     return FaceAt(p + Vec2{float(kEyesInFace.x), float(kEyesInFace.y)}, true, 0);
+                 }),
+        kClosedEyesTexels.x, kClosedEyesTexels.y);
     for (int m = 0; m < 2; ++m)
-        out.Blit(Cell(kLipsOpenTexels[m],
+        out
+            .Blit(MenuCell(
+                      kLipsOpenTexels[m],
                       [m](Vec2 p) {
                           return FaceAt(p + Vec2{float(kLipsInFace.x), float(kLipsInFace.y)}, false,
                                         m + 1);
                       }),
-                 kLipsOpenTexels[m].x, kLipsOpenTexels[m].y);
+                  kLipsOpenTexels[m].x, kLipsOpenTexels[m].y);
     for (int v = 0; v < 2; ++v)
-        out.Blit(Cell(kVineTexels[v], [v](Vec2 p) { return VineAt(p, v * 3 + 1); }),
+        out.Blit(MenuCell(kVineTexels[v], [v](Vec2 p) { return VineAt(p, v * 3 + 1); }),
                  kVineTexels[v].x, kVineTexels[v].y);
-    out.Blit(Cell(kClothMapTexels, ClothMapAt), kClothMapTexels.x, kClothMapTexels.y);
-    out.Blit(Cell(kIdolTexels, IdolAt), kIdolTexels.x, kIdolTexels.y);
-    out.Blit(Cell(kGlowTexels, SunGlowAt), kGlowTexels.x, kGlowTexels.y);
+    out.Blit(MenuCell(kClothMapTexels, ClothMapAt), kClothMapTexels.x, kClothMapTexels.y);
+    out.Blit(MenuCell(kIdolTexels, IdolAt), kIdolTexels.x, kIdolTexels.y);
+    out.Blit(MenuCell(kGlowTexels, SunGlowAt), kGlowTexels.x, kGlowTexels.y);
     for (int k = 0; k < 3; ++k)
-        out.Blit(Cell(kLeafTexels[k], [k](Vec2 p) { return FallingLeafAt(p, k); }),
+        out.Blit(MenuCell(kLeafTexels[k], [k](Vec2 p) { return FallingLeafAt(p, k); }),
                  kLeafTexels[k].x, kLeafTexels[k].y);
     return out;
 }
@@ -386,7 +389,9 @@ FloatImage PaintFrontBranch() {
                    SmoothStep(380.0f, 250.0f, o.x);
         });
     FloatImage out(kFrontW, kFrontH);
-    out.Blit(Cell(b,
+    out
+        .Blit(MenuCell(
+                  b,
                   [&](Vec2 p) {
                       const float d =
                           std::fabs(p.y - branchY(p.x)) - Mix(9.0f, 3.0f, Clamp01(p.x / 360.0f));
@@ -400,7 +405,7 @@ FloatImage PaintFrontBranch() {
                           0.0f, 3.0f, std::min({float(b.w) - p.x, float(b.h) - p.y, p.y}));
                       return c * edge;
                   }),
-             0, 0);
+              0, 0);
     return out;
 }
 

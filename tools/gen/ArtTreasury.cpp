@@ -23,7 +23,7 @@ Vec2 TreasuryGemCentre(int k) {
 }
 
 // How strongly the shaft of light from above falls on p (0..1).
-float Shaft(Vec2 p) {
+float TreasuryShaft(Vec2 p) {
     return Glow((p.x - 512.0f) / (90.0f + 0.45f * p.y), 1.0f) * (1.0f - 0.45f * p.y / kSceneH);
 }
 
@@ -204,7 +204,8 @@ FloatImage PaintTreasuryMask() {
     // in one bit, so the shape lies in its colour.
     const float scale = kSceneW / float(kTreasuryMask);
     return RenderParallel(kTreasuryMask, kTreasuryMask, 2, [&](float x, float y) {
-        const float v = Clamp01(SmoothStep(0.08f, 0.9f, Shaft(Vec2{x * scale, y * scale})) * 0.5f);
+        const float v =
+            Clamp01(SmoothStep(0.08f, 0.9f, TreasuryShaft(Vec2{x * scale, y * scale})) * 0.5f);
         return Rgba{v, v, v, 1.0f};
     });
 }

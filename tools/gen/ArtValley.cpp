@@ -47,7 +47,7 @@ constexpr uint32_t kStarLight[kStars] = {0xc8d8ff, 0xffe0b0, 0xd0c0ff, 0xfff0d0,
                                          0xb8e8ff, 0xffd0c0, 0xe0d0ff, 0xfff4c0};
 
 // A star: a bright core with four long and four short points, and a halo.
-float Star(Vec2 q, float size) {
+float ValleyStar(Vec2 q, float size) {
     const float r = Length(q) / size;
     const float angle = std::atan2(q.y, q.x);
     const float points =
@@ -61,7 +61,7 @@ Rgb WithStars(Vec2 p, Rgb c, float lit) {
         const Vec2 q = p - kStarAt[k];
         if (std::fabs(q.x) > 20.0f || std::fabs(q.y) > 20.0f)
             continue;
-        const float s = Star(q, kStarSize[k] * (lit > 0 ? 1.0f : 0.45f));
+        const float s = ValleyStar(q, kStarSize[k] * (lit > 0 ? 1.0f : 0.45f));
         c = c + Hex(kStarLight[k]) * (s * (0.25f + 0.95f * lit));
     }
     return c;
@@ -71,8 +71,8 @@ Rgb WithStars(Vec2 p, Rgb c, float lit) {
 FloatImage StarPatch(const FloatImage& valley, int k) {
     return ScenePatch(valley, StarScreen(k), [&](Vec2 p, Rgb c) {
         const Vec2 q = p - kStarAt[k];
-        const Rgb sky = c - Hex(kStarLight[k]) * (0.25f * Star(q, kStarSize[k] * 0.45f));
-        return sky + Hex(kStarLight[k]) * (1.2f * Star(q, kStarSize[k]));
+        const Rgb sky = c - Hex(kStarLight[k]) * (0.25f * ValleyStar(q, kStarSize[k] * 0.45f));
+        return sky + Hex(kStarLight[k]) * (1.2f * ValleyStar(q, kStarSize[k]));
     });
 }
 

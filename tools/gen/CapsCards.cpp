@@ -12,21 +12,21 @@ namespace gen {
 
 namespace {
 
-constexpr int kSamples = 4;
-constexpr int kGrid = kMemoryCell * kSamples;
+constexpr int kCardSamples = 4;
+constexpr int kGrid = kMemoryCell * kCardSamples;
 constexpr float kCentre = 0.5f * float(kMemoryCell);
 // Texels per unit: the card reaches 74 texels from the centre (a 148-texel
 // card in a 168 cell: a few pixels apart on the 83-pixel board grid, with room
 // for the shadow and the gutter).
 constexpr float kUnit = 74.0f;
 constexpr float kCardHalf = 1.0f, kCardCorner = 0.15f;
-constexpr Vec2 kShadowOffset{2.0f, 3.0f};
-constexpr float kShadowBlur = 2.6f;
-constexpr float kShadowOpacity = 0.45f;
+constexpr Vec2 kCardShadowOffset{2.0f, 3.0f};
+constexpr float kCardShadowBlur = 2.6f;
+constexpr float kCardShadowOpacity = 0.45f;
 
-const Vec3 kLight = LightDirection();
-const Vec2 kLightFlat = Normalize(Vec2{kLight.x, kLight.y});
-const Vec3 kHalf = Normalize(kLight + Vec3{0, 0, 1});
+const Vec3 kCardLight = LightDirection();
+const Vec2 kCardLightFlat = Normalize(Vec2{kCardLight.x, kCardLight.y});
+const Vec3 kCardHalfway = Normalize(kCardLight + Vec3{0, 0, 1});
 
 // How far a card is turned in each frame: its width and brightness.
 struct Turn {
@@ -83,8 +83,10 @@ public:
     }
     // Distance at a point (units).
     float At(Vec2 p) const {
-        const float fx = std::clamp((p.x * kUnit + kCentre) * kSamples / 2.0f - 0.5f, 0.0f, float(size_ - 2));
-        const float fy = std::clamp((p.y * kUnit + kCentre) * kSamples / 2.0f - 0.5f, 0.0f, float(size_ - 2));
+        const float fx = std::clamp((p.x * kUnit + kCentre) * kCardSamples / 2.0f - 0.5f, 0.0f,
+                                    float(size_ - 2));
+        const float fy = std::clamp((p.y * kUnit + kCentre) * kCardSamples / 2.0f - 0.5f, 0.0f,
+                                    float(size_ - 2));
         const int x0 = std::min(int(fx), size_ - 2), y0 = std::min(int(fy), size_ - 2);
         const float tx = fx - float(x0), ty = fy - float(y0);
         const auto at = [&](int i, int j) { return values_[size_t(j) * size_t(size_) + size_t(i)]; };
@@ -92,13 +94,13 @@ public:
     }
     // Outward unit direction of the shape's edge near `p`.
     Vec2 Outward(Vec2 p) const {
-        const float h = 2.0f / (kSamples * kUnit);
+        const float h = 2.0f / (kCardSamples * kUnit);
         return Normalize(Vec2{At(p + Vec2{h, 0}) - At(p - Vec2{h, 0}), At(p + Vec2{0, h}) - At(p - Vec2{0, h})});
     }
 
 private:
     static Vec2 PointOf(float i, float j) {
-        const float step = 2.0f / float(kSamples);  // texels per grid step
+        const float step = 2.0f / float(kCardSamples); // texels per grid step
         return {((i + 0.5f) * step - kCentre) / kUnit, ((j + 0.5f) * step - kCentre) / kUnit};
     }
     int size_;
@@ -113,17 +115,21 @@ Vec3 BevelNormal(Vec2 out, float inside, float width, float steepness) {
 }
 
 // Brightness of a surface of normal n relative to a flat one.
-float Relief(Vec3 n) { return std::max(Dot(n, kLight), 0.0f) / kLight.z; }
+float Relief(Vec3 n) {
+    return std::max(Dot(n, kCardLight), 0.0f) / kCardLight.z;
+}
 
-float Specular(Vec3 n, float power) { return std::pow(std::max(Dot(n, kHalf), 0.0f), power); }
+float Specular(Vec3 n, float power) {
+    return std::pow(std::max(Dot(n, kCardHalfway), 0.0f), power);
+}
 
-float ShadowAlpha(float distancePx) {
-    return kShadowOpacity * (1.0f - SmoothStep(-kShadowBlur, kShadowBlur, distancePx));
+float CardShadowAlpha(float distancePx) {
+    return kCardShadowOpacity * (1.0f - SmoothStep(-kCardShadowBlur, kCardShadowBlur, distancePx));
 }
 
 // Centre of sample (sx, sy) in units.
 Vec2 SamplePoint(int sx, int sy) {
-    const float inv = 1.0f / float(kSamples);
+    const float inv = 1.0f / float(kCardSamples);
     return {((float(sx) + 0.5f) * inv - kCentre) / kUnit, ((float(sy) + 0.5f) * inv - kCentre) / kUnit};
 }
 
@@ -137,9 +143,9 @@ struct Tile {
 Tile TileAt(Vec2 p, float bevel) {
     Tile t;
     const float d = CardDistance(p);
-    t.cover = Clamp01(0.5f - d * kUnit * float(kSamples));
+    t.cover = Clamp01(0.5f - d * kUnit * float(kCardSamples));
     if (t.cover < 1)
-        t.shadow = ShadowAlpha(CardDistance(p - kShadowOffset * (1.0f / kUnit)) * kUnit);
+        t.shadow = CardShadowAlpha(CardDistance(p - kCardShadowOffset * (1.0f / kUnit)) * kUnit);
     if (t.cover <= 0 || -d >= bevel)
         return t;
     const float e = 1e-3f;
@@ -194,12 +200,13 @@ std::vector<FaceSample> PaintFaceTile() {
                     const float l = Relief(bn);
                     Rgb m = l > 1 ? MixRgb(gold, goldLight, Clamp01((l - 1) * 1.8f)) : MixRgb(goldDark, gold, l);
                     m = m + white * (0.5f * Specular(bn, 24.0f));
-                    const float k = Clamp01(-bar * kUnit * float(kSamples) + 0.5f);
+                    const float k = Clamp01(-bar * kUnit * float(kCardSamples) + 0.5f);
                     c = MixRgb(c, m, k);
                     glow = MixRgb(glow, m * 0.45f, k);
                     f.gold = k > 0.5f;
                 } else {
-                    const float side = Clamp01(0.5f - 0.5f * Dot(frame > 0 ? fo : fo * -1.0f, kLightFlat));
+                    const float side =
+                        Clamp01(0.5f - 0.5f * Dot(frame > 0 ? fo : fo * -1.0f, kCardLightFlat));
                     c = c * (1.0f - 0.35f * (1.0f - bar / 0.03f) * (0.4f + 0.6f * side));
                 }
             }
@@ -250,7 +257,7 @@ CardPictures PaintFace(const std::vector<FaceSample>& tile, const TokenFrame* ge
             bigLight.Pixels()[i] = Premultiply(glow, f.tile.cover);
         }
     }
-    CardPictures face{Downsample(big, kSamples), Downsample(bigLight, kSamples)};
+    CardPictures face{Downsample(big, kCardSamples), Downsample(bigLight, kCardSamples)};
     if (gem != nullptr) {
         const int at = (kMemoryCell - kCardGemSize) / 2;
         face.picture.BlitOver(Resample(gem->normal, kCardGemSize, kCardGemSize), at, at);
@@ -295,12 +302,12 @@ CardPictures PaintBack() {
                 Rgb m = l > 1 ? MixRgb(gold, goldLight, Clamp01((l - 1) * 1.6f)) : MixRgb(goldDark, gold, l);
                 m = m * (1.05f - 0.15f * (p.x + p.y));
                 m = m + white * (0.45f * Specular(gn, 24.0f));
-                const float k = Clamp01(-ds * kUnit * float(kSamples) + 0.5f);
+                const float k = Clamp01(-ds * kUnit * float(kCardSamples) + 0.5f);
                 c = MixRgb(c, m, k);
                 glow = MixRgb(glow, m * 0.5f, k);
             } else if (ds < 0.03f) {
                 const Vec2 so = inlay.Outward(p);
-                const float side = Clamp01(0.5f - 0.5f * Dot(so, kLightFlat));
+                const float side = Clamp01(0.5f - 0.5f * Dot(so, kCardLightFlat));
                 c = c * (1.0f - 0.5f * (1.0f - ds / 0.03f) * (0.3f + 0.7f * side));
             }
             c = c * (tile.relief * (1.0f - 0.4f * tile.rim));
@@ -308,7 +315,7 @@ CardPictures PaintBack() {
             bigLight.Pixels()[i] = Premultiply(glow, tile.cover);
         }
     }
-    return {Downsample(big, kSamples), Downsample(bigLight, kSamples)};
+    return {Downsample(big, kCardSamples), Downsample(bigLight, kCardSamples)};
 }
 
 // Darkens the colour of a premultiplied picture, leaving its alpha.

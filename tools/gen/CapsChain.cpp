@@ -11,10 +11,10 @@ namespace gen {
 
 namespace {
 
-constexpr int kSamples = 4;
+constexpr int kChainSamples = 4;
 
-const Vec3 kLight = LightDirection();
-const Vec3 kHalf = Normalize(kLight + Vec3{0, 0, 1});
+const Vec3 kChainLight = LightDirection();
+const Vec3 kChainHalf = Normalize(kChainLight + Vec3{0, 0, 1});
 
 // One link of a chain, in texels: centre, direction along the link, and
 // whether it is seen face on (a ring with a hole) or edge on (a bar).
@@ -62,7 +62,7 @@ FloatImage PaintLinks(const std::vector<Link>& links, int w, int h, bool shadow 
     const Rgb white{1, 1, 1};
     const Vec2 shadowOffset{1.4f, 2.0f};
     const float outline = 0.9f;  // dark border around every link, texels
-    return RenderSupersampled(w, h, kSamples, [&](float x, float y) {
+    return RenderSupersampled(w, h, kChainSamples, [&](float x, float y) {
         const Vec2 p{x, y};
         Rgba pixel;
         float shadowDistance = 1e9f;
@@ -84,17 +84,17 @@ FloatImage PaintLinks(const std::vector<Link>& links, int w, int h, bool shadow 
                 continue;
             Vec3 n;
             const float d = LinkDistance(k, p, &n);
-            if (d > outline + 0.5f / kSamples)
+            if (d > outline + 0.5f / kChainSamples)
                 continue;
             // The dark border first, then the wire over it.
-            const float border = Clamp01((outline - d) * kSamples);
+            const float border = Clamp01((outline - d) * kChainSamples);
             pixel = Over(Premultiply(ironDark * 0.5f, border * 0.85f), pixel);
-            const float cover = Clamp01(-d * kSamples + 0.5f);
+            const float cover = Clamp01(-d * kChainSamples + 0.5f);
             if (cover <= 0)
                 continue;
-            const float l = std::max(Dot(n, kLight), 0.0f);
+            const float l = std::max(Dot(n, kChainLight), 0.0f);
             Rgb c = l < 0.6f ? MixRgb(ironDark, iron, l / 0.6f) : MixRgb(iron, ironLight, (l - 0.6f) / 0.4f * 0.6f);
-            c = c + white * (0.75f * std::pow(std::max(Dot(n, kHalf), 0.0f), 28.0f));
+            c = c + white * (0.75f * std::pow(std::max(Dot(n, kChainHalf), 0.0f), 28.0f));
             pixel = Over(Premultiply(c, cover), pixel);
         }
         return pixel;
@@ -131,9 +131,9 @@ void AddLine(std::vector<Link>& links, Vec2 from, Vec2 to, int count, float scal
         }
 }
 
-FloatImage PaintSpark(int size) {
+FloatImage PaintChainSpark(int size) {
     const float c = 0.5f * float(size);
-    return RenderSupersampled(size, size, kSamples, [&](float x, float y) {
+    return RenderSupersampled(size, size, kChainSamples, [&](float x, float y) {
         const float dx = x - c, dy = y - c;
         const float r2 = dx * dx + dy * dy;
         const float reach = c - 2.0f;  // fades out before the gutter
@@ -173,7 +173,7 @@ FloatImage PaintChainTexture() {
     loose.wire = 1.6f;
     // A loose link flies on its own: no shadow.
     texture.Blit(PaintLinks({loose}, linkCell, linkCell, false), kLinkRect.x0, kLinkRect.y0);
-    texture.Blit(PaintSpark(kSparkRect.Width()), kSparkRect.x0, kSparkRect.y0);
+    texture.Blit(PaintChainSpark(kSparkRect.Width()), kSparkRect.x0, kSparkRect.y0);
     return texture;
 }
 
@@ -181,7 +181,7 @@ FloatImage PaintCursorLight() {
     const int size = kCursorLightSize;
     const Rgb warm = FromHex(0xfff0d8);
     const float c = 0.5f * float(size);
-    return RenderSupersampled(size, size, kSamples, [&](float x, float y) {
+    return RenderSupersampled(size, size, kChainSamples, [&](float x, float y) {
         const float r = Length(Vec2{x - c, y - c}) / (c - 2.0f);  // 1 two texels before the border
         const float k = r < 1 ? (1 - r * r) * (1 - r * r) : 0.0f;
         return Premultiply(warm * (0.95f * k), 1.0f);

@@ -17,8 +17,8 @@ constexpr int kSamples = 4;  // per texel and axis
 constexpr float kUnitShare = 60.0f / 128.0f;
 
 // A square cell of `texels` texels sampled kSamples x kSamples per texel.
-struct Cell {
-    explicit Cell(int texels)
+struct GemCell {
+    explicit GemCell(int texels)
         : texels(texels), grid(texels * kSamples), centre(0.5f * float(texels)),
           unit(kUnitShare * float(texels)) {}
     int texels;
@@ -182,7 +182,7 @@ GemLook MakeLook(int record) {
 }
 
 // Deep colour at 0, body at 0.5, bright at 1.
-Rgb Ramp(const GemLook& look, float t) {
+Rgb GemRamp(const GemLook& look, float t) {
     t = Clamp01(t);
     return t < 0.5f ? MixRgb(look.deep, look.body, t * 2) : MixRgb(look.body, look.bright, t * 2 - 1);
 }
@@ -251,7 +251,7 @@ struct FacetLight {
     }
 };
 
-void PrepareGem(int record, const Cell& cell, std::vector<SampleParts>& parts) {
+void PrepareGem(int record, const GemCell& cell, std::vector<SampleParts>& parts) {
     const GemShape shape = MakeShape(record);
     const GemLook look = MakeLook(record);
     // The round brilliant sparkles in a regular pattern, the others less so;
@@ -300,7 +300,7 @@ void PrepareGem(int record, const Cell& cell, std::vector<SampleParts>& parts) {
                 t = Mix(t, mirrored, 0.25f) + 0.12f * glow;
                 tone = f;
             }
-            Rgb c = Ramp(look, t);
+            Rgb c = GemRamp(look, t);
             if (look.fire > 0)
                 c = c * MixRgb(white, FireTint(HashUnit(record, int(tone), 2)), 0.30f * look.fire);
             c = c + white * (0.55f * crown.shine[f]);
@@ -335,7 +335,7 @@ void PrepareGem(int record, const Cell& cell, std::vector<SampleParts>& parts) {
 }
 
 // The riveted steel block.
-void PrepareSteel(const Cell& cell, std::vector<SampleParts>& parts) {
+void PrepareSteel(const GemCell& cell, std::vector<SampleParts>& parts) {
     const float half = 0.93f, corner = 0.13f, bevel = 0.13f;
     const std::vector<Vec2> square{{-half, -half}, {half, -half}, {half, half}, {-half, half}};
     FacetSurface block;
@@ -431,7 +431,7 @@ namespace {
 
 // The first `count` frames of token record `record` in a cell of `texels`.
 std::vector<TokenFrame> PaintFrames(int record, int texels, int count) {
-    const Cell cell(texels);
+    const GemCell cell(texels);
     std::vector<SampleParts> parts(size_t(cell.grid) * size_t(cell.grid));
     if (record == kTokenRecords - 1)
         PrepareSteel(cell, parts);

@@ -14,7 +14,7 @@ namespace gen {
 
 namespace {
 
-constexpr int kSuper = 4;   // glyphs are drawn this many times larger, then filtered down
+constexpr int kGlyphSuper = 4; // glyphs are drawn this many times larger, then filtered down
 constexpr int kGutter = 2;  // transparent texels between pictures and around the texture
 constexpr int kMargin = 1;  // transparent texels inside each picture's own rectangle
 constexpr int kTabSpaces = 4;
@@ -128,19 +128,19 @@ bool IsLetterOrDigit(int code) {
            (code >= 'a' && code <= 'z');
 }
 
-// Loads every glyph's outline at `pixelSize` (times kSuper) and works out
+// Loads every glyph's outline at `pixelSize` (times kGlyphSuper) and works out
 // its box and advance, without drawing.
 bool MeasureGlyphs(FT_Face face, int pixelSize, const FontStyle& style, Layout& layout,
                    std::string& error) {
     const FontLook& look = style.look;
     layout = Layout{};
-    if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixelSize * kSuper)) != 0) {
+    if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixelSize * kGlyphSuper)) != 0) {
         error = "the font cannot be scaled";
         return false;
     }
     const Pads pads = EffectPads(look);
     const FT_Pos capTop = style.liningFigures ? CapitalTop(face) : 0;
-    const float toTexels = 1.0f / (64.0f * kSuper);
+    const float toTexels = 1.0f / (64.0f * kGlyphSuper);
     for (int code = 0; code < 256; ++code) {
         GlyphPlan& g = layout.glyphs[code];
         const uint32_t cp = CodeToUnicode(code);
@@ -156,7 +156,7 @@ bool MeasureGlyphs(FT_Face face, int pixelSize, const FontStyle& style, Layout& 
             continue;
         }
         const FT_GlyphSlot slot = face->glyph;
-        g.advance = float(slot->linearHoriAdvance) / 65536.0f / kSuper;
+        g.advance = float(slot->linearHoriAdvance) / 65536.0f / kGlyphSuper;
         if (!std::isfinite(g.advance) || g.advance < 0)
             g.advance = 0;
         if (slot->outline.n_contours <= 0 || code == 32 || code == 160)
@@ -322,7 +322,9 @@ void Blur(std::vector<float>& a, int w, int h, float sigma, int radius) {
         }
 }
 
-uint8_t ToByte(float v) { return uint8_t(std::lround(Clamp01(v) * 255.0f)); }
+uint8_t GlyphByte(float v) {
+    return uint8_t(std::lround(Clamp01(v) * 255.0f));
+}
 
 // The colour of texels nothing covers: that of the outermost layer, so that
 // filtering at a picture's edge blends towards the colour it fades into.
@@ -350,14 +352,14 @@ bool DrawGlyph(FT_Face face, const GlyphPlan& g, const FontLook& look, int ascen
         return false;
     }
     const int tw = g.Width(), th = g.Height();
-    const int hw = tw * kSuper, hh = th * kSuper;
+    const int hw = tw * kGlyphSuper, hh = th * kGlyphSuper;
     const size_t hiCount = size_t(hw) * size_t(hh);
 
     // Coverage at the large size, placed so that texel (0, 0) of the picture
     // starts at (x0, y0) from the pen.
     std::vector<float> cover(hiCount, 0.0f);
-    const int ox = face->glyph->bitmap_left - g.x0 * kSuper;
-    const int oy = -face->glyph->bitmap_top - g.y0 * kSuper;
+    const int ox = face->glyph->bitmap_left - g.x0 * kGlyphSuper;
+    const int oy = -face->glyph->bitmap_top - g.y0 * kGlyphSuper;
     const float grey = 1.0f / float(bitmap.num_grays - 1);
     for (unsigned r = 0; r < bitmap.rows; ++r) {
         const int y = oy + int(r);
@@ -378,7 +380,7 @@ bool DrawGlyph(FT_Face face, const GlyphPlan& g, const FontLook& look, int ascen
     std::vector<float> body = cover;
     if (HasOutline(look)) {
         const std::vector<float> dist = DistanceTo(inside, hw, hh);
-        const float reach = look.outlineWidth * kSuper + 0.5f;
+        const float reach = look.outlineWidth * kGlyphSuper + 0.5f;
         for (size_t i = 0; i < hiCount; ++i)
             body[i] = std::max(cover[i], Clamp01(reach - dist[i]));
     }
@@ -390,7 +392,7 @@ bool DrawGlyph(FT_Face face, const GlyphPlan& g, const FontLook& look, int ascen
         for (size_t i = 0; i < hiCount; ++i)
             outside[i] = !inside[i];
         const std::vector<float> depth = DistanceTo(outside, hw, hh);
-        const float band = look.bevelWidth * kSuper;
+        const float band = look.bevelWidth * kGlyphSuper;
         const float lx = -0.70710678f, ly = -0.70710678f;  // towards the light, top left
         auto at = [&](int x, int y) {
             x = std::clamp(x, 0, hw - 1);
@@ -419,19 +421,19 @@ bool DrawGlyph(FT_Face face, const GlyphPlan& g, const FontLook& look, int ascen
     const size_t count = size_t(tw) * size_t(th);
     std::vector<float> fillA(count, 0), fillR(count, 0), fillG(count, 0), fillB(count, 0);
     std::vector<float> bodyA(count, 0), shadowA(count, 0);
-    const int sdx = int(std::lround(look.shadowDx * kSuper));
-    const int sdy = int(std::lround(look.shadowDy * kSuper));
-    const float norm = 1.0f / float(kSuper * kSuper);
+    const int sdx = int(std::lround(look.shadowDx * kGlyphSuper));
+    const int sdy = int(std::lround(look.shadowDy * kGlyphSuper));
+    const float norm = 1.0f / float(kGlyphSuper * kGlyphSuper);
     const float lineTop = float(-ascent);
     for (int y = 0; y < hh; ++y) {
-        const float penY = float(g.y0) + (float(y) + 0.5f) / kSuper;
+        const float penY = float(g.y0) + (float(y) + 0.5f) / kGlyphSuper;
         const float t = Clamp01((penY - lineTop) / float(ascent));
         float colour[3];
         for (int c = 0; c < 3; ++c)
             colour[c] = look.fillTop[c] + (look.fillBottom[c] - look.fillTop[c]) * t;
         for (int x = 0; x < hw; ++x) {
             const size_t i = size_t(y) * hw + x;
-            const size_t texel = size_t(y / kSuper) * tw + size_t(x / kSuper);
+            const size_t texel = size_t(y / kGlyphSuper) * tw + size_t(x / kGlyphSuper);
             const float a = cover[i];
             fillA[texel] += a * norm;
             fillR[texel] += a * Clamp01(colour[0] * shade[i]) * norm;
@@ -459,11 +461,11 @@ bool DrawGlyph(FT_Face face, const GlyphPlan& g, const FontLook& look, int ascen
             const float fill[3] = {fillR[i], fillG[i], fillB[i]};
             uint8_t* px = atlas.rgba.data() +
                           (size_t(g.atlasY + y) * size_t(atlas.width) + size_t(g.atlasX + x)) * 4;
-            const uint8_t a = ToByte(alpha);
+            const uint8_t a = GlyphByte(alpha);
             for (int c = 0; c < 3; ++c) {
                 const float p = fill[c] + (1 - f) * (o * look.outlineRgb[c] +
                                                      (1 - o) * s * look.shadowRgb[c]);
-                px[c] = a ? ToByte(p / alpha) : ToByte(edge[c]);
+                px[c] = a ? GlyphByte(p / alpha) : GlyphByte(edge[c]);
             }
             px[3] = a;
         }
@@ -552,7 +554,7 @@ bool RasteriseFont(const std::string& fontFile, const FontStyle& style, FontAtla
     const float* edge = EdgeColour(style.look);
     for (size_t i = 0; i < out.rgba.size(); i += 4)
         for (int c = 0; c < 3; ++c)
-            out.rgba[i + size_t(c)] = ToByte(edge[c]);
+            out.rgba[i + size_t(c)] = GlyphByte(edge[c]);
 
     const float unit = 1.0f / float(out.lineHeight);
     FontDescription& d = out.description;

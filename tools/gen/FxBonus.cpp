@@ -12,7 +12,6 @@ namespace gen {
 
 namespace {
 
-constexpr int kSuper = 4;
 // The round brilliant (white) among the token records.
 constexpr int kAccuracyTokenRecord = 5;
 // How the accuracy token's facets are toned for additive drawing, and how

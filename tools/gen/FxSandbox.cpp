@@ -6,8 +6,6 @@ namespace gen {
 
 namespace {
 
-constexpr int kSuper = 4;
-
 // The three strips the dune effect cuts from a 256 x 128 texture: panel
 // columns [from, to) land at texel (x, y).
 struct Strip {

@@ -7,8 +7,6 @@ namespace gen {
 
 namespace {
 
-constexpr int kSuper = 4;
-
 // A square cell of `size` texels drawn with `shade(p)`, p measured from the
 // cell centre in units of the usable radius (size / 2 - gutter), +y down.
 template <class F>

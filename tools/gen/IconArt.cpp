@@ -12,7 +12,7 @@ namespace gen {
 
 namespace {
 
-constexpr int kSamples = 4;    // per texel and axis
+constexpr int kIconSamples = 4; // per texel and axis
 constexpr int kRubyRecord = 2; // the red token: it stands out most on green stone
 // Shares of the icon's size.
 constexpr float kTabletMargin = 0.04f; // transparent border around the tablet
@@ -42,7 +42,7 @@ FloatImage PaintIcon(int size) {
     const Vec2 lightFlat = Normalize(Vec2{light.x, light.y});
     const NoiseField grain(128, 6, 4, 0.55f, 907);
     const Vec2 centre{0.5f * s, 0.5f * s};
-    FloatImage icon = RenderSupersampled(size, size, kSamples, [&](float x, float y) {
+    FloatImage icon = RenderSupersampled(size, size, kIconSamples, [&](float x, float y) {
         const Vec2 p = Vec2{x, y} - centre;
         const float d = SdBox(p, {half, half}, corner);
         const float cover = Clamp01(0.5f - d);

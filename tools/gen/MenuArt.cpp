@@ -15,7 +15,7 @@ Rgb StoneTone(Vec2 p, Rgb base, float seed) {
 
 // Height of the frame band at distance t (texels) in from its outer edge:
 // chamfer, gold bead, groove, carved band, thin bead, a lip down to the panel.
-float BandHeight(float t) {
+float MenuBandHeight(float t) {
     const auto bead = [](float t, float c, float r) {
         const float u = (t - c) / r;
         return u * u < 1 ? std::sqrt(1 - u * u) : 0.0f;
@@ -52,7 +52,7 @@ Rgb PanelBack(Vec2 p) {
 // One texel of the border: t in from the outer edge, `along` the edge,
 // `out` the outward direction in picture axes, p for the stone's grain.
 Rgba BorderTexel(float t, float along, Vec2 out, Vec2 p, bool carve = true) {
-    const float slope = (BandHeight(t + 0.3f) - BandHeight(t - 0.3f)) / 0.6f;
+    const float slope = (MenuBandHeight(t + 0.3f) - MenuBandHeight(t - 0.3f)) / 0.6f;
     // The band rises inward: its gradient points away from `out`.
     const Vec3 n = SlopeNormal(-out.x * slope, -out.y * slope);
     const Rgb stone = Hex(palette::kStone);
@@ -115,14 +115,14 @@ Rgba Rosette(Vec2 q, float r, Rgba under) {
 }
 
 // A rounded rectangle control face: `half` extents, corner radius `radius`.
-struct Face {
+struct MenuFace {
     Vec2 centre, half;
     float radius;
     float Sd(Vec2 p) const { return SdBox(p - centre, half, radius); }
 };
 
 // A button in one of its looks.
-Rgba ButtonTexel(Vec2 p, const Face& f, ButtonLook look) {
+Rgba ButtonTexel(Vec2 p, const MenuFace& f, ButtonLook look) {
     const float d = f.Sd(p);
     const bool pressed = look == ButtonLook::Pressed;
     if (d > 0.5f) {
@@ -169,7 +169,7 @@ Rgba CheckTexel(Vec2 p, Vec2 centre, float half, CheckLook look) {
                          look == CheckLook::CheckedDisabled;
     const bool over = look == CheckLook::Over || look == CheckLook::OverChecked;
     const bool disabled = look == CheckLook::Disabled || look == CheckLook::CheckedDisabled;
-    const Face f{centre, {half, half}, 7.0f};
+    const MenuFace f{centre, {half, half}, 7.0f};
     const float d = f.Sd(p);
     if (d > 0.5f) {
         const float s = f.Sd(p - Vec2{2.0f, 2.5f});
@@ -209,7 +209,7 @@ Rgba CheckTexel(Vec2 p, Vec2 centre, float half, CheckLook look) {
 }
 
 // The slider's groove: a dark channel in a gold-edged stone rail.
-Rgba TrackTexel(Vec2 p, const Face& f, bool disabled) {
+Rgba TrackTexel(Vec2 p, const MenuFace& f, bool disabled) {
     const float d = f.Sd(p);
     if (d > 0.5f)
         return {};
@@ -256,7 +256,7 @@ Rgba ThumbTexel(Vec2 p, Vec2 centre, float r) {
 
 // A gold arrow head in a small socket, pointing up or down.
 Rgba ArrowTexel(Vec2 p, Vec2 centre, float size, bool up) {
-    const Face socket{centre, {size, size}, 6.0f};
+    const MenuFace socket{centre, {size, size}, 6.0f};
     Rgba under = CheckTexel(p, centre, size, CheckLook::Normal);
     const Vec2 q = (p - centre) * (up ? 1.0f : -1.0f);
     const std::vector<Vec2> tri = {
@@ -274,7 +274,7 @@ Rgba ArrowTexel(Vec2 p, Vec2 centre, float size, bool up) {
     return Over(Premultiply(GoldShade(n, 0.7f), Coverage(d * 2.0f)), under);
 }
 
-Rgba StoneSlot(Vec2 p, const Face& f) {
+Rgba StoneSlot(Vec2 p, const MenuFace& f) {
     // A recessed stone strip for rows of text (names, scores).
     const float d = f.Sd(p);
     if (d > 0.5f)
@@ -558,7 +558,7 @@ FloatImage PaintMenuControls() {
     };
     for (int i = 0; i < int(ButtonLook::Count); ++i) {
         const AtlasRect& r = l.button[size_t(i)];
-        const Face f{
+        const MenuFace f{
             {0.5f * r.w - 1.0f, 0.5f * r.h - 1.5f}, {0.5f * r.w - 7.0f, 0.5f * r.h - 7.0f}, 16.0f};
         place(r, [&](float x, float y) { return ButtonTexel({x, y}, f, ButtonLook(i)); });
     }
@@ -575,10 +575,10 @@ FloatImage PaintMenuControls() {
         return ArrowTexel({x, y}, {31.5f, 31.0f}, 24.0f, false);
     });
     place(l.thumb, [](float x, float y) { return ThumbTexel({x, y}, {31.0f, 30.5f}, 26.0f); });
-    const Face rail{{200.0f, 20.0f}, {194.0f, 11.0f}, 10.0f};
+    const MenuFace rail{{200.0f, 20.0f}, {194.0f, 11.0f}, 10.0f};
     place(l.track, [&](float x, float y) { return TrackTexel({x, y}, rail, false); });
     place(l.trackDisabled, [&](float x, float y) { return TrackTexel({x, y}, rail, true); });
-    const Face slot{{256.0f, 24.0f}, {252.0f, 20.0f}, 6.0f};
+    const MenuFace slot{{256.0f, 24.0f}, {252.0f, 20.0f}, 6.0f};
     place(l.slot, [&](float x, float y) { return StoneSlot({x, y}, slot); });
     place(l.dialFace, [](float x, float y) { return DialFaceTexel({x, y}, {48, 48}, 46); });
     place(l.dialDisc, [](float x, float y) {
@@ -600,7 +600,7 @@ FloatImage PaintMenuControls() {
             return PointerTexel({x, y}, float(r.w), float(r.h), down);
         });
     }
-    const Face banner{{256.0f, 32.0f}, {250.0f, 26.0f}, 12.0f};
+    const MenuFace banner{{256.0f, 32.0f}, {250.0f, 26.0f}, 12.0f};
     place(l.banner, [&](float x, float y) {
         return ButtonTexel({x, y}, banner, ButtonLook::Normal);
     });

@@ -101,13 +101,13 @@ float TrailDistance(Vec2 p, float* along = nullptr) {
 }
 
 // The mountains: peaks of the range north-west, nearer ones lower on the map.
-struct Peak {
+struct MapPeak {
     Vec2 foot; // the middle of its base
     float half, height;
 };
-const std::vector<Peak>& Peaks() {
-    static const std::vector<Peak> peaks = [] {
-        std::vector<Peak> out;
+const std::vector<MapPeak>& Peaks() {
+    static const std::vector<MapPeak> peaks = [] {
+        std::vector<MapPeak> out;
         for (int j = 0; j < 5; ++j)
             for (int i = 0; i < 9; ++i) {
                 const Vec2 foot{70.0f + 44.0f * float(i) + 22.0f * float(j % 2) +
@@ -118,7 +118,8 @@ const std::vector<Peak>& Peaks() {
                     Length(Vec2{(foot.x - 250.0f) / 210.0f, (foot.y - 230.0f) / 120.0f});
                 if (range > 1.0f || HashUnit(i, j, 3) < 0.15f)
                     continue;
-                Peak k{foot, 26.0f + 10.0f * HashUnit(i, j, 4), 52.0f + 26.0f * HashUnit(i, j, 5)};
+                MapPeak k{foot, 26.0f + 10.0f * HashUnit(i, j, 4),
+                          52.0f + 26.0f * HashUnit(i, j, 5)};
                 if (TrailDistance(foot - Vec2{0, 12}) < 34.0f ||
                     PolylineDistance(kRiver, foot) < 22.0f)
                     continue;
@@ -131,7 +132,7 @@ const std::vector<Peak>& Peaks() {
 
 // The painted mountains at p over colour c (back peaks first).
 Rgb Mountains(Vec2 p, Rgb c) {
-    for (const Peak& k : Peaks()) {
+    for (const MapPeak& k : Peaks()) {
         const Vec2 q = p - k.foot;
         if (q.y > 2 || q.y < -k.height - 2 || std::fabs(q.x) > k.half + 4)
             continue;
@@ -157,7 +158,7 @@ Rgb Mountains(Vec2 p, Rgb c) {
 }
 
 // Canopy: round tree crowns packed where `density` allows, lit from the top left.
-Rgb Canopy(Vec2 p, Rgb c, float density) {
+Rgb MapCanopy(Vec2 p, Rgb c, float density) {
     if (density <= 0)
         return c;
     const float cell = 16.0f;
@@ -369,7 +370,7 @@ FloatImage PaintMap() {
         c = MixRgb(
             c, MixRgb(water, Hex(palette::kTurquoiseLight), 0.35f * Bell(river / (0.3f * width))),
             Coverage(river - width));
-        c = Canopy(p, c, JungleDensity(p) * SmoothStep(width + 4.0f, width + 10.0f, river));
+        c = MapCanopy(p, c, JungleDensity(p) * SmoothStep(width + 4.0f, width + 10.0f, river));
         c = Mountains(p, c);
         c = Museum(p, c);
         c = Temple(p, c);

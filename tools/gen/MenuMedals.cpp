@@ -7,7 +7,7 @@ namespace gen {
 
 namespace {
 
-constexpr int kGutter = 2;
+constexpr int kMedalGutter = 2;
 constexpr float kRadius = 52.0f, kRim = 9.0f;
 
 // A star of `points` points between radii `outer` and `inner`.
@@ -123,8 +123,8 @@ Rgba MedalTexel(int trophy, MedalLook look, Vec2 q) {
 } // namespace
 
 AtlasRect MedalCell(int trophy, MedalLook look) {
-    return {trophy * kMedalCell + kGutter, int(look) * kMedalCell + kGutter,
-            kMedalCell - 2 * kGutter, kMedalCell - 2 * kGutter};
+    return {trophy * kMedalCell + kMedalGutter, int(look) * kMedalCell + kMedalGutter,
+            kMedalCell - 2 * kMedalGutter, kMedalCell - 2 * kMedalGutter};
 }
 
 FloatImage PaintMedals() {

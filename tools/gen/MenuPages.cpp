@@ -43,7 +43,7 @@ void Lay(Cut& c, float d, float tone, float angle, float line = 0.6f) {
     }
 }
 // An engraved line (a stroke without a surface).
-void Line(Cut& c, float d, float halfWidth) {
+void PageLine(Cut& c, float d, float halfWidth) {
     c.stroke = std::min(c.stroke, d - halfWidth);
 }
 
@@ -90,12 +90,12 @@ void Fronds(Cut& c, Vec2 q, Vec2 root, float angle0, float angle1, int count, fl
         const float d = std::max(std::fabs(local.y - bend) - w, std::max(-local.x, local.x - len));
         Lay(c, d, 0.7f, a + kPi / 2 * 0.8f, 0.7f);
         if (d < 0)
-            Line(c, std::fabs(local.y - bend), 0.5f);
+            PageLine(c, std::fabs(local.y - bend), 0.5f);
     }
 }
 
 // 1: the museum hall, the case of humming stones under the high windows.
-Cut Museum(Vec2 q, float w, float h) {
+Cut MuseumCut(Vec2 q, float w, float h) {
     Cut c;
     const Vec2 v{w * 0.5f, h * 0.5f}; // the vanishing point
     // Ceiling, back wall and floor.
@@ -111,8 +111,8 @@ Cut Museum(Vec2 q, float w, float h) {
             (int(std::floor(depth / 4.0f)) + int(std::floor(across + 64.0f))) % 2 != 0;
         c = {dark ? 0.45f : 0.12f, kFlat, 1e9f};
     }
-    Line(c, std::fabs(q.y - (v.y + 38)), 0.6f);
-    Line(c, std::fabs(q.y - (v.y - 70)), 0.6f);
+    PageLine(c, std::fabs(q.y - (v.y + 38)), 0.6f);
+    PageLine(c, std::fabs(q.y - (v.y - 70)), 0.6f);
     // The arched doorway at the far end, dark beyond.
     const float door =
         Union(SdBox(q - Vec2{v.x, v.y + 10}, {26, 28}), Length(q - Vec2{v.x, v.y - 18}) - 26);
@@ -130,10 +130,10 @@ Cut Museum(Vec2 q, float w, float h) {
             Lay(c, Union(shaft, caps), RoundTone((q.x - x) / half, 0.08f, 0.75f), kUpright, 0.7f);
             // Flutes down the shaft.
             if (shaft < 0 && caps > 0)
-                Line(c,
-                     std::fabs(std::fmod(std::fabs(q.x - x) + 0.5f * half, half * 0.5f) -
-                               0.25f * half),
-                     0.35f);
+                PageLine(c,
+                         std::fabs(std::fmod(std::fabs(q.x - x) + 0.5f * half, half * 0.5f) -
+                                   0.25f * half),
+                         0.35f);
         }
     }
     // Light from the high windows on the left falls across the hall.
@@ -151,7 +151,7 @@ Cut Museum(Vec2 q, float w, float h) {
         // Rays of their glow.
         for (int r = 0; r < 6; ++r) {
             const Vec2 dir = Rotate(Vec2{1, 0}, -kPi * (0.1f + 0.16f * float(r)));
-            Line(c, std::max(DistSegment(q, s + dir * 13.0f, s + dir * 19.0f), -1.0f), 0.35f);
+            PageLine(c, std::max(DistSegment(q, s + dir * 13.0f, s + dir * 19.0f), -1.0f), 0.35f);
         }
     }
     return c;
@@ -164,7 +164,7 @@ Cut Jungle(Vec2 q, float w, float h) {
     const float hills = horizon - 26.0f * Fbm1(q.x / 220.0f, 5.0f);
     if (q.y > hills)
         c = {0.28f, kFlat, 1e9f};
-    Line(c, std::fabs(q.y - hills), 0.5f);
+    PageLine(c, std::fabs(q.y - hills), 0.5f);
     const float canopy =
         horizon + 18 - 34.0f * Fbm1(q.x / 70.0f, 7.0f) - 6.0f * std::fabs(std::sin(q.x * 0.09f));
     Lay(c, canopy - q.y, 0.5f, kSlant, 0.6f);
@@ -194,7 +194,7 @@ Cut Jungle(Vec2 q, float w, float h) {
             const float r =
                 std::fabs(std::fmod(q.y + 7.0f * Fbm1(q.x / 40.0f, 9.0f), 11.0f) - 5.5f);
             if (HashUnit(int(q.y / 11.0f), int(q.x / 23.0f), 4) < 0.45f)
-                Line(c, r, 0.35f);
+                PageLine(c, r, 0.35f);
         }
     }
     // The canoe and its crew.
@@ -206,7 +206,7 @@ Cut Jungle(Vec2 q, float w, float h) {
         Lay(c, Union(SdEllipse(q - f, {5, 7}), Length(q - (f + Vec2{0, -10})) - 3.5f), 0.8f,
             kUpright);
     }
-    Line(c, DistSegment(q, boat + Vec2{30, -24}, boat + Vec2{12, 10}), 0.8f);
+    PageLine(c, DistSegment(q, boat + Vec2{30, -24}, boat + Vec2{12, 10}), 0.8f);
     // Trunks at both sides, fronds from the top corners.
     for (const float x : {34.0f, w - 40.0f}) {
         const float bend = 8.0f * std::sin(q.y * 0.02f);
@@ -227,7 +227,7 @@ Cut Valley(Vec2 q, float w, float h) {
     const Vec2 sun{w * 0.52f, 70};
     for (int r = 0; r < 18; ++r) {
         const Vec2 dir = Rotate(Vec2{1, 0}, kPi * (1.0f + float(r) / 17.0f));
-        Line(c, DistSegment(q, sun + dir * 30.0f, sun + dir * (r % 2 ? 60.0f : 80.0f)), 0.45f);
+        PageLine(c, DistSegment(q, sun + dir * 30.0f, sun + dir * (r % 2 ? 60.0f : 80.0f)), 0.45f);
     }
     Lay(c, Length(q - sun) - 24, 0.0f, kFlat, 0.7f);
     // Far peaks: lit on their left faces, shaded on the right.
@@ -297,13 +297,13 @@ Cut TempleDoor(Vec2 q, float w, float h) {
         const float x = q.x + (int(row) % 2 != 0 ? 21.0f : 0.0f);
         const float jy = 9.0f - std::fabs(std::fmod(q.y, 18.0f) - 9.0f);
         const float jx = 21.0f - std::fabs(std::fmod(x, 42.0f) - 21.0f);
-        Line(c, std::min(jx, jy), 0.5f);
+        PageLine(c, std::min(jx, jy), 0.5f);
     }
     // Carved glyphs along the lintel.
     for (int k = 0; k < 9; ++k) {
         const Vec2 g{w * 0.5f - 160.0f + 40.0f * float(k), 66};
-        Line(c, std::fabs(SdBox(q - g, {9, 7}, 2)), 0.5f);
-        Line(c, std::fabs(Length(q - g) - 3.0f), 0.45f);
+        PageLine(c, std::fabs(SdBox(q - g, {9, 7}, 2)), 0.5f);
+        PageLine(c, std::fabs(Length(q - g) - 3.0f), 0.45f);
     }
     // The dark way in, a stair going down into it.
     const Vec2 door{w * 0.42f, h - 64};
@@ -319,8 +319,8 @@ Cut TempleDoor(Vec2 q, float w, float h) {
     const float dd = Length(q - disc) - 56;
     Lay(c, dd, RoundTone((q.x - disc.x) / 56.0f, 0.15f, 0.6f), kBackSlant, 0.9f);
     if (dd < 0) {
-        Line(c, std::fabs(Length(q - disc) - 46), 0.6f);
-        Line(c, std::fabs(Length(q - disc) - 20), 0.6f);
+        PageLine(c, std::fabs(Length(q - disc) - 46), 0.6f);
+        PageLine(c, std::fabs(Length(q - disc) - 20), 0.6f);
         const float a = std::atan2(q.y - disc.y, q.x - disc.x);
         const float r = Length(q - disc);
         if (r > 22 && r < 44 &&
@@ -333,7 +333,7 @@ Cut TempleDoor(Vec2 q, float w, float h) {
         Lay(c, SdBox(q - Vec2{x, h - 80}, {7, 4}), 0.8f, kFlat, 0.5f);
         const float flame = SdEllipse(q - Vec2{x, h - 98}, {8, 14});
         Lay(c, flame, 0.0f, kFlat, 0.7f);
-        Line(c, std::fabs(SdEllipse(q - Vec2{x, h - 95}, {3.5f, 7})), 0.4f);
+        PageLine(c, std::fabs(SdEllipse(q - Vec2{x, h - 95}, {3.5f, 7})), 0.4f);
         c.tone *= 1.0f - 0.5f * Glow(Length(q - Vec2{x, h - 98}) / 40.0f, 1.0f);
     }
     Fronds(c, q, {-10, -10}, 0.1f, 1.4f, 6, 110, 4);
@@ -342,7 +342,7 @@ Cut TempleDoor(Vec2 q, float w, float h) {
 }
 
 // 5: the treasury: a sun of gold on the wall, chests and heaps of coins.
-Cut Treasury(Vec2 q, float w, float h) {
+Cut TreasuryCut(Vec2 q, float w, float h) {
     Cut c{0.5f, kUpright, 1e9f};
     // Vaulted bays along the back wall.
     for (int k = 0; k < 5; ++k) {
@@ -363,9 +363,9 @@ Cut Treasury(Vec2 q, float w, float h) {
         Lay(c, ray, 0.15f, kSlant, 0.6f);
     }
     Lay(c, Length(q - sun) - 40, RoundTone((q.x - sun.x) / 40.0f, 0.05f, 0.45f), kBackSlant, 0.8f);
-    Line(c, std::fabs(Length(q - sun) - 30), 0.5f);
-    Line(c, std::fabs(SdPolygon(RegularPolygon(8, 14, kPi / 8, sun), q)), 0.6f);
-    Line(c, std::fabs(Length(q - sun) - 5), 0.5f);
+    PageLine(c, std::fabs(Length(q - sun) - 30), 0.5f);
+    PageLine(c, std::fabs(SdPolygon(RegularPolygon(8, 14, kPi / 8, sun), q)), 0.6f);
+    PageLine(c, std::fabs(Length(q - sun) - 5), 0.5f);
     // The floor, heaped with coins.
     const float heap = h - 44 - 50.0f * Bell((q.x - w * 0.5f) / 90.0f) -
                        30.0f * Bell((q.x - w * 0.15f) / 60.0f) -
@@ -381,7 +381,7 @@ Cut Treasury(Vec2 q, float w, float h) {
                 if (centre.y < heap + 3)
                     continue;
                 const float coin = SdEllipse(q - centre, {5.5f, 3.2f});
-                Line(c, std::fabs(coin), 0.45f);
+                PageLine(c, std::fabs(coin), 0.45f);
             }
     }
     // Open chests either side, spilling coins.
@@ -403,7 +403,7 @@ Cut Treasury(Vec2 q, float w, float h) {
 Cut SceneAt(int issue, Vec2 q, float w, float h) {
     switch (issue) {
     case 1:
-        return Museum(q, w, h);
+        return MuseumCut(q, w, h);
     case 2:
         return Jungle(q, w, h);
     case 3:
@@ -411,7 +411,7 @@ Cut SceneAt(int issue, Vec2 q, float w, float h) {
     case 4:
         return TempleDoor(q, w, h);
     default:
-        return Treasury(q, w, h);
+        return TreasuryCut(q, w, h);
     }
 }
 

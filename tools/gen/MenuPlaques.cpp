@@ -6,26 +6,27 @@ namespace gen {
 
 namespace {
 // Transparent texels between cells, so that filtering never bleeds.
-constexpr int kGutter = 2;
+constexpr int kPlaqueGutter = 2;
 } // namespace
 
 AtlasRect PlaqueSheet::Place(int w, int h) {
     for (const AtlasRect& c : cells_)
         if (c.w == w && c.h == h)
             return c;
-    if (x_ + w + kGutter > kPlaqueSheetSize) {
+    if (x_ + w + kPlaqueGutter > kPlaqueSheetSize) {
         x_ = 0;
         y_ += rowH_;
         rowH_ = 0;
     }
-    if (w <= 0 || h <= 0 || x_ + w + kGutter > kPlaqueSheetSize || y_ + h + kGutter > Height()) {
+    if (w <= 0 || h <= 0 || x_ + w + kPlaqueGutter > kPlaqueSheetSize ||
+        y_ + h + kPlaqueGutter > Height()) {
         full_ = true;
         return {};
     }
-    const AtlasRect c{x_ + kGutter, y_ + kGutter, w, h};
+    const AtlasRect c{x_ + kPlaqueGutter, y_ + kPlaqueGutter, w, h};
     cells_.push_back(c);
-    x_ += w + kGutter;
-    rowH_ = std::max(rowH_, h + kGutter);
+    x_ += w + kPlaqueGutter;
+    rowH_ = std::max(rowH_, h + kPlaqueGutter);
     return c;
 }
 

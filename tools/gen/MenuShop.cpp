@@ -11,7 +11,7 @@ namespace {
 
 
 // A five-pointed golden star of outer radius `r` centred in a `size` square.
-FloatImage Star(int size, float r) {
+FloatImage StarPicture(int size, float r) {
     const float c = 0.5f * float(size);
     std::vector<Vec2> points;
     for (int k = 0; k < 10; ++k)
@@ -41,7 +41,7 @@ FloatImage Star(int size, float r) {
 
 FloatImage PaintGoldenStar(int size) {
     // The bank's star reaches 40 texels from the middle of its 96.
-    return Star(size, float(size) * 40.0f / float(kBankStar));
+    return StarPicture(size, float(size) * 40.0f / float(kBankStar));
 }
 
 // A sunken stone bed with a gold rim `rim` texels wide, shaped by `sd`
@@ -143,7 +143,7 @@ FloatImage PaintShopCtrls1() {
                            }),
             r.x, r.y);
     }
-    sheet.Blit(Star(kSlot, 24.0f), kSlotStarX, kSlotY);
+    sheet.Blit(StarPicture(kSlot, 24.0f), kSlotStarX, kSlotY);
     // The cover: a carved stone lid with a gold stud.
     const float c = 0.5f * kSlot;
     sheet.Blit(RenderAdaptive(
@@ -174,7 +174,7 @@ FloatImage PaintShopCtrls1() {
 
 FloatImage PaintShopCtrls2() {
     FloatImage sheet(kShopCtrlsSize, kShopCtrlsSize);
-    const FloatImage star = Star(kSpinFrame, 34.0f);
+    const FloatImage star = StarPicture(kSpinFrame, 34.0f);
     // Half a turn in eight frames: the star seen ever more edge-on, then
     // turning back; the far side shows the darker back of the metal.
     for (int k = 0; k < kSpinFrames; ++k) {
@@ -235,7 +235,7 @@ static_assert(kBonusRowTop + kBonusRowHeight + kShopRowGap == kShopDescription.y
 Vec2 Centre(const AtlasRect& r) {
     return {float(r.x) + 0.5f * float(r.w), float(r.y) + 0.5f * float(r.h)};
 }
-Vec2 Half(const AtlasRect& r) {
+Vec2 ShopHalf(const AtlasRect& r) {
     return {0.5f * float(r.w), 0.5f * float(r.h)};
 }
 
@@ -252,7 +252,7 @@ Rgb Wall(Vec2 p) {
 // A recess cut into the wall: a gold rim, then a dark glassy floor that lets
 // what lies behind the page show through; `deep` recesses are darker.
 Rgba Recess(Vec2 p, const AtlasRect& r, float radius, Rgba wall, float floorAlpha) {
-    const auto sd = [&](Vec2 v) { return SdBox(v - Centre(r), Half(r), radius); };
+    const auto sd = [&](Vec2 v) { return SdBox(v - Centre(r), ShopHalf(r), radius); };
     const float d = sd(p);
     if (d > 0.5f) {
         // The wall darkens where the recess's lip throws its shadow.

@@ -15,8 +15,8 @@ namespace gen {
 namespace {
 
 constexpr float kTail = 6.0f;         // seconds rendered past the loop's end
-constexpr float kPeakCeiling = 0.85f; // headroom for the lossy coder
-constexpr float kMostLimiting = 2.0f; // at most 6 dB of peaks are held down
+constexpr float kMusicPeakCeiling = 0.85f; // headroom for the lossy coder
+constexpr float kMusicMostLimiting = 2.0f; // at most 6 dB of peaks are held down
 constexpr float kLoudnessWindow = 3.0f;
 
 // Level of each instrument before its notes' own velocity, and how much of it
@@ -120,8 +120,9 @@ std::vector<float> RenderTrack(const synth::TrackPlan& plan) {
     const float rms = synth::LoudestRms(out, 2, kLoudnessWindow);
     const float peak = synth::Peak(out);
     if (rms > 0.0f && peak > 0.0f) {
-        synth::Scale(out, std::min(plan.loudness / rms, kMostLimiting * kPeakCeiling / peak));
-        synth::LimitLoop(out, 2, kPeakCeiling, 0.15f);
+        synth::Scale(out,
+                     std::min(plan.loudness / rms, kMusicMostLimiting * kMusicPeakCeiling / peak));
+        synth::LimitLoop(out, 2, kMusicPeakCeiling, 0.15f);
     }
     return out;
 }

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Pi.h"
+#include "engine/Constants.h"
 
 namespace gen {
 

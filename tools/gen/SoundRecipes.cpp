@@ -593,7 +593,7 @@ Mono EndLevel() {
     return l.Take();
 }
 
-Mono NewLevel() {
+Mono NewLevelSound() {
     Layers l;
     const float step = 0.11f;
     Horns(l,
@@ -624,7 +624,7 @@ Mono Bad() {
     return l.Take();
 }
 
-Mono Win() {
+Mono WinSound() {
     Layers l;
     const float s = 0.13f;
     Horns(l,
@@ -667,7 +667,7 @@ Mono Trophy() {
 
 // ---- Backdrops ----
 
-Mono Background() {
+Mono BackgroundSound() {
     Layers l;
     l.Add(Pad(N(Hz(62), 0.7f, 0.5f, 1500)), 0.0f);
     l.Add(Pad(N(Hz(66), 0.7f, 0.4f, 1501)), 0.0f);
@@ -676,7 +676,7 @@ Mono Background() {
     return l.Take();
 }
 
-Mono Museum() {
+Mono MuseumSound() {
     Layers l;
     l.Add(Pad(N(Hz(50), 1.3f, 0.6f, 1510)), 0.0f);
     l.Add(Pad(N(Hz(57), 1.3f, 0.5f, 1511)), 0.0f);
@@ -795,16 +795,16 @@ std::vector<SoundRecipe> MakeRecipes() {
         R("LifeLostBack", O, 0.6f, 0.0f, 0.25f, LifeLostBack),
         R("EndLevel", O, 0.85f, 0.0f, 0.3f, EndLevel, 2.0f, 0.3f),
         R("Warning", O, 0.7f, 0.0f, 0.15f, Warning),
-        R("NewLevel", O, 0.85f, 0.0f, 0.3f, NewLevel, 2.0f, 0.3f),
+        R("NewLevel", O, 0.85f, 0.0f, 0.3f, NewLevelSound, 2.0f, 0.3f),
         R("Bad", O, 0.8f, 0.0f, 0.3f, Bad, 2.0f, 0.3f),
-        R("Win", O, 0.9f, 0.0f, 0.3f, Win, 3.5f, 0.2f),
+        R("Win", O, 0.9f, 0.0f, 0.3f, WinSound, 3.5f, 0.2f),
         R("Tick", W, 0.55f, 0.0f, 0.0f, Tick),
         R("TickLoop", W, 0.5f, 0.0f, 0.0f, TickLoop, kNoDuck, 1.0f, true),
         R("AddLife", O, 0.75f, 0.0f, 0.25f, AddLife, 1.0f, 0.5f),
         R("GoodClick", O, 0.6f, 0.6f, 0.15f, GoodClick),
         R("Trophy", O, 0.85f, 0.0f, 0.3f, Trophy, 2.5f, 0.3f),
-        R("Background", O, 0.6f, 0.0f, 0.35f, Background),
-        R("Museum", O, 0.75f, 0.0f, 0.35f, Museum, 2.5f, 0.4f),
+        R("Background", O, 0.6f, 0.0f, 0.35f, BackgroundSound),
+        R("Museum", O, 0.75f, 0.0f, 0.35f, MuseumSound, 2.5f, 0.4f),
         R("Flare", O, 0.7f, 0.0f, 0.3f, Flare, 1.2f, 0.5f),
         R("Door", O, 0.85f, 0.0f, 0.3f, Door, 3.0f, 0.35f),
         R("Treasure", O, 0.85f, 0.0f, 0.3f, Treasure, 3.0f, 0.3f),

@@ -7,12 +7,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "Pi.h"
+#include "engine/Constants.h"
 
 namespace gen::synth {
 
 constexpr int kRate = 44100;
-constexpr float kTwoPi = 2 * kPi;
 
 // Seconds to whole samples (never negative).
 int Samples(double seconds);

@@ -18,16 +18,15 @@ namespace {
 
 constexpr int kColours = 7;
 constexpr int kTiers = 4;
-constexpr int kSuper = 4;
 constexpr int kJpegQuality = 95;
 const char* const kSections[kColours] = {"Green",  "Yellow", "Red",   "Blue",
                                          "Orange", "White",  "Violet"};
 
 // ---- Figure geometry -------------------------------------------------------
-// A figure is drawn in a frame of kFrame x kFrame figure pixels (y down, the
+// A figure is drawn in a frame of kTotemFrame x kTotemFrame figure pixels (y down, the
 // figure's centre line at x 128): a carved head, a body with two gem eyes and
 // a mouth, and a plinth.
-constexpr float kFrame = 256.0f;
+constexpr float kTotemFrame = 256.0f;
 constexpr Vec2 kHeadCentre{128, 84};
 constexpr Vec2 kBodyCentre{128, 170};
 constexpr Vec2 kBodyHalf{38, 54};
@@ -112,7 +111,7 @@ constexpr float kMainOnScreen = 112.0f;
 constexpr float kPortraitLeft = 38.0f, kPortraitTop = 6.0f, kPortraitWidth = 180.0f,
                 kPortraitHeight = 240.0f;
 const float kShopOnScreen =
-    kFrame * float(ShopCardOf(kShopTotemItems[0]).picture.h) / kPortraitHeight;
+    kTotemFrame * float(ShopCardOf(kShopTotemItems[0]).picture.h) / kPortraitHeight;
 
 // ---- Shapes ----------------------------------------------------------------
 
@@ -431,7 +430,7 @@ void PaintPowerPictures(Sheet& sheet, int colour) {
 Sheet PaintFigureAtlas(int colour, bool shop) {
     Sheet sheet(kFigureAtlasW, kFigureAtlasH);
     const float warmth = shop ? 1.12f : 1.0f;
-    auto body = PaintRegion(0, 0, kFrame, kFrame, 1.0f, [&](Vec2 p, float t) {
+    auto body = PaintRegion(0, 0, kTotemFrame, kTotemFrame, 1.0f, [&](Vec2 p, float t) {
         Rgba px = FigurePixel(colour, p, t);
         px.r *= warmth;
         px.g *= warmth;
@@ -454,19 +453,19 @@ Sheet PaintFigureAtlas(int colour, bool shop) {
 
 Sheet PaintSmallAtlas() {
     Sheet sheet(kSmallAtlas, kSmallAtlas);
-    const float scale = float(kSmall) / kFrame;
+    const float scale = float(kSmall) / kTotemFrame;
     for (int c = 0; c < kColours; ++c)
-        sheet.Put(PaintRegion(0, 0, kFrame, kFrame, scale,
+        sheet.Put(PaintRegion(0, 0, kTotemFrame, kTotemFrame, scale,
                               [&](Vec2 p, float t) { return FigurePixel(c, p, t); }),
                   SmallCellX(c), SmallCellY(c), Store::Straight);
-    sheet.Put(PaintRegion(0, 0, kFrame, kFrame, scale,
+    sheet.Put(PaintRegion(0, 0, kTotemFrame, kTotemFrame, scale,
                           [&](Vec2 p, float t) {
                               const Rgba l = OrnamentPixel(3, 1, p, t);
-                              const Rgba r = OrnamentPixel(3, 1, Vec2{kFrame - p.x, p.y}, t);
+                              const Rgba r = OrnamentPixel(3, 1, Vec2{kTotemFrame - p.x, p.y}, t);
                               return Over(l, r);
                           }),
               SmallCellX(kSmallWings), SmallCellY(kSmallWings), Store::Straight);
-    sheet.Put(PaintRegion(0, 0, kFrame, kFrame, scale,
+    sheet.Put(PaintRegion(0, 0, kTotemFrame, kTotemFrame, scale,
                           [&](Vec2 p, float t) { return OrnamentPixel(1, 2, p, t); }),
               SmallCellX(kSmallCrown), SmallCellY(kSmallCrown), Store::Straight);
     return sheet;
@@ -475,9 +474,9 @@ Sheet PaintSmallAtlas() {
 // A soft silhouette of each figure: how much it darkens what lies behind.
 Sheet PaintShadows() {
     Sheet sheet(kShadowAtlas, kShadowAtlas);
-    const float scale = float(kShadowCell) / kFrame;
+    const float scale = float(kShadowCell) / kTotemFrame;
     for (int c = 0; c < kColours; ++c) {
-        auto cell = PaintRegion(0, 0, kFrame, kFrame, scale, [&](Vec2 p, float) {
+        auto cell = PaintRegion(0, 0, kTotemFrame, kTotemFrame, scale, [&](Vec2 p, float) {
             float v = 0;
             for (int k = 0; k < 8; ++k) {
                 const Vec2 o =
@@ -549,7 +548,7 @@ Sheet PaintDark() {
 Sheet PaintContours() {
     Sheet sheet(kContourAtlas, kContourAtlas);
     for (int c = 0; c < kColours; ++c) {
-        const float scale = float(kContourW) / kFrame;
+        const float scale = float(kContourW) / kTotemFrame;
         auto cell = RenderParallel(kContourW, kContourH, kSuper, [&](float x, float y) {
             const Vec2 p{x / scale, (y - 0.5f * (kContourH - kContourW)) / scale};
             const float a = Coverage((std::fabs(FigureSd(c, p)) - 4.0f) * scale);
@@ -761,7 +760,7 @@ private:
 // A sprite set from pieces placed in a figure frame drawn at `reference` pixels.
 void WriteSet(CfgWriter& w, const std::string& prefix, const std::vector<Piece>& pieces,
               float reference) {
-    const float k = reference / kFrame;
+    const float k = reference / kTotemFrame;
     w.Key(prefix + "SpritesCount", int(pieces.size()));
     for (size_t i = 0; i < pieces.size(); ++i) {
         const Piece& p = pieces[i];
@@ -773,13 +772,15 @@ void WriteSet(CfgWriter& w, const std::string& prefix, const std::vector<Piece>&
 
 Piece SmallPiece(int cell) {
     const float x = float(SmallCellX(cell)), y = float(SmallCellY(cell));
-    return {0, 0, kFrame, kFrame, x, y, x + kSmall, y + kSmall, cell < kColours ? 0.0f : -1.0f};
+    return {0,           0,          kTotemFrame,
+            kTotemFrame, x,          y,
+            x + kSmall,  y + kSmall, cell < kColours ? 0.0f : -1.0f};
 }
 
 // Keys of the Green, Blue and White powers, in pixels of the selected figure
 // on screen (kMainOnScreen square) unless said otherwise.
 void PowerKeys(CfgWriter& w, int c) {
-    const float k = kMainOnScreen / kFrame;
+    const float k = kMainOnScreen / kTotemFrame;
     const Vec2 gem = HeadGem(c) * k;
     const auto px = [&](Vec2 v) { return v * k; };
     const std::string empty = "480 224 512 256";
@@ -963,7 +964,7 @@ std::string TotemsConfig() {
         if (c == kYellowColour) {
             // The number rises from the head gem and flies to the top of the
             // tablet; the bolt strikes down to the sand trough.
-            const float k = kMainOnScreen / kFrame;
+            const float k = kMainOnScreen / kTotemFrame;
             const Vec2 gem{HeadGem(c).x * k, HeadGem(c).y * k};
             w.Key("NuggetFadeTime", 0.25);
             for (int t = 1; t <= kTiers; ++t) {
@@ -991,7 +992,7 @@ std::string TotemsConfig() {
         if (c == 6) {
             // Pixels of the main figure on screen: the glow grows with the
             // tier, the rays circle the head gem, the bonuses leave the body.
-            const float k = kMainOnScreen / kFrame;
+            const float k = kMainOnScreen / kTotemFrame;
             const Vec2 gem{HeadGem(c).x * k, HeadGem(c).y * k};
             for (int t = 1; t <= kTiers; ++t) {
                 const std::string n = std::to_string(t);
@@ -1021,8 +1022,15 @@ std::string TotemsConfig() {
                 small.push_back(SmallPiece(kSmallCrown));
             WriteSet(w, "Small" + k, small, kSmallOnScreen);
             const float sx = float((c % 4) * kShadowCell), sy = float((c / 4) * kShadowCell);
-            const Piece shadow{kShadowShift[0],  kShadowShift[1],  kFrame, kFrame, sx, sy,
-                               sx + kShadowCell, sy + kShadowCell, 1};
+            const Piece shadow{kShadowShift[0],
+                               kShadowShift[1],
+                               kTotemFrame,
+                               kTotemFrame,
+                               sx,
+                               sy,
+                               sx + kShadowCell,
+                               sy + kShadowCell,
+                               1};
             WriteSet(w, "Shadow" + k, {shadow}, kMainOnScreen);
             std::vector<Piece> main = kTierPieces[t];
             if (c == kYellowColour) {
@@ -1054,7 +1062,7 @@ std::string TotemsConfig() {
                               float(i * kLightCell), 0, float((i + 1) * kLightCell),
                               float(kLightCell), -2});
         }
-        const float k = kMainOnScreen / kFrame;
+        const float k = kMainOnScreen / kTotemFrame;
         for (size_t i = 0; i < lights.size(); ++i) {
             const Piece& p = lights[i];
             const std::string n = std::to_string(i);
@@ -1089,8 +1097,8 @@ std::string TotemsConfig() {
            w.Text();
 }
 
-bool SaveJpegPair(const std::filesystem::path& gfx, const std::string& base, const Sheet& sheet,
-                  std::string& error) {
+bool SaveTotemJpegPair(const std::filesystem::path& gfx, const std::string& base,
+                       const Sheet& sheet, std::string& error) {
     return SaveJpegRgb(gfx / (base + ".jpg"), sheet.RgbBytes(), sheet.Width(), sheet.Height(),
                        kJpegQuality, error) &&
            SaveJpegGrey(gfx / (base + "_alpha.jpg"), sheet.AlphaBytes(), sheet.Width(),
@@ -1127,7 +1135,7 @@ bool WriteTotemArt(const std::filesystem::path& gameRoot, std::string& error) {
             return false;
     }
     return SavePng(gfx / "SmallTotem1.png", PaintSmallAtlas(), error) &&
-           SaveJpegPair(gfx, "TotemShadows", PaintShadows(), error) &&
+           SaveTotemJpegPair(gfx, "TotemShadows", PaintShadows(), error) &&
            SavePng(gfx / "TotemLights.png", PaintLights(), error) &&
            SavePng(gfx / "TimeDigits.png", PaintTimeDigits(), error) &&
            SaveTga(gfx / "VioletGlowRays.tga", PaintGlowRays(), error) &&

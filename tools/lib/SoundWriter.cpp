@@ -24,7 +24,7 @@ bool ValidLayout(size_t sampleCount, int channels, int rate) {
            sampleCount % static_cast<size_t>(channels) == 0;
 }
 
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
+void PutWord(std::vector<uint8_t>& out, uint32_t v) {
     out.push_back(static_cast<uint8_t>(v));
     out.push_back(static_cast<uint8_t>(v >> 8));
 }
@@ -166,7 +166,7 @@ bool EncodeWav(std::span<const int16_t> samples, int channels, int rate,
     out = snd::WavHeader(channels, rate, kBits, static_cast<uint32_t>(dataBytes));
     out.reserve(snd::kWavHeaderBytes + dataBytes);
     for (int16_t s : samples)
-        Put16(out, static_cast<uint16_t>(s));
+        PutWord(out, static_cast<uint16_t>(s));
     return true;
 }
 

@@ -31,7 +31,7 @@ const FormatLayout kLayouts[] = {
     {Fmt::A4L4, 8, kNone, Ch(4, 0xF, 0), kNone, Ch(4, 0xF0, 4), true},
 };
 
-const FormatLayout kUnknown{};
+const FormatLayout kNoLayout{};
 
 // Widens a channel value of `bits` bits to 8 bits by repeating its bit pattern.
 uint8_t Widen(uint32_t v, uint32_t bits) {
@@ -66,7 +66,7 @@ const FormatLayout& GetFormatLayout(uint32_t format) {
     for (const FormatLayout& l : kLayouts)
         if (l.format == format)
             return l;
-    return kUnknown;
+    return kNoLayout;
 }
 
 uint32_t ReadPixel(uint32_t format, const uint8_t* p) {

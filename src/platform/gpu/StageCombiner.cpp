@@ -4,8 +4,8 @@ namespace gpu {
 namespace {
 
 // Stage argument bits as the game sets them: a selector in the low bits and two modifiers.
-constexpr uint32_t kArgComplement = 0x10;
-constexpr uint32_t kArgAlphaReplicate = 0x20;
+constexpr uint32_t kStageArgComplement = 0x10;
+constexpr uint32_t kStageArgAlphaReplicate = 0x20;
 
 // Packed layout of one stage in the key (27 bits):
 //   colour op 3 | colour arg1 5 | colour arg2 5 | alpha op 3 | alpha arg1 5 | alpha arg2 5 | uv set
@@ -19,7 +19,7 @@ using StageKey = CombinerStage;
 uint32_t PackArg(uint32_t arg) {
     uint32_t sel = arg & kCombinerArgSelect;
     uint32_t mods =
-        ((arg & kArgComplement) ? 0x8u : 0u) | ((arg & kArgAlphaReplicate) ? 0x10u : 0u);
+        ((arg & kStageArgComplement) ? 0x8u : 0u) | ((arg & kStageArgAlphaReplicate) ? 0x10u : 0u);
     return sel | mods;
 }
 

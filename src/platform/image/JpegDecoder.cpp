@@ -44,7 +44,7 @@ JpegReader& ReaderOf(j_common_ptr cinfo) {
     return *static_cast<JpegReader*>(cinfo->client_data);
 }
 
-[[noreturn]] void OnError(j_common_ptr cinfo) {
+[[noreturn]] void OnJpegError(j_common_ptr cinfo) {
     std::longjmp(ReaderOf(cinfo).jump, 1);
 }
 void OnMessage(j_common_ptr) {}
@@ -97,7 +97,7 @@ void SkipInput(j_decompress_ptr cinfo, long count) {
     src->bytes_in_buffer -= size_t(count);
 }
 
-bool ReadHeader(JpegReader& r, const uint8_t* data, size_t size) {
+bool ReadJpegHeader(JpegReader& r, const uint8_t* data, size_t size) {
     if (setjmp(r.jump))
         return false;
     jpeg_create_decompress(&r.cinfo);
@@ -135,7 +135,7 @@ DecodeError ErrorCode(const JpegReader& r) {
     }
 }
 
-bool ReadRow(JpegReader& r, uint8_t* row) {
+bool ReadJpegRow(JpegReader& r, uint8_t* row) {
     if (setjmp(r.jump))
         return false;
     JSAMPROW rows[1] = {row};
@@ -156,7 +156,7 @@ DecodeError ReadRows(JpegReader& r, uint8_t* row, Image& out) {
     const int components = r.cinfo.output_components;
     while (r.cinfo.output_scanline < r.cinfo.output_height) {
         const JDIMENSION y = r.cinfo.output_scanline;
-        if (!ReadRow(r, row))
+        if (!ReadJpegRow(r, row))
             return ErrorCode(r);
         if (DecodeError e = detail::GrowToRows(out, size_t(y) + 1); e != DecodeError::None)
             return e;
@@ -176,12 +176,12 @@ DecodeError ReadRows(JpegReader& r, uint8_t* row, Image& out) {
 // first scan, the size, the colour space and the output it would give.
 DecodeError OpenJpeg(JpegReader& r, const uint8_t* data, size_t size) {
     r.cinfo.err = jpeg_std_error(&r.errors);
-    r.errors.error_exit = OnError;
+    r.errors.error_exit = OnJpegError;
     r.errors.output_message = OnMessage;
     r.errors.emit_message = OnEmit;
     r.cinfo.client_data = &r; // kept by jpeg_create_decompress
 
-    if (!ReadHeader(r, data, size))
+    if (!ReadJpegHeader(r, data, size))
         return ErrorCode(r);
 
     const uint64_t width = r.cinfo.image_width, height = r.cinfo.image_height;

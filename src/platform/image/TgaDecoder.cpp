@@ -35,7 +35,7 @@ struct Header {
     uint8_t depth, descriptor;
 };
 
-Header ReadHeader(const uint8_t* p) {
+Header ReadTgaHeader(const uint8_t* p) {
     Header h;
     h.idLength = p[0];
     h.colorMapType = p[1];
@@ -174,7 +174,7 @@ struct Decoder {
 bool detail::LooksLikeTga(const uint8_t* data, size_t size) {
     if (size < kHeaderSize)
         return false;
-    Header h = ReadHeader(data);
+    Header h = ReadTgaHeader(data);
     if (h.colorMapType > 1 || !IsKnownType(h.type) || h.width == 0 || h.height == 0)
         return false;
     if (h.descriptor & kDescInterleave)
@@ -207,7 +207,7 @@ struct TgaLayout {
 DecodeError ParseTga(const uint8_t* data, size_t size, TgaLayout& l) {
     if (size < kHeaderSize)
         return DecodeError::Truncated;
-    const Header h = ReadHeader(data);
+    const Header h = ReadTgaHeader(data);
     l.h = h;
 
     if (h.colorMapType > 1)

@@ -84,11 +84,6 @@ int OpenOldFile(const std::string& path) {
     return open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-bool NameExists(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
-
 // A file descriptor that closes itself.
 class Fd {
 public:

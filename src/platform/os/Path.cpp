@@ -17,22 +17,17 @@
 namespace os {
 namespace {
 
-struct Folders {
+struct FolderNames {
     std::string data;
     std::string user;
 };
 
-Folders& TheFolders() {
-    static Folders folders;
+FolderNames& TheFolderNames() {
+    static FolderNames folders;
     return folders;
 }
 
 std::atomic<uint64_t> folderChanges{0};
-
-bool NameExists(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
 
 std::optional<std::string> FindNoCase(const std::string& folder, std::string_view name) {
     DIR* dir = opendir(folder.c_str());
@@ -112,7 +107,7 @@ std::string InFolder(const std::string& folder, const std::string& mapped) {
 // never a neighbour that differs in case.
 std::string ResolveAbsolute(const std::string& mapped) {
     size_t given = 0;
-    for (const std::string* folder : {&TheFolders().user, &TheFolders().data})
+    for (const std::string* folder : {&TheFolderNames().user, &TheFolderNames().data})
         if (folder->size() > 1 && folder->size() + 1 > given && mapped.size() > folder->size() &&
             mapped.starts_with(*folder) && mapped[folder->size()] == '/')
             given = folder->size() + 1;
@@ -164,18 +159,23 @@ FILE* OpenForWriting(const std::string& path, const std::string& mode) {
 
 } // namespace
 
+bool NameExists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
 void SetGameFolders(std::string dataFolder, std::string userFolder) {
     NoteFolderChange();
-    TheFolders().data = std::move(dataFolder);
-    TheFolders().user = std::move(userFolder);
+    TheFolderNames().data = std::move(dataFolder);
+    TheFolderNames().user = std::move(userFolder);
 }
 
 const std::string& DataFolder() {
-    return TheFolders().data;
+    return TheFolderNames().data;
 }
 
 const std::string& UserFolder() {
-    return TheFolders().user;
+    return TheFolderNames().user;
 }
 
 std::string MapPath(std::string_view gamePath) {

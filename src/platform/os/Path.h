@@ -96,4 +96,7 @@ FILE* Open(std::string_view gamePath, const char* mode, ReadFault* fault = nullp
 // when it cannot be read.
 std::string CurrentDirectory();
 
+// Whether anything, a file, a folder or a dangling link, has this name.
+bool NameExists(const std::string& path);
+
 } // namespace os

@@ -48,6 +48,8 @@ constexpr int kPaused = 3;
 
 constexpr int kMaxVolume = 100;
 constexpr int kMaxPan = 100;
+// The most plays of one sample SampleLoad takes.
+constexpr int kMaxPlaysLimit = 65535;
 
 struct SampleInfo {
     int rate = 0;        // native rate in Hz (read only)

@@ -15,7 +15,6 @@ namespace snd {
 namespace {
 
 constexpr int kFakeRate = 44100;
-constexpr int kMaxPlaysLimit = 65535;
 
 // Decode-stream data a test scripted, delivered like a decoded file.
 class ScriptedDecoder final : public Decoder {

@@ -17,7 +17,6 @@ namespace {
 
 constexpr int kMixerBufferFrames = 1024;
 constexpr int kOutputChannels = 2;
-constexpr int kMaxPlaysLimit = 65535;
 
 int ClampVolume(int v) {
     return std::clamp(v, 0, kMaxVolume);

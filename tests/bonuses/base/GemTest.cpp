@@ -4,11 +4,10 @@
 #include "BonusTestSupport.h"
 #include "bonuses/BonusGem.h"
 #include "effects/ParticleSystem.h"
+#include "engine/Constants.h"
 
 namespace bonustest {
 namespace {
-
-constexpr float kPi = 3.1415927f;
 
 class GemTest : public LayeredFixture {
 protected:

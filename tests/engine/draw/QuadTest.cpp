@@ -4,14 +4,13 @@
 
 #include <cmath>
 
+#include "engine/Constants.h"
 #include "engine/Quad.h"
 #include "engine/QuadLayer.h"
 #include "engine/Texture.h"
 #include "engine/draw/DrawFixture.h"
 
 namespace {
-
-constexpr float kTwoPi = 6.2831855f;
 
 CSharedPtr<CQuad> SteadyQuad() {
     CSharedPtr<CQuad> q(new CQuad(0, 0, 0, CSharedPtr<CTexture>(), 0xFFFFFFFF));

@@ -4,14 +4,13 @@
 #include <cmath>
 
 #include "effects/QuestFieldLayout.h"
+#include "engine/Constants.h"
 #include "engine/IniHelpers.h"
 #include "playfield/GemsBar.h"
 
 namespace fxpreview {
 
 namespace {
-
-constexpr float kPi = 3.14159265f;
 
 const img::Image& Picture(const Pictures& pictures, const std::string& name) {
     static const img::Image empty;

@@ -20,7 +20,7 @@
 namespace gpu {
 namespace {
 
-constexpr uint32_t kUnknown = 0xFFFFFFFFu;
+constexpr uint32_t kUnknownBinding = 0xFFFFFFFFu;
 constexpr uint32_t kUploadUnit = 7; // never sampled by a draw, so uploads leave draw bindings alone
 
 } // namespace
@@ -117,7 +117,7 @@ bool GlDevice::InitGl(const PresentParams& pp) {
 
 bool GlDevice::ResizeBackBuffer(uint32_t w, uint32_t h) {
     for (uint32_t& t : shadow_.texture)
-        t = kUnknown;
+        t = kUnknownBinding;
     // The old buffers stay attached until the new ones make a complete
     // framebuffer, so a refused reset leaves the picture and the draws where
     // they were.
@@ -686,7 +686,7 @@ void GlDevice::CopyPicture(uint32_t from, uint32_t to) {
                       GL_NEAREST);
     while (glGetError() != GL_NO_ERROR) {
     }
-    shadow_.framebuffer = kUnknown;
+    shadow_.framebuffer = kUnknownBinding;
     ++glDrawCalls_;
 }
 
@@ -776,19 +776,19 @@ void GlDevice::Forgetting(GlTexture* t) {
     // GL may hand the same name to the next texture: never trust a shadow of it.
     for (uint32_t& name : shadow_.texture)
         if (name == t->GlName())
-            name = kUnknown;
+            name = kUnknownBinding;
 }
 
 void GlDevice::Forgetting(GlVertexBuffer* vb) {
     context_->MakeCurrent(); // the caller deletes its GL object next
     if (shadow_.attribBuffer == vb->GlName())
-        shadow_.attribBuffer = kUnknown;
+        shadow_.attribBuffer = kUnknownBinding;
 }
 
 void GlDevice::Forgetting(GlIndexBuffer* ib) {
     context_->MakeCurrent(); // the caller deletes its GL object next
     if (shadow_.elementBuffer == ib->GlName())
-        shadow_.elementBuffer = kUnknown;
+        shadow_.elementBuffer = kUnknownBinding;
 }
 
 // ---- gamma and cursor ----

@@ -127,7 +127,7 @@ private:
         uint32_t tfactorValue = 0, alphaRefValue = 0;
         bool uniformsKnown = false;
     };
-    // What GL currently has, as far as we know; kUnknown forces the next set.
+    // What GL currently has, as far as we know; kUnknownBinding forces the next set.
     struct Shadow {
         uint32_t framebuffer, program, vao, arrayBuffer, elementBuffer;
         uint32_t attribBuffer, attribStride;
