@@ -28,6 +28,7 @@
 #include "backgrounds/BackgroundsManager.h"
 #include "bonuses/BonusManager.h"
 #include "effects/ParticleSystemsManager.h"
+#include "engine/AmbientClock.h"
 #include "engine/IndexBuffer.h"
 #include "engine/ObjectLog.h"
 #include "engine/PlayFieldStore.h"
@@ -325,6 +326,7 @@ void CGame::Update(float dt) {
     if (!(dt >= 0.0f))
         dt = 0.0f;
     dt = std::min(dt, kMaxFrameTime);
+    CAmbientClock::ForgetReleases();
     FrameDt = dt;
     GameClock += dt;
     GameEvents().AgeAction(dt);
@@ -385,6 +387,16 @@ int32_t CGame::Render() {
     if (r >= 0)
         Renderer->Present();
     return r;
+}
+
+bool CGame::Standing() const {
+    return InitResult == 1 && !Renderer.IsNull() && Renderer->ShowedNothingNew() &&
+           !Device.IsNull() && !Device->Pictures().Coming() &&
+           (Music.IsNull() || !Music->IsChangePending());
+}
+
+float CGame::NextDriftSeconds() const {
+    return CAmbientClock::NextRelease();
 }
 
 void CGame::SetFps(float fps) {

@@ -102,6 +102,16 @@ public:
     // Step 8: the splash, the loading screen or the scene, presented when
     // the result is >= 0.
     int32_t Render();
+    // Whether the next frames may wait for the player: the game is loaded,
+    // its last frame showed nothing new, and nothing it shows is on its way
+    // (a picture from the worker pool, a change of music fading). Until the
+    // player moves, the frames would show nothing new before the next release
+    // of a slow drift (NextDriftSeconds) or some time that passes unseen
+    // (a tip or a hint due after a while).
+    bool Standing() const;
+    // The seconds from the last frame until the soonest step of the drifts
+    // it ran (infinity when none runs).
+    float NextDriftSeconds() const;
     // The FPS figure of the main loop and its display (F5).
     void SetFps(float fps);
     void ToggleFpsDisplay();

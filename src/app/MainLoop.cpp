@@ -1,7 +1,9 @@
 // The message pump and the frame tick.
 #include "app/MainLoop.h"
 
+#include <algorithm>
 #include <csignal>
+#include <utility>
 
 #include "app/Game.h"
 #include "engine/ObjectLog.h"
@@ -122,6 +124,43 @@ void CMainLoop::CheckSecondStart() {
     window_.Raise();
 }
 
+bool CMainLoop::WaitWhileStanding(uint64_t frameStart) {
+    // Frames not held to the display's rate (tests, measures) never wait.
+    standingFrames_ = limits_.minFrameMs > 0 && game_.Standing() ? standingFrames_ + 1 : 0;
+    if (standingFrames_ < kStandingFramesBeforeWait)
+        return false;
+    const float drift = game_.NextDriftSeconds() * 1000.0f;
+    const uint32_t due = drift < static_cast<float>(kLongestStandMs)
+                             ? static_cast<uint32_t>(std::max(drift, 0.0f))
+                             : kLongestStandMs;
+    const uint64_t spent = os::Milliseconds() - frameStart;
+    if (due <= limits_.minFrameMs || spent >= due)
+        return false;
+    waited_ = true;
+    os::Message m;
+    if (!window_.WaitMessage(&m, static_cast<int>(due - spent)))
+        return true;
+    Dispatch(m);
+    // What the player does is answered at the display's rate, however many
+    // messages the pointer sends.
+    const uint64_t answered = os::Milliseconds() - frameStart;
+    if (answered < limits_.minFrameMs)
+        os::Sleep(static_cast<uint32_t>(limits_.minFrameMs - answered));
+    return true;
+}
+
+uint32_t CMainLoop::StepWaited(uint32_t ms) {
+    const uint32_t period = limits_.minFrameMs;
+    // Never more than the longest frame the game takes at once.
+    ms = std::min(ms, static_cast<uint32_t>(CGame::kMaxFrameTime * 1000.0f));
+    for (uint32_t steps = ms / period; steps > 1; --steps) {
+        const uint32_t step = ms / steps;
+        game_.Update(static_cast<float>(step) / 1000.0f);
+        ms -= step;
+    }
+    return ms;
+}
+
 void CMainLoop::MinimisedPass() {
     CheckSecondStart();
     game_.PauseAudio(true);
@@ -139,8 +178,11 @@ void CMainLoop::MinimisedPass() {
 
 int CMainLoop::Run() {
     running_ = true;
-    clock_.Reset(os::Milliseconds());
+    const uint64_t runStart = os::Milliseconds();
+    clock_.Reset(runStart);
     while (running_) {
+        if (limits_.exitAfterMs > 0 && os::Milliseconds() - runStart >= limits_.exitAfterMs)
+            break;
         if (gStopRequested) {
             gStopRequested = 0;
             Close();
@@ -160,9 +202,11 @@ int CMainLoop::Run() {
         game_.PauseAudio(false);
 
         const uint64_t start = os::Milliseconds();
-        const uint32_t ms = clock_.Tick(start);
+        uint32_t ms = clock_.Tick(start);
         if (clock_.Refreshed())
             game_.SetFps(clock_.Fps());
+        if (std::exchange(waited_, false))
+            ms = StepWaited(ms);
         const int32_t drawn = game_.Frame(ms);
         if (game_.GetInitResult() == 0) {
             running_ = false;
@@ -175,6 +219,8 @@ int CMainLoop::Run() {
             Close();
             break;
         }
+        if (WaitWhileStanding(start))
+            continue;
         const uint64_t spent = os::Milliseconds() - start;
         if (spent < limits_.minFrameMs)
             os::Sleep(static_cast<uint32_t>(limits_.minFrameMs - spent));

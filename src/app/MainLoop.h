@@ -1,9 +1,13 @@
 #pragma once
 // The main loop: a message pump that runs one frame tick whenever no message
 // waits. The tick counts frames, refreshes the frames-per-second figure every
-// 250 ms and hands the elapsed milliseconds to the game's frame step. While the
-// window is minimised the sound pauses and nothing is updated; after more than
-// 100 idle passes the loop blocks until a message arrives.
+// 250 ms and hands the elapsed milliseconds to the game's frame step. A screen
+// that stands (frames that show nothing new, CGame::Standing) is not drawn at
+// the display's rate: the loop waits for the player's next message, the next
+// step of its slow drifts or a tenth of a second, and the game steps the time
+// waited as its frames would have stepped it. While the window is minimised
+// the sound pauses and nothing is updated; after more than 100 idle passes the
+// loop blocks until a message arrives.
 #include <cstdint>
 
 #include "platform/os/InputWitness.h"
@@ -47,6 +51,9 @@ struct MainLoopLimits {
     // no more frames than the display shows (60 a second when its rate is
     // unknown).
     uint32_t minFrameMs = 16;
+    // Leave the loop once this many milliseconds have passed, the game left
+    // as it stands (0: never). Tests only.
+    uint32_t exitAfterMs = 0;
 };
 
 // The frame period in whole milliseconds for a display of `hz` refreshes a
@@ -57,6 +64,11 @@ uint32_t FrameMsForRefresh(int hz);
 class CMainLoop {
 public:
     static constexpr int kIdlePassesBeforeWait = 100;
+    // Frames in a row that showed nothing new before the loop waits, and the
+    // longest wait: what passes unseen (a tip due after a while) shows at most
+    // this late.
+    static constexpr int kStandingFramesBeforeWait = 2;
+    static constexpr uint32_t kLongestStandMs = 100;
 
     CMainLoop(os::Window& window, CGame& game, MainLoopLimits limits = MainLoopLimits());
 
@@ -92,6 +104,12 @@ public:
 private:
     void Close();
     void CheckSecondStart();
+    // After a frame: on a screen that stands, waits for a message (and
+    // dispatches it) until the next thing due; true when it waited.
+    bool WaitWhileStanding(uint64_t frameStart);
+    // The `ms` waited stepped a display's period at a time, all steps but
+    // the last here (game updates, nothing drawn); the last step's ms.
+    uint32_t StepWaited(uint32_t ms);
 
     os::Window& window_;
     CGame& game_;
@@ -100,6 +118,8 @@ private:
     os::InputWitness witness_;
     bool running_ = true;
     int idlePasses_ = 0;
+    int standingFrames_ = 0;
+    bool waited_ = false;
     int64_t frames_ = 0;
     const os::SingleInstance* guard_ = nullptr;
     uint64_t lastSecondStartCheck_ = 0;

@@ -1,12 +1,34 @@
 #include "engine/AmbientClock.h"
 
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// The soonest release of the clocks ticked since the last forgetting: the
+// frame's (the clocks tick on the thread that runs the frames only).
+float soonestRelease = std::numeric_limits<float>::infinity();
+
+} // namespace
+
 float CAmbientClock::Tick(float dt) {
     Gathered += dt;
     // (Frame times that add up to a step in decimals may fall short of it in
     // floats by a rounding.)
-    if (!(Gathered >= Step * (1.0f - 1e-4f)))
+    if (!(Gathered >= Step * (1.0f - 1e-4f))) {
+        soonestRelease = std::min(soonestRelease, Step - Gathered);
         return 0.0f;
+    }
     const float released = Gathered;
     Gathered = 0.0f;
+    soonestRelease = std::min(soonestRelease, Step);
     return released;
+}
+
+void CAmbientClock::ForgetReleases() {
+    soonestRelease = std::numeric_limits<float>::infinity();
+}
+
+float CAmbientClock::NextRelease() {
+    return soonestRelease;
 }

@@ -20,6 +20,12 @@ public:
     // release, else 0 (and they must stay exactly as they are).
     float Tick(float dt);
 
+    // The seconds until the soonest of the releases due on the clocks ticked
+    // since ForgetReleases (infinity when none was), on the frames' thread: a
+    // frame that drew nothing new draws nothing of the drifts before then.
+    static void ForgetReleases();
+    static float NextRelease();
+
 private:
     float Step;
     float Gathered = 0.0f;

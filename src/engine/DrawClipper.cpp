@@ -9,6 +9,7 @@
 #include "engine/Texture.h"
 #include "platform/gpu/MathHelpers.h"
 #include "platform/gpu/StageCombiner.h"
+#include "platform/os/UninitAllocator.h"
 
 namespace {
 
@@ -637,7 +638,9 @@ void CDrawClipper::SearchParts(const gpu::LockedRect& locked, uint32_t format, i
     // run and as tall as its tallest column); once the row is searched, the
     // area of its largest, which stands until a part taken cuts into that.
     const size_t stride = static_cast<size_t>(w) + 1;
-    std::vector<int32_t> height(stride * h, 0);
+    // (Every run is written below, the last column's too: a picture's worth of
+    // zeroes first would only be written over.)
+    std::vector<int32_t, os::UninitAllocator<int32_t>> height(stride * h);
     std::vector<int64_t> bound(h, 0);
     std::vector<uint8_t> alphas(static_cast<size_t>(w));
     const uint8_t freeAlpha = clear ? 0 : kFullAlpha;
@@ -645,6 +648,7 @@ void CDrawClipper::SearchParts(const gpu::LockedRect& locked, uint32_t format, i
         RowAlphas(locked, format, y, w, alphas.data());
         int32_t* at = &height[y * stride];
         const int32_t* above = y > 0 ? at - stride : nullptr;
+        at[w] = 0;
         int32_t runFrom = 0, runTallest = 0;
         for (int32_t x = 0; x < w; ++x) {
             const int32_t run = alphas[x] == freeAlpha ? (above ? above[x] : 0) + 1 : 0;

@@ -300,7 +300,15 @@ bool CRenderer::ApplyCursorSurface() {
 gpu::Result CRenderer::Present() {
     if (device_.IsNull())
         return gpu::kErrInvalidCall;
+    // (The device is asked for its probe once, not every frame.)
+    if (gpu::Device* device = device_->GetDevice(); device != probed_) {
+        probed_ = device;
+        probe_ = gpu::ProbeOf(device);
+    }
+    const gpu::FrameProbe* probe = probe_;
+    const uint64_t shown = probe ? probe->FramesShown() : 0;
     const gpu::Result r = device_->Present();
+    showedNothingNew_ = probe && !gpu::Failed(r) && probe->FramesShown() == shown;
     // A device that can be reset is reset now; one still lost is left to the
     // cooperative-level check of the next frame.
     if (gpu::Failed(r) && device_->TestCooperativeLevel() == gpu::kErrDeviceNotReset)

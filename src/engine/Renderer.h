@@ -66,6 +66,10 @@ public:
     // Presents the back buffer; when that fails and the device waits for a
     // reset, resets it once (a device still lost is left to the next frame).
     gpu::Result Present();
+    // Whether the last present handed the window nothing, its frame the same
+    // as the one before (a back end drawing by damage tells; GL hands over
+    // every frame).
+    bool ShowedNothingNew() const { return showedNothingNew_; }
     // False when the mode cannot be used (nothing changes) or the reset failed.
     bool SwitchVideoMode(bool fullScreen, uint32_t width, uint32_t height, uint32_t format);
     // Full screen: the device's requested mode; windowed: the back-buffer size
@@ -193,4 +197,7 @@ private:
     CSharedPtr<IBackdropLayer> backdrop_;
     CSharedPtr<IDuneLayer> dune_;
     uint32_t skippedLayers_ = 0;
+    bool showedNothingNew_ = false;
+    gpu::Device* probed_ = nullptr;
+    gpu::FrameProbe* probe_ = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "platform/gpu/Refusal.h"
 #include "platform/image/Image.h"
 #include "platform/os/Path.h"
+#include "platform/os/UninitAllocator.h"
 
 namespace gpu {
 namespace {
@@ -76,7 +77,7 @@ struct Target {
 // An RGBA8 picture of its own, rows tightly packed.
 struct Pixels {
     uint32_t width = 0, height = 0;
-    std::vector<uint8_t> rgba;
+    os::ByteBuffer rgba; // written whole before it is read
     View Read() const { return {rgba.data(), static_cast<ptrdiff_t>(width) * 4, width, height, 4}; }
     Target Write() { return {rgba.data(), static_cast<ptrdiff_t>(width) * 4, width, height, 4}; }
 };
@@ -294,7 +295,9 @@ using TextureMaker = std::function<Result(uint32_t, uint32_t, uint32_t, uint32_t
 // is made and filled on any thread.
 class StagingTexture final : public Texture {
 public:
-    StagingTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t format)
+    // `filled`: every texel is written before it is read (the levels of a
+    // picture), and only the rows' padding starts zeroed; else all of it.
+    StagingTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t format, bool filled)
         : format_(format) {
         for (uint32_t i = 0; i < levels; ++i) {
             Level l;
@@ -302,6 +305,8 @@ public:
             l.height = std::max(1u, height >> i);
             l.pitch = RowPitch(l.width, format);
             l.bits.resize(static_cast<size_t>(l.pitch) * l.height);
+            if (!filled || l.pitch != l.width * BytesPerPixel(format))
+                std::fill(l.bits.begin(), l.bits.end(), uint8_t{0});
             levels_.push_back(std::move(l));
         }
     }
@@ -334,7 +339,7 @@ public:
 private:
     struct Level {
         uint32_t width = 0, height = 0, pitch = 0;
-        std::vector<uint8_t> bits;
+        os::ByteBuffer bits; // every level is filled before it is read
     };
     uint32_t format_;
     std::vector<Level> levels_;
@@ -346,9 +351,16 @@ TextureMaker OnDevice(Device* device, uint32_t usage, uint32_t pool) {
     };
 }
 
-Result MakeStaging(uint32_t w, uint32_t h, uint32_t levels, uint32_t format, Texture** out) {
-    *out = new StagingTexture(w, h, levels == 0 ? FullMipChain(w, h) : levels, format);
+Result MakeStaging(uint32_t w, uint32_t h, uint32_t levels, uint32_t format, bool filled,
+                   Texture** out) {
+    *out = new StagingTexture(w, h, levels == 0 ? FullMipChain(w, h) : levels, format, filled);
     return kOk;
+}
+
+// The staging levels a picture is made into, each written whole.
+Result MakeStagingToFill(uint32_t w, uint32_t h, uint32_t levels, uint32_t format,
+                         Texture** out) {
+    return MakeStaging(w, h, levels, format, true, out);
 }
 
 Result TextureFromImage(const TextureMaker& make, const img::Image& im, uint32_t width,
@@ -406,7 +418,7 @@ Result CreateStagingTexture(uint32_t width, uint32_t height, uint32_t levels, ui
                             Texture** out) {
     if (!out || width == 0 || height == 0 || !IsColorFormat(format))
         return kErrInvalidCall;
-    return MakeStaging(width, height, levels, format, out);
+    return MakeStaging(width, height, levels, format, false, out);
 }
 
 Result CreateStagingTextureFromFile(const std::string& path, uint32_t mipLevels, uint32_t format,
@@ -417,7 +429,8 @@ Result CreateStagingTextureFromFile(const std::string& path, uint32_t mipLevels,
     img::Image im;
     if (Result r = Decode(path, im); Failed(r))
         return r;
-    return TextureFromImage(MakeStaging, im, kDefault, kDefault, mipLevels, format, filter, 0, out);
+    return TextureFromImage(MakeStagingToFill, im, kDefault, kDefault, mipLevels, format, filter,
+                            0, out);
 }
 
 Result CreateTextureFromStaging(Device* device, Texture* staging, uint32_t usage, uint32_t pool,

@@ -20,7 +20,7 @@ bool StartsWith(const uint8_t* data, size_t size, const uint8_t* magic, size_t n
 // The bytes of a picture file, read only from a regular file of at most
 // kMaxFileBytes: a FIFO or a link to a device has no end, and its read would
 // hold the thread (the main thread, or a worker a screen waits for) for good.
-DecodeError ReadPictureFile(const std::string& path, std::vector<uint8_t>& bytes) {
+DecodeError ReadPictureFile(const std::string& path, os::ByteBuffer& bytes) {
     switch (os::ReadRegularFile(path, &bytes, static_cast<size_t>(kMaxFileBytes))) {
     case os::ReadFault::None:
         return DecodeError::None;
@@ -90,7 +90,7 @@ DecodeError ReadInfo(const uint8_t* data, size_t size, Info& out) {
 
 DecodeError ReadFileInfo(const std::string& path, Info& out) {
     out = Info{};
-    std::vector<uint8_t> bytes;
+    os::ByteBuffer bytes;
     if (const DecodeError e = ReadPictureFile(path, bytes); e != DecodeError::None)
         return e;
     return ReadInfo(bytes.data(), bytes.size(), out);
@@ -98,7 +98,7 @@ DecodeError ReadFileInfo(const std::string& path, Info& out) {
 
 DecodeError DecodeFile(const std::string& path, Image& out) {
     out = Image{};
-    std::vector<uint8_t> bytes;
+    os::ByteBuffer bytes;
     if (const DecodeError e = ReadPictureFile(path, bytes); e != DecodeError::None)
         return e;
     return Decode(bytes.data(), bytes.size(), out);

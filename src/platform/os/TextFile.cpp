@@ -119,7 +119,7 @@ ReadFault ReadRegularFile(const std::string& systemPath, Bytes* out, size_t maxB
 }
 
 template ReadFault ReadRegularFile(const std::string&, std::string*, size_t);
-template ReadFault ReadRegularFile(const std::string&, std::vector<uint8_t>*, size_t);
+template ReadFault ReadRegularFile(const std::string&, ByteBuffer*, size_t);
 
 bool ReadFileBytes(std::string_view gamePath, std::string* out, size_t maxBytes,
                    ReadFault* fault) {

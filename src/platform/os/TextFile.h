@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/os/UninitAllocator.h"
+
 namespace os {
 
 // Files larger than this are refused by the whole-file readers (no data file
@@ -45,7 +47,7 @@ int OpenWithoutWaiting(const std::string& systemPath, int flags, bool devices,
 // Reads the whole regular file at `systemPath` (not resolved) into *out, at
 // most maxBytes of it; a file that grows while read past maxBytes is refused
 // too. On a fault *out is empty.
-// `Bytes` is std::string or std::vector<uint8_t>.
+// `Bytes` is std::string or ByteBuffer (its room left unzeroed: the read fills it).
 template <typename Bytes>
 ReadFault ReadRegularFile(const std::string& systemPath, Bytes* out, size_t maxBytes);
 

@@ -439,6 +439,21 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
     ASSERT_TRUE(h.PassStory());
     EXPECT_EQ(Text(s.MapLevelLabel()), "1-1");
     EXPECT_EQ(g.GameFlow().MusicState(), kMusicStoryline);
+    // The map stands still once it has come in: the main loop waits for the
+    // player instead of drawing the same picture at the display's rate (some
+    // 120 passes in two seconds; waiting, under 50).
+    h.MoveTo(500.0f, -376.0f); // the pointer in a corner where nothing lights up
+    h.Frames(60);
+    {
+        MainLoopLimits limits;
+        limits.exitAfterMs = 2000;
+        CMainLoop loop(h.Window(), g, limits);
+        loop.Run();
+        EXPECT_LE(loop.Frames(), 80)
+            << "passes of the main loop in 2 s on a standing map; standing " << g.Standing()
+            << ", nothing new " << g.Renderer->ShowedNothingNew() << ", next drift "
+            << g.NextDriftSeconds() << " s, pictures coming " << g.Device->Pictures().Coming();
+    }
     ASSERT_TRUE(h.PlayOnFromMap());
     EXPECT_EQ(Text(s.LevelCaption()), "Level 1-1");
     ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 5.0f));

@@ -7,6 +7,7 @@
 
 #include "platform/gpu/PixelFormat.h"
 #include "platform/gpu/gl/GlDevice.h"
+#include "platform/os/UninitAllocator.h"
 
 namespace gpu {
 // ---- texture ----
@@ -273,22 +274,29 @@ bool GlTexture::Upload(uint32_t level, const Rect& r) {
     const Level& l = levels_[level];
     uint32_t w = static_cast<uint32_t>(r.right - r.left),
              h = static_cast<uint32_t>(r.bottom - r.top);
-    std::vector<uint8_t> rgba;
+    // The rows go to GL a band at a time through a buffer the thread keeps: a
+    // copy of the whole area, fresh for every picture, took new pages each time.
+    constexpr size_t kBandBytes = size_t{256} << 10;
+    const uint32_t band = std::clamp<uint32_t>(static_cast<uint32_t>(kBandBytes / (w * 4u)), 1, h);
+    thread_local os::ByteBuffer rgba;
     try {
-        rgba.resize(static_cast<size_t>(w) * h * 4);
+        rgba.resize(static_cast<size_t>(w) * band * 4);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    uint32_t bpp = BytesPerPixel(format_);
-    for (uint32_t y = 0; y < h; ++y) {
-        const uint8_t* src = l.bits.data() + static_cast<size_t>(r.top + y) * l.pitch +
-                             static_cast<size_t>(r.left) * bpp;
-        ExpandRow(format_, src, w, rgba.data() + static_cast<size_t>(y) * w * 4);
-    }
+    const uint32_t bpp = BytesPerPixel(format_);
     device_->BindTextureForUpload(name_);
-    glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), r.left, r.top,
-                    static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RGBA, GL_UNSIGNED_BYTE,
-                    rgba.data());
+    for (uint32_t top = 0; top < h; top += band) {
+        const uint32_t rows = std::min(band, h - top);
+        for (uint32_t y = 0; y < rows; ++y) {
+            const uint8_t* src = l.bits.data() + static_cast<size_t>(r.top + top + y) * l.pitch +
+                                 static_cast<size_t>(r.left) * bpp;
+            ExpandRow(format_, src, w, rgba.data() + static_cast<size_t>(y) * w * 4);
+        }
+        glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), r.left,
+                        r.top + static_cast<GLint>(top), static_cast<GLsizei>(w),
+                        static_cast<GLsizei>(rows), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    }
     return true;
 }
 

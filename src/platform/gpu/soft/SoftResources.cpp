@@ -80,7 +80,7 @@ SoftTexture* SoftTexture::Prepare(Texture* staging) {
     try {
         t.reset(new SoftTexture(nullptr, top.width, top.height, levels, top.usage, top.format,
                                 top.pool));
-        t->MakeLevels();
+        t->MakeLevels(false); // each level's texels are taken whole below
         for (uint32_t i = 0; i < levels; ++i) {
             Slot& s = t->levels_[i];
             const uint32_t w = s.pixels.width, h = s.pixels.height;
@@ -128,7 +128,7 @@ SoftTexture* SoftTexture::Adopt(SoftDevice* device, Texture* prepared, uint32_t 
     return t;
 }
 
-void SoftTexture::MakeLevels() {
+void SoftTexture::MakeLevels(bool zeroed) {
     // A new texture reads as zero in its own format: black, and opaque where
     // the format has no alpha.
     const uint32_t empty = GetFormatLayout(format_).a.bits ? 0u : 0xFF000000u;
@@ -138,7 +138,10 @@ void SoftTexture::MakeLevels() {
         const uint32_t w = LevelWidth(i), h = LevelHeight(i);
         s.pixels.width = w;
         s.pixels.height = h;
-        s.pixels.argb.assign(static_cast<size_t>(w) * h, empty);
+        if (zeroed)
+            s.pixels.argb.assign(static_cast<size_t>(w) * h, empty);
+        else
+            s.pixels.argb.resize(static_cast<size_t>(w) * h);
         s.opaque = empty >= 0xFF000000u;
         if (Wide(format_))
             s.written.assign(static_cast<size_t>(RowPitch(w, format_)) * h, 0);

@@ -9,6 +9,7 @@
 #include "platform/gpu/BufferStore.h"
 #include "platform/gpu/DeviceTexture.h"
 #include "platform/gpu/Gpu.h"
+#include "platform/os/UninitAllocator.h"
 
 namespace gpu {
 
@@ -17,7 +18,7 @@ class SoftDevice;
 // One mip level as the span routines see it.
 struct SoftLevel {
     uint32_t width = 0, height = 0;
-    std::vector<uint32_t> argb;
+    std::vector<uint32_t, os::UninitAllocator<uint32_t>> argb; // filled as it is made
     std::vector<uint8_t> clearTiles; // FindClearTiles of argb
     float clearShare = 0;            // of those tiles, how many are clear
 };
@@ -79,8 +80,9 @@ private:
     // format, `pitch` bytes apart, turned into words and kept as written
     // where a channel is wider than eight bits.
     void TakeRows(Slot& s, const uint8_t* rows, uint32_t pitch, const Rect& r) const;
-    // The levels of a new texture, of their sizes and format.
-    void MakeLevels();
+    // The levels of a new texture, of their sizes and format: their texels
+    // zeroed, or (`zeroed` false) left for the caller to write every one.
+    void MakeLevels(bool zeroed = true);
 
     uint64_t queuedIn_ = 0;
     uint64_t version_ = 0;
