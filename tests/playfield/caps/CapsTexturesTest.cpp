@@ -85,6 +85,9 @@ TEST_F(CapsTexturesTest, FirstMissingFileStopsTheLoad) {
 TEST_F(CapsTexturesTest, EachSingleTextureIsRequired) {
     for (const char* file : {"Caps.png", "CursorAdd.bmp", "Chain.png"}) {
         SCOPED_TRACE(file);
+        // A start of its own: a picture that failed is not read again in one.
+        TearDown();
+        SetUp();
         WriteTextures();
         std::filesystem::remove(GfxFolder() + file);
         ClearLog();
@@ -94,6 +97,8 @@ TEST_F(CapsTexturesTest, EachSingleTextureIsRequired) {
             << Log();
     }
     // A picture the decoder cannot read fails the same way.
+    TearDown();
+    SetUp();
     WriteTextures();
     dir_.Write("Gfx/Caps_l.tga", "not a picture");
     ClearLog();
