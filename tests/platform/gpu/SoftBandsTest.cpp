@@ -163,8 +163,11 @@ TEST(SoftBands, HelpersDrawBesideTheDrawingThread) {
             stat >> field;
         beside += std::stoi(field) != here;
     }
-    // (This thread may move between its look at its core and the flush's.)
-    EXPECT_GE(beside, kRounds - 3) << "rounds whose helper woke on the drawing thread's core";
+    // This thread may move between its look at its core and the flush's, and
+    // a helper may be moved onto it once it runs; on a busy machine (ctest's
+    // other jobs, the thread sanitizer) that happens in a few rounds. A helper
+    // woken beside its waker lands elsewhere in only about one round in six.
+    EXPECT_GE(beside, kRounds * 3 / 4) << "rounds whose helper woke on the drawing thread's core";
     ASSERT_EQ(sched_getaffinity(tid, sizeof its, &its), 0);
     EXPECT_TRUE(CPU_EQUAL(&mine, &its)) << "the helper keeps every core";
 }
