@@ -391,7 +391,7 @@ int32_t CGame::Render() {
 
 bool CGame::Standing() const {
     return InitResult == 1 && !Renderer.IsNull() && Renderer->ShowedNothingNew() &&
-           !Device.IsNull() && !Device->Pictures().Coming() &&
+           !Device.IsNull() && !Device->Pictures().OnTheirWay() &&
            (Music.IsNull() || !Music->IsChangePending());
 }
 

@@ -143,6 +143,10 @@ bool CPictureMaker::Ready(const Staging& s) { return s.work->done.load(std::memo
 
 bool CPictureMaker::Takeable(const Staging& s) const { return s.asked != frame_ && Ready(s); }
 
+bool CPictureMaker::ForMaking(const Staging& s) {
+    return s.texture->Deferred() && s.texture->GetPath() == s.path;
+}
+
 std::vector<CPictureMaker::Staging>::iterator CPictureMaker::FindStaging(const CTexture& texture,
                                                                         const std::string& path) {
     return std::find_if(staging_.begin(), staging_.end(), [&](const Staging& s) {
@@ -152,6 +156,11 @@ std::vector<CPictureMaker::Staging>::iterator CPictureMaker::FindStaging(const C
 
 bool CPictureMaker::Coming() const {
     return std::any_of(staging_.begin(), staging_.end(), [](const Staging& s) { return !Ready(s); });
+}
+
+bool CPictureMaker::OnTheirWay() const {
+    return std::any_of(staging_.begin(), staging_.end(),
+                       [](const Staging& s) { return !Ready(s) || ForMaking(s); });
 }
 
 bool CPictureMaker::IsStaging(const CTexture& texture, const std::string& path) const {
@@ -404,15 +413,11 @@ void CPictureMaker::MakeStaged(double milliseconds) {
         ReleaseDropped();
     if (staging_.empty())
         return; // most frames: nothing is on its way
-    // Levels staged for a remake wait for it: the texture may be on show.
-    const auto forMaking = [](const Staging& s) {
-        return s.texture->Deferred() && s.texture->GetPath() == s.path;
-    };
     std::chrono::steady_clock::time_point start;
     bool making = false;
     for (size_t i = 0; i < staging_.size();) {
         const Staging& s = staging_[i];
-        if (!forMaking(s) || !Takeable(s)) {
+        if (!ForMaking(s) || !Takeable(s)) {
             ++i;
             continue;
         }
@@ -420,7 +425,7 @@ void CPictureMaker::MakeStaged(double milliseconds) {
             start = std::chrono::steady_clock::now();
         making = true;
         MakeFromStaging(i);
-        if (std::none_of(staging_.begin(), staging_.end(), forMaking))
+        if (std::none_of(staging_.begin(), staging_.end(), ForMaking))
             os::WorkerPool::Shared().ReturnFreeMemoryAside(); // the levels' buffers
         const std::chrono::duration<double, std::milli> spent =
             std::chrono::steady_clock::now() - start;

@@ -96,6 +96,11 @@ public:
     // Whether levels asked for (now, ahead or for a remake) are still being
     // made.
     bool Coming() const;
+    // Whether pictures are on their way to a texture: levels still being made,
+    // or made and not yet taken by the deferred texture that waits for them
+    // (the coming frames take them). Levels made ahead for a remake wait for
+    // it, however long, and are not counted.
+    bool OnTheirWay() const;
     // Whether levels of the texture from the picture `path` are being made,
     // or are made and not taken yet.
     bool IsStaging(const CTexture& texture, const std::string& path) const;
@@ -144,6 +149,9 @@ private:
                            const CTexture::StageOrder& order);
     std::vector<Staging>::iterator FindStaging(const CTexture& texture, const std::string& path);
     static bool Ready(const Staging& s);
+    // Levels for the texture's own picture, which it waits for (deferred);
+    // not those made ahead for a remake, whose texture may be on show.
+    static bool ForMaking(const Staging& s);
     // Ready, and asked for in an earlier frame (BeginFrame).
     bool Takeable(const Staging& s) const;
     // Keeps the ask for the texture while held; false when not held.

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/GamePlayerData.h"
@@ -453,6 +454,19 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
             << "passes of the main loop in 2 s on a standing map; standing " << g.Standing()
             << ", nothing new " << g.Renderer->ShowedNothingNew() << ", next drift "
             << g.NextDriftSeconds() << " s, pictures coming " << g.Device->Pictures().Coming();
+    }
+    // A picture made again (the trophies' or a help page's, which their
+    // screens remake) whose levels are there but not yet taken is still on
+    // its way: the loop must not wait a tenth of a second to show it.
+    {
+        CSharedPtr<CTexture> intro = g.Device->GetTexture("Intro");
+        ASSERT_EQ(g.Device->Pictures().Remake(*intro), gpu::kOk);
+        for (int ms = 0; ms < 5000 && g.Device->Pictures().Coming(); ++ms)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1)); // no frame takes them
+        EXPECT_TRUE(intro->Deferred() && !g.Standing())
+            << "the game stood with a picture made but not yet shown";
+        h.Frames(3);
+        EXPECT_TRUE(!intro->Deferred() && g.Standing()) << "the remade picture was taken";
     }
     ASSERT_TRUE(h.PlayOnFromMap());
     EXPECT_EQ(Text(s.LevelCaption()), "Level 1-1");
