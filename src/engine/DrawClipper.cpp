@@ -704,6 +704,12 @@ void CDrawClipper::SearchParts(const gpu::LockedRect& locked, uint32_t format, i
             // rectangle so far is smaller than the one it ends with, and never
             // the largest (the columns without a run, in empty stretches, most of all).
             if (stackRun[top - 1] == run) {
+                // Most columns stand in stretches of one height: skipped four at a time.
+                while (x + 4 <= w && (at[x + 1] == run) & (at[x + 2] == run) &
+                                         (at[x + 3] == run) & (at[x + 4] == run))
+                    x += 4;
+                while (x < w && at[x + 1] == run)
+                    ++x;
                 stackAt[top - 1] = x;
                 continue;
             }
