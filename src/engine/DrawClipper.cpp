@@ -654,7 +654,9 @@ void CDrawClipper::SearchParts(const gpu::LockedRect& locked, uint32_t format, i
             const int32_t run = alphas[x] == freeAlpha ? (above ? above[x] : 0) + 1 : 0;
             at[x] = run;
             if (run == 0) {
-                bound[y] = std::max(bound[y], int64_t{x - runFrom} * runTallest);
+                // (A texel that is not free ends a run only when one is open.)
+                if (runTallest > 0)
+                    bound[y] = std::max(bound[y], int64_t{x - runFrom} * runTallest);
                 runFrom = x + 1;
                 runTallest = 0;
             }
@@ -689,16 +691,30 @@ void CDrawClipper::SearchParts(const gpu::LockedRect& locked, uint32_t format, i
         size_t top = 1;
         stackAt[0] = stackRun[0] = -1;
         for (int32_t x = 0; x <= w; ++x) {
-            while (stackRun[top - 1] >= at[x]) {
-                const int32_t run = stackRun[--top];
+            const int32_t run = at[x];
+            while (stackRun[top - 1] > run) {
+                const int32_t taller = stackRun[--top];
                 const int32_t left = stackAt[top - 1] + 1;
-                if (int64_t{x - left} * run > bestArea) {
-                    bestArea = int64_t{x - left} * run;
-                    best = {left, y + 1 - run, x, y + 1};
+                if (int64_t{x - left} * taller > bestArea) {
+                    bestArea = int64_t{x - left} * taller;
+                    best = {left, y + 1 - taller, x, y + 1};
                 }
             }
+            // A column as tall as the run below it only widens that run: its
+            // rectangle so far is smaller than the one it ends with, and never
+            // the largest (the columns without a run, in empty stretches, most of all).
+            if (stackRun[top - 1] == run) {
+                // Most columns stand in stretches of one height: skipped four at a time.
+                while (x + 4 <= w && (at[x + 1] == run) & (at[x + 2] == run) &
+                                         (at[x + 3] == run) & (at[x + 4] == run))
+                    x += 4;
+                while (x < w && at[x + 1] == run)
+                    ++x;
+                stackAt[top - 1] = x;
+                continue;
+            }
             stackAt[top] = x;
-            stackRun[top++] = at[x];
+            stackRun[top++] = run;
         }
         rowBest[y] = best;
         bound[y] = bestArea;

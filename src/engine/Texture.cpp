@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "engine/ObjectLog.h"
 #include "engine/PixelFormat.h"
@@ -45,6 +46,20 @@ void ReleaseObject(gpu::Texture*& t) {
     }
 }
 
+// X8R8G8B8 or A8R8G8B8: blue, green, red (and alpha) in bytes 0 to 3 of a texel.
+bool FourByteColour(uint32_t format) {
+    return format == gpu::Fmt::X8R8G8B8 || format == gpu::Fmt::A8R8G8B8;
+}
+
+// One row of MergeAlpha from and into such texels: the colour's blue, green
+// and red under the alpha picture's green.
+void MergeFourByteRow(uint8_t* out, const uint8_t* colour, const uint8_t* alpha, uint32_t width) {
+    for (uint32_t x = 0; x < 4 * width; x += 4) {
+        std::memcpy(out + x, colour + x, 3);
+        out[x + 3] = alpha[x + 1];
+    }
+}
+
 // Writes the colour picture's red, green and blue and the alpha picture's green
 // channel (its grey level) into the texture, pixel by pixel, in each picture's
 // own format. Every picture must cover the texture.
@@ -78,12 +93,21 @@ gpu::Result MergeAlpha(gpu::Texture* texture, gpu::Texture* colour, gpu::Texture
     }
 
     const uint32_t tb = tf.bitsPerPixel / 8, cb = cf.bitsPerPixel / 8, ab = af.bitsPerPixel / 8;
+    // What the loader makes of most pictures and their companions, into the
+    // format most devices take: the colour's low three bytes and the
+    // companion's green byte on top, a row at a time.
+    const bool fourByte = td.format == gpu::Fmt::A8R8G8B8 && FourByteColour(cd.format) &&
+                           FourByteColour(ad.format);
     for (uint32_t y = 0; y < td.height; ++y) {
         uint8_t* trow = static_cast<uint8_t*>(tl.bits) + static_cast<ptrdiff_t>(y) * tl.pitch;
         const uint8_t* crow =
             static_cast<const uint8_t*>(cl.bits) + static_cast<ptrdiff_t>(y) * cl.pitch;
         const uint8_t* arow =
             static_cast<const uint8_t*>(al.bits) + static_cast<ptrdiff_t>(y) * al.pitch;
+        if (fourByte) {
+            MergeFourByteRow(trow, crow, arow, td.width);
+            continue;
+        }
         for (uint32_t x = 0; x < td.width; ++x) {
             const uint32_t c = cf.Read(crow + x * cb);
             const uint32_t a8 = CPixelFormat::Get8(af.green, af.Read(arow + x * ab));

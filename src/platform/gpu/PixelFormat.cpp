@@ -1,5 +1,8 @@
 #include "platform/gpu/PixelFormat.h"
 
+#include <bit>
+#include <cstring>
+
 #include "platform/gpu/Gpu.h"
 
 namespace gpu {
@@ -103,13 +106,23 @@ void ExpandRow(uint32_t format, const uint8_t* src, uint32_t width, uint8_t* dst
 
 void PackRow(uint32_t format, const uint8_t* src, uint32_t width, uint8_t* dst) {
     if (format == Fmt::A8R8G8B8 || format == Fmt::X8R8G8B8) {
-        // The pictures' own formats: the bytes swap places, nothing else.
-        const bool alpha = format == Fmt::A8R8G8B8;
-        for (uint32_t x = 0; x < width; ++x, src += 4, dst += 4) {
-            dst[0] = src[2];
-            dst[1] = src[1];
-            dst[2] = src[0];
-            dst[3] = alpha ? src[3] : 0;
+        // The pictures' own formats: red and blue swap places, nothing else,
+        // a texel as one word (of which the compiler does several at once).
+        const uint32_t keep = format == Fmt::A8R8G8B8 ? 0xFF00FF00u : 0x0000FF00u;
+        if constexpr (std::endian::native == std::endian::little) {
+            for (uint32_t x = 0; x < width; ++x, src += 4, dst += 4) {
+                uint32_t texel;
+                std::memcpy(&texel, src, 4);
+                texel = (texel & keep) | (texel >> 16 & 0xFFu) | (texel & 0xFFu) << 16;
+                std::memcpy(dst, &texel, 4);
+            }
+        } else {
+            for (uint32_t x = 0; x < width; ++x, src += 4, dst += 4) {
+                dst[0] = src[2];
+                dst[1] = src[1];
+                dst[2] = src[0];
+                dst[3] = keep >> 24 != 0 ? src[3] : 0;
+            }
         }
         return;
     }

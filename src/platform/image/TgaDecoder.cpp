@@ -1,5 +1,6 @@
 // TGA: true-colour (15/16/24/32-bit) and grey (8-bit) pictures, raw or
 // run-length encoded, with any of the four pixel orders.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/image/DecodeUtil.h"
@@ -128,19 +129,56 @@ struct Decoder {
         ++next;
     }
 
-    DecodeError Raw() {
+    // Stores `count` pixels in file order: the pixel at `p` again and again
+    // (`repeat`), or each from `p` on. A row's stretch at a time, for a
+    // picture of 32-bit pixels laid left to right, as the game's are.
+    void PutMany(const uint8_t* p, uint64_t count, bool repeat) {
         uint8_t rgba[4];
-        for (uint64_t i = 0; i < pixelCount; ++i) {
-            ToRgba(data + pos, rgba);
-            pos += bytesPerPixel;
-            Put(rgba);
+        if (repeat)
+            ToRgba(p, rgba);
+        if (kind != PixelKind::Argb32 || rightToLeft) {
+            for (uint64_t i = 0; i < count; ++i, p += bytesPerPixel) {
+                if (!repeat)
+                    ToRgba(p, rgba);
+                Put(rgba);
+            }
+            return;
         }
+        while (count > 0) {
+            const int n = static_cast<int>(std::min<uint64_t>(count, uint64_t(width - x)));
+            const int dy = topToBottom ? y : height - 1 - y;
+            uint8_t* to = dst + (size_t(dy) * size_t(width) + size_t(x)) * 4;
+            if (repeat) {
+                for (int i = 0; i < n; ++i)
+                    std::memcpy(to + 4 * i, rgba, 4);
+            } else {
+                uint8_t alpha = 0;
+                for (int i = 0; i < n; ++i, p += 4) {
+                    to[4 * i] = p[2];
+                    to[4 * i + 1] = p[1];
+                    to[4 * i + 2] = p[0];
+                    to[4 * i + 3] = p[3];
+                    alpha |= p[3];
+                }
+                anyAlpha = anyAlpha || alpha != 0;
+            }
+            count -= uint64_t(n);
+            next += uint64_t(n);
+            if ((x += n) == width) {
+                x = 0;
+                ++y;
+            }
+        }
+    }
+
+    DecodeError Raw() {
+        PutMany(data + pos, pixelCount, false);
+        pos += size_t(pixelCount * bytesPerPixel);
         return DecodeError::None;
     }
 
     // Packets may run across row ends; none may run past the last pixel.
     DecodeError Rle() {
-        uint8_t rgba[4];
         while (next < pixelCount) {
             if (pos >= size)
                 return DecodeError::Truncated;
@@ -151,18 +189,13 @@ struct Decoder {
             if (packet & kRlePacketIsRun) {
                 if (size - pos < bytesPerPixel)
                     return DecodeError::Truncated;
-                ToRgba(data + pos, rgba);
+                PutMany(data + pos, count, true);
                 pos += bytesPerPixel;
-                for (uint64_t i = 0; i < count; ++i)
-                    Put(rgba);
             } else {
                 if ((size - pos) / bytesPerPixel < count)
                     return DecodeError::Truncated;
-                for (uint64_t i = 0; i < count; ++i) {
-                    ToRgba(data + pos, rgba);
-                    pos += bytesPerPixel;
-                    Put(rgba);
-                }
+                PutMany(data + pos, count, false);
+                pos += size_t(count * bytesPerPixel);
             }
         }
         return DecodeError::None;

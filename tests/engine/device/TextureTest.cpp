@@ -189,6 +189,12 @@ TEST_F(TextureTest, OneBitPreferenceAndColourCompanions) {
     ASSERT_FALSE(t.IsNull());
     EXPECT_EQ(t->GetFormat(), gpu::Fmt::A1R5G5B5);
     EXPECT_EQ(PixelAt(*t, 1, 1), 0x8000u | 31u << 10 | 16u << 5 | 24u);
+    // Eight bits a channel keep every bit of both.
+    CTexture full;
+    ASSERT_EQ(full.LoadWithAlpha(device_->GetDevice(), path, "Full", 0, gpu::Pool::Managed,
+                                 gpu::Fmt::A8R8G8B8),
+              gpu::kOk);
+    EXPECT_EQ(PixelAt(full, 1, 1), 0xC8FF80C0u);
 
     // A larger companion is fine: only the texture's area is read.
     WritePicture(dir_, "Big.png", 2, 2, {0, 0, 0});

@@ -173,6 +173,20 @@ TEST(PixelFormat, PackKeepsTheTopBitsInTheRightPlaces) {
     EXPECT_EQ(ReadPixel(Fmt::A8R8G8B8, out), 0x90FF80C0u);
     PackRow(Fmt::R8G8B8, rgba, 1, out);
     EXPECT_EQ(ReadPixel(Fmt::R8G8B8, out), 0xFF80C0u);
+    // A row long enough to be packed several texels at a time: blue, green,
+    // red, and alpha where the format keeps it, else zero.
+    constexpr int kRow = 19;
+    uint8_t row[4 * kRow], packed[4 * kRow];
+    for (int i = 0; i < 4 * kRow; ++i)
+        row[i] = static_cast<uint8_t>(i * 37 + 11);
+    for (const uint32_t fmt : {Fmt::A8R8G8B8, Fmt::X8R8G8B8}) {
+        PackRow(fmt, row, kRow, packed);
+        for (int x = 0; x < 4 * kRow; x += 4)
+            EXPECT_EQ(ReadPixel(fmt, packed + x),
+                      uint32_t{row[x + 2]} | row[x + 1] << 8 | row[x] << 16 |
+                          (fmt == Fmt::A8R8G8B8 ? uint32_t{row[x + 3]} << 24 : 0u))
+                << fmt << " texel " << x / 4;
+    }
     EXPECT_EQ(GetFormatLayout(Fmt::D16).bitsPerPixel, 0u);
     EXPECT_FALSE(IsColorFormat(Fmt::Index16));
 }
