@@ -305,13 +305,20 @@ TEST_F(ShopTest, FadesInWithItsCardsOrNotAtAll) {
             testsupport::WaitForThePool();
         }
         Run(1, 0.05f);
+        Sprites->Update(0.05f, 0); // as the game's frame does, before the shop's
         Shop->Update(0.05f, 1000.0f, 1000.0f);
         const bool drawn = (Screens->ShownForms() >> (2 * CScreensManager::kShop) & 1) != 0;
         ASSERT_FALSE(drawn && made() < std::ssize(cards))
             << "frame " << frame << ": the shop showed with " << made() << " of its "
             << cards.size() << " card pictures";
+        const float shown = drawn ? page.Alpha : 0.0f;
+        for (const CSharedPtr<CSpriteQuad>& s : Sprites->GetDrawn())
+            ASSERT_LE(s->Alpha, shown + 1e-4f)
+                << "frame " << frame << ": a star or the sand box showed at "
+                << std::lround(100 * s->Alpha) << "% on the shop showing at "
+                << std::lround(100 * shown) << "%";
         ASSERT_FALSE(!drawn && Shop->FadeLevel() > 0.0f)
-            << "frame " << frame << ": the shop's stars showed over the screen before it";
+            << "frame " << frame << ": the shop's note showed over the screen before it";
     }
     EXPECT_EQ(Shop->FadeLevel(), 1.0f) << "the shop never came in once its cards were made";
     EXPECT_GT(frame, 10) << "the shop came in while its cards could not be made";
