@@ -661,8 +661,12 @@ int32_t CShopScreen::Update(float dt, float x, float y) {
 
     ShowStarCount();
 
-    // The page fades in with its form, which waits for its pictures.
-    RunFade(form != nullptr && form->PicturesPending ? 0.0f : dt, result);
+    // The page fades in with its form, which waits for its pictures; what
+    // fades in on it (its stars, the totems' niches) waits from its start.
+    const bool waiting = form != nullptr && form->PicturesPending;
+    if (waiting)
+        HoldFadeIns();
+    RunFade(waiting ? 0.0f : dt, result);
     if (form != nullptr && form->Visible)
         TurnRaysAndBackground(dt);
     if (!stubs.empty())
@@ -670,6 +674,15 @@ int32_t CShopScreen::Update(float dt, float x, float y) {
     if (form != nullptr && form->Visible && form->Enabled && form->Active)
         PulsePointers(dt);
     return result;
+}
+
+void CShopScreen::HoldFadeIns() {
+    if (sprites.IsNull())
+        return;
+    for (const auto* list : {&sprites->GetDrawn(), &sprites->GetParked()})
+        for (const CSharedPtr<CSpriteQuad>& s : *list)
+            if (!s.IsNull() && s->FadeOn && s->TargetAlpha > s->Alpha)
+                s->SetAlpha(0.0f);
 }
 
 void CShopScreen::RunFade(float dt, int32_t& result) {

@@ -248,6 +248,8 @@ private:
     // The caption over the bank follows `stars`.
     void ShowStarCount();
     void RunFade(float dt, int32_t& result);
+    // The sprites fading in on the page's layer stand at their start.
+    void HoldFadeIns();
     void TurnRaysAndBackground(float dt);
     void FireStubs(float dt);
     // How low a cracked cover's pieces fall (virtual y).

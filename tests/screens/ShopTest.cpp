@@ -3,15 +3,18 @@
 // on the loaded Shop form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
 #include "ScreensFixture.h"
 #include "engine/SpriteLayer.h"
 #include "engine/SpriteQuad.h"
+#include "engine/Texture.h"
 #include "screens/ShopScreen.h"
 #include "screens/ShopStar.h"
 #include "screens/UpgradeState.h"
+#include "support/PoolHeld.h"
 #include "ui/UxForm.h"
 
 namespace {
@@ -270,6 +273,55 @@ TEST_F(ShopTest, CoversComeOffWhatTheNextLevelOffersAndGoWhenTheShopCloses) {
     EXPECT_TRUE(Shop->Note().IsNull());
     Open(7, Shop->Upgrades().tier, 0);
     EXPECT_EQ(Shop->Covers().size(), before - 1) << "a second opening builds its own covers";
+}
+
+TEST_F(ShopTest, FadesInWithItsCardsOrNotAtAll) {
+    // Opened while every worker of the pool is busy, so that the items'
+    // cards come only once it is free: in each frame of the fade-in the
+    // player sees the screen before the shop, or the shop with its cards.
+    if (os::WorkerPool::Shared().Count() < 2)
+        GTEST_SKIP() << "one thread makes every picture inside its request";
+    CUxForm& page = *Screens->Form(CScreensManager::kShop);
+    page.SetVisible(0);
+    std::vector<CSharedPtr<CTexture>> cards;
+    for (const CWindowsView& list : {Screens->ShopItemPictures(), Screens->ShopItemFrames()})
+        for (const CUxWindow* w : list)
+            for (const CSharedPtr<CSpriteQuad>& p : w->Pictures)
+                cards.push_back(p->Texture);
+    const auto made = [&] {
+        return std::count_if(cards.begin(), cards.end(),
+                             [](const CSharedPtr<CTexture>& t) { return t->HasTexture(); });
+    };
+    ASSERT_TRUE(!cards.empty() && made() == 0);
+    testsupport::PoolHeld held(std::chrono::minutes(1));
+    Shop->RestoreUpgrades(CUpgradeState().tier, 2);
+    Shop->OfferTiersAt(5);
+    Shop->Enter(1, CScreensManager::FadeOf(EScreen::kShop), 6);
+    Screens->Open(EScreen::kShop);
+    int frame = 0;
+    for (; frame < 40 && Shop->FadeLevel() < 1.0f; ++frame) {
+        if (frame == 10) {
+            held.Release();
+            testsupport::WaitForThePool();
+        }
+        Run(1, 0.05f);
+        Sprites->Update(0.05f, 0); // as the game's frame does, before the shop's
+        Shop->Update(0.05f, 1000.0f, 1000.0f);
+        const bool drawn = (Screens->ShownForms() >> (2 * CScreensManager::kShop) & 1) != 0;
+        ASSERT_FALSE(drawn && made() < std::ssize(cards))
+            << "frame " << frame << ": the shop showed with " << made() << " of its "
+            << cards.size() << " card pictures";
+        const float shown = drawn ? page.Alpha : 0.0f;
+        for (const CSharedPtr<CSpriteQuad>& s : Sprites->GetDrawn())
+            ASSERT_LE(s->Alpha, shown + 1e-4f)
+                << "frame " << frame << ": a star or the sand box showed at "
+                << std::lround(100 * s->Alpha) << "% on the shop showing at "
+                << std::lround(100 * shown) << "%";
+        ASSERT_FALSE(!drawn && Shop->FadeLevel() > 0.0f)
+            << "frame " << frame << ": the shop's note showed over the screen before it";
+    }
+    EXPECT_EQ(Shop->FadeLevel(), 1.0f) << "the shop never came in once its cards were made";
+    EXPECT_GT(frame, 10) << "the shop came in while its cards could not be made";
 }
 
 TEST_F(ShopTest, NoStarIsLostWhateverThePlayerDoes) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "app/Game.h"
@@ -72,6 +73,9 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
     // A profile name that would lead out of the players' folder is not used.
     std::ofstream(copy.Path() / "Data" / "Config" / "Options.ini", std::ios::app)
         << "\n[Game]\nProfile=..\\..\\Elsewhere\n";
+    // The splash pictures in place, as the game ships them.
+    fs::copy(fs::path(GV_GAME_DIR) / "fsdata", copy.Path() / "fsdata",
+             fs::copy_options::recursive);
     EnterDir enter(copy.Path());
     GlStack gl;
     ASSERT_EQ(gl.Problem(), "");
@@ -79,14 +83,31 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
     auto game = std::make_unique<CGame>(gl.Renderer(), gl.Window(),
                                         CSharedPtr<snd::Audio>(new snd::SdlAudio()));
     ASSERT_EQ(game->PreInit(), 1) << game->LastError();
-    EXPECT_FALSE(game->HasSplash()) << "the copy has no splash pictures";
+    ASSERT_TRUE(game->HasSplash());
+    game->StartSplash();
     {
-        // Every worker of the pool busy with other work at the loading's end:
-        // the fonts' and the main menu's pictures wait for it, the loading
-        // screen meanwhile drawn frame after frame (as the main loop runs
-        // them), and the menus come once the pool has made them.
+        // Every worker of the pool busy with other work from the start. The
+        // player's first click, on the splash's first picture, ends it and
+        // the loading runs: at its end the fonts' and the main menu's
+        // pictures wait for the pool, the loading screen meanwhile drawn
+        // frame after frame (as the main loop runs them), and the menus come
+        // once the pool has made them, with no second click.
         testsupport::PoolHeld held(std::chrono::minutes(1));
-        ASSERT_EQ(game->InitAndStartFlow(), 1) << game->LastError();
+        CMainLoop loop(*gl.Window(), *game, MainLoopLimits{1, 0});
+        loop.Run();
+        for (const uint32_t type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.button.windowID = SDL_GetWindowID(gl.Window()->Sdl());
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = 512;
+            e.button.y = 384;
+            ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+        }
+        loop.Run(); // the click read, then one frame
+        EXPECT_EQ(game->SplashIndex, 2)
+            << "the first click was dropped: the splash still shows its picture "
+            << game->SplashIndex + 1;
         int presented = 0;
         for (int i = 0; i < 10; ++i)
             presented += game->Frame(16) >= 0 ? 1 : 0;
