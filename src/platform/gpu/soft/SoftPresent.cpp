@@ -130,7 +130,15 @@ void SoftPresent::Draw(const uint32_t* argb, uint32_t bbWidth, uint32_t bbHeight
 
 bool SoftPresent::Show(os::Window* window, const uint32_t* argb, uint32_t bbWidth,
                        uint32_t bbHeight, const int32_t changed[4], int32_t shown[4],
-                       const std::vector<Part>& parts) {
+                       const std::vector<Part>& given) {
+    // Parts that fill most of the box round them go as that box: one copy of
+    // whole rows costs less than many short ones.
+    double area = 0;
+    for (const Part& p : given)
+        area += static_cast<double>(p[2] - p[0]) * (p[3] - p[1]);
+    static const std::vector<Part> none;
+    const std::vector<Part>& parts =
+        area < kMostOfTheBox * (changed[2] - changed[0]) * (changed[3] - changed[1]) ? given : none;
     if (onSurface_) {
         // SDL makes the surface again after the window changed its size.
         // SDL may show the surface through a GL context of its own, made

@@ -34,6 +34,8 @@ public:
 
     // A rectangle of the picture: left, top, right, bottom.
     using Part = std::array<int32_t, 4>;
+    // Parts covering this share of the box round them go as the box.
+    static constexpr double kMostOfTheBox = 0.5;
 
     // Shows the frame in the window; false while it has no area (minimised).
     // Only `changed` (left, top, right, bottom) differs from the frame shown
