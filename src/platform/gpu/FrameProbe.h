@@ -60,6 +60,10 @@ public:
     // Pixels drawn where frames could differ from the ones before (all of
     // them where a back end draws every frame whole: none counted).
     virtual uint64_t DamagedPixels() const { return 0; }
+    // Pixels of the frames handed towards the window so far, where a back
+    // end hands over only what changed (none counted where it hands over
+    // every frame whole).
+    virtual uint64_t ShownPixels() const { return 0; }
     // The tiles drawn by damage so far, by cause (none counted where a back
     // end draws every frame whole).
     virtual DrawnTiles TilesDrawn() const { return {}; }

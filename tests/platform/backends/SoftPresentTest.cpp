@@ -203,12 +203,22 @@ TEST(SoftPresent, TheWindowShowsEveryFrameExactly) {
             const char* what;
             std::function<void()> before; // changes to the picture, the window
             bool shows;                   // whether the window takes a frame
+            // The most pixels handed towards the window: about what changed
+            // (here and in the frame before), not the box round it
+            // (unbounded where all of it goes).
+            uint64_t handed = UINT64_MAX;
         } steps[] = {
             {"the first frame", stripes, true},
             {"one row", [&] { clear(0, 300, 1024, 301, 0xFF123456); }, true},
             {"one block", [&] { clear(517, 211, 540, 229, 0xFFABCDEF); }, true},
             {"the last pixel", [&] { clear(1023, 767, 1024, 768, 0xFF00FF80); }, true},
             {"the first column", [&] { clear(0, 0, 1, 768, 0xFF808000); }, true},
+            {"two far corners",
+             [&] {
+                 clear(3, 2, 9, 7, 0xFF406080);
+                 clear(1000, 750, 1010, 760, 0xFF804020);
+             },
+             true, 1024 * 768 / 10},
             {"minimised",
              [&] {
                  wmtest::g_wm.on = wmtest::g_wm.minimized = true;
@@ -250,9 +260,10 @@ TEST(SoftPresent, TheWindowShowsEveryFrameExactly) {
         };
         for (const auto& step : steps) {
             step.before();
-            const uint64_t before = probe.FramesShown();
+            const uint64_t before = probe.FramesShown(), handed = probe.ShownPixels();
             ASSERT_EQ(d->Present(), gpu::kOk) << step.what;
             EXPECT_EQ(probe.FramesShown() - before, step.shows ? 1u : 0u) << step.what;
+            EXPECT_LE(probe.ShownPixels() - handed, step.handed) << step.what;
             if (!step.shows)
                 continue;
             std::vector<uint32_t> bb;

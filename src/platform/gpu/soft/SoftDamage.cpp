@@ -578,6 +578,7 @@ void SoftDamage::FlushFrame(SoftBands& bands, int32_t changed[4]) {
         damagedPixels_ += static_cast<uint64_t>(width_) * static_cast<uint64_t>(height_);
         if (bands.Pending())
             bands.DrawWhole(bands.SpreadArea(picture));
+        boxes_.clear();
     } else {
         boxes_ = Damaged(INT32_MAX);
         changed[0] = changed[1] = INT32_MAX;

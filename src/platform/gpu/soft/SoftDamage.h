@@ -98,6 +98,9 @@ public:
     // the frame; `changed` gets the box that may have changed (left, top,
     // right, bottom; empty when nothing did).
     void FlushFrame(SoftBands& bands, int32_t changed[4]);
+    // The boxes the last FlushFrame drew by damage, which hold every pixel
+    // that may have changed (none when it drew the frame whole or nothing).
+    const std::vector<SoftBox>& DrawnBoxes() const { return boxes_; }
     // Pixels of the tiles drawn at FlushFrame, over all frames.
     uint64_t DamagedPixels() const { return damagedPixels_; }
     // The tiles drawn at FlushFrame, over all frames, by cause.

@@ -302,7 +302,8 @@ Result SoftDevice::DoPresent() {
     damage_.FlushFrame(bands_, changed);
     if (window_->TakeExposed())
         showWhole_ = true;
-    if (std::exchange(showWhole_, false)) {
+    const bool showWhole = std::exchange(showWhole_, false);
+    if (showWhole) {
         changed[0] = changed[1] = 0;
         changed[2] = static_cast<int32_t>(bbWidth_);
         changed[3] = static_cast<int32_t>(bbHeight_);
@@ -312,7 +313,9 @@ Result SoftDevice::DoPresent() {
     // it keeps the last picture (a window that lost it asks for it again).
     if (changed[0] >= changed[2] || changed[1] >= changed[3])
         return kOk;
-    if (!present_->Show(window_, color_.data(), bbWidth_, bbHeight_, changed, shown_)) {
+    static const std::vector<SoftBox> all; // no parts: all of `changed` goes
+    if (!present_->Show(window_, color_.data(), bbWidth_, bbHeight_, changed, shown_,
+                        showWhole ? all : damage_.DrawnBoxes())) {
         showWhole_ = true; // what the window missed goes with the next frame
         return kOk;        // minimised
     }

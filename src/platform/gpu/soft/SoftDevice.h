@@ -52,6 +52,7 @@ public:
     // Pixels drawn at presents, where the frames could differ from the last.
     uint64_t DamagedPixels() const override { return damage_.DamagedPixels(); }
     DrawnTiles TilesDrawn() const override { return damage_.TilesDrawn(); }
+    uint64_t ShownPixels() const override { return present_->ShownPixels(); }
     void Finish() override {}
     void FailNextBackBuffer() override { failNextBackBuffer_ = true; }
 

@@ -129,7 +129,16 @@ void SoftPresent::Draw(const uint32_t* argb, uint32_t bbWidth, uint32_t bbHeight
 }
 
 bool SoftPresent::Show(os::Window* window, const uint32_t* argb, uint32_t bbWidth,
-                       uint32_t bbHeight, const int32_t changed[4], int32_t shown[4]) {
+                       uint32_t bbHeight, const int32_t changed[4], int32_t shown[4],
+                       const std::vector<Part>& given) {
+    // Parts that fill most of the box round them go as that box: one copy of
+    // whole rows costs less than many short ones.
+    double area = 0;
+    for (const Part& p : given)
+        area += static_cast<double>(p[2] - p[0]) * (p[3] - p[1]);
+    static const std::vector<Part> none;
+    const std::vector<Part>& parts =
+        area < kMostOfTheBox * (changed[2] - changed[0]) * (changed[3] - changed[1]) ? given : none;
     if (onSurface_) {
         // SDL makes the surface again after the window changed its size.
         // SDL may show the surface through a GL context of its own, made
@@ -139,9 +148,20 @@ bool SoftPresent::Show(os::Window* window, const uint32_t* argb, uint32_t bbWidt
         if (!target || target->w <= 0 || target->h <= 0)
             return false;
         int32_t rect[4] = {changed[0], changed[1], changed[2], changed[3]};
-        DrawToSurface(argb, bbWidth, bbHeight, target, shown, rect);
-        if (rect[0] < rect[2] && rect[1] < rect[3]) {
+        DrawToSurface(argb, bbWidth, bbHeight, target, shown, rect, parts);
+        if (!surfaceParts_.empty()) {
+            // The window takes the parts alone: the box round them holds
+            // mostly pixels it shows already.
+            std::vector<SDL_Rect> r(surfaceParts_.size());
+            for (size_t i = 0; i < r.size(); ++i) {
+                const Part& p = surfaceParts_[i];
+                r[i] = {p[0], p[1], p[2] - p[0], p[3] - p[1]};
+                shownPixels_ += static_cast<uint64_t>(r[i].w) * static_cast<uint64_t>(r[i].h);
+            }
+            SDL_UpdateWindowSurfaceRects(window->Sdl(), r.data(), static_cast<int>(r.size()));
+        } else if (rect[0] < rect[2] && rect[1] < rect[3]) {
             const SDL_Rect r{rect[0], rect[1], rect[2] - rect[0], rect[3] - rect[1]};
+            shownPixels_ += static_cast<uint64_t>(r.w) * static_cast<uint64_t>(r.h);
             SDL_UpdateWindowSurfaceRects(window->Sdl(), &r, 1);
         }
         WindowGlContext::Forget();
@@ -154,14 +174,40 @@ bool SoftPresent::Show(os::Window* window, const uint32_t* argb, uint32_t bbWidt
     context_->KeepCurrent();
     // No rows at all when nothing changed: the texture holds the picture.
     const bool any = changed[0] < changed[2] && changed[1] < changed[3];
-    const int32_t rows[2] = {any ? changed[1] : 0, any ? changed[3] : 0};
+    int32_t rows[2] = {any ? changed[1] : 0, any ? changed[3] : 0};
+    if (any && !parts.empty() && texWidth_ == bbWidth && texHeight_ == bbHeight) {
+        UploadParts(argb, bbWidth, changed, parts);
+        rows[0] = rows[1] = 0;
+    }
+    shownPixels_ += static_cast<uint64_t>(rows[1] - rows[0]) * bbWidth;
     Draw(argb, bbWidth, bbHeight, 0, dw, dh, shown, rows);
     SDL_GL_SwapWindow(window->Sdl());
     return true;
 }
 
+void SoftPresent::UploadParts(const uint32_t* argb, uint32_t bbWidth, const int32_t changed[4],
+                              const std::vector<Part>& parts) {
+    const size_t first = static_cast<size_t>(changed[1]) * bbWidth;
+    const uint32_t* pixels = Prepare(
+        argb + first, static_cast<size_t>(changed[3] - changed[1]) * bbWidth, windowKeepsAlpha_);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(bbWidth));
+    for (const Part& p : parts) {
+        if (p[0] >= p[2] || p[1] >= p[3])
+            continue;
+        glTexSubImage2D(GL_TEXTURE_2D, 0, p[0], p[1], p[2] - p[0], p[3] - p[1], GL_BGRA,
+                        GL_UNSIGNED_INT_8_8_8_8_REV,
+                        pixels + static_cast<size_t>(p[1] - changed[1]) * bbWidth +
+                            static_cast<size_t>(p[0]));
+        shownPixels_ += static_cast<uint64_t>(p[2] - p[0]) * static_cast<uint64_t>(p[3] - p[1]);
+    }
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+}
+
 void SoftPresent::DrawToSurface(const uint32_t* argb, uint32_t bbWidth, uint32_t bbHeight,
-                                SDL_Surface* target, int32_t shown[4], int32_t changed[4]) {
+                                SDL_Surface* target, int32_t shown[4], int32_t changed[4],
+                                const std::vector<Part>& parts) {
+    surfaceParts_.clear();
     const bool keepsAlpha = target->format->Amask != 0;
     FitPicture(target->w, target->h, bbWidth, bbHeight, shown);
     // FitPicture counts rows from the bottom, as GL does; the surface from the top.
@@ -201,11 +247,23 @@ void SoftPresent::DrawToSurface(const uint32_t* argb, uint32_t bbWidth, uint32_t
         static_cast<int>(bbWidth * 4), format);
     if (!source)
         return;
+    const int32_t top = from.y;
     from.y = 0;
     SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
     if (!part && (shown[2] != target->w || shown[3] != target->h))
         SDL_FillRect(target, nullptr, SDL_MapRGBA(target->format, 0, 0, 0, 0xFF));
-    if (oneToOne)
+    if (part && !parts.empty()) {
+        // Where the picture's pixel (0, 0) lies on the surface.
+        const int32_t x0 = place.x - from.x, y0 = place.y - top;
+        for (const Part& p : parts) {
+            SDL_Rect in{p[0], p[1] - top, p[2] - p[0], p[3] - p[1]};
+            SDL_Rect at{x0 + p[0], y0 + p[1], in.w, in.h};
+            if (in.w <= 0 || in.h <= 0)
+                continue;
+            SDL_BlitSurface(source, &in, target, &at);
+            surfaceParts_.push_back({x0 + p[0], y0 + p[1], x0 + p[2], y0 + p[3]});
+        }
+    } else if (oneToOne)
         SDL_BlitSurface(source, &from, target, &place);
     else
         SDL_BlitScaled(source, nullptr, target, &place);
