@@ -201,8 +201,9 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
     testsupport::WriteFile(folder + "Quest.sav", "damaged");
     ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kMainMenu), 1));
     ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kMsgBox), 200));
-    // Continued into the shop, whose pictures nothing has made ready, while
-    // every worker of the pool is busy with other work: no pass of the main
+    // Continued into the shop while every worker of the pool is busy with
+    // other work, its page and its figures' shop pictures still to be made
+    // (the level it leads to asks for the same figures): no pass of the main
     // loop decodes them itself or waits for them, the shop is not drawn
     // before they are made, and a click made meanwhile where its Done will be
     // is not taken by a shop the player cannot see. Once the pool is free,
