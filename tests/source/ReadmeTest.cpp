@@ -254,7 +254,7 @@ TEST(Readme, ScriptsInstallWhatTheyBuildBeforeBuildingAndNoOtherKit) {
 
 // The test run as CI starts it, in a copy of the scripts with stand-ins for
 // scripts/deps, cmake, ctest and a fuzz target that note what they are asked
-// and where, spend half a CPU-second where the real ones do the work, and fail
+// and where, spend 0.8 CPU-seconds where the real ones do the work, and fail
 // when told to. The run tests everything, then the worker pool, the textures
 // and the drawing bands under ThreadSanitizer, then fuzzes; its cost counts
 // the CPU of every phase; and a ThreadSanitizer build that fails fails the
@@ -297,7 +297,10 @@ case "$tool|$PWD|$*" in *$FAILS*) exit 1 ;; esac
                           testsupport::ReadFile(tmp.Path("out")),
                           Lines(testsupport::ReadFile(tmp.Path("notes"))));
     };
-    const auto [status, out, notes] = run("no such call", 55);
+    // The run counts each phase's CPU to a tenth of a second and prints it
+    // rounded: a stand-in's 0.8 s shows as at least one, where half a second
+    // could show as none.
+    const auto [status, out, notes] = run("no such call", 80);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("\ntests: 3 passed, 0 failed\n"), std::string::npos) << out;
     bool whole = false, threads = false, bands = false;
@@ -313,7 +316,7 @@ case "$tool|$PWD|$*" in *$FAILS*) exit 1 ;; esac
     EXPECT_TRUE(whole) << "never runs every test";
     EXPECT_TRUE(threads) << "never runs the tests under ThreadSanitizer";
     EXPECT_TRUE(bands) << "never runs the drawing bands' tests under ThreadSanitizer";
-    // Every phase spent half a CPU-second or more in the stand-ins.
+    // Every phase spent 0.8 CPU-seconds or more in the stand-ins.
     for (const char* phase : {"build", "tests", "threads", "fuzz"}) {
         std::smatch m;
         const bool counted = std::regex_search(out, m,
