@@ -163,6 +163,22 @@ Case MakeCase(Rng& rng, bool gameLike) {
             sp.dUv[s][1] =
                 gameLike ? real(1.2f, 2.5f) * (rng() % 2 == 0 ? 1.0f : -1.0f) : real(-2.5f, 2.5f);
         }
+        if (shape == 2 && rng() % 3 == 0) {
+            // Sheared from near one edge of the texture to near the other: on
+            // the edge, a hair inside or outside, a texel past it.
+            const auto edges = [&](int32_t side) {
+                const auto n = static_cast<float>(side);
+                const float at[] = {-1.0f, -1e-3f, 0.0f, 1.0f - 1e-3f, 1.0f,  n - 3.0f,
+                                    n - 2.0f - 1e-3f, n - 2.0f, n - 1.0f, n - 1e-3f, n};
+                return at[rng() % std::size(at)];
+            };
+            const float last = static_cast<float>(count - 1) + (count == 1 ? 1.0f : 0.0f);
+            const float u0 = edges(w), v0 = edges(h);
+            sp.uv[s][0] = u0;
+            sp.uv[s][1] = v0;
+            sp.dUv[s][0] = (edges(w) - u0) / last;
+            sp.dUv[s][1] = (edges(h) - v0) / last;
+        }
         if (shape == 0 && rng() % 2 == 0) {
             // Moved by a fraction of a texel, as a drifting backdrop is: one
             // weight for every pixel, unless rounding reaches a weight's edge
