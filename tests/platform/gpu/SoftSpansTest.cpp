@@ -324,13 +324,17 @@ TEST(SoftSpans, FastRoutinesMatchTheGeneralPathToTheBit) {
             std::vector<uint16_t> otherDepth = c.depth, otherWantDepth = c.depth;
             ShadeSpanReference(c.st, other, otherWant.data(), otherWantDepth.data(), otherN);
             // And the second piece again as the next row of a quad turned neither way:
-            // moved (a tile or more, or less) across the texture axis it runs along.
+            // moved (a tile or more, or less) across the texture axis it runs along,
+            // often onto a whole texel, where a row is read in place, not blended.
             SoftSpan next = c.span;
             next.first += cut;
             const float move =
                 std::uniform_real_distribution<float>(0.0f, rng() % 3 ? 24.0f : 1.0f)(rng);
-            for (uint32_t st = 0; st < kCombinerStages; ++st)
-                next.uv[st][next.dUv[st][1] == 0.0f ? 1 : 0] += move;
+            const bool onTexel = rng() % 3 == 0;
+            for (uint32_t st = 0; st < kCombinerStages; ++st) {
+                float& across = next.uv[st][next.dUv[st][1] == 0.0f ? 1 : 0];
+                across = onTexel ? std::floor(across + move) : across + move;
+            }
             std::vector<uint32_t> nextColor = c.color, nextWant = c.color;
             std::vector<uint16_t> nextDepth = c.depth, nextWantDepth = c.depth;
             ShadeSpanReference(c.st, next, nextWant.data() + cut, nextWantDepth.data() + cut,
