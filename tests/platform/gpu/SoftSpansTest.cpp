@@ -30,31 +30,33 @@ struct Case {
     std::vector<uint16_t> depth;
 };
 
-// Words against an inaccessible page, after their end or before their start:
-// a read past that side faults. The routines are built without the address
-// sanitizer (they draw every test frame), so this is what checks their reads.
-class Fenced {
+// Texel words or tile bytes against an inaccessible page, after their end or
+// before their start: a read past that side faults. The routines are built
+// without the address sanitizer (they draw every test frame), so this is what
+// checks their reads.
+template <class T> class Fenced {
 public:
-    Fenced(const std::vector<uint32_t>& words, bool fenceAfter) {
+    Fenced(const std::vector<T>& items, bool fenceAfter) {
         const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        room_ = (words.size() * 4 + page - 1) / page * page + 2 * page;
+        const size_t bytes = items.size() * sizeof(T);
+        room_ = (bytes + page - 1) / page * page + 2 * page;
         base_ = static_cast<uint8_t*>(
             mmap(nullptr, room_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
         mprotect(base_, page, PROT_NONE);
         mprotect(base_ + room_ - page, page, PROT_NONE);
-        uint8_t* at = fenceAfter ? base_ + room_ - page - words.size() * 4 : base_ + page;
-        std::memcpy(at, words.data(), words.size() * 4);
-        data_ = reinterpret_cast<uint32_t*>(at);
+        uint8_t* at = fenceAfter ? base_ + room_ - page - bytes : base_ + page;
+        std::memcpy(at, items.data(), bytes);
+        data_ = reinterpret_cast<T*>(at);
     }
     ~Fenced() { munmap(base_, room_); }
     Fenced(const Fenced&) = delete;
     Fenced& operator=(const Fenced&) = delete;
-    const uint32_t* Data() const { return data_; }
+    const T* Data() const { return data_; }
 
 private:
     uint8_t* base_ = nullptr;
     size_t room_ = 0;
-    uint32_t* data_ = nullptr;
+    T* data_ = nullptr;
 };
 
 uint32_t Pick(Rng& rng, std::initializer_list<uint32_t> from) {
@@ -277,12 +279,20 @@ TEST(SoftSpans, FastRoutinesMatchTheGeneralPathToTheBit) {
     Rng rng(31);
     for (int trial = 0; trial < 6000; ++trial) {
         Case c = MakeCase(rng, trial % 3 == 0);
-        std::vector<std::unique_ptr<Fenced>> fences;
-        for (uint32_t st = 0; st < c.st.stageCount; ++st)
-            if (c.st.samplers[st].texels) {
-                fences.push_back(std::make_unique<Fenced>(c.textures[st], trial % 2 == 0));
-                c.st.samplers[st].texels = fences.back()->Data();
+        std::vector<std::unique_ptr<Fenced<uint32_t>>> fences;
+        std::vector<std::unique_ptr<Fenced<uint8_t>>> tileFences;
+        const bool after = trial % 2 == 0;
+        for (uint32_t st = 0; st < c.st.stageCount; ++st) {
+            SoftSampler& sm = c.st.samplers[st];
+            if (sm.texels) {
+                fences.push_back(std::make_unique<Fenced<uint32_t>>(c.textures[st], after));
+                sm.texels = fences.back()->Data();
             }
+            if (sm.clearTiles) {
+                tileFences.push_back(std::make_unique<Fenced<uint8_t>>(c.tiles[st], after));
+                sm.clearTiles = tileFences.back()->Data();
+            }
+        }
         std::vector<uint32_t> wantColor = c.color;
         std::vector<uint16_t> wantDepth = c.depth;
         const auto n = static_cast<int32_t>(c.color.size());

@@ -47,7 +47,7 @@ void FindClear(SoftLevel& l, bool opaque) {
         l.clearTiles.empty()
             ? 0.0f
             : static_cast<float>(std::count(l.clearTiles.begin(), l.clearTiles.end(), 1)) /
-                  static_cast<float>(l.clearTiles.size());
+                  static_cast<float>(l.clearTiles.size() - kClearPad);
 }
 
 } // namespace

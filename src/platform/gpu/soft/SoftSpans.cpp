@@ -445,7 +445,7 @@ std::vector<uint8_t> FindClearTiles(const uint32_t* texels, int32_t width, int32
                 holds[(t + across - 1) % across] = 1;
         }
     }
-    std::vector<uint8_t> clear(static_cast<size_t>(across) * down, 0);
+    std::vector<uint8_t> clear(static_cast<size_t>(across) * down + kClearPad, 0);
     for (int32_t ty = 0; ty < down; ++ty)
         for (int32_t tx = 0; tx < across; ++tx) {
             bool any = false;

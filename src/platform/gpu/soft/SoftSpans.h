@@ -28,9 +28,11 @@ struct SoftSampler {
 // it, in the column after it and in the row below it (wrapping at the
 // texture's ends) has zero alpha: no read whose first texel lies in the tile,
 // filtered or not, wrapped or clamped, sees any alpha. One byte per tile (1:
-// clear), row by row; empty unless both sides are multiples of the tile and
-// some tile is clear.
+// clear), row by row, then kClearPad bytes of 0, so that a word read from any
+// tile's byte lies inside; empty unless both sides are multiples of the tile
+// and some tile is clear.
 constexpr int32_t kClearTile = 8;
+constexpr size_t kClearPad = 3;
 std::vector<uint8_t> FindClearTiles(const uint32_t* texels, int32_t width, int32_t height);
 
 // The blend pairs the span routines have routines of their own for.
