@@ -777,6 +777,13 @@ TEST_P(BackEndDraw, OnlyAFrameThatDiffersFromTheLastIsShown) {
     exposed.window.windowID = SDL_GetWindowID(window_->Sdl());
     GammaRamp ramp;
     dev_->GetGammaRamp(&ramp);
+    const auto newRamp = [&](int level) {
+        ramp.red[level] ^= 0x100;
+        dev_->SetGammaRamp(0, &ramp);
+    };
+    const auto green = [](uint32_t, uint32_t) { return 0xFF00FF00u; };
+    PresentParams pp{
+        .backBufferWidth = kW, .backBufferHeight = kH, .backBufferFormat = Fmt::X8R8G8B8};
     const struct {
         const char* what;
         std::function<void()> change;
@@ -790,12 +797,7 @@ TEST_P(BackEndDraw, OnlyAFrameThatDiffersFromTheLastIsShown) {
         {"a render state", [&] { srcBlend = Blend::One; }, 1},
         {"a stage state", [&] { colorOp = Top::SelectArg2; }, 1},
         {"the same again", [] {}, 0},
-        {"the texture's texels",
-         [&] {
-             FillLevel(
-                 t, 0, [](uint32_t, uint32_t) { return 0xFF00FF00u; }, Fmt::A8R8G8B8);
-         },
-         1},
+        {"the texture's texels", [&] { FillLevel(t, 0, green, Fmt::A8R8G8B8); }, 1},
         {"the clear's colour", [&] { background = 0xFF102031; }, 1},
         {"the same again", [] {}, 0},
         {"a state set after the draws", [&] { leavesState = true; }, -1},
@@ -803,29 +805,11 @@ TEST_P(BackEndDraw, OnlyAFrameThatDiffersFromTheLastIsShown) {
         {"the same again", [] {}, 0},
         {"the window uncovered", [&] { SDL_PushEvent(&exposed); }, 1},
         {"the same again", [] {}, 0},
-        {"a gamma ramp",
-         [&] {
-             ramp.red[128] ^= 0x100;
-             dev_->SetGammaRamp(0, &ramp);
-         },
-         1},
+        {"a gamma ramp", [&] { newRamp(128); }, 1},
         {"the same again", [] {}, 0},
-        {"another gamma ramp",
-         [&] {
-             ramp.green[9] ^= 0x100;
-             dev_->SetGammaRamp(0, &ramp);
-         },
-         1},
+        {"another gamma ramp", [&] { newRamp(9); }, 1},
         {"the same again", [] {}, 0},
-        {"a reset",
-         [&] {
-             PresentParams pp{.backBufferWidth = kW,
-                              .backBufferHeight = kH,
-                              .backBufferFormat = Fmt::X8R8G8B8,
-                              .windowed = 1};
-             ASSERT_EQ(dev_->Reset(&pp), kOk);
-         },
-         1},
+        {"a reset", [&] { ASSERT_EQ(dev_->Reset(&pp), kOk); }, 1},
         {"the frame after it (the window may have been uncovered)", [] {}, -1},
         {"the same again", [] {}, 0},
     };
