@@ -67,8 +67,7 @@ public:
     // reset, resets it once (a device still lost is left to the next frame).
     gpu::Result Present();
     // Whether the last present handed the window nothing, its frame the same
-    // as the one before (a back end drawing by damage tells; GL hands over
-    // every frame).
+    // as the one before.
     bool ShowedNothingNew() const { return showedNothingNew_; }
     // False when the mode cannot be used (nothing changes) or the reset failed.
     bool SwitchVideoMode(bool fullScreen, uint32_t width, uint32_t height, uint32_t format);

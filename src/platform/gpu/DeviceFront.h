@@ -75,12 +75,14 @@
 // - "Does zero alpha leave the target?" ZeroAlphaLeavesTarget (StageCombiner).
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <type_traits>
 #include <utility>
 
 #include "platform/gpu/BufferStore.h"
 #include "platform/gpu/DeviceDefaults.h"
+#include "platform/gpu/FrameDigest.h"
 #include "platform/gpu/Gpu.h"
 #include "platform/gpu/LiveResources.h"
 #include "platform/gpu/MathHelpers.h"
@@ -256,6 +258,7 @@ enum class Hook : uint8_t {
     MemoryLimit,
     DrawsFromLowestIndex,
     Forgetting,
+    SignsFrames,
     Count
 };
 
@@ -330,6 +333,10 @@ template <class Tex, class Vb, class Ib> struct DeviceShadow {
 //   static constexpr bool kDrawsFromLowestIndex: whether DoDraw reads
 //     DrawCall::lo (finding it costs every draw a second look at its indices).
 //   void Forgetting(Tex*/Vb*/Ib*): a resource is about to be released.
+//   static constexpr bool kSignsFrames: whether the front keeps frame_, the
+//     digest of the frame so far (FrameDigest), for DoPresent to tell a
+//     frame that repeats the last one; Tex then has Version(), a number no
+//     other texels had.
 //   static constexpr Hook kHooks[]: the optional hooks above it gives.
 // Resources name their device by Owner(), which SetTexture, SetStreamSource
 // and SetIndices compare with this device, and call Forget when they go.
@@ -386,7 +393,10 @@ public:
     Result Present() override {
         if (Result r = Enter(FrontCall::Present, 0, 0); Failed(r))
             return r;
-        return Self().DoPresent();
+        const Result r = Self().DoPresent();
+        if constexpr (Signs())
+            frame_.Restart();
+        return r;
     }
     Result BeginScene() override {
         if (Result r = Enter(FrontCall::BeginScene, 0, 0); Failed(r))
@@ -412,6 +422,15 @@ public:
             return r;
         if (Result r = CheckClear(count, rects, flags, z, pp_); Failed(r) || flags == 0)
             return r;
+        if constexpr (Signs()) {
+            uint32_t depth;
+            std::memcpy(&depth, &z, sizeof(depth));
+            frame_.Add(uint64_t{flags} << 32 | count);
+            frame_.Add(rects, sizeof(Rect) * count);
+            frame_.Add(&front_.viewport, sizeof(Viewport));
+            frame_.Add(uint64_t{argb} << 32 | depth);
+            frame_.Add(stencil);
+        }
         return Self().DoClear(count, rects, flags, argb, z, stencil);
     }
     // Indices are absolute (added to the base vertex index of SetIndices).
@@ -433,8 +452,8 @@ public:
         if (static_cast<uint64_t>(startIndex) + d.indexCount > ib.Length() / d.indexSize)
             return Refuse("DrawIndexedPrimitive: indices past the end of the index buffer");
         d.indices = ib.Data() + static_cast<size_t>(startIndex) * d.indexSize;
-        IndexRange<Backend::kDrawsFromLowestIndex>(d.indices, d.indexCount, d.indexSize, &d.lo,
-                                                   &d.hi);
+        IndexRange<Backend::kDrawsFromLowestIndex || Signs()>(d.indices, d.indexCount, d.indexSize,
+                                                              &d.lo, &d.hi);
         // The last vertex needs its own bytes only: a wider stride's extra
         // bytes past it are never read.
         const uint64_t last = static_cast<uint64_t>(d.hi) + front_.baseVertex;
@@ -442,6 +461,8 @@ public:
             return Refuse("DrawIndexedPrimitive: a vertex index past the caps");
         if (last * front_.stride + sizeof(Vertex) > front_.stream->Store().Length())
             return Refuse("DrawIndexedPrimitive: a vertex past the end of the vertex buffer");
+        if constexpr (Signs())
+            SignDraw(d);
         return Self().DoDraw(d);
     }
 
@@ -452,6 +473,8 @@ public:
             return r;
         if (!ValidRenderState(state))
             return Refuse("SetRenderState: no such render state");
+        if constexpr (Signs())
+            state_ ^= FrameDigest::Part(state, front_.rs[state]) ^ FrameDigest::Part(state, value);
         front_.rs[state] = value;
         return kOk;
     }
@@ -467,6 +490,11 @@ public:
             return r;
         if (!ValidStageState(stage, state))
             return Refuse("SetTextureStageState: no such stage or stage state");
+        if constexpr (Signs()) {
+            const uint64_t key = StageKey(stage, state);
+            state_ ^=
+                FrameDigest::Part(key, front_.ss[stage][state]) ^ FrameDigest::Part(key, value);
+        }
         front_.ss[stage][state] = value;
         return kOk;
     }
@@ -527,6 +555,9 @@ public:
             return Refuse("SetTransform: not World, View or Projection");
         if (!m)
             return Refuse("SetTransform: no matrix");
+        if constexpr (Signs())
+            state_ ^= FrameDigest::Of(slot, sizeof(Matrix), which) ^
+                      FrameDigest::Of(m, sizeof(Matrix), which);
         *slot = *m;
         Self().Changed(FrontCall::Transform);
         return kOk;
@@ -546,6 +577,9 @@ public:
             return r;
         if (Result r = CheckViewport(vp, bbWidth_, bbHeight_); Failed(r))
             return r;
+        if constexpr (Signs())
+            state_ ^= FrameDigest::Of(&front_.viewport, sizeof(Viewport), kViewportKey) ^
+                      FrameDigest::Of(vp, sizeof(Viewport), kViewportKey);
         front_.viewport = *vp;
         Self().Changed(FrontCall::Viewport);
         return kOk;
@@ -706,6 +740,7 @@ protected:
 
     // The defaults of the back end's part.
     static constexpr Defaulted<bool> kDrawsFromLowestIndex{true};
+    static constexpr Defaulted<bool> kSignsFrames{false};
     Defaulted<Result> Admit(FrontCall, uint32_t, uint32_t) { return {kOk}; }
     Defaulted<void> Changed(FrontCall) { return {}; }
     Defaulted<Result> CooperativeLevel() { return {kOk}; }
@@ -778,6 +813,19 @@ protected:
         front_.viewport = Viewport{0, 0, bbWidth, bbHeight, 0.0f, 1.0f};
         Self().Changed(FrontCall::Transform);
         Self().Changed(FrontCall::Viewport);
+        if constexpr (Signs()) {
+            // The state from scratch, and a frame begun.
+            state_ = 0;
+            for (uint32_t i = 0; i < kRenderStateCount; ++i)
+                state_ ^= FrameDigest::Part(i, front_.rs[i]);
+            for (uint32_t st = 0; st < kStageCount; ++st)
+                for (uint32_t i = 0; i < kStageStateCount; ++i)
+                    state_ ^= FrameDigest::Part(StageKey(st, i), front_.ss[st][i]);
+            for (uint32_t which : {Ts::World, Ts::View, Ts::Projection})
+                state_ ^= FrameDigest::Of(TransformOf(front_, which), sizeof(Matrix), which);
+            state_ ^= FrameDigest::Of(&front_.viewport, sizeof(Viewport), kViewportKey);
+            frame_.Restart();
+        }
     }
     // The back-buffer rectangles a clear of `rects` (none: the whole
     // viewport) covers: each cut to the viewport, as only the viewport is
@@ -818,6 +866,10 @@ protected:
     PresentParams pp_;
     Caps caps_;
     GammaRamp ramp_;
+    // The frame so far, since the last present or reset, and the state the
+    // draws read as it is now (kSignsFrames only).
+    FrameDigest frame_;
+    uint64_t state_ = 0;
     bool inScene_ = false;
     bool cursorShown_ = false;
     LiveResources<Tex, Vb, Ib> live_;
@@ -881,12 +933,46 @@ private:
                    !kIsDefaulted<decltype(std::declval<B>().Forgetting(
                        static_cast<Vb*>(nullptr)))> ||
                    !kIsDefaulted<decltype(std::declval<B>().Forgetting(static_cast<Ib*>(nullptr)))>;
+        case Hook::SignsFrames:
+            return !kIsDefaulted<std::remove_cv_t<decltype(Backend::kSignsFrames)>>;
         case Hook::Count:
             return false;
         }
         return false;
     }
 #pragma GCC diagnostic pop
+    static constexpr bool Signs() {
+        return Backend::kSignsFrames;
+    }
+    // Keys of the parts of the state that are not render states.
+    static uint64_t StageKey(uint32_t stage, uint32_t state) {
+        return uint64_t{stage + 1} << 32 | state;
+    }
+    static constexpr uint64_t kViewportKey = uint64_t{1} << 48;
+    // A checked draw: the state it draws with, the vertices it reaches and
+    // its indices counted from the lowest of them, wherever in the buffers
+    // they lie (a frame written again at another place draws alike), and
+    // the versions of the textures bound (which name the texture as well as
+    // its texels).
+    void SignDraw(const DrawCall& d) {
+        frame_.Add(state_);
+        frame_.Add(uint64_t{d.type} << 32 | front_.stride);
+        const size_t first = (size_t{d.lo} + front_.baseVertex) * front_.stride;
+        const size_t last = (size_t{d.hi} + front_.baseVertex) * front_.stride + sizeof(Vertex);
+        frame_.Add(front_.stream->Store().Data() + first, last - first);
+        constexpr uint32_t kChunk = 256;
+        uint32_t from[kChunk];
+        for (uint32_t i = 0; i < d.indexCount; i += kChunk) {
+            const uint32_t n = std::min(kChunk, d.indexCount - i);
+            for (uint32_t k = 0; k < n; ++k)
+                from[k] = (d.indexSize == 2 ? reinterpret_cast<const uint16_t*>(d.indices)[i + k]
+                                            : reinterpret_cast<const uint32_t*>(d.indices)[i + k]) -
+                          d.lo;
+            frame_.Add(from, n * sizeof(uint32_t));
+        }
+        for (const Tex* t : front_.textures)
+            frame_.Add(t ? t->Version() : 0);
+    }
     static constexpr bool Lists(Hook h) {
         return std::find(std::begin(Backend::kHooks), std::end(Backend::kHooks), h) !=
                std::end(Backend::kHooks);

@@ -14,6 +14,7 @@
 #include "app/flow/FlowHarness.h"
 #include "app/flow/OnBackEnd.h"
 #include "app/flow/ScriptedPlayer.h"
+#include "engine/Renderer.h"
 #include "playerdata/ProfileSettings.h"
 #include "playerdata/QuestState.h"
 #include "screens/ScreensManager.h"
@@ -59,7 +60,14 @@ TEST_P(Journey, OnePlayersQuestFromTheMainMenuToTheTrophies) {
     // Level 1 won, its star buys the TNT bonus; level 2 won; a few moves in
     // level 3, and once the board is taken for the save the window closes.
     ASSERT_EQ(play(300.0f), ScriptedPlayer::kWon);
-    ASSERT_TRUE(h.PlayOnFromMap(8.0f, tnt));
+    // The map stands once it has come in: the main loop may wait for the
+    // player rather than draw the same picture again.
+    ASSERT_TRUE(h.BackToMap(8.0f, tnt));
+    h.MoveTo(500.0f, -376.0f); // the pointer in a corner where nothing lights up
+    EXPECT_TRUE(h.RunUntil([&] { return g->Standing(); }, 5.0f))
+        << "nothing new " << g->Renderer->ShowedNothingNew();
+    ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kMap), 150) &&
+                h.RunUntil([&] { return g->GameFlow().Mode() == kModeLevelIntro; }, 1.0f));
     ASSERT_EQ(play(300.0f), ScriptedPlayer::kWon);
     ASSERT_TRUE(h.PlayOnFromMap());
     const int32_t afterTwo = score();
@@ -75,6 +83,14 @@ TEST_P(Journey, OnePlayersQuestFromTheMainMenuToTheTrophies) {
     const int32_t atQuit = g->GamePlayerData().Quest()->Counters.Sets[1].Get(0);
     ASSERT_TRUE(h.Restart(43));
     g = &h.Game();
+    // The main menu, its leaves falling, never stands.
+    h.Frames(60);
+    int stood = 0;
+    for (int i = 0; i < 10; ++i) {
+        h.Frames(FlowHarness::kRenderEvery);
+        stood += g->Standing() ? 1 : 0;
+    }
+    EXPECT_EQ(stood, 0) << "frames of the main menu that stood";
     CScreensManager& s = *g->Screens;
 
     // The next run goes on there, the TNT bought; then, its save damaged on

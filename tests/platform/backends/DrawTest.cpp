@@ -1,4 +1,8 @@
 // Pixels every back end that draws produces for the state combinations the game uses.
+#include <SDL.h>
+
+#include <functional>
+
 #include "DeviceFixture.h"
 
 namespace gltest {
@@ -729,6 +733,92 @@ TEST_P(BackEndDraw, DrawRejectsWhatWouldReadOutOfBounds) {
     dev_->SetVertexShader(kFvfGame);
     dev_->SetStreamSource(0, nullptr, 0);
     EXPECT_EQ(dev_->DrawIndexedPrimitive(Prim::TriangleList, 0, 3, 0, 1), kErrInvalidCall);
+}
+
+// A frame that repeats the last one shown costs the window nothing: it is not
+// shown again. One that differs from it in any one thing that reaches a pixel
+// is shown, as is any frame after the window lost its picture, the gamma ramp
+// changed or the device was reset.
+TEST_P(BackEndDraw, OnlyAFrameThatDiffersFromTheLastIsShown) {
+    Texture* t = MakeTexture(64, 64, Pattern);
+    Quad sprite{100, 100, 300, 260, 0xC0FFFFFF};
+    uint32_t background = 0xFF102030, srcBlend = Blend::SrcAlpha, colorOp = Top::Modulate, at = 0;
+    bool leavesState = false;
+    const auto present = [&] {
+        os::Message m;
+        while (window_->PollMessage(&m)) {
+        }
+        ClearAll(background);
+        GameStates();
+        Stage(0, colorOp, Ta::Texture, Ta::Diffuse);
+        dev_->SetTexture(0, t);
+        Rs(Rs::AlphaBlendEnable, 1);
+        Rs(Rs::SrcBlend, srcBlend);
+        // The quad written `at` quads into the vertex buffer, drawn from there.
+        uint8_t* vp = nullptr;
+        EXPECT_EQ(vb_->Lock(0, 0, &vp, Lock::Discard), kOk);
+        QuadVertices(sprite, reinterpret_cast<Vertex*>(vp) + 4 * at);
+        vb_->Unlock();
+        dev_->SetIndices(ib_, 4 * at);
+        EXPECT_EQ(dev_->DrawIndexedPrimitive(Prim::TriangleList, 0, 4, 0, 2), kOk);
+        // What the next frame's draw blends with, set after this one's.
+        if (leavesState)
+            Rs(Rs::DestBlend, Blend::InvSrcAlpha);
+        const uint64_t before = probe_->FramesShown();
+        EXPECT_EQ(dev_->Present(), kOk);
+        return static_cast<int>(probe_->FramesShown() - before);
+    };
+    ASSERT_EQ(Draw({sprite}), kOk); // the indices of one quad
+    present();                      // the frames before settle
+    present();
+    SDL_Event exposed{};
+    exposed.type = SDL_WINDOWEVENT;
+    exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+    exposed.window.windowID = SDL_GetWindowID(window_->Sdl());
+    GammaRamp ramp;
+    dev_->GetGammaRamp(&ramp);
+    const auto newRamp = [&](int level) {
+        ramp.red[level] ^= 0x100;
+        dev_->SetGammaRamp(0, &ramp);
+    };
+    const auto green = [](uint32_t, uint32_t) { return 0xFF00FF00u; };
+    PresentParams pp{
+        .backBufferWidth = kW, .backBufferHeight = kH, .backBufferFormat = Fmt::X8R8G8B8};
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        int shows; // -1: either
+    } steps[] = {
+        {"the same frame", [] {}, 0},
+        {"the same frame from elsewhere in the buffer", [&] { at = 5; }, 0},
+        {"a corner moved", [&] { sprite.x1 = 301; }, 1},
+        {"the same again", [] {}, 0},
+        {"a vertex colour", [&] { sprite.color = 0xC0FF8080; }, 1},
+        {"a render state", [&] { srcBlend = Blend::One; }, 1},
+        {"a stage state", [&] { colorOp = Top::SelectArg2; }, 1},
+        {"the same again", [] {}, 0},
+        {"the texture's texels", [&] { FillLevel(t, 0, green, Fmt::A8R8G8B8); }, 1},
+        {"the clear's colour", [&] { background = 0xFF102031; }, 1},
+        {"the same again", [] {}, 0},
+        {"a state set after the draws", [&] { leavesState = true; }, -1},
+        {"drawn with the state the frame before left", [] {}, 1},
+        {"the same again", [] {}, 0},
+        {"the window uncovered", [&] { SDL_PushEvent(&exposed); }, 1},
+        {"the same again", [] {}, 0},
+        {"a gamma ramp", [&] { newRamp(128); }, 1},
+        {"the same again", [] {}, 0},
+        {"another gamma ramp", [&] { newRamp(9); }, 1},
+        {"the same again", [] {}, 0},
+        {"a reset", [&] { ASSERT_EQ(dev_->Reset(&pp), kOk); }, 1},
+        {"the frame after it (the window may have been uncovered)", [] {}, -1},
+        {"the same again", [] {}, 0},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        const int shown = present();
+        EXPECT_TRUE(step.shows < 0 || shown == step.shows)
+            << step.what << " (step " << &step - steps << "): " << shown << " frames shown";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BackEnds, BackEndDraw, ::testing::ValuesIn(kDrawingBackEnds));

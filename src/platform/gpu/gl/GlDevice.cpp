@@ -208,6 +208,7 @@ void GlDevice::Changed(FrontCall c) {
 
 Result GlDevice::DoReset(const PresentParams& p) {
     context_->MakeCurrent();
+    showNext_ = true;
     // Off the window until the next present: the window may change its mode
     // after the reset, and the picture lives on in the offscreen buffer.
     UseDirect(false);
@@ -698,12 +699,14 @@ void GlDevice::UseDirect(bool on) {
     else
         CopyPicture(0, fbo_);
     direct_ = on;
+    showNext_ = true;     // the frames go another way to the window
     guess_.ForgetDepth(); // the copy may leave the depth behind
 }
 
 void GlDevice::SetShortcuts(bool on) {
     context_->MakeCurrent();
     guess_.SetShortcuts(on);
+    showNext_ = true;
     UseDirect(DirectWanted());
 }
 
@@ -711,10 +714,24 @@ Result GlDevice::DoPresent() {
     context_->KeepCurrent();
     int dw = 0, dh = 0;
     window_->GetDrawableSize(&dw, &dh);
-    if (dw <= 0 || dh <= 0)
-        return kOk; // minimised
+    if (dw <= 0 || dh <= 0) {
+        showNext_ = true; // what the window missed goes with the next frame
+        return kOk;       // minimised
+    }
     if (direct_ && !DirectWanted())
         UseDirect(false); // the window changed under the frame: present it the long way
+    // A frame that repeats the last one shown, to a window of the same size
+    // that still shows it, is not shown again. Drawn into the window, it
+    // stays in the back buffer unswapped, the same picture as the one shown;
+    // the next frame draws the back buffer whole anyway, as after a swap.
+    const bool exposed = window_->TakeExposed();
+    const bool repeats = !std::exchange(showNext_, false) && !exposed &&
+                         frame_.Value() == shownFrame_ && dw == shownWidth_ && dh == shownHeight_;
+    if (repeats)
+        return kOk;
+    shownFrame_ = frame_.Value();
+    shownWidth_ = dw;
+    shownHeight_ = dh;
     if (direct_) {
         SDL_GL_SwapWindow(window_->Sdl());
         lastPresentRect_[0] = lastPresentRect_[1] = 0;
@@ -734,12 +751,14 @@ Result GlDevice::DoPresent() {
 
 void GlDevice::ReadBackBuffer(std::vector<uint32_t>& argb) {
     context_->MakeCurrent();
+    showNext_ = true; // whoever reads the picture may hold the window to it next
     GlBindFramebuffer(TargetFramebuffer());
     ReadFramebuffer(bbWidth_, bbHeight_, argb);
 }
 
 void GlDevice::ReadPresented(uint32_t width, uint32_t height, std::vector<uint32_t>& argb) {
     context_->MakeCurrent();
+    showNext_ = true; // whoever reads the picture may hold the window to it next
     if (direct_)
         CopyPicture(0, fbo_); // the present pass reads the offscreen copy
     GLuint tex = 0, fb = 0;
@@ -801,6 +820,7 @@ void GlDevice::RampChanged() {
         for (uint16_t v : {ramp->red[i], ramp->green[i], ramp->blue[i]})
             if ((static_cast<uint32_t>(v) * 255u + 32767u) / 65535u != i)
                 rampIsIdentity_ = false;
+    showNext_ = true; // the window shows the picture through the ramp
     if (direct_ && !rampIsIdentity_)
         UseDirect(false);
     // Applied when presenting, never to the desktop.

@@ -8,7 +8,9 @@
 // between the two copies the picture across, so nothing drawn is lost. Where the
 // caller can draw a scene again, scenes whose depth tests provably pass (by a
 // record of what the depth buffer holds at least, rectangle by rectangle) are
-// drawn without touching depth at all. The original fixed-function
+// drawn without touching depth at all. A frame that repeats the last one shown
+// (the front's digest of it is the same, FrameDigest) is not shown again: no
+// present pass, no swap, the window keeps the picture it has. The original fixed-function
 // state is stored as set and turned into GL state lazily at draw time, through a shadow of the GL
 // state that drops redundant GL calls (unless the cache bypass is on).
 #include <cstdint>
@@ -83,9 +85,11 @@ private:
     friend DeviceFront;
     static constexpr Hook kHooks[] = {
         Hook::Changed,     Hook::SceneBegins,          Hook::SceneEnds,
-        Hook::RampChanged, Hook::DrawsFromLowestIndex, Hook::Forgetting};
+        Hook::RampChanged, Hook::DrawsFromLowestIndex, Hook::Forgetting,
+        Hook::SignsFrames};
     // The front's hooks: the work of the calls it checked.
     static constexpr bool kDrawsFromLowestIndex = false; // GL finds what it reads
+    static constexpr bool kSignsFrames = true;
     // A new transform or viewport reaches GL at the next draw.
     void Changed(FrontCall c);
     Result DoReset(const PresentParams& p);
@@ -206,6 +210,12 @@ private:
     SceneGuess guess_{front_};
     uint64_t skippedPixels_ = 0;
     uint64_t framesShown_ = 0;
+    // The last frame shown: its digest and the drawable it went to; and
+    // whether the next frame is shown whatever it repeats (the window may not
+    // hold the last picture, or the way to it changed).
+    uint64_t shownFrame_ = 0;
+    int shownWidth_ = 0, shownHeight_ = 0;
+    bool showNext_ = true;
     bool windowHasAlpha_ = false;
 
     std::unordered_map<CombinerKey, Program> programs_;

@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 
 #include "platform/gpu/PixelFormat.h"
@@ -17,6 +18,7 @@ GlTexture* GlTexture::Create(GlDevice* device, uint32_t width, uint32_t height, 
     GlTexture* t = nullptr;
     try {
         t = new GlTexture(device, width, height, levels, usage, format, pool);
+        t->NewVersion();
         t->levels_.resize(levels);
         for (uint32_t i = 0; i < levels; ++i) {
             Level& l = t->levels_[i];
@@ -70,6 +72,11 @@ void GlTexture::FreeGl() {
     device_ = nullptr;
 }
 
+void GlTexture::NewVersion() {
+    static std::atomic<uint64_t> last{0};
+    version_ = last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 size_t GlTexture::CopyBytes() const {
     size_t n = 0;
     for (const Level& l : levels_)
@@ -107,9 +114,11 @@ bool GlTexture::RestoreCopy(uint32_t level) {
     return true;
 }
 
-Result GlTexture::LockLevel(uint32_t level, const Rect& r, bool, LockedRect* out) {
+Result GlTexture::LockLevel(uint32_t level, const Rect& r, bool readOnly, LockedRect* out) {
     if (!RestoreCopy(level))
         return kErrOutOfVideoMemory;
+    if (!readOnly)
+        NewVersion();
     Level& l = levels_[level];
     out->pitch = static_cast<int32_t>(l.pitch);
     out->bits = l.bits.data() + static_cast<size_t>(r.top) * l.pitch +
@@ -119,6 +128,8 @@ Result GlTexture::LockLevel(uint32_t level, const Rect& r, bool, LockedRect* out
 
 void GlTexture::UnlockLevel(uint32_t level, const Rect& r, bool readOnly) {
     Level& l = levels_[level];
+    if (!readOnly)
+        NewVersion(); // what was written goes to GL now
     if (!readOnly && Upload(level, r))
         l.wholeInGl = l.wholeInGl ||
                       (r.left == 0 && r.top == 0 && static_cast<uint32_t>(r.right) == l.width &&

@@ -44,6 +44,10 @@ public:
     void Detach();
     // Bytes of CPU copies held now, over all levels.
     size_t CopyBytes() const;
+    // Names the texels as they are: the texture's making and each lock that
+    // may write give a number no texture had before, so that equal versions
+    // mean the same texture with the same texels.
+    uint64_t Version() const { return version_; }
 
 private:
     struct Level {
@@ -68,8 +72,10 @@ private:
     // Fills an empty CPU copy of `level` from GL; false when out of memory.
     bool RestoreCopy(uint32_t level);
     void FreeGl();
+    void NewVersion();
 
     uint32_t name_ = 0;
+    uint64_t version_ = 0;
     std::vector<Level> levels_;
     // The last hole asked for, kept until the base level changes.
     mutable int32_t holeIn_[4] = {0, 0, 0, 0}, holeOut_[4] = {0, 0, 0, 0};
