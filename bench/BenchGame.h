@@ -359,15 +359,19 @@ private:
                 g.GameMenus().OnMenuClick(kIdMapPlay);
             }
             break;
-        case kShop:
-            g.GameFlow().StartNewQuest();
-            g.GameShop().OpenShop(1);
+        case kShop: {
+            CScreenChange change;
+            g.GameFlow().StartNewQuest(change);
+            g.GameShop().OpenShop(1, std::move(change));
             break;
-        default:
-            g.GameFlow().StartNewQuest();
+        }
+        default: {
+            CScreenChange change;
+            g.GameFlow().StartNewQuest(change);
             g.GameFlow().SetLevel(6);
-            g.GameFlow().StartLevel();
+            g.GameFlow().StartLevel(std::move(change));
             break;
+        }
         }
         if (scene_ == kMainMenu || scene_ == kMap || scene_ == kShop) {
             Steps(kMenuSteps);

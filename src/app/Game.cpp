@@ -473,10 +473,10 @@ void CGame::UpdateMenuHover() {
     if (!Screens.IsNull()) {
         const CScreensManager& s = *Screens;
         for (const CSharedPtr<CUxForm>* f :
-             {&s.Form(CScreensManager::kOptions), &s.Form(CScreensManager::kHelp),
-              &s.Form(CScreensManager::kProfiles), &s.Form(CScreensManager::kNewProfile),
-              &s.Form(CScreensManager::kHighScores), &s.Form(CScreensManager::kTrophies),
-              &s.Form(CScreensManager::kStartQuest), &s.Form(CScreensManager::kMsgBox)})
+             {&s.Form(EScreen::kOptions), &s.Form(EScreen::kHelp),
+              &s.Form(EScreen::kPlayers), &s.Form(EScreen::kNewPlayer),
+              &s.Form(EScreen::kHighScores), &s.Form(EScreen::kTrophies),
+              &s.Form(EScreen::kStartQuest), &s.Form(EScreen::kMessageBox)})
             wideForm = wideForm || (!f->IsNull() && (*f)->Visible);
     }
     menu.FrontShown = wideForm ? 0 : 1;

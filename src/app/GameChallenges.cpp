@@ -404,9 +404,15 @@ void CGameChallenges::ResumeQuest() {
 }
 
 void CGameChallenges::CloseBonusLevel() {
-    const std::optional<EScreen> screen = CGameScreens::BonusScreen(Kind);
-    if (screen && !Screens.IsNull())
-        Screens->Close(*screen);
+    CScreenChange change;
+    CloseBonusLevel(change);
+    if (!Screens.IsNull())
+        Screens->Change(std::move(change));
+}
+
+void CGameChallenges::CloseBonusLevel(CScreenChange& change) {
+    if (const std::optional<EScreen> screen = CGameScreens::BonusScreen(Kind))
+        change.Close(*screen);
     Kind = kBonusNone;
 }
 

@@ -10,6 +10,7 @@
 #include "app/GameResources.h"
 
 class CGameEvents;
+class CScreenChange;
 class CGameFlow;
 class CGameScreens;
 class CGameTrophies;
@@ -61,8 +62,9 @@ public:
     // A quest record is resumed: no bonus level runs.
     void ResumeQuest();
     // The bonus level is left (its result read, or the level screen left
-    // half-way): its form fades and no bonus level runs.
+    // half-way): its form fades (with `change`) and no bonus level runs.
     void CloseBonusLevel();
+    void CloseBonusLevel(CScreenChange& change);
     // The Reaction challenge's penalty: its clock loses `seconds`.
     void LoseBonusTime(float seconds);
     // The challenge's clock stands at `seconds`.

@@ -55,7 +55,7 @@ int32_t GemsOnSavedBoard(const CQuestState& q) {
 
 } // namespace
 
-int32_t CGameContinue::OfferContinue() {
+int32_t CGameContinue::OfferContinue(CScreenChange& change) {
     if (PlayerData.Profile() == nullptr || Screens.IsNull())
         return 0;
     const bool hadMain =
@@ -73,33 +73,45 @@ int32_t CGameContinue::OfferContinue() {
     } else {
         s.ClearStartQuestText();
     }
-    for (const CSharedPtr<CUxWindow>& c : s.Form(CScreensManager::kStartQuest)->Children)
+    for (const CSharedPtr<CUxWindow>& c : s.Form(EScreen::kStartQuest)->Children)
         if (!c.IsNull() && c->Id == ctl::kStartQuestContinue)
             c->SetVisible(loaded ? 1 : 0);
-    s.Open(EScreen::kStartQuest);
+    s.Change(std::move(change.Open(EScreen::kStartQuest)));
+    // Where Continue leads is made ready while the player reads the form
+    // (once its fade is through): the stage's backdrop, and the shop's or
+    // the level's pictures.
+    if (loaded) {
+        const CQuestState& q = *PlayerData.Quest();
+        int32_t stage = 1, inStage = 1;
+        CLevelRules::SplitLevel(std::clamp(q.Level, 1, CGameFlow::kQuestLevels), stage, inStage);
+        Flow.StageBackdrop(CGameFlow::StageBackdropId(stage));
+        if (q.SavedSubState == CQuestState::kTakenInShop)
+            GameShop.StagePage();
+        else
+            Loader.StagePlayTextures();
+    }
     if (slot == CQuestSlots::kMain)
         return 1;
     // The main save could not be read: the player is told what is offered.
     s.ShowMessageBox(GetString(txt::kSaveDamagedTitle).c_str(),
                      GetString(loaded ? txt::kSaveFromCopy : txt::kSaveLost).c_str(),
                      CScreensManager::kSetOk, CScreensManager::kPurposeLevelNotice);
-    s.Form(CScreensManager::kStartQuest)->SetEnabled(0);
+    s.Form(EScreen::kStartQuest)->SetEnabled(0);
     s.Open(EScreen::kMessageBox);
     return 1;
 }
 
-void CGameContinue::AskNewQuest() {
+void CGameContinue::AskNewQuest(CScreenChange change) {
     if (Screens.IsNull())
         return;
     if (PlayerData.Profile() && PlayerData.Profile()->Veteran) {
         Screens->ShowMessageBox(GetString(txt::kVeteranQuestion).c_str(), "",
                                      CScreensManager::kSetYesNo,
                                      CScreensManager::kPurposeDifficulty);
-        Screens->Open(EScreen::kMessageBox);
+        Screens->Change(std::move(change.Open(EScreen::kMessageBox)));
         return;
     }
-    Screens->Close(EScreen::kStartQuest);
-    Menus.BeginNewQuest(0);
+    Menus.BeginNewQuest(0, std::move(change.Close(EScreen::kStartQuest)));
 }
 
 void CGameContinue::ApplyQuestRecord(const CQuestState& q) {
@@ -119,34 +131,37 @@ void CGameContinue::ApplyQuestRecord(const CQuestState& q) {
 }
 
 void CGameContinue::ResumeQuest() {
+    // The dialog stands until the screen Continue leads to can show.
+    CScreenChange change;
+    change.Close(EScreen::kStartQuest);
     if (PlayerData.Quest() == nullptr ||
         PlayerData.Quest()->State != CQuestState::kWorthSaving) {
-        Menus.ShowMainMenu();
+        Menus.ShowMainMenu(std::move(change));
         return;
     }
     Loader.StagePlayTextures();
     const CQuestState& q = *PlayerData.Quest();
     ApplyQuestRecord(q);
-    int32_t stage = 1, inStage = 1;
-    CLevelRules::SplitLevel(Flow.Level(), stage, inStage);
-    Flow.ShowStageBackdrop(stage);
     if (q.SavedSubState == CQuestState::kTakenInShop) {
-        ResumeInShop();
+        ResumeInShop(std::move(change));
         return;
     }
+    int32_t stage = 1, inStage = 1;
+    CLevelRules::SplitLevel(Flow.Level(), stage, inStage);
+    Flow.ShowStageBackdrop(change, stage);
     // A save from the results holds no board: the level starts afresh.
     const bool inPlay = q.SavedSubState == CQuestState::kTakenInPlay && q.HasBoard();
-    Flow.StartLevel([this, inPlay] {
+    Flow.StartLevel(std::move(change), [this, inPlay] {
         if (inPlay && PlayerData.Quest() != nullptr)
             RestoreSavedPlay(*PlayerData.Quest());
     });
 }
 
-void CGameContinue::ResumeInShop() {
+void CGameContinue::ResumeInShop(CScreenChange change) {
     int32_t stage = 1, inStage = 1;
     CLevelRules::SplitLevel(Flow.Level(), stage, inStage);
-    Flow.ShowStageBackdrop(stage, inStage);
-    GameShop.OpenShop(Flow.Level());
+    Flow.ShowStageBackdrop(change, stage, inStage);
+    GameShop.OpenShop(Flow.Level(), std::move(change));
 }
 
 void CGameContinue::RestoreSavedPlay(const CQuestState& q) {
@@ -203,7 +218,7 @@ void CGameContinue::StartQuitSequence() {
 void CGameContinue::UpdateQuitSequence() {
     if (Flow.EndDelay() > 0.0f)
         return;
-    Menus.LeaveLevelScreen();
-    Menus.ShowMainMenu();
-    Menus.OfferHighScore();
+    CScreenChange change;
+    Menus.LeaveLevelScreen(change);
+    Menus.ShowMainMenu(std::move(change), true);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/SharedPtr.h"
+#include "screens/ScreenChange.h"
 
 class CGameChallenges;
 class CGameFlow;
@@ -36,16 +37,19 @@ public:
 
     // The quest button with a save on disk: the continue dialog (Continue
     // shown when a save loaded; a notice when the main save was damaged).
-    // 0 when there is no save at all (a new quest follows).
-    int32_t OfferContinue();
-    // The new-quest path: a veteran is asked for the hard mode first.
-    void AskNewQuest();
+    // 0 when there is no save at all (a new quest follows). The dialog comes
+    // with `change`, which it asks for when it comes.
+    int32_t OfferContinue(CScreenChange& change);
+    // The new-quest path, coming with `change`: a veteran is asked for the
+    // hard mode first.
+    void AskNewQuest(CScreenChange change = {});
     // The loaded record resumed: in the shop before its next level, or in the
-    // level intro with the saved board.
+    // level intro with the saved board; the continue dialog goes as it comes.
     void ResumeQuest();
     // A record taken in the shop (resumed, or restored after a lost life)
-    // opens the shop again over the stage's backdrop as its won level left it.
-    void ResumeInShop();
+    // opens the shop again over the stage's backdrop as its won level left
+    // it, coming with `change`.
+    void ResumeInShop(CScreenChange change = {});
     // The record's level, lives, stars, tiers and counters into the game.
     void ApplyQuestRecord(const CQuestState& q);
     // After StartLevel: the record's board, clock, gems, sand, adviser and

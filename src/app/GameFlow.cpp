@@ -151,10 +151,11 @@ void CGameFlow::BeginPlay() {
 
 // The quest is over, lost or won: its score into the high-score table, the
 // level screen gone, and the screen that tells of it.
-void CGameFlow::EndQuest(ESound sound, int32_t music, int32_t mode, int32_t subState, float wait) {
+void CGameFlow::EndQuest(CScreenChange& change, ESound sound, int32_t music, int32_t mode,
+                         int32_t subState, float wait) {
     if (!Field.IsNull())
         PlayerData.SubmitHighScore(Field->GetCounters().Sets[1].Get(0));
-    Menus.LeaveLevelScreen();
+    Menus.LeaveLevelScreen(change);
     PlayCue(SoundBank, sound);
     RequestMusic(music);
     EnterScreen(mode, subState, wait);
@@ -164,11 +165,10 @@ namespace {
 
 // Once the player has read that screen: an ended quest leaves no save to
 // continue; the menus, with the high-score entry when the score made it.
-void BackToMenus(CGamePlayerData& playerData, CGameMenus& menus) {
+void BackToMenus(CGamePlayerData& playerData, CGameMenus& menus, CScreenChange change = {}) {
     playerData.DeleteQuestSaves(playerData.NonQuest(), 1);
     playerData.SaveProfileSettings();
-    menus.ShowMainMenu();
-    menus.OfferHighScore();
+    menus.ShowMainMenu(std::move(change), true);
 }
 
 } // namespace
@@ -206,9 +206,8 @@ void CGameFlow::StartFlow() {
         return;
     if (PlayerData.Profile() == nullptr) {
         // The first run: a player is made before anything else.
-        Screens->Close(EScreen::kMainMenu);
         Screens->PrepareNewProfileForm(GetString(txt::kDefaultPlayer).c_str(), 0);
-        Screens->Open(EScreen::kNewPlayer);
+        Screens->Change(EScreen::kMainMenu, EScreen::kNewPlayer);
     }
     // One box at a time: what stands over the data is told again at the
     // next start, as the move is tried again.
@@ -270,7 +269,7 @@ bool CGameFlow::TellOldPlayersNotCopied() {
     return true;
 }
 
-void CGameFlow::StartNewQuest() {
+void CGameFlow::StartNewQuest(CScreenChange& change) {
     PlayerData.DeleteQuestSaves(0, 1);
     PlayerData.StartQuest();
     State.Resumed = 0;
@@ -285,14 +284,14 @@ void CGameFlow::StartNewQuest() {
     PlayAids.StartQuestSandbox();
     if (!Field.IsNull())
         Field->ClearCounters();
-    ShowBackdropWithScreen(CBackgroundsManager::kMuseum);
+    ShowBackdropWithScreen(change, CBackgroundsManager::kMuseum);
 }
 
 void CGameFlow::ApplyUpgrades(const CUpgradeState& upgrades) {
     upgrades.ApplyToLevel(Params);
 }
 
-void CGameFlow::StartLevel(std::function<void()> started) {
+void CGameFlow::StartLevel(CScreenChange change, std::function<void()> started) {
     LevelStarted = std::move(started);
     // The board's tokens, given back by a challenge, come with the level's
     // pictures.
@@ -300,12 +299,19 @@ void CGameFlow::StartLevel(std::function<void()> started) {
         Caps->SetTextureMode(caps::kModeNormal);
     LevelPictures = RequestLevelPictures();
     if (LevelPictures.Done()) {
+        if (!Screens.IsNull())
+            Screens->Change(std::move(change));
         StartDueLevel();
         return;
     }
     State.LevelDue = 1;
-    if (!Screens.IsNull())
-        Screens->HoldFadesFor(LevelPictures);
+    if (Screens.IsNull())
+        return; // RunScreen starts it once its pictures are there
+    // Started in the frame the change begins, unless the menus came since.
+    Screens->Change(std::move(change.Wait(LevelPictures, "the level").Then([this] {
+        if (State.LevelDue)
+            StartDueLevel();
+    })));
 }
 
 void CGameFlow::StartDueLevel() {
@@ -425,9 +431,8 @@ void CGameFlow::RunScreen(float dt) {
     GameShop.UpdateShop(dt);
     // Pictures late (a hung read) hold the level no longer: it starts, each
     // drawing nothing until made.
-    if (State.LevelDue && (Screens.IsNull() ? LevelPictures.Done()
-                                            : !Screens->StillAwaits(LevelPictures))) {
-        if (!LevelPictures.Done())
+    if (State.LevelDue && Screens.IsNull() && !LevelPictures.Awaits()) {
+        if (LevelPictures.TellLate())
             LogObject("Pictures of the level are late: it starts without them.\n");
         StartDueLevel();
     }
@@ -495,32 +500,43 @@ void CGameFlow::RunScreen(float dt) {
     Hud.RefreshHud();
 }
 
-void CGameFlow::ShowStageBackdrop(int32_t stage, int32_t won) {
-    ShowBackdropWithScreen(StageBackdropOf(stage), won);
+void CGameFlow::ShowStageBackdrop(CScreenChange& change, int32_t stage, int32_t won) {
+    ShowBackdropWithScreen(change, StageBackdropOf(stage), won);
 }
 
-void CGameFlow::ShowBackdropWithScreen(int32_t id, int32_t won) {
+void CGameFlow::ShowBackdropWithScreen(CScreenChange& change, int32_t id, int32_t won) {
     if (Screens.IsNull()) {
         SwitchBackdrop(id, won);
         return;
     }
     if (Backgrounds.IsNull())
         return;
-    DueBackdrop = {id, Screens->JoinOpening(Backgrounds->RequestPictures(id)), won};
-}
-
-void CGameFlow::OpeningBegun(int32_t opening) {
-    if (DueBackdrop.Id >= 0 && opening == DueBackdrop.Opening)
-        SwitchBackdrop(DueBackdrop.Id, DueBackdrop.Won);
+    const uint32_t asked = ++BackdropsAsked;
+    change.Wait(Backgrounds->RequestPictures(id),
+                std::string("the backdrop ") + CBackgroundsManager::Name(id))
+        .Then([this, asked, id, won] {
+            if (asked == BackdropsAsked)
+                SwitchBackdrop(id, won);
+        });
 }
 
 void CGameFlow::SwitchBackdrop(int32_t id, int32_t won) {
-    DueBackdrop.Id = -1;
+    ++BackdropsAsked;
     if (Backgrounds.IsNull())
         return;
-    Backgrounds->SetBackground(id);
+    // Its pictures were waited for with its screen change or its level's.
+    Backgrounds->SetBackground(id, true);
     if (won >= 0)
         Backgrounds->SetStage(won, 1);
+}
+
+void CGameFlow::StageBackdrop(int32_t id) {
+    if (!Backgrounds.IsNull())
+        Backgrounds->StageBackground(id);
+}
+
+int32_t CGameFlow::StageBackdropId(int32_t stage) {
+    return StageBackdropOf(stage);
 }
 
 CPictureTicket CGameFlow::RequestLevelPictures() {
@@ -729,8 +745,10 @@ void CGameFlow::UpdateLostLevel(float /*dt*/) {
 
 void CGameFlow::ShowGameOver() {
     // No life left: the message waits for its OK (CloseGameOver); the menus
-    // and a new quest follow.
-    EndQuest(ESound::Bad, kMusicMainMenu, kModeLevel, kSubGameOver, 0.0f);
+    // and a new quest follow, made ready while it is read.
+    CScreenChange change;
+    EndQuest(change, ESound::Bad, kMusicMainMenu, kModeLevel, kSubGameOver, 0.0f);
+    Menus.StageMainMenu();
     if (Screens.IsNull()) {
         CloseGameOver();
         return;
@@ -738,7 +756,7 @@ void CGameFlow::ShowGameOver() {
     Screens->ShowMessageBox(GetString(txt::kGameOverTitle).c_str(),
                             GetString(txt::kGameOver).c_str(), CScreensManager::kSetOk,
                             CScreensManager::kPurposeGameOver);
-    Screens->Open(EScreen::kMessageBox);
+    Screens->Change(std::move(change.Open(EScreen::kMessageBox)));
 }
 
 void CGameFlow::CloseGameOver() {
@@ -749,30 +767,32 @@ void CGameFlow::CloseGameOver() {
 void CGameFlow::StartGameEnd() {
     // The treasury's chest finale plays on alone before the closing page
     // comes over it.
-    EndQuest(ESound::Win, kMusicStoryline, kModeQuestEnd, kSubNone, kQuestEndTime);
+    CScreenChange change;
+    EndQuest(change, ESound::Win, kMusicStoryline, kModeQuestEnd, kSubNone, kQuestEndTime);
+    if (!Screens.IsNull())
+        Screens->Change(std::move(change));
 }
 
 void CGameFlow::UpdateQuestEnd(float /*dt*/) {
-    if (State.EndDelay > 0.0f || Screens.IsNull() || Screens->Form(CScreensManager::kWin)->Visible)
+    if (State.EndDelay > 0.0f || Screens.IsNull() || Screens->IsOpen(EScreen::kQuestEnd))
         return;
     // The closing page stands alone: no map or newspaper page under it.
-    Screens->Close(EScreen::kMap);
-    Screens->Close(EScreen::kNewspaper);
     Screens->ShowFinalNewspaper();
-    Screens->Open(EScreen::kQuestEnd);
+    Screens->Change(CScreenChange()
+                        .Close(EScreen::kMap)
+                        .Close(EScreen::kNewspaper)
+                        .Open(EScreen::kQuestEnd));
 }
 
 void CGameFlow::CloseGameEnd() {
     if (State.Mode != kModeQuestEnd)
         return;
-    if (!Screens.IsNull())
-        Screens->Close(EScreen::kQuestEnd);
     // A player who has seen the quest through is offered the hard mode at the
     // next new quest (the settings are saved with the trophy).
     if (PlayerData.NonQuest() == 0)
         PlayerData.MarkVeteran();
     GameTrophies.AwardQuestTrophy();
-    BackToMenus(PlayerData, Menus);
+    BackToMenus(PlayerData, Menus, CScreenChange().Close(EScreen::kQuestEnd));
 }
 
 void CGameFlow::EnterScreen(int32_t mode, int32_t subState) {

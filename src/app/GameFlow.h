@@ -13,6 +13,7 @@
 #include "engine/PictureTicket.h"
 #include "engine/SharedPtr.h"
 #include "playerdata/ProfileCounters.h"
+#include "screens/ScreenChange.h"
 #include "totems/LevelParams.h"
 
 class CBackgroundsManager;
@@ -116,24 +117,29 @@ public:
     void TellEarlierInstallNotMoved();
     // Step 7 of the frame: the current screen's work.
     void RunScreen(float dt);
-    void StartNewQuest();
+    // A new quest: its first stage's backdrop comes with `change`.
+    void StartNewQuest(CScreenChange& change);
     // The quest level Level() starts (caps mode, colours, level file, reset,
-    // backdrop, HUD, timer, music, and its intro) once the pictures its board
-    // and its stage's backdrop draw are made; until then the screen before it
-    // stands (the map, the main menu, the lost level's board), taking no
-    // input. `started` runs right after its start (a saved board laid on it).
-    void StartLevel(std::function<void()> started = nullptr);
-    // The stage's backdrop (1..4, 5 for any later stage) coming with the
-    // screen that opens now (ShowBackdropWithScreen): a saved quest resumed.
-    // With `won` >= 0, that many of the stage's levels show won on it.
-    void ShowStageBackdrop(int32_t stage, int32_t won = -1);
-    // The backdrop of that id (CBackgroundsManager::Id) comes with the
-    // screen that opens now (the fades asked for since the last update): the
-    // screen's opening waits for its pictures too, and it is switched in the
-    // frame the opening's fades begin, the one on show staying until then.
-    void ShowBackdropWithScreen(int32_t id, int32_t won = -1);
-    // The screens' opening of that number began (their kOpened event).
-    void OpeningBegun(int32_t opening);
+    // backdrop, HUD, timer, music, and its intro) with `change` (what closes
+    // as it comes), once the pictures its board and its stage's backdrop
+    // draw are made; until then the screens before it stand (the map, the
+    // main menu, the lost level's board), taking no input. `started` runs
+    // right after its start (a saved board laid on it).
+    void StartLevel(CScreenChange change = {}, std::function<void()> started = nullptr);
+    // The stage's backdrop (1..4, 5 for any later stage) coming with
+    // `change` (ShowBackdropWithScreen): a saved quest resumed. With `won` >=
+    // 0, that many of the stage's levels show won on it.
+    void ShowStageBackdrop(CScreenChange& change, int32_t stage, int32_t won = -1);
+    // The backdrop of that id (CBackgroundsManager::Id) comes with `change`:
+    // its opening waits for the backdrop's pictures too, and the backdrop is
+    // switched in the frame its fades begin, the one on show staying until
+    // then. The last backdrop asked for is the one that comes.
+    void ShowBackdropWithScreen(CScreenChange& change, int32_t id, int32_t won = -1);
+    // Starts making the pictures of the backdrop of that id on the worker
+    // pool, ahead of the screen the player may ask for next.
+    void StageBackdrop(int32_t id);
+    // The backdrop of the stage (1..4, 5 for any later stage).
+    static int32_t StageBackdropId(int32_t stage);
     // Those pictures, asked for now.
     CPictureTicket RequestLevelPictures();
     void UpdateLevelIntro(float dt);
@@ -253,7 +259,9 @@ private:
     void EnterScreen(int32_t mode, int32_t subState);
     void EnterScreen(int32_t mode, int32_t subState, float wait);
     void BeginPlay();
-    void EndQuest(ESound sound, int32_t music, int32_t mode, int32_t subState, float wait);
+    // The level screen leaves with `change`, which the caller asks for.
+    void EndQuest(CScreenChange& change, ESound sound, int32_t music, int32_t mode,
+                  int32_t subState, float wait);
     // The level won is one a bonus level follows.
     bool BonusFollows() const;
     // The cue of the level clock, and the next threshold below the one passed.
@@ -316,13 +324,10 @@ private:
     std::function<void()> LevelStarted;
     // What the level StartLevel starts waits for.
     CPictureTicket LevelPictures;
-    // The backdrop coming with a screen's opening (ShowBackdropWithScreen),
-    // and the opening.
-    struct {
-        int32_t Id = -1; // none
-        int32_t Opening = 0;
-        int32_t Won = -1;
-    } DueBackdrop;
+    // How many backdrops were asked for (ShowBackdropWithScreen, and a
+    // switch at once): one coming with a change switches only if none was
+    // asked after it.
+    uint32_t BackdropsAsked = 0;
     // The backdrop switched to at once (its pictures made), none coming
     // with a screen after it; with `won` >= 0, that many levels won on it.
     void SwitchBackdrop(int32_t id, int32_t won = -1);

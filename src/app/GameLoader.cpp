@@ -240,11 +240,15 @@ void CGameLoader::RequestFirstPictures() {
 bool CGameLoader::FinishLoading() {
     if (!FirstPicturesDue)
         return true;
-    if (!FirstPictures.Done())
+    // Pictures late (a hung read) hold the loading no longer: the menus come,
+    // each of them drawing nothing until it is made.
+    if (FirstPictures.Awaits())
         return false;
+    if (FirstPictures.TellLate())
+        LogObject("Pictures of the loading's end are late: the menus come without them.\n");
     FirstPictures = CPictureTicket();
     FirstPicturesDue = false;
-    Res.Backgrounds->SetBackground(CBackgroundsManager::kMainMenu);
+    Res.Backgrounds->SetBackground(CBackgroundsManager::kMainMenu, true);
     return true;
 }
 

@@ -81,15 +81,23 @@ float SliderValue(const CUxWindow* w, float fallback) {
 
 } // namespace
 
-void CGameMenus::ShowMainMenu() {
+void CGameMenus::ShowMainMenu(CScreenChange change, bool offerHighScore) {
     Flow.ShowMenus();
     MenuOpen = 0;
-    Flow.ShowBackdropWithScreen(CBackgroundsManager::kMainMenu);
+    Flow.ShowBackdropWithScreen(change, CBackgroundsManager::kMainMenu);
     Flow.RequestMusic(kMusicMainMenu);
     if (Screens.IsNull())
         return;
     Screens->UpdateWelcomeText();
-    Screens->Open(EScreen::kMainMenu);
+    if (!offerHighScore || !OfferHighScore(change))
+        change.Open(EScreen::kMainMenu);
+    Screens->Change(std::move(change));
+}
+
+void CGameMenus::StageMainMenu() {
+    Flow.StageBackdrop(CBackgroundsManager::kMainMenu);
+    if (!Screens.IsNull() && !Screens->Form(EScreen::kMainMenu).IsNull())
+        Screens->StageTexturesOf(*Screens->Form(EScreen::kMainMenu));
 }
 
 void CGameMenus::UpdateScreens(float dt) {
@@ -102,14 +110,6 @@ void CGameMenus::UpdateScreens(float dt) {
 
 void CGameMenus::OnScreenEvent(const CUxEvent& e) {
     Story.OnStoryFaded(e);
-    if (e.Kind == CUxEvent::kOpened) {
-        Flow.OpeningBegun(e.Id);
-        if (BoardLeaving != 0 && e.Id == BoardLeaving) {
-            BoardLeaving = 0;
-            HideLevelScreen();
-        }
-        return;
-    }
     if (e.Kind != CUxEvent::kValueChanged)
         return;
     // The sliders are heard at once; the options keep them when OK is clicked.
@@ -174,6 +174,7 @@ void CGameMenus::OpenGameMenu() {
     if (!CapSlot.IsNull())
         CapSlot->Clear();
     Screens->Open(EScreen::kLevelMenu);
+    StageMainMenu();
 }
 
 void CGameMenus::HearStoredVolumes() {
@@ -189,17 +190,16 @@ void CGameMenus::CloseGameMenu() {
     MenuOpen = 0;
     // Options left without their OK keep what is stored, and the sliders
     // moved meanwhile are heard no more.
-    if (Screens->Form(CScreensManager::kOptions)->Visible)
+    if (Screens->IsOpen(EScreen::kOptions))
         HearStoredVolumes();
-    Screens->Close(EScreen::kLevelMenu);
-    Screens->Close(EScreen::kOptions);
+    Screens->Change(CScreenChange().Close(EScreen::kLevelMenu).Close(EScreen::kOptions));
 }
 
-void CGameMenus::LeaveLevelScreen(bool shopFollows) {
+void CGameMenus::LeaveLevelScreen(CScreenChange& change, bool shopFollows) {
     CloseGameMenu();
     // A bonus level left half-way takes its banner with it.
-    Challenges.CloseBonusLevel();
-    GameShop.CloseShop();
+    Challenges.CloseBonusLevel(change);
+    GameShop.CloseShop(change);
     if (!Field.IsNull())
         Field->StopPlay();
     if (!CapSlot.IsNull())
@@ -213,13 +213,17 @@ void CGameMenus::LeaveLevelScreen(bool shopFollows) {
         HideLevelScreen();
         return;
     }
-    Screens->Close(EScreen::kLevel);
-    Screens->Close(EScreen::kLevelTitle);
-    Screens->Close(EScreen::kResults);
     // The HUD's form stands while the screen that comes waits for its
     // pictures; the board stands with it rather than leave the HUD over
     // nothing.
-    BoardLeaving = Screens->JoinOpening();
+    const uint32_t leave = BoardLeaving = ++BoardLeaves;
+    change.Close(EScreen::kLevel).Close(EScreen::kLevelTitle).Close(EScreen::kResults);
+    change.Then([this, leave] {
+        if (BoardLeaving != leave)
+            return; // a level started meanwhile: the board is its own now
+        BoardLeaving = 0;
+        HideLevelScreen();
+    });
 }
 
 void CGameMenus::HideLevelScreen() {
@@ -243,29 +247,30 @@ void CGameMenus::HideTotems() {
     Field->GetTotems().FadeOutAll(CScreensManager::kMenuFade);
 }
 
-int32_t CGameMenus::OfferHighScore() {
+bool CGameMenus::OfferHighScore(CScreenChange& change) {
     if (PlayerData.HighScoreRow() < 0 || Screens.IsNull())
-        return 0;
+        return false;
     CScreensManager& s = *Screens;
     s.MarkNewHighScore(PlayerData.TakeHighScoreRow());
     s.ShowMessageBox(GetString(txt::kHighScoreTitle).c_str(), GetString(txt::kHighScore).c_str(),
                      CScreensManager::kSetOk, CScreensManager::kPurposeHighScore);
-    s.Change(EScreen::kMainMenu, EScreen::kMessageBox);
-    return 1;
+    change.Close(EScreen::kMainMenu).Open(EScreen::kMessageBox);
+    return true;
 }
 
 void CGameMenus::ChooseQuest() {
     if (Screens.IsNull())
         return;
-    Screens->Close(EScreen::kMainMenu);
-    if (!Continue.OfferContinue())
-        Continue.AskNewQuest();
+    CScreenChange change;
+    change.Close(EScreen::kMainMenu);
+    if (!Continue.OfferContinue(change))
+        Continue.AskNewQuest(std::move(change));
 }
 
-void CGameMenus::BeginNewQuest(int32_t difficulty) {
+void CGameMenus::BeginNewQuest(int32_t difficulty, CScreenChange change) {
     Flow.SetDifficulty(difficulty);
-    Flow.StartNewQuest();
-    Story.ShowStory();
+    Flow.StartNewQuest(change);
+    Story.ShowStory(std::move(change));
     Loader.StagePlayTextures();
     StageQuestMap(Flow.Level());
 }
@@ -306,8 +311,8 @@ void CGameMenus::ShowLevelResults() {
     // won, and the shop when a quest level leads on to it.
     if (!Trophies.IsNull() && Trophies->HasPending())
         s.StageTrophies();
-    if (Flow.ShopFollows() && !Shop.IsNull())
-        Shop->StagePage();
+    if (Flow.ShopFollows())
+        GameShop.StagePage();
 }
 
 void CGameMenus::LeaveResults() {
@@ -333,7 +338,7 @@ void CGameMenus::StageQuestMap(int32_t level) {
     Screens->StageMapTextures(stage, stage > 1 && inStage == 1 ? stage - 2 : -1);
 }
 
-void CGameMenus::ShowQuestMap(int32_t beforeStep) {
+void CGameMenus::ShowQuestMap(int32_t beforeStep, CScreenChange change) {
     Flow.ShowMenus();
     Loader.StagePlayTextures();
     Story.StartMapStep(beforeStep);
@@ -349,10 +354,10 @@ void CGameMenus::ShowQuestMap(int32_t beforeStep) {
     if (stage > 1 && inStage == 1 && !NewspaperShown) {
         NewspaperShown = 1;
         Screens->ShowNewspaperPage(stage - 2);
-        Screens->Open(EScreen::kNewspaper);
+        Screens->Change(std::move(change.Open(EScreen::kNewspaper)));
         return;
     }
-    Screens->Open(EScreen::kMap);
+    Screens->Change(std::move(change.Open(EScreen::kMap)));
 }
 
 int32_t CGameMenus::OnMenuClick(int32_t id) {
@@ -392,13 +397,11 @@ int32_t CGameMenus::OnMenuClick(int32_t id) {
         break;
     case ctl::kMapPlay:
         Story.FinishMapStep();
-        s.Close(EScreen::kMap);
-        Flow.StartLevel();
+        Flow.StartLevel(CScreenChange().Close(EScreen::kMap));
         break;
     case ctl::kMapMenu:
         Story.FinishMapStep();
-        s.Close(EScreen::kMap);
-        ShowMainMenu();
+        ShowMainMenu(CScreenChange().Close(EScreen::kMap));
         break;
     case ctl::kNewspaperContinue:
         s.Change(EScreen::kNewspaper, EScreen::kMap);
@@ -415,7 +418,7 @@ int32_t CGameMenus::OnMenuClick(int32_t id) {
         if (s.MessageBoxPurpose() == CScreensManager::kPurposeGameOver)
             Flow.CloseGameOver();
         else if (s.MessageBoxPurpose() == CScreensManager::kPurposeLevelNotice)
-            s.Form(CScreensManager::kStartQuest)
+            s.Form(EScreen::kStartQuest)
                 ->SetEnabled(1); // the notice over the continue dialog was read
         break;
     case ctl::kProfilesOk:
@@ -428,7 +431,8 @@ int32_t CGameMenus::OnMenuClick(int32_t id) {
         if (s.MessageBoxPurpose() == CScreensManager::kPurposeNewQuest)
             Continue.AskNewQuest();
         else if (s.MessageBoxPurpose() == CScreensManager::kPurposeDifficulty)
-            BeginNewQuest(id == ctl::kMsgBoxYes ? 1 : 0);
+            BeginNewQuest(id == ctl::kMsgBoxYes ? 1 : 0,
+                          CScreenChange().Close(EScreen::kStartQuest));
         break;
     case ctl::kQuestMenu:
         OpenGameMenu();

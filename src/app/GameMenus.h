@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/SharedPtr.h"
+#include "screens/ScreenChange.h"
 
 class CCapSlot;
 class CGameChallenges;
@@ -54,8 +55,15 @@ public:
     CGameMenus(const CGameMenus&) = delete;
     CGameMenus& operator=(const CGameMenus&) = delete;
 
-    // The main menu (with its backdrop and music) fades in.
-    void ShowMainMenu();
+    // The main menu (with its backdrop and music) comes with `change` (what
+    // else closes and opens with it); with `offerHighScore`, a quest that
+    // entered the high-score table brings its message in the menu's place,
+    // the table after it.
+    void ShowMainMenu(CScreenChange change = {}, bool offerHighScore = false);
+    // Starts making the main menu's pictures and its backdrop's on the
+    // worker pool while a level's way out stands offered (its menu, a lost
+    // quest's box), so that the menu comes as soon as the level has gone.
+    void StageMainMenu();
     // The screens' frame and what the game does with its events.
     void UpdateScreens(float dt);
     void OnScreenEvent(const CUxEvent& event);
@@ -75,18 +83,16 @@ public:
     void CloseGameMenu();
     // 1 while the in-level menu is open.
     int32_t GameMenuOpen() const { return MenuOpen; }
-    // The level screen goes (board, totems, level forms): the board, its
-    // panel and the HUD over it leave together as the screen that comes can
-    // show (the opening's fades begin), the level screen standing whole
-    // until then. With `shopFollows`, the totems go at once: the shop takes
-    // their figures over as it opens.
-    void LeaveLevelScreen(bool shopFollows = false);
+    // The level screen goes with `change` (board, totems, level forms): the
+    // board, its panel and the HUD over it leave together as the screen that
+    // comes with it can show (its fades begin), the level screen standing
+    // whole until then. With `shopFollows`, the totems go at once: the shop
+    // takes their figures over as it opens.
+    void LeaveLevelScreen(CScreenChange& change, bool shopFollows = false);
     // The quest button: a new quest, a veteran asked for the hard mode first.
     void ChooseQuest();
-    void BeginNewQuest(int32_t difficulty);
-    // After a quest that entered the high-score table: the message, then the
-    // table. 1 when it was offered.
-    int32_t OfferHighScore();
+    // A new quest, its story coming with `change`.
+    void BeginNewQuest(int32_t difficulty, CScreenChange change = {});
     // A won quest level's results on their form (Continue goes on).
     void ShowLevelResults();
     // A level's results: 0 not shown yet, 1 on their form, 2 read.
@@ -100,16 +106,20 @@ public:
     // A quest level starts: its results are still to come, and the map of a
     // later stage opens with its newspaper page again.
     void StartQuestLevel();
-    // The quest map at the current level, with its story; the first level of
-    // a stage is preceded by the last stage's newspaper page.
-    void ShowQuestMap(int32_t beforeStep);
+    // The quest map at the current level, with its story, coming with
+    // `change`; the first level of a stage is preceded by the last stage's
+    // newspaper page.
+    void ShowQuestMap(int32_t beforeStep, CScreenChange change = {});
     // Starts making on the worker pool the pictures of the map (and of the
     // newspaper page before it) that ShowQuestMap will show for `level`.
     void StageQuestMap(int32_t level);
 
 private:
-    // The board, its panel and the HUD go (LeaveLevelScreen's opening).
+    // The board, its panel and the HUD go (LeaveLevelScreen's change begun).
     void HideLevelScreen();
+    // The high-score message in the main menu's place, when the quest's
+    // score entered the table: true when it was offered.
+    bool OfferHighScore(CScreenChange& change);
     void HideTotems();
 
     const CSharedPtr<CPlayField>& Field;
@@ -141,6 +151,9 @@ private:
     int32_t Results = 0;        // a level's results: 1 on their form, 2 read
     int32_t NewspaperShown = 0; // the stage's newspaper page came before this level's map
     int32_t TimeBonus = 0;      // the time bonus of the last won level
-    int32_t BoardLeaving = 0;   // the opening the board leaves with, 0 for none
+    // The board's leave asked last (LeaveLevelScreen), 0 for none: a level
+    // started before its change began keeps its board.
+    uint32_t BoardLeaving = 0;
+    uint32_t BoardLeaves = 0;
     bool TotemsLeaving = false; // its totems leave with it
 };

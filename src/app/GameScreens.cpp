@@ -80,7 +80,7 @@ void CGameScreens::ShowLevelHud(bool shown) {
         s.InitHudCounters(Res.Field.IsNull() ? 0 : Res.Field->GetCounters().Sets[1].Get(0),
                           Flow.Lives(), fraction);
         s.ShowCountIcons(Flow.Lives());
-        if (!s.Form(CScreensManager::kQuest)->Visible)
+        if (!s.IsOpen(EScreen::kLevel))
             s.Open(EScreen::kLevel);
     }
     s.ShowLevelHud(shown ? 1 : 0);
@@ -96,7 +96,7 @@ void CGameScreens::ShowCard(const std::string& title, const std::string& text) {
     CScreensManager& s = *Res.Screens;
     s.SetLevelPanelTexts(title, text);
     s.FitLevelPanel();
-    if (!s.Form(CScreensManager::kQuest)->Visible)
+    if (!s.IsOpen(EScreen::kLevel))
         s.Open(EScreen::kLevel);
     s.ShowLevelPanel(0, 1);
     // The board's messages rise clear of it.

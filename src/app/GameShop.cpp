@@ -2,6 +2,7 @@
 // level, its frame and clicks, leaving it for the map, and the upgrades the
 // quest record hands every level start.
 #include <algorithm>
+#include <utility>
 
 #include "app/GameShop.h"
 
@@ -92,23 +93,29 @@ void CGameShop::CommitShopStars() {
         Resources.Shop->CommitPendingStars();
 }
 
-void CGameShop::OpenShop(int32_t level) {
+void CGameShop::OpenShop(int32_t level, CScreenChange change) {
     Flow.EnterShopAfter(level);
     // An exit while the shop opens saves nothing new.
     PlayerData.DropQuestRecord();
-    Menus.LeaveLevelScreen(true);
+    Menus.LeaveLevelScreen(change, true);
     Flow.ShowShop();
     if (Resources.Shop.IsNull() || Resources.Screens.IsNull()) {
+        if (!Resources.Screens.IsNull())
+            Resources.Screens->Change(std::move(change));
         PlayerData.AutoSaveAfterLevel();
         LeaveShop();
         return;
     }
-    Resources.Screens->Form(CScreensManager::kShop)->SetEnabled(1);
-    // The page's pictures asked for first: the fade-in waits for them all.
-    Resources.Shop->Enter(1, kShopFade, Flow.Level() + 1);
-    Resources.Screens->Open(EScreen::kShop);
+    Resources.Screens->Form(EScreen::kShop)->SetEnabled(1);
+    Resources.Shop->OpenWith(change, kShopFade, Flow.Level() + 1);
+    Resources.Screens->Change(std::move(change));
     // Leaving the shop shows the next level on the map.
     Menus.StageQuestMap(Flow.Level() + 1);
+}
+
+void CGameShop::StagePage() {
+    if (!Resources.Shop.IsNull())
+        Resources.Shop->StagePage();
 }
 
 void CGameShop::LeaveShop() {
@@ -120,20 +127,17 @@ void CGameShop::LeaveShop() {
     PlayerData.WriteMainSave();
     if (!Resources.Shop.IsNull())
         Resources.Shop->Enter(0, kShopFade, Flow.Level() + 1);
-    if (!Resources.Screens.IsNull())
-        Resources.Screens->Close(EScreen::kShop);
     Flow.AdvanceLevel();
     // The map shows the flag still on the level won; it walks on from there.
-    Menus.ShowQuestMap(1);
+    Menus.ShowQuestMap(1, CScreenChange().Close(EScreen::kShop));
 }
 
-void CGameShop::CloseShop() {
+void CGameShop::CloseShop(CScreenChange& change) {
     if (Resources.Shop.IsNull() || !Resources.Shop->IsOpen())
         return;
     Tutorial.DropTip();
     Resources.Shop->Enter(0, kShopFade, Flow.Level() + 1);
-    if (!Resources.Screens.IsNull())
-        Resources.Screens->Close(EScreen::kShop);
+    change.Close(EScreen::kShop);
 }
 
 void CGameShop::UpdateShop(float dt) {
@@ -158,7 +162,7 @@ int32_t CGameShop::OnShopClick(int32_t id) {
     CScreensManager& s = *Resources.Screens;
     auto ask = [&](int32_t text, int32_t buttons, int32_t purpose) {
         s.ShowMessageBox("", GetString(text).c_str(), buttons, purpose);
-        s.Form(CScreensManager::kShop)->SetEnabled(0);
+        s.Form(EScreen::kShop)->SetEnabled(0);
         s.Open(EScreen::kMessageBox);
     };
     if (id == ctl::kShopDone) {

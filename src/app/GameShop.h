@@ -7,6 +7,8 @@
 // it there and owns no state of its own.
 #include <cstdint>
 
+#include "screens/ScreenChange.h"
+
 class CGameFlow;
 class CGameMenus;
 class CGamePlayerData;
@@ -43,10 +45,13 @@ public:
     // The shop after `level` (won, or restored from a copy), before the next:
     // the automatic copies are written once it has opened after a won level;
     // leaving it writes the main save and goes to the map of the next level.
-    void OpenShop(int32_t level);
+    // The shop comes with `change` (what else closes as it opens).
+    void OpenShop(int32_t level, CScreenChange change = {});
+    // Starts making the shop page's pictures on the worker pool, ahead of it.
+    void StagePage();
     void LeaveShop();
-    // The shop closes without going on (back to the menus).
-    void CloseShop();
+    // The shop closes with `change` without going on (back to the menus).
+    void CloseShop(CScreenChange& change);
     void UpdateShop(float dt);
     bool InShop() const;
     // A control of the shop page; 1 when it was the shop's.

@@ -26,19 +26,19 @@ constexpr float kMapStepWalk = 1.0f;
 
 } // namespace
 
-void CGameStory::ShowStory() {
+void CGameStory::ShowStory(CScreenChange change) {
     Flow.ShowMenus();
     Flow.RequestMusic(kMusicStoryline);
-    if (Screens.IsNull() || Screens->Form(CScreensManager::kIntro).IsNull() ||
+    if (Screens.IsNull() || Screens->Form(EScreen::kStory).IsNull() ||
         Screens->StoryTexts().empty()) {
-        Menus.ShowQuestMap(0);
+        Menus.ShowQuestMap(0, std::move(change));
         return;
     }
     CScreensManager& s = *Screens;
     Open = 1;
     // The picture is loaded only while the story is told.
     s.RecreateIntroTexture(1);
-    s.Open(EScreen::kStory);
+    s.Change(std::move(change.Open(EScreen::kStory)));
     s.ShowIntroPage(0);
 }
 
@@ -61,18 +61,17 @@ void CGameStory::EndStory() {
     if (!Open)
         return;
     Open = 0;
-    if (!Screens.IsNull()) {
-        CScreensManager& s = *Screens;
-        // A text still fading in must not outshine the page going.
-        s.FadeOutStoryText(kStoryFade);
-        s.Close(EScreen::kStory);
-    }
-    Menus.ShowQuestMap(0);
+    // The story stands whole until the map can show; a text still fading in
+    // then must not outshine the page going.
+    Menus.ShowQuestMap(0, CScreenChange().Close(EScreen::kStory).With([this] {
+        if (!Screens.IsNull())
+            Screens->FadeOutStoryText(kStoryFade);
+    }));
 }
 
 void CGameStory::OnStoryFaded(const CUxEvent& event) {
     if (event.Kind != CUxEvent::kFadedOut || Screens.IsNull() || Open ||
-        event.Sender.Get() != Screens->Form(CScreensManager::kIntro).Get())
+        event.Sender.Get() != Screens->Form(EScreen::kStory).Get())
         return;
     Screens->RecreateIntroTexture(0);
 }
@@ -83,10 +82,10 @@ void CGameStory::StartMapStep(int32_t beforeStep) {
 }
 
 void CGameStory::UpdateMapStep(float dt) {
-    if (!MapStepping || Screens.IsNull() || Screens->Form(CScreensManager::kMap).IsNull())
+    if (!MapStepping || Screens.IsNull() || Screens->Form(EScreen::kMap).IsNull())
         return;
     // The step waits for the map itself (a new stage's newspaper page first).
-    const CUxForm& map = *Screens->Form(CScreensManager::kMap);
+    const CUxForm& map = *Screens->Form(EScreen::kMap);
     if (!map.Visible || !map.Active)
         return;
     MapStepTimer += dt;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/SharedPtr.h"
+#include "screens/ScreenChange.h"
 
 class CGameFlow;
 class CGameMenus;
@@ -19,9 +20,9 @@ public:
     CGameStory(const CGameStory&) = delete;
     CGameStory& operator=(const CGameStory&) = delete;
 
-    // A new quest's story: its pages one by one (a click shows the next, Skip
-    // or Escape ends it), then the map.
-    void ShowStory();
+    // A new quest's story, coming with `change`: its pages one by one (a
+    // click shows the next, Skip or Escape ends it), then the map.
+    void ShowStory(CScreenChange change = {});
     // A control of the story's page; 1 when it was the story's.
     int32_t OnStoryClick(int32_t id);
     void EndStory();

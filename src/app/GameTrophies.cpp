@@ -128,12 +128,13 @@ void CGameTrophies::OpenTrophies(int32_t from) {
     }
     Res.Trophies->RefreshWindows();
     Res.Trophies->SetBackdrop(1);
+    CScreenChange change;
     if (from == kTrophiesFromMenu)
-        Res.Screens->Close(EScreen::kMainMenu);
+        change.Close(EScreen::kMainMenu);
     // The level's totem panel lies over the forms.
     if (from == kTrophiesFromLevelEnd && !Res.Field.IsNull())
         Res.Field->GetTotems().Show(0, kTrophiesFade);
-    Res.Screens->Open(EScreen::kTrophies);
+    Res.Screens->Change(std::move(change.Open(EScreen::kTrophies)));
 }
 
 void CGameTrophies::CloseTrophies() {
@@ -145,9 +146,11 @@ void CGameTrophies::CloseTrophies() {
     Res.Trophies->CommitPendingAwards();
     SaveTrophies();
     Res.Trophies->SetBackdrop(0);
-    Res.Screens->Close(EScreen::kTrophies);
+    CScreenChange change;
+    change.Close(EScreen::kTrophies);
     if (from == kTrophiesFromMenu)
-        Res.Screens->Open(EScreen::kMainMenu);
+        change.Open(EScreen::kMainMenu);
+    Res.Screens->Change(std::move(change));
 }
 
 bool CGameTrophies::HoldForTrophies() {

@@ -313,11 +313,11 @@ struct CCallout {
 void PointAtShopItem(const CSharedPtr<CScreensManager>& screens,
                      const CSharedPtr<CShopScreen>& shop) {
     CScreensManager& s = *screens;
-    if (s.Form(CScreensManager::kShop).IsNull() || shop.IsNull())
+    if (s.Form(EScreen::kShop).IsNull() || shop.IsNull())
         return;
     const CVector3 bank = shop->BankSlot(0);
     s.AimClickHere(bank.X, bank.Y);
-    for (const CSharedPtr<CUxWindow>& c : s.Form(CScreensManager::kShop)->Children)
+    for (const CSharedPtr<CUxWindow>& c : s.Form(EScreen::kShop)->Children)
         if (!c.IsNull() && c->Visible && c->Enabled && c->Id >= ctl::kShopBuy0 &&
             c->Id < ctl::kShopBuy0 + CShopScreen::kItems) {
             s.AimClickHere(c->Position.X, c->Position.Y);
@@ -351,7 +351,7 @@ void CGameTutorial::ShowTip(int32_t tip, int32_t step) {
     // the tip, but the start of the play may have set it going since).
     if (CSandbox* sandbox = PlayAids.FieldSandbox())
         sandbox->Running = 0;
-    if (Screens.IsNull() || Screens->Form(CScreensManager::kTutorial).IsNull() ||
+    if (Screens.IsNull() || Screens->Form(EScreen::kTip).IsNull() ||
         Screens->TutorialParts().size() <= kGroupSwapThese)
         return;
     CScreensManager& s = *Screens;
@@ -393,7 +393,7 @@ void CGameTutorial::ShowTip(int32_t tip, int32_t step) {
 
 void CGameTutorial::PointAtSwap(const CMatchMove& move) {
     if (Field.IsNull() || Screens.IsNull() ||
-        Screens->Form(CScreensManager::kTutorial).IsNull() ||
+        Screens->Form(EScreen::kTip).IsNull() ||
         Screens->TutorialParts().size() <= kGroupSwapThese ||
         Screens->TutorialParts()[kGroupBox].Windows.empty() ||
         Screens->TutorialParts()[kGroupSwapThese].Windows.empty() ||
@@ -408,7 +408,7 @@ void CGameTutorial::PointAtSwap(const CMatchMove& move) {
     const CBox a = seen[0], b = seen[1];
     const CBox pair = Union(a, b);
     const CBox board = Union(CellBox(f, 0, 0), CellBox(f, f.GetColumns() - 1, f.GetRows() - 1));
-    const CBox screen = BoxOf(*s.Form(CScreensManager::kTutorial));
+    const CBox screen = BoxOf(*s.Form(EScreen::kTip));
     const CUxWindow& pointer = *s.TipArrowUp();
     const CUxWindow& label = *s.TutorialParts()[kGroupSwapThese].Windows.front();
     const float boxH = s.TutorialParts()[kGroupBox].Windows.front()->Height;

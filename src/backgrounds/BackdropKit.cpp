@@ -124,14 +124,20 @@ bool LoadEach(CRenderDevice& device, const std::string& folder,
     for (const TextureSlot& s : slots)
         *s.handle = ShareOrLoad(device, s.name, folder + s.file, s.loader);
     device.DeferLoadsInto(nullptr);
-    // Those StageEach registered ahead are shared, still to be made.
+    // Those StageEach registered ahead are shared, still to be made. Those
+    // whose levels are still on their way come late (a hung read): they are
+    // not waited for here, and draw nothing until they are made.
     for (const TextureSlot& s : slots)
         if (!s.handle->IsNull() && (*s.handle)->Deferred())
             made.push_back(*s.handle);
+    std::erase_if(made, [&device](const CSharedPtr<CTexture>& t) {
+        return device.Pictures().IsStaging(*t, t->GetPath());
+    });
     device.Pictures().MakeNow(made);
     bool ok = true;
     for (const TextureSlot& s : slots) {
-        if (!s.handle->IsNull() && !(*s.handle)->HasTexture()) {
+        if (!s.handle->IsNull() && !(*s.handle)->HasTexture() &&
+            !device.Pictures().IsStaging(**s.handle, (*s.handle)->GetPath())) {
             LogObject("Unable to load background texture " + folder + s.file + "\n");
             *s.handle = CSharedPtr<CTexture>();
         }

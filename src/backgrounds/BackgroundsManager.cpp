@@ -105,7 +105,11 @@ void CBackgroundsManager::SetSoundBank(CSharedPtr<CSoundBank> bank) {
     MainMenuBackdrop.SetSoundBank(bank);
 }
 
-void CBackgroundsManager::SetBackground(int32_t id) {
+const char* CBackgroundsManager::Name(int32_t id) {
+    return id >= kMuseum && id <= kMainMenu ? kNames[id] : "";
+}
+
+void CBackgroundsManager::SetBackground(int32_t id, bool waited) {
     PendingId = kNone;
     PendingPictures = CPictureTicket();
     PendingStage.due = false;
@@ -114,7 +118,7 @@ void CBackgroundsManager::SetBackground(int32_t id) {
     // Waited for frame by frame, never on this thread: the backdrop on show
     // stays drawn and moving until then.
     PendingPictures = RequestPictures(id);
-    if (PendingPictures.Done()) {
+    if (waited || PendingPictures.Done()) {
         PendingPictures = CPictureTicket();
         Switch(id);
     } else {
@@ -178,7 +182,12 @@ void CBackgroundsManager::SetStage(int32_t count, int32_t flag) {
 }
 
 void CBackgroundsManager::Update(float dt) {
-    if (PendingId != kNone && PendingPictures.Done()) {
+    // Pictures late (a hung read) hold the switch no longer: the backdrop
+    // comes, each of them drawing nothing until it is made.
+    if (PendingId != kNone && !PendingPictures.Awaits()) {
+        if (PendingPictures.TellLate())
+            LogObject(std::string("Pictures of the backdrop ") + kNames[PendingId] +
+                      " are late: it shows without them.\n");
         PendingPictures = CPictureTicket();
         Switch(std::exchange(PendingId, kNone));
     }

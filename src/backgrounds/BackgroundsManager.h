@@ -57,10 +57,15 @@ public:
     void Init(std::string gfxFolder);
     void SetSoundBank(CSharedPtr<CSoundBank> bank);
     // The backdrop of that id (kNone for none) comes once its pictures are
-    // made on the worker pool (at once when they are; else at an Update),
-    // the one on show staying drawn and moving until then; a SetStage
-    // meanwhile is for the one to come. Nothing here waits for a picture.
-    void SetBackground(int32_t id);
+    // made on the worker pool (at once when they are; else at an Update, or
+    // once they are late), the one on show staying drawn and moving until
+    // then; a SetStage meanwhile is for the one to come. `waited`: the caller
+    // waited for them already (a screen change whose opening waited on
+    // RequestPictures' ticket, made or late): it comes at once, each picture
+    // not made drawing nothing until it is. Nothing here waits for a picture.
+    void SetBackground(int32_t id, bool waited = false);
+    // The backdrop's name in the log ("MainMenu"); empty for none.
+    static const char* Name(int32_t id);
     // The pictures of the backdrop of that id, asked for now (an empty ticket
     // for the one on show).
     CPictureTicket RequestPictures(int32_t id);

@@ -37,6 +37,7 @@ struct CPictureTicket::Request {
     CPictureMaker* maker = nullptr; // null once the maker is gone
     std::vector<CSharedPtr<CTexture>> textures;
     std::chrono::steady_clock::time_point asked;
+    bool toldLate = false;
 };
 
 CPictureTicket::EState CPictureTicket::Poll() {
@@ -50,6 +51,19 @@ CPictureTicket::EState CPictureTicket::Poll() {
 std::chrono::steady_clock::duration CPictureTicket::Waited() const {
     return request_ ? std::chrono::steady_clock::now() - request_->asked
                     : std::chrono::steady_clock::duration::zero();
+}
+
+bool CPictureTicket::Awaits() {
+    if (Poll() != EState::kComing)
+        return false;
+    return Waited() < (request_->maker ? request_->maker->late_ : CPictureMaker::kLate);
+}
+
+bool CPictureTicket::TellLate() {
+    if (!request_ || request_->toldLate || Awaits() || Poll() != EState::kComing)
+        return false;
+    request_->toldLate = true;
+    return true;
 }
 
 bool CPictureTicket::Empty() const { return !request_ || request_->textures.empty(); }

@@ -17,6 +17,7 @@
 // Nothing here waits for a worker: levels given up before they came are let
 // go as they come, and at the end the work under way is abandoned, however
 // long its read takes.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -66,6 +67,12 @@ public:
     // those still deferred are made ahead of all other work, and the ticket
     // tells when they are there (made by its Poll, or by MakeStaged).
     CPictureTicket Request(const std::vector<CSharedPtr<CTexture>>& textures);
+    // How long (wall time) what waits on a ticket waits for its pictures
+    // before it goes on without them: far above what any picture takes, so
+    // that only a hung read or a very slow disk reaches it.
+    static constexpr std::chrono::seconds kLate{4};
+    // The bound its tickets are held to (kLate; tests give less).
+    void SetLateAfter(std::chrono::steady_clock::duration after) { late_ = after; }
     // Makes the texture again from its own picture (`path` empty) or from
     // another, from the levels StageRemake made when they are there, so that
     // it costs this thread only a copy. Levels still on their way are not
@@ -190,4 +197,5 @@ private:
     std::vector<HeldAsk> heldAhead_;
     // The tickets handed out, told when the maker goes.
     std::vector<std::weak_ptr<CPictureTicket::Request>> tickets_;
+    std::chrono::steady_clock::duration late_ = kLate;
 };

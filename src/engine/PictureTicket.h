@@ -6,6 +6,11 @@
 //
 // The pictures are made on the worker pool ahead of other work, and copied
 // into the device by Poll on the thread that polls, never waited for there.
+//
+// Whatever waits on a ticket (a screen's opening, a level's start, a
+// backdrop's switch, the loading's last step) waits only so long: pictures
+// that have not come after the maker's late bound (a hung read, a very slow
+// disk) hold it no longer (Awaits), and each draws nothing until it is made.
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -35,6 +40,13 @@ public:
     bool Done() { return Poll() != EState::kComing; }
     // How long since the request was made.
     std::chrono::steady_clock::duration Waited() const;
+    // Whether what waits on this ticket still waits: pictures still coming,
+    // and not late yet. An empty ticket awaits nothing.
+    bool Awaits();
+    // True once, the first time it is asked after the ticket went late with
+    // pictures still coming: so that a wait given up is told once, however
+    // often it is looked at.
+    bool TellLate();
     // Whether anything was asked.
     bool Empty() const;
     // The textures asked for.

@@ -145,13 +145,14 @@ int32_t CScreensManager::HandleButtonUp(float x, float y) {
     for (const CUxControlEvent& c : clicks) {
         if (c.Kind != CUxControlEvent::kClick)
             continue;
-        // What the click opens, here or in the game before the next update,
-        // joins this opening; while it stands the button stays lit.
+        // The changes the click asks for, here or in the game before the
+        // next update: while any stands, the button stays lit.
         if (c.WindowType == CUxWindow::kButtonWindow) {
             if (ClickedButton != nullptr)
                 ClickedButton->HoldLook(false);
             ClickedButton = dynamic_cast<CUxButton*>(c.Window);
-            ClickedOpening = OpeningNow;
+            ClickedFrom = NextOpening;
+            ClickedTo = 0;
         }
         Click(c.Id, x);
     }
@@ -163,19 +164,16 @@ void CScreensManager::Click(int32_t id, float x) {
     case ctl::kMainMenuHelp:
         ShowHelpPage(1);
         // The menu goes and comes back at the help's pace.
-        Close(EScreen::kMainMenu, kHelpFade);
-        Open(EScreen::kHelp);
+        Change(CScreenChange().Close(EScreen::kMainMenu, kHelpFade).Open(EScreen::kHelp));
         return;
     case ctl::kMainMenuHighScores:
         FillHighScoreTable(HighScoreTableIndex);
-        Open(EScreen::kHighScores);
-        Close(EScreen::kMainMenu);
+        Change(EScreen::kMainMenu, EScreen::kHighScores);
         return;
     case ctl::kMainMenuPlayers:
         SelectedProfileName = ProfileName(ProfileSelected);
-        Close(EScreen::kMainMenu);
         RefreshProfileList();
-        Open(EScreen::kPlayers);
+        Change(EScreen::kMainMenu, EScreen::kPlayers);
         return;
     case ctl::kQuestMenu:
         SetWindowChecked(QuestCheckControl, 1);
@@ -238,7 +236,7 @@ void CScreensManager::Click(int32_t id, float x) {
         Open(EScreen::kMessageBox);
         return;
     case ctl::kStartQuestContinue:
-        Close(EScreen::kStartQuest);
+        // The game closes the form with the screen Continue leads to.
         PassOn(CUxEvent::kReleased, id);
         return;
     case ctl::kStartQuestBack:
@@ -248,8 +246,7 @@ void CScreensManager::Click(int32_t id, float x) {
         Change(EScreen::kHighScores, EScreen::kMainMenu);
         return;
     case ctl::kHelpBack:
-        Close(EScreen::kHelp);
-        Open(EScreen::kMainMenu, kHelpFade);
+        Change(CScreenChange().Close(EScreen::kHelp).Open(EScreen::kMainMenu, kHelpFade));
         return;
     case ctl::kHelpPrevious:
         ShowHelpPage(HelpPage - 1);
@@ -355,8 +352,8 @@ void CScreensManager::AnswerMessageBox(int32_t id) {
             ShopForm->SetEnabled(1);
         PassOn(CUxEvent::kReleased, id);
     } else if (answer && purpose == kPurposeDifficulty) {
+        // The game closes the quest's form with the story it leads to.
         Close(EScreen::kMessageBox);
-        Close(EScreen::kStartQuest);
         PassOn(CUxEvent::kReleased, id);
     }
 }
@@ -367,8 +364,10 @@ void CScreensManager::DeleteSelectedProfile() {
         ProfileList->DeleteProfileAt(ProfileSelected);
     if (ProfileList.IsNull() || ProfileList->Count() == 0) {
         PrepareNewProfileForm(GetString(txt::kDefaultPlayer).c_str(), 0);
-        Close(EScreen::kMessageBox);
-        Change(EScreen::kPlayers, EScreen::kNewPlayer);
+        Change(CScreenChange()
+                   .Close(EScreen::kMessageBox)
+                   .Close(EScreen::kPlayers)
+                   .Open(EScreen::kNewPlayer));
         return;
     }
     ProfileSelected = 0;
@@ -421,13 +420,12 @@ int32_t CScreensManager::ConfirmNewProfile(bool atX, float x) {
     RefreshProfileList();
     int32_t result = 0;
     if (!NewProfileControl2.IsNull() && NewProfileControl2->Visible) {
-        Open(EScreen::kPlayers);
+        Change(EScreen::kNewPlayer, EScreen::kPlayers);
     } else {
         UpdateWelcomeText();
-        Open(EScreen::kMainMenu);
+        Change(EScreen::kNewPlayer, EScreen::kMainMenu);
         result = kFirstPlayerMade;
     }
-    Close(EScreen::kNewPlayer);
     return result;
 }
 

@@ -151,7 +151,7 @@ uint64_t CScreensManager::ShownForms() const {
     uint64_t shown = 0;
     for (int32_t f = 0; f < kFormCount; ++f) {
         const CUxForm* form = Form(static_cast<FormNumber>(f)).Get();
-        if (form == nullptr || !form->Visible || form->PicturesPending)
+        if (form == nullptr || !form->Visible)
             continue;
         shown |= (form->Active ? 3ull : 1ull) << (2 * f);
     }

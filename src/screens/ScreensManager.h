@@ -29,6 +29,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <span>
@@ -38,6 +39,7 @@
 #include <vector>
 
 #include "screens/NotSaved.h"
+#include "screens/ScreenChange.h"
 #include "audio/SoundBank.h"
 #include "engine/PictureTicket.h"
 #include "engine/RenderLayers.h"
@@ -72,8 +74,7 @@ struct CUxEvent {
         kPressed = 1,       // a control was pressed
         kValueChanged = 13, // a volume slider moved; Value holds it
         kFadedOut = 14,     // Sender's fade-out ended; it is hidden now
-        kFadedIn = 15,      // Sender's fade-in ended; it takes input now
-        kOpened = 16        // the fades of the opening Id (JoinOpening) begin now
+        kFadedIn = 15       // Sender's fade-in ended; it takes input now
     };
     int32_t Kind = kReleased;
     int32_t Id = 0;
@@ -110,13 +111,9 @@ struct CWindowGroup : CFadeState {
 // One window of the fade queue.
 struct CFadeEntry : CFadeState {
     CSharedPtr<CUxWindow> Window;
-    // A fade-in whose pictures are still being made: the window is not shown
-    // yet, and the fades of its opening stand until they are.
-    bool Waiting = false;
-    // The pictures it waits for.
-    CPictureTicket Pictures;
-    // The fades asked for between two updates open together: the screen
-    // going stays as it stands while the one coming waits for its pictures.
+    // The screen change it fades for: it stands (a window coming is not
+    // shown yet, one going stays as it is) until that change's opening
+    // begins.
     uint32_t Opening = 0;
 };
 
@@ -270,10 +267,6 @@ public:
     }
     // The speed the screen fades at, for what fades with it.
     static constexpr float FadeOf(EScreen screen) { return Spec(screen).Fade; }
-    // How long (wall time) a screen waits for its pictures before it opens
-    // without them, each drawing nothing until made: far above what any
-    // picture takes, so that only a hung read or a very slow disk reaches it.
-    static constexpr std::chrono::seconds kPicturesLate{4};
     // How far a screen fades in before a press finishes its fade.
     static constexpr float kPressableAlpha = 0.5f;
     // The low-time alarm: four blinks a second for 0.75 s.
@@ -349,21 +342,28 @@ public:
     // ---- The frame (ScreensUpdate.cpp) ----
     // One frame of every timed behaviour; the number of records in Events.
     int32_t Update(float x, float y, float dt);
-    // The only way forms are shown and hidden: a running fade of the window
-    // turns round where it stands.
-    void FadeIn(CSharedPtr<CUxWindow> window, float speed);
-    void FadeOut(CSharedPtr<CUxWindow> window, float speed);
-    // The screen's form faded in (Open) or out (Close) at the screen's own
-    // speed, or at `speed` where it goes with another screen's fade.
-    void Open(EScreen screen) { Open(screen, FadeOf(screen)); }
-    void Open(EScreen screen, float speed);
-    void Close(EScreen screen) { Close(screen, FadeOf(screen)); }
-    void Close(EScreen screen, float speed);
-    // One screen gives way to another: `from` closes, then `to` opens.
-    void Change(EScreen from, EScreen to) {
-        Close(from);
-        Open(to);
+    // The only way screens are shown and hidden: one screen change, its
+    // fades beginning together once what it waits for is there (see
+    // CScreenChange). A running fade of a window turns round where it stands,
+    // and leaves its change for this one.
+    // True when nothing is waited for: its fades run from the next update.
+    bool Change(CScreenChange change);
+    // One-line forms: the screen's form faded in (Open) or out (Close) at the
+    // screen's own speed, or at `speed` where it goes with another screen's
+    // fade; one screen giving way to another.
+    void Open(EScreen screen, float speed = CScreenChange::kOwnSpeed) {
+        Change(CScreenChange().Open(screen, speed));
     }
+    void Close(EScreen screen, float speed = CScreenChange::kOwnSpeed) {
+        Change(CScreenChange().Close(screen, speed));
+    }
+    void Change(EScreen from, EScreen to) { Change(CScreenChange().Close(from).Open(to)); }
+    // Whether the screen is drawn (fading in or out, or shown) or asked to
+    // open and waiting for its change to begin.
+    bool IsOpen(EScreen screen) const;
+    // Whether the screen was asked to open and its change has not begun:
+    // it is not drawn yet.
+    bool Coming(EScreen screen) const;
     // Starts (non-zero) or stops the low-time alarm.
     void ToggleSoundCue(int32_t on);
     // Tutorial group 4 placed so that its pointer tip stands at (x, y).
@@ -489,28 +489,6 @@ public:
     // Starts making the deferred textures the window draws with on the
     // worker pool.
     void StageTexturesOf(const CUxWindow& window);
-    // The fades stand, as while a screen waits for its pictures, until the
-    // ticket's pictures are there: for an opening that is not a form's (a
-    // level's board).
-    void HoldFadesFor(CPictureTicket pictures) {
-        HeldFor = std::move(pictures);
-        HeldForPictures = true;
-        HeldOpening = OpeningNow;
-    }
-    // How long a screen waits for its pictures before it opens without them
-    // (kPicturesLate; tests give less).
-    void SetPicturesLate(std::chrono::steady_clock::duration after) { PicturesLate = after; }
-    // Whether what waits for these pictures still waits: not all made or
-    // failed, and not late yet.
-    bool StillAwaits(CPictureTicket& pictures) const {
-        return !pictures.Done() && pictures.Waited() < PicturesLate;
-    }
-    // What comes with the fades asked for now (their opening) and is not a
-    // form: it waits for these pictures too (a backdrop's), and the update
-    // in which the opening's fades begin leaves a kOpened event whose Id is
-    // the number returned, so that it comes (or the screen that goes leaves)
-    // in that very frame.
-    int32_t JoinOpening(CPictureTicket pictures = CPictureTicket());
     void AssignScreenTextures(CSharedPtr<CTexture> mapPicture, CSharedPtr<CTexture> trophy);
     void UpdateWelcomeText();
     void PrepareNewProfileForm(const char* name, int32_t cancelAllowed);
@@ -992,34 +970,42 @@ private:
     // screen fades, and are staged once none does.
     void HoldStagingWhileFading();
     void FinishShownFadeIns();
-    // Starts the fade-ins whose openings' pictures are all made, and lists
-    // the openings still waiting (Standing).
-    void StartWaitingFadeIns();
-    bool Stands(uint32_t opening) const;
-    // Set by HoldFadesFor until its pictures are there: the fades asked for
-    // until then (HeldOpening and before) stand.
-    bool HeldForPictures = false;
-    CPictureTicket HeldFor;
-    uint32_t HeldOpening = 0;
-    // The opening the fades asked for now join (a new one at each update).
-    uint32_t OpeningNow = 1;
-    // What JoinOpening joined to an opening not begun yet.
-    struct CJoined {
-        uint32_t Opening = 0;
-        CPictureTicket Pictures;
+    // A screen change asked and not begun: what it waits for, and what is
+    // done when it begins.
+    struct COpeningWait : CScreenChange::Awaited {
+        const CUxWindow* Form = nullptr; // the form coming whose pictures these are
     };
-    std::vector<CJoined> Joined;
-    // The kOpened events of the joined openings whose fades begin now.
-    void TellOpenings();
-    std::vector<uint32_t> Standing;
-    std::chrono::steady_clock::duration PicturesLate = kPicturesLate;
-    // Tells the object log that the form of the fade opens without its
-    // pictures.
-    void TellPicturesLate(const CFadeEntry& fade) const;
-    // The button last clicked and the opening its click asked for: it keeps
-    // its lit look while that opening stands, as a sign the click was taken.
+    struct COpening {
+        uint32_t Id = 0;
+        std::vector<COpeningWait> Waits;
+        std::vector<std::function<void()>> Begun;  // CScreenChange::Then
+        std::vector<std::function<void()>> AtOnce; // CScreenChange::With
+    };
+    std::vector<COpening> Openings;
+    uint32_t NextOpening = 1;
+    // What the changes begun in this update do, at its end.
+    std::vector<std::function<void()>> BegunNow;
+    // A fade of the window for the change `opening`; a form coming that is
+    // not shown adds the request for its pictures to `waits`.
+    void FadeIn(const CSharedPtr<CUxWindow>& window, float speed, uint32_t opening,
+                std::vector<COpeningWait>& waits);
+    void FadeOut(const CSharedPtr<CUxWindow>& window, float speed, uint32_t opening);
+    // Begins the changes whose pictures are all there (or late): their
+    // fades run from now, the windows coming are shown.
+    void BeginOpenings();
+    // Whether the change still waits for any of its pictures.
+    static bool Awaits(COpening& opening);
+    // Its fades run from now on, the windows coming shown; what it does is
+    // done at the end of the update.
+    void Begin(COpening& opening);
+    bool Stands(uint32_t opening) const;
+    const CFadeEntry* FadeEntryOf(const CUxWindow* window) const;
+    // The button last clicked and the changes its click asked for (those
+    // asked from ClickedFrom until the next update): it keeps its lit look
+    // while any of them stands, as a sign the click was taken.
     CUxButton* ClickedButton = nullptr;
-    uint32_t ClickedOpening = 0;
+    uint32_t ClickedFrom = 0;
+    uint32_t ClickedTo = 0;
     void KeepClickedButtonLit();
     void RunWindowEffects(float dt);
     void RunAlarm(float dt);

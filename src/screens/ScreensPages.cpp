@@ -418,8 +418,7 @@ void CScreensManager::FitLevelPanel() {
 }
 
 bool CScreensManager::LevelPanelBox(CScreenBox& box) const {
-    if (LevelPanelFrame.IsNull() || !LevelPanelFrame->Visible || QuestForm.IsNull() ||
-        !QuestForm->Visible)
+    if (LevelPanelFrame.IsNull() || !LevelPanelFrame->Visible || !IsOpen(EScreen::kLevel))
         return false;
     const CUxWindow& w = *LevelPanelFrame;
     box = CScreenBox{w.Position.X - w.Width / 2.0f, w.Position.Y - w.Height / 2.0f,

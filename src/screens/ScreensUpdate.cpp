@@ -66,142 +66,182 @@ void CScreensManager::StageTexturesOf(const CUxWindow& window) {
     Device->Pictures().StageAhead(textures);
 }
 
-void CScreensManager::FadeIn(CSharedPtr<CUxWindow> window, float speed) {
-    HoldPointer(window, 1);
-    auto* form = dynamic_cast<CUxForm*>(window.Get());
+bool CScreensManager::Change(CScreenChange change) {
+    COpening opening;
+    opening.Id = NextOpening++;
+    for (const CScreenChange::Fade& f : change.Fades) {
+        const float speed = f.Speed < 0.0f ? FadeOf(f.Screen) : f.Speed;
+        if (f.In)
+            FadeIn(Form(f.Screen), speed, opening.Id, opening.Waits);
+        else
+            FadeOut(Form(f.Screen), speed, opening.Id);
+    }
+    for (CScreenChange::Awaited& w : change.Waits)
+        opening.Waits.push_back({std::move(w), nullptr});
+    opening.Begun = std::move(change.Begun);
+    opening.AtOnce = std::move(change.AtOnce);
+    // With nothing to wait for, its fades run from the next update on, and
+    // what it does then is done at that update's end.
+    const bool now = !Awaits(opening);
+    if (!now) {
+        Openings.push_back(std::move(opening));
+        HoldStagingWhileFading();
+        return false;
+    }
+    std::vector<std::function<void()>> atOnce = std::move(opening.AtOnce);
+    opening.AtOnce.clear();
+    Begin(opening);
+    HoldStagingWhileFading();
+    for (std::function<void()>& f : atOnce)
+        f();
+    return true;
+}
+
+bool CScreensManager::Awaits(COpening& opening) {
+    bool waits = false;
+    for (COpeningWait& w : opening.Waits)
+        waits = w.Pictures.Awaits() || waits;
+    return waits;
+}
+
+void CScreensManager::Begin(COpening& opening) {
+    for (COpeningWait& w : opening.Waits)
+        if (w.Pictures.TellLate())
+            LogObject("Pictures of " + w.What + " are late: it opens without them.\n");
+    for (std::vector<std::function<void()>>* list : {&opening.AtOnce, &opening.Begun})
+        for (std::function<void()>& f : *list)
+            BegunNow.push_back(std::move(f));
     for (CFadeEntry& e : Fades) {
-        if (SameWindow(e.Window, window)) {
-            e.Aim(1, speed);
-            // One never drawn (its fade-in turned out before its pictures
-            // came) waits for them again.
-            e.Waiting = e.Waiting || (form != nullptr && form->PicturesPending);
-            return;
+        if (e.Opening != opening.Id)
+            continue;
+        e.Opening = 0;
+        if (e.Direction == 1 && !e.Window->Visible) {
+            e.Window->SetVisible(1);
+            e.Window->Active = 0;
+            e.Window->SetAlpha(e.Alpha);
         }
     }
+}
+
+void CScreensManager::FadeIn(const CSharedPtr<CUxWindow>& window, float speed, uint32_t opening,
+                             std::vector<COpeningWait>& waits) {
     if (window.IsNull())
         return;
-    // A form not on show yet is drawn once its pictures are made on the
-    // worker pool, side by side; until then the frames go on with the screen
-    // before it standing as it is, and no draw waits for a picture on this
-    // thread.
-    bool waiting = false;
-    CPictureTicket pictures;
+    HoldPointer(window, 1);
+    auto* form = dynamic_cast<CUxForm*>(window.Get());
+    // A form not on show yet is shown once its pictures are made on the
+    // worker pool; until then the frames go on with the screens before it
+    // standing as they are, and no draw waits for a picture on this thread.
     if (form != nullptr && !window->Visible && !Device.IsNull()) {
         std::vector<CSharedPtr<CTexture>> textures;
         GatherTextures(*window, textures);
-        pictures = Device->Pictures().Request(textures);
-        waiting = !pictures.Done();
+        CPictureTicket pictures = Device->Pictures().Request(textures);
+        if (!pictures.Done())
+            for (int32_t n = 0; n < kFormCount; ++n)
+                if (Form(static_cast<FormNumber>(n)).Get() == form)
+                    waits.push_back({{std::move(pictures), "the form " + FormName(n)}, form});
     }
-    const float a0 = window->Visible ? window->Alpha : 0.0f;
-    window->SetVisible(1);
+    for (CFadeEntry& e : Fades) {
+        if (!SameWindow(e.Window, window))
+            continue;
+        // Turned round, it goes with this change; asked again the way it
+        // goes, it keeps its own.
+        if (e.Direction != 1) {
+            e.Aim(1, speed);
+            e.Opening = opening;
+        }
+        return;
+    }
     window->Active = 0;
-    window->SetAlpha(a0);
-    if (form != nullptr)
-        form->PicturesPending = waiting;
-    Fades.push_back({{1, a0, speed, 0, 1.0f}, window, waiting, std::move(pictures), OpeningNow});
-    HoldStagingWhileFading();
+    Fades.push_back({{1, window->Visible ? window->Alpha : 0.0f, speed, 0, 1.0f}, window, opening});
 }
 
-void CScreensManager::StartWaitingFadeIns() {
-    Standing.clear();
-    if (HeldForPictures && !StillAwaits(HeldFor)) {
-        HeldForPictures = false;
-        HeldFor = CPictureTicket();
+void CScreensManager::FadeOut(const CSharedPtr<CUxWindow>& window, float speed, uint32_t opening) {
+    if (window.IsNull())
+        return;
+    for (CFadeEntry& e : Fades) {
+        if (!SameWindow(e.Window, window))
+            continue;
+        HoldPointer(window, 0);
+        // One never shown (its change not begun) goes at the next update,
+        // still undrawn, as a fade-out from nothing does, and its change
+        // waits for its pictures no more.
+        if (e.Direction != 0) {
+            if (!window->Visible)
+                for (COpening& o : Openings)
+                    std::erase_if(o.Waits, [&](const COpeningWait& w) { return w.Form == window.Get(); });
+            e.Aim(0, speed);
+            e.Opening = window->Visible ? opening : 0;
+        }
+        return;
     }
+    if (!window->Visible)
+        return;
+    HoldPointer(window, 0);
+    window->Active = 0;
+    Fades.push_back({{0, window->Alpha, speed, 0, 0.0f}, window, opening});
+}
+
+const CFadeEntry* CScreensManager::FadeEntryOf(const CUxWindow* window) const {
+    for (const CFadeEntry& e : Fades)
+        if (e.Window.Get() == window)
+            return &e;
+    return nullptr;
+}
+
+bool CScreensManager::Coming(EScreen screen) const {
+    const CFadeEntry* e = FadeEntryOf(Form(screen).Get());
+    return e != nullptr && e->Direction == 1 && !e->Window->Visible;
+}
+
+bool CScreensManager::IsOpen(EScreen screen) const {
+    const CUxForm* form = Form(screen).Get();
+    return form != nullptr && (form->Visible || Coming(screen));
+}
+
+void CScreensManager::BeginOpenings() {
     // Each asked, whatever the others answer: those whose levels are there
     // are made now. Pictures that are late (a hung read, a very slow disk)
-    // hold their screen no longer: it opens, and each draws nothing until
+    // hold their change no longer: it begins, and each draws nothing until
     // made.
-    for (CFadeEntry& e : Fades)
-        if (e.Waiting && StillAwaits(e.Pictures) && !Stands(e.Opening))
-            Standing.push_back(e.Opening);
-    for (CJoined& j : Joined)
-        if (StillAwaits(j.Pictures) && !Stands(j.Opening))
-            Standing.push_back(j.Opening);
-    for (CFadeEntry& e : Fades) {
-        if (!e.Waiting || Stands(e.Opening))
+    for (size_t i = 0; i < Openings.size();) {
+        if (Awaits(Openings[i])) {
+            ++i;
             continue;
-        if (!e.Pictures.Done())
-            TellPicturesLate(e);
-        e.Waiting = false;
-        e.Pictures = CPictureTicket();
-        if (auto* form = dynamic_cast<CUxForm*>(e.Window.Get()))
-            form->PicturesPending = false;
+        }
+        Begin(Openings[i]);
+        Openings.erase(Openings.begin() + static_cast<std::ptrdiff_t>(i));
     }
-}
-
-void CScreensManager::TellPicturesLate(const CFadeEntry& fade) const {
-    for (int32_t n = 0; n < kFormCount; ++n)
-        if (Form(static_cast<FormNumber>(n)).Get() == fade.Window.Get())
-            LogObject("Pictures of the form " + FormName(n) +
-                      " are late: it opens without them.\n");
 }
 
 void CScreensManager::KeepClickedButtonLit() {
     if (ClickedButton == nullptr)
         return;
-    const bool waits = Stands(ClickedOpening);
+    // The changes a click asks for are those asked until the update after it.
+    if (ClickedTo == 0)
+        ClickedTo = NextOpening;
+    bool waits = false;
+    for (uint32_t id = ClickedFrom; id < ClickedTo; ++id)
+        waits = waits || Stands(id);
     ClickedButton->HoldLook(waits);
     if (!waits)
         ClickedButton = nullptr;
 }
 
-int32_t CScreensManager::JoinOpening(CPictureTicket pictures) {
-    Joined.push_back({OpeningNow, std::move(pictures)});
-    return static_cast<int32_t>(OpeningNow);
-}
-
-void CScreensManager::TellOpenings() {
-    std::erase_if(Joined, [this](const CJoined& j) {
-        if (Stands(j.Opening))
-            return false;
-        Events.push_back({CUxEvent::kOpened, static_cast<int32_t>(j.Opening), 0, 0,
-                          CSharedPtr<CUxWindow>(), 0.0f});
-        return true;
-    });
-}
-
 bool CScreensManager::Stands(uint32_t opening) const {
-    return (HeldForPictures && opening <= HeldOpening) ||
-           std::find(Standing.begin(), Standing.end(), opening) != Standing.end();
+    return opening != 0 && std::any_of(Openings.begin(), Openings.end(),
+                                       [opening](const COpening& o) { return o.Id == opening; });
 }
 
 void CScreensManager::FinishShownFadeIns() {
     for (CFadeEntry& e : Fades) {
-        if (e.Direction != 1 || e.Alpha < kPressableAlpha)
+        if (e.Direction != 1 || e.Alpha < kPressableAlpha || Stands(e.Opening))
             continue;
         // The next update ends the fade and tells of it, as if it had run out.
         e.Alpha = 1.0f;
         e.Window->SetAlpha(1.0f);
         e.Window->Active = 1;
     }
-}
-
-void CScreensManager::FadeOut(CSharedPtr<CUxWindow> window, float speed) {
-    if (window.IsNull() || !window->Visible)
-        return;
-    HoldPointer(window, 0);
-    for (CFadeEntry& e : Fades) {
-        if (SameWindow(e.Window, window)) {
-            // One never drawn goes at the next update, still undrawn, as a
-            // fade-out from nothing does.
-            e.Aim(0, speed);
-            e.Waiting = false;
-            return;
-        }
-    }
-    window->Active = 0;
-    Fades.push_back({{0, window->Alpha, speed, 0, 0.0f}, window, false, CPictureTicket(),
-                     OpeningNow});
-    HoldStagingWhileFading();
-}
-
-void CScreensManager::Open(EScreen screen, float speed) {
-    FadeIn(Form(screen), speed);
-}
-
-void CScreensManager::Close(EScreen screen, float speed) {
-    FadeOut(Form(screen), speed);
 }
 
 void CScreensManager::HoldStagingWhileFading() {
@@ -263,6 +303,10 @@ int32_t CScreensManager::Update(float x, float y, float dt) {
     RunBlink(BackgroundForm, BackgroundBlinkWindows, BackgroundBlinkTimer, kBackgroundBlinkPeriod,
              dt);
     RoutePointer(x, y, dt);
+    // What the changes begun now do (a backdrop switched, a level started)
+    // may ask for changes of its own: it runs once this update is through.
+    for (std::function<void()>& begun : std::exchange(BegunNow, {}))
+        begun();
     return static_cast<int32_t>(Events.size());
 }
 
@@ -270,10 +314,8 @@ void CScreensManager::RunFades(float dt) {
     // While a screen's pictures are being made, the screen before it stays
     // as it stands (taking no input, as in any fade) rather than going and
     // leaving nothing in its place; other openings go on.
-    StartWaitingFadeIns();
+    BeginOpenings();
     KeepClickedButtonLit();
-    TellOpenings();
-    ++OpeningNow;
     for (size_t i = 0; i < Fades.size();) {
         CFadeEntry& e = Fades[i];
         if (Stands(e.Opening)) {
@@ -303,8 +345,6 @@ void CScreensManager::RunFades(float dt) {
             w.Active = 1;
             w.ResetPointerState();
             w.SetVisible(0);
-            if (auto* form = dynamic_cast<CUxForm*>(&w))
-                form->PicturesPending = false;
             Events.push_back({CUxEvent::kFadedOut, 0, 0, 0, e.Window, 0.0f});
         }
         Fades.erase(Fades.begin() + static_cast<std::ptrdiff_t>(i));

@@ -314,10 +314,16 @@ bool CShopScreen::HasAffordableItem() const {
 void CShopScreen::Enter(int32_t open, float speed, int32_t lvl) {
     pointerTimer = 0.0f;
     level = lvl;
-    if (open)
-        OpenPage(speed);
-    else
+    if (!open) {
         ClosePage(speed);
+        return;
+    }
+    // Its pictures asked for by the game with the shop's form, or now.
+    if (!std::exchange(pagePrepared, false)) {
+        PreparePage();
+        pagePrepared = false;
+    }
+    OpenPage(speed);
 }
 
 float CShopScreen::OfferAlpha(int32_t item) const {
@@ -358,6 +364,28 @@ void CShopScreen::StagePage() {
         screens->StageTexturesOf(*screens->Form(CScreensManager::kShop));
 }
 
+void CShopScreen::OpenWith(CScreenChange& change, float speed, int32_t lvl) {
+    change.Wait(PreparePage(), "the shop's page").With([this, speed, lvl] {
+        Enter(1, speed, lvl);
+    });
+    change.Open(EScreen::kShop, speed);
+}
+
+CPictureTicket CShopScreen::PreparePage() {
+    pagePrepared = true;
+    ReleasePageTexture(true);
+    if (playField.IsNull() || graphicsFolder.empty())
+        return CPictureTicket();
+    CTotemPanel& panel = playField->GetTotems();
+    panel.RecreateTextures(1, graphicsFolder);
+    if (screens.IsNull() || screens->RenderDevice().IsNull())
+        return CPictureTicket();
+    std::vector<CSharedPtr<CTexture>> pictures(panel.ColourTextures.begin(),
+                                               panel.ColourTextures.end());
+    pictures.push_back(screens->RenderDevice()->GetTexture("ShopFrame"));
+    return screens->RenderDevice()->Pictures().Request(pictures);
+}
+
 void CShopScreen::OpenPage(float speed) {
     if (speed > 0.0f) {
         fadeDirection = 1;
@@ -368,14 +396,11 @@ void CShopScreen::OpenPage(float speed) {
         fadeLevel = 1.0f;
     }
     const float fade = SafeSpeed(speed);
-    ReleasePageTexture(true);
     if (!playField.IsNull()) {
         CTotemPanel& panel = playField->GetTotems();
-        if (!graphicsFolder.empty()) {
-            panel.RecreateTextures(1, graphicsFolder);
-            // The way back to play is made ready while the shop shows.
+        // The way back to play is made ready while the shop shows.
+        if (!graphicsFolder.empty())
             panel.StageTextures(0, graphicsFolder);
-        }
         WriteTiers();
         panel.RefreshTiers(fade);
         totemCopies = panel.ShopTotems;
@@ -661,12 +686,7 @@ int32_t CShopScreen::Update(float dt, float x, float y) {
 
     ShowStarCount();
 
-    // The page fades in with its form, which waits for its pictures; what
-    // fades in on it (its stars, the totems' niches) waits from its start.
-    const bool waiting = form != nullptr && form->PicturesPending;
-    if (waiting)
-        HoldFadeIns();
-    RunFade(waiting ? 0.0f : dt, result);
+    RunFade(dt, result);
     if (form != nullptr && form->Visible)
         TurnRaysAndBackground(dt);
     if (!stubs.empty())
@@ -674,15 +694,6 @@ int32_t CShopScreen::Update(float dt, float x, float y) {
     if (form != nullptr && form->Visible && form->Enabled && form->Active)
         PulsePointers(dt);
     return result;
-}
-
-void CShopScreen::HoldFadeIns() {
-    if (sprites.IsNull())
-        return;
-    for (const auto* list : {&sprites->GetDrawn(), &sprites->GetParked()})
-        for (const CSharedPtr<CSpriteQuad>& s : *list)
-            if (!s.IsNull() && s->FadeOn && s->TargetAlpha > s->Alpha)
-                s->SetAlpha(0.0f);
 }
 
 void CShopScreen::RunFade(float dt, int32_t& result) {

@@ -24,8 +24,10 @@
 #include <vector>
 
 #include "engine/AmbientClock.h"
+#include "engine/PictureTicket.h"
 #include "engine/SharedPtr.h"
 #include "engine/Vector3.h"
+#include "screens/ScreenChange.h"
 #include "screens/ShopStar.h"
 #include "screens/UpgradeState.h"
 
@@ -149,6 +151,13 @@ public:
     void WriteTiers();
 
     // ---- Opening, closing and the frame (ShopScreen.cpp) ----
+    // The shop opens with `change`: the page's pictures are made again (the
+    // frame, the figures' shop pictures) and the change waits for them with
+    // the shop's form; the page (its stars, their sparkles, its sand box)
+    // comes as the change's fades begin, never over the screens before it.
+    void OpenWith(CScreenChange& change, float fadeSpeed, int32_t level);
+    // The page opens (open: its stars, sand box and niches come, fading in
+    // at fadeSpeed) or closes.
     void Enter(int32_t open, float fadeSpeed, int32_t level);
     // Starts making the shop's pictures on the worker pool, ahead of it.
     void StagePage();
@@ -213,6 +222,7 @@ private:
     float raysAngle = 0.0f;
     CAmbientClock backgroundClock; // the background scrolls in its steps
     int32_t fadeDirection = 0;
+    bool pagePrepared = false; // PreparePage ran for the next Enter(1)
     float fadeLevel = 0.0f;
     float fadeSpeed = 0.0f;
     int32_t level = 0;
@@ -248,14 +258,14 @@ private:
     // The caption over the bank follows `stars`.
     void ShowStarCount();
     void RunFade(float dt, int32_t& result);
-    // The sprites fading in on the page's layer stand at their start.
-    void HoldFadeIns();
     void TurnRaysAndBackground(float dt);
     void FireStubs(float dt);
     // How low a cracked cover's pieces fall (virtual y).
     float PiecesFloor() const;
     void PulsePointers(float dt);
     void OpenPage(float speed);
+    // The page's pictures made again and asked for.
+    CPictureTicket PreparePage();
     void ClosePage(float speed);
     void MakeSandbox(float speed);
     void MakeDust(float dimming);

@@ -102,10 +102,19 @@ void CUxButton::ResetPointerState() {
 }
 
 void CUxButton::HoldLook(bool held) {
-    if (held || !LookHeld) {
-        LookHeld = held;
+    if (held) {
+        // Lit, as under the pointer: a quick click whose move came in the
+        // same pass as the press never lit it on its way in.
+        if (!LookHeld && Enabled) {
+            ShowFrameIfAny(OverFrame);
+            if (HasOverTextColour)
+                ColourMainText(OverTextColour);
+        }
+        LookHeld = true;
         return;
     }
+    if (!LookHeld)
+        return;
     LookHeld = false;
     if (Enabled && !Hover) {
         ShowFrame(0);

@@ -19,9 +19,9 @@ public:
     int32_t OnMouseMove(float x, float y, float dt) override;
     // Forgets presses and hover; an enabled control shows its normal look.
     void ResetPointerState() override;
-    // Held, the button keeps the look it shows whatever the pointer does (lit
-    // by a click whose screen is still on its way); let go, it shows the
-    // normal look if the pointer left it meanwhile.
+    // Held, the button shows its lit look whatever the pointer does (a click
+    // whose screen is still on its way); let go, it shows the normal look if
+    // the pointer left it meanwhile.
     void HoldLook(bool held);
 
     // Caption "Button" and the picture.

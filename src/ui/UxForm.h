@@ -44,7 +44,4 @@ public:
     // A panel over the screen (it shades what lies behind it): modal from
     // its fade-in to its fade-out.
     bool ModalPanel = false;
-    // Shown but not drawn yet: its pictures are still being made, and a draw
-    // would have to wait for them.
-    bool PicturesPending = false;
 };

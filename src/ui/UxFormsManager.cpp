@@ -62,7 +62,7 @@ bool CUxFormsManager::BoxShown() const {
 void CUxFormsManager::Draw(int32_t pass, int32_t part) {
     bool overBox = false;
     for (const CSharedPtr<CUxForm>& f : Forms) {
-        if (!f->Visible || f->PicturesPending)
+        if (!f->Visible)
             continue;
         overBox = overBox || f->Box;
         if ((part == IFormsDrawer::kUnderBox && overBox) ||

@@ -79,15 +79,15 @@ protected:
     // The form faded in as a screen opens: it is drawn once its pictures are
     // made on the worker pool, which the frames until then do not wait for.
     // True once it is.
-    bool Open(const CSharedPtr<CUxForm>& form) {
-        Screens->FadeIn(CSharedPtr<CUxWindow>(form), CScreensManager::kMenuFade);
+    bool Open(EScreen screen) {
+        Screens->Open(screen, CScreensManager::kMenuFade);
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (form->PicturesPending && std::chrono::steady_clock::now() < giveUp) {
+        while (Screens->Coming(screen) && std::chrono::steady_clock::now() < giveUp) {
             Device->Pictures().BeginFrame();
             Screens->Update(0.0f, 0.0f, 0.0f);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        return form->Visible && !form->PicturesPending;
+        return Screens->Form(screen)->Visible && !Screens->Coming(screen);
     }
     // Frames of dt seconds; the events of every frame, in order.
     std::vector<CUxEvent> Run(int frames, float dt) {

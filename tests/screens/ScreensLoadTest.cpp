@@ -99,24 +99,63 @@ TEST_F(ScreensTest, LoadsEveryFormWithItsControlsTexturesLogosAndStory) {
     // The rest wait, their size known, for the first screen that shows them.
     const CSharedPtr<CTexture> controls = Device->GetTexture("MenuCtrls");
     EXPECT_TRUE(controls->Deferred() && controls->GetWidth() > 0);
-    ASSERT_TRUE(Open(s.Form(CScreensManager::kMainMenu)));
+    ASSERT_TRUE(Open(EScreen::kMainMenu));
     EXPECT_TRUE(controls->HasTexture());
-    // Each opening waits for its own pictures only: while the map's are held
-    // on a busy pool, the main menu, whose pictures are made, goes and comes
-    // back beside it; the map shows once its own are made.
+    // Each change waits for its own pictures only, whenever and in whatever
+    // order the changes are asked: two asked in one frame, each waiting on a
+    // ticket of its own held on a busy pool, each begin as their own ticket's
+    // pictures are made (here, on this thread), the other standing; what
+    // closes with a change stands until it begins.
     if (os::WorkerPool::Shared().Count() > 1) {
         const CSharedPtr<CUxWindow> menu = s.Form(CScreensManager::kMainMenu);
         const CSharedPtr<CUxForm> map = s.Form(CScreensManager::kMap);
         testsupport::PoolHeld held(std::chrono::minutes(1));
-        Screens->FadeIn(CSharedPtr<CUxWindow>(map), CScreensManager::kMenuFade);
-        Run(1, 0.1f);
-        Screens->FadeOut(menu, CScreensManager::kMenuFade);
+        std::vector<CSharedPtr<CTexture>> unmade;
+        for (const CSharedPtr<CTexture>& t : Device->GetTextures())
+            if (t->Deferred())
+                unmade.push_back(t);
+        ASSERT_GE(unmade.size(), 4u);
+        Run(10, 0.1f); // the menu fully shown
+        for (const bool closingFirst : {true, false}) {
+            SCOPED_TRACE(closingFirst ? "the menu's change asked first" : "asked second");
+            const CSharedPtr<CTexture> texA = unmade.back();
+            unmade.pop_back();
+            const CSharedPtr<CTexture> texB = unmade.back();
+            unmade.pop_back();
+            bool begunA = false, begunB = false;
+            CScreenChange a, b;
+            a.Close(EScreen::kMainMenu).Wait(Device->Pictures().Request({texA}), "A");
+            a.Then([&] { begunA = true; });
+            b.Wait(Device->Pictures().Request({texB}), "B").Then([&] { begunB = true; });
+            if (closingFirst) {
+                Screens->Change(std::move(a));
+                Screens->Change(std::move(b));
+            } else {
+                Screens->Change(std::move(b));
+                Screens->Change(std::move(a));
+            }
+            Run(3, 0.1f);
+            EXPECT_FALSE(begunA || begunB) << "a change began before its pictures were made";
+            EXPECT_TRUE(menu->Visible && menu->Alpha == 1.0f) << "the menu went before its change";
+            // The second ticket's pictures first in one round, the first's in
+            // the other.
+            CTexture& first = closingFirst ? *texB : *texA;
+            Device->Pictures().MakeNow(first);
+            Run(1, 0.1f);
+            EXPECT_EQ(begunA, !closingFirst) << "A waited for B's pictures, or began without its own";
+            EXPECT_EQ(begunB, closingFirst) << "B waited for A's pictures, or began without its own";
+            EXPECT_EQ(menu->Alpha == 1.0f, closingFirst) << "the menu's close did not wait for A alone";
+            Device->Pictures().MakeNow(closingFirst ? *texA : *texB);
+            Run(20, 0.1f);
+            EXPECT_TRUE(begunA && begunB);
+            EXPECT_EQ(menu->Visible, 0) << "the menu stood on after its change began";
+            ASSERT_TRUE(Open(EScreen::kMainMenu));
+            Run(10, 0.1f);
+        }
+        Screens->Open(EScreen::kMap);
         Run(20, 0.1f);
-        EXPECT_EQ(menu->Visible, 0) << "the menu's fade stood while the map's pictures came";
-        Screens->FadeIn(menu, CScreensManager::kMenuFade);
-        Run(20, 0.1f);
-        EXPECT_TRUE(menu->Visible && menu->TakesInput()) << "the menu waited for the map";
-        EXPECT_TRUE(map->PicturesPending) << "the map showed without its pictures";
+        EXPECT_TRUE(Screens->Coming(EScreen::kMap) && !map->Visible)
+            << "the map showed without its pictures";
         // Pictures that do not come (a hung read) hold their screen only so
         // long: late, the map opens without them, says so once in the log,
         // and shows each picture once it is made.
@@ -130,9 +169,9 @@ TEST_F(ScreensTest, LoadsEveryFormWithItsControlsTexturesLogosAndStory) {
         };
         gather(*map);
         ASSERT_FALSE(waited.empty());
-        Screens->SetPicturesLate(std::chrono::steady_clock::duration::zero());
+        Device->Pictures().SetLateAfter(std::chrono::steady_clock::duration::zero());
         Run(20, 0.1f);
-        EXPECT_TRUE(map->TakesInput() && !map->PicturesPending)
+        EXPECT_TRUE(map->TakesInput() && !Screens->Coming(EScreen::kMap))
             << "the map waited on for pictures that do not come";
         EXPECT_TRUE(waited.front()->Deferred());
         const std::string log = Log->Text(),
@@ -145,8 +184,8 @@ TEST_F(ScreensTest, LoadsEveryFormWithItsControlsTexturesLogosAndStory) {
         Device->Pictures().MakeStaged(1e9); // as each frame of the game does
         for (const CSharedPtr<CTexture>& t : waited)
             EXPECT_TRUE(t->HasTexture()) << t->GetName();
-        EXPECT_TRUE(Open(map));
-        Screens->SetPicturesLate(CScreensManager::kPicturesLate);
+        EXPECT_TRUE(Open(EScreen::kMap));
+        Device->Pictures().SetLateAfter(CPictureMaker::kLate);
     }
     // The story's picture, asked for again, is made on the worker pool.
     EXPECT_EQ(Screens->RecreateIntroTexture(1), 1);

@@ -32,9 +32,9 @@ TEST_F(ScreensTest, FadesShowHideAndReportTheirEnds) {
 
     // A hidden form fades out: nothing. Faded in at 2.0: no input meanwhile,
     // and the end is reported in the frame in which 0.5 s have passed.
-    s.FadeOut(form, 2.0f);
+    s.Close(EScreen::kOptions, 2.0f);
     EXPECT_TRUE(s.FadeQueue().empty());
-    s.FadeIn(form, 2.0f);
+    s.Open(EScreen::kOptions, 2.0f);
     EXPECT_EQ(form->Visible, 1);
     EXPECT_FALSE(form->TakesInput());
     EXPECT_EQ(Count(Run(4, 0.1f), CUxEvent::kFadedIn), 0);
@@ -46,9 +46,9 @@ TEST_F(ScreensTest, FadesShowHideAndReportTheirEnds) {
     EXPECT_TRUE(form->TakesInput());
 
     // Out, turned round half way, then out again: one entry all along.
-    s.FadeOut(form, 2.0f);
+    s.Close(EScreen::kOptions, 2.0f);
     Run(2, 0.1f);
-    s.FadeIn(form, 2.0f);
+    s.Open(EScreen::kOptions, 2.0f);
     EXPECT_EQ(s.FadeQueue().size(), 1u);
     EXPECT_NEAR(s.FadeQueue()[0].Alpha, 0.6f, 1e-5f);
     EXPECT_EQ(Count(Run(2, 0.1f), CUxEvent::kFadedIn), 1);
@@ -56,8 +56,8 @@ TEST_F(ScreensTest, FadesShowHideAndReportTheirEnds) {
     // In and out in the same frame from hidden: only the fade-out's end,
     // and the form is left opaque for a later plain show.
     form->SetVisible(0);
-    s.FadeIn(form, 2.0f);
-    s.FadeOut(form, 2.0f);
+    s.Open(EScreen::kOptions, 2.0f);
+    s.Close(EScreen::kOptions, 2.0f);
     const std::vector<CUxEvent> out = Run(1, 0.1f);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].Kind, CUxEvent::kFadedOut);

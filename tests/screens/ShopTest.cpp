@@ -296,8 +296,9 @@ TEST_F(ShopTest, FadesInWithItsCardsOrNotAtAll) {
     testsupport::PoolHeld held(std::chrono::minutes(1));
     Shop->RestoreUpgrades(CUpgradeState().tier, 2);
     Shop->OfferTiersAt(5);
-    Shop->Enter(1, CScreensManager::FadeOf(EScreen::kShop), 6);
-    Screens->Open(EScreen::kShop);
+    CScreenChange change;
+    Shop->OpenWith(change, CScreensManager::FadeOf(EScreen::kShop), 6);
+    Screens->Change(std::move(change));
     int frame = 0;
     for (; frame < 40 && Shop->FadeLevel() < 1.0f; ++frame) {
         if (frame == 10) {

@@ -27,7 +27,7 @@ protected:
                               Sprites(new CSpriteLayer(Device, Vertices, Indices)),
                               Sprites(new CSpriteLayer(Device, Vertices, Indices)));
         Trophies.LoadDescriptions(Paths.TxtPath + CTrophies::kDescriptionsFile);
-        ASSERT_TRUE(Open(Screens->Form(CScreensManager::kTrophies)));
+        ASSERT_TRUE(Open(EScreen::kTrophies));
         Run(30, 0.05f);
     }
     void TearDown() override {

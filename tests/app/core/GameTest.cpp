@@ -19,6 +19,7 @@
 #include "app/GamePlayerData.h"
 #include "app/MainLoop.h"
 #include "app/core/AppTestSupport.h"
+#include "backgrounds/BackgroundsManager.h"
 #include "engine/PlayFieldStore.h"
 #include "engine/RenderDevice.h"
 #include "engine/SpriteQuad.h"
@@ -114,7 +115,25 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
         EXPECT_EQ(game->GetInitResult(), -1)
             << "the loading ended with the pool busy: its last pictures were made on this thread";
         EXPECT_EQ(presented, 10) << "frames of the loading's last step not presented";
+        // Pictures that never come (a hung read under the main menu's
+        // backdrop) hold the loading, the backdrop and the menu only so long:
+        // late, the menus come over their own backdrop, each picture drawing
+        // nothing until made, and the log says so once for each wait.
+        game->Device->Pictures().SetLateAfter(std::chrono::steady_clock::duration::zero());
+        for (int i = 0; i < 10; ++i)
+            game->Frame(16);
+        EXPECT_EQ(game->GetInitResult(), 1) << "the loading waited on for pictures that do not come";
+        EXPECT_EQ(game->Backgrounds->GetCurrentId(), CBackgroundsManager::kMainMenu)
+            << "the main menu's backdrop waited on for pictures that do not come";
+        // (No player yet: the name entry comes in the main menu's place.)
+        EXPECT_TRUE(game->Screens->Form(EScreen::kNewPlayer)->Visible)
+            << "the menus waited on for pictures that do not come";
+        const std::string log = copy.Log(),
+                          told = "Pictures of the loading's end are late";
+        EXPECT_TRUE(log.find(told) != std::string::npos && log.find(told) == log.rfind(told))
+            << log;
         EXPECT_TRUE(held.Held()) << "the loading waited for the busy pool";
+        game->Device->Pictures().SetLateAfter(CPictureMaker::kLate);
     }
     ASSERT_TRUE(WaitUntil([&] { return game->GetInitResult() == 1; }, [&] { game->Frame(16); }))
         << "the loading's last step did not end once the pool was free";

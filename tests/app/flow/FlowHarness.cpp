@@ -191,7 +191,7 @@ bool FlowHarness::Launch(uint32_t seed, bool withSound, bool intoLevel) {
     // The flows' frames take what wall time the machine gives them: a screen
     // whose pictures a flow holds on a busy pool waits while it holds them (a
     // minute at most), never opening without them on a slow run.
-    game_->Screens->SetPicturesLate(std::chrono::minutes(1));
+    game_->Device->Pictures().SetLateAfter(std::chrono::minutes(1));
     loop_ = std::make_unique<CMainLoop>(*gl_->Window(), *game_);
     // The loading's last step: frames (of no time here) until its pictures
     // are made and the flow starts.

@@ -112,8 +112,9 @@ TEST_P(HiddenDraws, LeftOutWithoutChangingThePicture) {
         DrawBothWays(g, map);
         Expect(map, "the map", gl);
 
-        g.GameFlow().StartNewQuest();
-        g.GameShop().OpenShop(1);
+        CScreenChange change;
+        g.GameFlow().StartNewQuest(change);
+        g.GameShop().OpenShop(1, std::move(change));
         h.Frames(60);
         Tally shop;
         DrawBothWays(g, shop);

@@ -14,12 +14,15 @@
 #include "app/flow/FlowHarness.h"
 #include "app/flow/OnBackEnd.h"
 #include "app/flow/ScriptedPlayer.h"
+#include "backgrounds/BackgroundsManager.h"
+#include "engine/DataPaths.h"
 #include "engine/Renderer.h"
 #include "playerdata/ProfileSettings.h"
 #include "playerdata/QuestState.h"
 #include "screens/ScreensManager.h"
 #include "screens/ShopScreen.h"
 #include "screens/Trophies.h"
+#include "support/PoolHeld.h"
 #include "support/TempDir.h"
 
 using namespace flowtest;
@@ -99,7 +102,47 @@ TEST_P(Journey, OnePlayersQuestFromTheMainMenuToTheTrophies) {
     EXPECT_EQ(offered + (notice ? ", damaged" : ""), "1-3\nNormal");
     EXPECT_EQ(score(), atQuit);
     EXPECT_EQ(g->Shop->Upgrades().tier[tnt], 1);
-    ASSERT_TRUE(h.SaveAndQuit());
+    // Save and Quit once the level's menu has stood a moment, every worker of
+    // the pool busy from the click on: the main menu's pictures and its
+    // backdrop's were made while the level's menu stood, so the way out is
+    // whole and quick. The main menu comes within half a second of the
+    // tokens' fall, and never over the level's backdrop.
+    {
+        h.Key(os::Vk::Escape);
+        const CSharedPtr<CUxForm>& levelMenu = s.Form(CScreensManager::kGameMenu);
+        ASSERT_TRUE(h.WaitForForm(levelMenu));
+        h.Frames(static_cast<int>(0.5f / FlowHarness::kDt));
+        testsupport::PoolHeld held(std::chrono::minutes(1));
+        h.WaitForPictures = false; // a player's frames run on meanwhile
+        // The menu, or the box of a score that entered the table in its place.
+        const CUxForm& menu = *s.Form(CScreensManager::kMainMenu);
+        const CUxForm& box = *s.Form(CScreensManager::kMsgBox);
+        int frames = 0, menuOverLevel = 0, menuAt = 0;
+        h.EachFrame = [&] {
+            ++frames;
+            const bool shown = (menu.Visible && menu.Alpha > 0.0f) || (box.Visible && box.Alpha > 0.0f);
+            if (shown && g->Backgrounds->GetCurrentId() != CBackgroundsManager::kMainMenu)
+                ++menuOverLevel;
+            if (shown && menuAt == 0)
+                menuAt = frames;
+        };
+        ASSERT_TRUE(h.ClickControl(levelMenu, 13));
+        const float fall = g->Paths.LevelEndDelay;
+        EXPECT_TRUE(h.RunUntil([&] { return menuAt > 0; }, fall + 2.0f))
+            << "the main menu did not come while the pool was busy";
+        h.EachFrame = nullptr;
+        EXPECT_LE(static_cast<float>(menuAt) * FlowHarness::kDt, fall + 0.5f)
+            << "the emptied board stood before the main menu came";
+        EXPECT_EQ(menuOverLevel, 0) << "frames showed the main menu over the level's backdrop";
+        EXPECT_TRUE(held.Held()) << "a pass of the main loop waited for the busy pool";
+        held.Release();
+        h.WaitForPictures = true;
+        if (h.WaitForForm(s.Form(CScreensManager::kMsgBox), 1.0f)) {
+            ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMsgBox), 200) &&
+                        h.ClickControl(s.Form(CScreensManager::kHighScores), 250));
+        }
+        ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
+    }
     testsupport::WriteFile(folder + "Quest.sav", "damaged");
     ASSERT_TRUE(h.ContinueQuest(&offered, &notice));
     EXPECT_EQ(offered + (notice ? ", damaged" : ""), "1-3\nNormal, damaged");

@@ -367,23 +367,27 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kHighScores), 250));
 
     // The trophies' first opening on a busy pool: the button clicked stays
-    // lit while their pictures are made, a sign the click was taken, and
-    // goes dark as the trophies come in (their panel takes the pointer).
+    // lit while their pictures are made, a sign the click was taken, though
+    // the pointer came and clicked in one pass (a quick player; the story
+    // below is opened by a player who rested on Play first), and goes dark as
+    // the trophies come in (their panel takes the pointer).
     {
         const CSharedPtr<CUxForm>& mainMenu = s.Form(CScreensManager::kMainMenu);
         const CSharedPtr<CUxForm>& trophies = s.Form(CScreensManager::kTrophies);
         const CSharedPtr<CUxWindow> button = mainMenu->FindChild(ctl::kMainMenuTrophies);
         ASSERT_TRUE(!button.IsNull() && !button->Pictures.empty());
         const auto lit = [&] { return button->Pictures[0]->CurrentFrame != 0; };
+        ASSERT_TRUE(h.WaitForForm(mainMenu));
         testsupport::PoolHeld held(std::chrono::minutes(1));
         h.WaitForPictures = false;
-        ASSERT_TRUE(h.ClickControl(mainMenu, ctl::kMainMenuTrophies));
-        h.Frames(15);
-        EXPECT_TRUE(trophies->PicturesPending) << "shown before its pictures were made";
+        h.Click(button->Position.X, button->Position.Y);
+        h.Frames(16);
+        EXPECT_TRUE(s.Coming(EScreen::kTrophies) && !trophies->Visible)
+            << "shown before its pictures were made";
         EXPECT_TRUE(lit()) << "dark while the trophies were on their way";
         held.Release();
         h.WaitForPictures = true;
-        ASSERT_TRUE(h.RunUntil([&] { return !trophies->PicturesPending; }, 10.0f));
+        ASSERT_TRUE(h.RunUntil([&] { return !s.Coming(EScreen::kTrophies); }, 10.0f));
         EXPECT_FALSE(lit()) << "still lit as the trophies came in";
         ASSERT_TRUE(h.ClickControl(trophies, FlowHarness::kIdAwardsClose) &&
                     h.WaitForForm(mainMenu));
@@ -421,6 +425,8 @@ TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
         bool storySeen = true;
         h.SeenAt(FlowHarness::DrawFlagsOf(*intro), 0.0f, 0.0f, 1.0f, 1.0f, &storySeen);
         EXPECT_FALSE(storySeen) << "drawn before its pictures were made";
+        EXPECT_NE(mainMenu->FindChild(1)->Pictures[0]->CurrentFrame, 0)
+            << "Play went dark while the story was on its way";
         EXPECT_TRUE(h.SeenAt(FlowHarness::DrawFlagsOf(*mainMenu), playX, playY, 40.0f, 20.0f))
             << "the main menu went with nothing in its place";
         h.Click(next->Position.X, next->Position.Y);
@@ -517,7 +523,7 @@ TEST(MenuInput, MessageBoxAnswersFollowThePurpose) {
     FlowHarness h(7, false, false);
     START_MENUS(h);
     CScreensManager& s = *h.Game().Screens;
-    s.FadeOut(s.Form(CScreensManager::kNewProfile), CScreensManager::kMenuFade);
+    s.Close(EScreen::kNewPlayer, CScreensManager::kMenuFade);
     // Purpose, button set, the button clicked, whether it is handed on and
     // whether the box stays; a button that does not belong does nothing.
     const struct {
@@ -530,7 +536,7 @@ TEST(MenuInput, MessageBoxAnswersFollowThePurpose) {
     for (const auto& r : rows) {
         SCOPED_TRACE(testing::Message() << "purpose " << r.purpose << " button " << r.button);
         s.ShowMessageBox("Title", "Text", r.set, r.purpose);
-        s.FadeIn(s.Form(CScreensManager::kMsgBox), CScreensManager::kBoxFade);
+        s.Open(EScreen::kMessageBox, CScreensManager::kBoxFade);
         float x = 0.0f, y = 0.0f;
         ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMsgBox)) &&
                     h.ControlCentre(s.Form(CScreensManager::kMsgBox), r.button, &x, &y));
@@ -542,10 +548,8 @@ TEST(MenuInput, MessageBoxAnswersFollowThePurpose) {
             EXPECT_TRUE(Shown(s.Form(CScreensManager::kHighScores)))
                 << "the table follows its message";
         }
-        for (const CSharedPtr<CUxForm>& f :
-             {s.Form(CScreensManager::kMsgBox), s.Form(CScreensManager::kHighScores),
-              s.Form(CScreensManager::kStartQuest)})
-            s.FadeOut(f, CScreensManager::kBoxFade);
+        for (const EScreen f : {EScreen::kMessageBox, EScreen::kHighScores, EScreen::kStartQuest})
+            s.Close(f, CScreensManager::kBoxFade);
         h.Frames(10);
     }
 }

@@ -234,7 +234,7 @@ TEST(Overlays, PlaquesHideWhatLiesUnderThemOnceFadedIn) {
     g.GameTutorial().CloseTip();
     ASSERT_TRUE(h.BackToMap());
     s.ShowMessageBox("", "", CScreensManager::kSetOk, CScreensManager::kPurposeNotice);
-    s.FadeIn(s.Form(CScreensManager::kMsgBox), CScreensManager::kBoxFade);
+    s.Open(EScreen::kMessageBox, CScreensManager::kBoxFade);
     ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMsgBox)));
     EXPECT_EQ(SeenThrough(h, *s.Form(CScreensManager::kMsgBox),
                           FlowHarness::DrawFlagsOf(*s.Form(CScreensManager::kMap)), 8.0f),
@@ -267,11 +267,11 @@ TEST(Overlays, AModalScreenShadesWhatLiesBehindIt) {
 
     ASSERT_TRUE(h.SaveAndQuit());
     s.ShowMessageBox("", "", CScreensManager::kSetYesNo, CScreensManager::kPurposeNotice);
-    s.FadeIn(s.Form(CScreensManager::kMsgBox), CScreensManager::kBoxFade);
+    s.Open(EScreen::kMessageBox, CScreensManager::kBoxFade);
     ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMsgBox)));
     EXPECT_LT(LightKept(h, *s.Form(CScreensManager::kMsgBox)), kShade)
         << "a message box over the main menu";
-    s.FadeOut(s.Form(CScreensManager::kMsgBox), CScreensManager::kBoxFade);
+    s.Close(EScreen::kMessageBox, CScreensManager::kBoxFade);
 
     // The main menu's pages, as its options are.
     const struct {
@@ -291,8 +291,8 @@ TEST(Overlays, AModalScreenShadesWhatLiesBehindIt) {
             << p.name;
     }
     // The continue-quest form, as Play opens it when a quest is saved.
-    s.FadeOut(s.Form(CScreensManager::kMainMenu), CScreensManager::kMenuFade);
-    s.FadeIn(s.Form(CScreensManager::kStartQuest), CScreensManager::kMenuFade);
+    s.Close(EScreen::kMainMenu, CScreensManager::kMenuFade);
+    s.Open(EScreen::kStartQuest, CScreensManager::kMenuFade);
     ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kStartQuest)));
     EXPECT_LT(LightKept(h, *s.Form(CScreensManager::kStartQuest)), kShade) << "Continue Quest";
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kStartQuest), 212) &&

@@ -404,12 +404,12 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
         EXPECT_TRUE(held.Held()) << "a pass of the main loop waited for the busy pool";
         // Pictures that do not come (a hung read) hold the level only so
         // long: late, it starts without them, and says so in the log.
-        g.Screens->SetPicturesLate(std::chrono::steady_clock::duration::zero());
+        g.Device->Pictures().SetLateAfter(std::chrono::steady_clock::duration::zero());
         h.Frames(1);
         EXPECT_EQ(g.GameFlow().Mode(), kModeLevelIntro)
             << "the level waited on for pictures that do not come";
         EXPECT_NE(h.Log().find("Pictures of the level are late"), std::string::npos);
-        g.Screens->SetPicturesLate(std::chrono::minutes(1));
+        g.Device->Pictures().SetLateAfter(std::chrono::minutes(1));
         held.Release();
         h.WaitForPictures = true;
         ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().Mode() == kModeLevelIntro; }, 5.0f));
@@ -546,8 +546,7 @@ TEST(QuestFlow, TheLastLevelEndsTheQuest) {
     ASSERT_TRUE(h.RunUntil([&] { return !s.Form(CScreensManager::kQuest)->Visible; }, 2.0f));
     EXPECT_FALSE(s.Form(CScreensManager::kWin)->Visible);
     EXPECT_EQ(g.Backgrounds->GetCurrentId(), CBackgroundsManager::kTreasury);
-    s.FadeIn(s.Form(CScreensManager::kMap),
-             2.0f); // a map page left on screen goes under the closing page
+    s.Open(EScreen::kMap, 2.0f); // a map page left on screen goes under the closing page
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kWin), 161, 6.0f));
     EXPECT_FALSE(s.Form(CScreensManager::kMap)->Visible);
     EXPECT_EQ(g.GameFlow().MusicState(), 1);

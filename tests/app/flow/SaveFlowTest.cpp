@@ -15,6 +15,8 @@
 #include "app/GameShop.h"
 #include "app/flow/FlowHarness.h"
 #include "app/flow/ScriptedPlayer.h"
+#include "backgrounds/BackgroundsManager.h"
+#include "bonuses/Bonus.h"
 #include "effects/DuneEffect.h"
 #include "effects/Sandbox.h"
 #include "engine/BitmapFont.h"
@@ -124,28 +126,29 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
     }
     ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kMainMenu), 1));
     EXPECT_EQ(CScreensManager::WindowText(g->Screens->StartQuestText()), "1-2\nNormal");
-    // Continued while every worker of the pool is busy with other work: no
-    // pass of the main loop waits for the level's pictures, the level does
-    // not start (nor its board show) before they are made, and a click made
-    // meanwhile does not pass the card of a level the player cannot see.
+    // Continued, once the player has read the form, while every worker of
+    // the pool is busy with other work: the level's pictures and its stage's
+    // backdrop were made while the form stood, so the level comes at once
+    // over its own backdrop, and no pass of the main loop waits for the pool.
+    // (A level whose pictures are not made waits for them: QuestFlow.)
     {
         ASSERT_TRUE(h.WaitForForm(g->Screens->Form(CScreensManager::kStartQuest)));
+        h.Frames(static_cast<int>(0.5f / FlowHarness::kDt)); // read
         h.ClickCards = false;
         // A pass that waited for the pool would wait the whole minute.
         testsupport::PoolHeld held(std::chrono::minutes(1));
         h.WaitForPictures = false; // a player's frames run on meanwhile
         ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kStartQuest), 211));
-        h.Frames(15);
-        EXPECT_EQ(g->GameFlow().Mode(), kModeMenu) << "the level started before its pictures";
-        h.Click(0.0f, 0.0f);
         h.Frames(2);
+        EXPECT_EQ(g->GameFlow().Mode(), kModeLevelIntro)
+            << "the level waited for the pictures made while the player read the form";
+        EXPECT_EQ(g->Backgrounds->GetCurrentId(), CBackgroundsManager::kMuseum)
+            << "the level came over another backdrop";
         EXPECT_TRUE(held.Held()) << "a pass of the main loop waited for the busy pool";
         held.Release();
         h.WaitForPictures = true;
-        ASSERT_TRUE(h.RunUntil([&] { return g->GameFlow().Mode() == kModeLevelIntro; }, 5.0f));
         h.Frames(5);
-        EXPECT_EQ(g->GameFlow().Mode(), kModeLevelIntro)
-            << "the click made before the level showed passed its card";
+        EXPECT_EQ(g->GameFlow().Mode(), kModeLevelIntro);
         EXPECT_NEAR(h.Field().GetDune()->Sandbox->FrenzyProgress, saved.SandTime, 1e-4)
             << "the frenzy bar did not start where the save left it";
         h.ClickCards = true;
@@ -199,31 +202,47 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
 
     // A damaged main save: the shop's copy is offered, and the player is told.
     testsupport::WriteFile(folder + "Quest.sav", "damaged");
+    // Continued into the shop by a quick player while every worker of the
+    // pool is busy with other work (from the form's first frame on, before
+    // the shop's pictures could be made while it stood), its page and its
+    // figures' shop pictures still to be made (the level it leads to asks for
+    // the same figures): no pass of the main loop decodes them itself or
+    // waits for them, nothing of the shop is drawn before they are made (its
+    // form, its stars and their sparkles, its covers, its bonus pictures),
+    // the form stands meanwhile, and a click made where its Done will be is
+    // not taken by a shop the player cannot see. Once the pool is free, the
+    // shop shows its own pictures.
     ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kMainMenu), 1));
-    ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kMsgBox), 200));
-    // Continued into the shop while every worker of the pool is busy with
-    // other work, its page and its figures' shop pictures still to be made
-    // (the level it leads to asks for the same figures): no pass of the main
-    // loop decodes them itself or waits for them, the shop is not drawn
-    // before they are made, and a click made meanwhile where its Done will be
-    // is not taken by a shop the player cannot see. Once the pool is free,
-    // the shop shows its own pictures.
     {
         const CSharedPtr<CUxForm>& shop = g->Screens->Form(CScreensManager::kShop);
+        const CSharedPtr<CUxForm>& form = g->Screens->Form(CScreensManager::kStartQuest);
         const CSharedPtr<CUxWindow> done = shop->FindChild(ctl::kShopDone);
         ASSERT_FALSE(done.IsNull());
-        ASSERT_TRUE(h.WaitForForm(g->Screens->Form(CScreensManager::kStartQuest)));
         // A pass that waited for the pool would wait the whole minute.
         testsupport::PoolHeld held(std::chrono::minutes(1));
         h.WaitForPictures = false; // a player's frames run on meanwhile
+        ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kMsgBox), 200));
+        ASSERT_TRUE(h.WaitForForm(form));
         const uint64_t decoded = gpu::PicturesDecodedOnThisThread();
-        ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kStartQuest), 211));
-        h.Frames(15);
+        ASSERT_TRUE(h.ClickControl(form, 211));
+        const auto pageBuilt = [&] {
+            bool previews = false;
+            for (const CSharedPtr<CBonus>& b : g->Shop->BonusPreviews())
+                previews = previews || !b.IsNull();
+            return !g->Shop->Tokens().empty() || !g->Shop->Covers().empty() || previews;
+        };
+        for (int frame = 0; frame < 15; ++frame) {
+            h.Frames(1);
+            EXPECT_FALSE(pageBuilt()) << "frame " << frame << ": the shop's page (its stars and "
+                                      << "their sparkles, covers, bonus pictures) came before it";
+        }
         EXPECT_EQ(gpu::PicturesDecodedOnThisThread(), decoded)
             << "a frame decoded a picture itself";
         bool shopSeen = true;
         h.SeenAt(FlowHarness::DrawFlagsOf(*shop), 0.0f, 0.0f, 1.0f, 1.0f, &shopSeen);
         EXPECT_FALSE(shopSeen) << "the shop was drawn before its pictures were made";
+        EXPECT_TRUE(form->Visible && form->Alpha == 1.0f)
+            << "the continue dialog went before the shop could come";
         h.Click(done->Position.X, done->Position.Y);
         h.Frames(2);
         EXPECT_TRUE(held.Held()) << "a pass of the main loop waited for the busy pool";

@@ -184,9 +184,9 @@ TEST(ScreenShots, DISABLED_EveryScreen) {
         const std::string text = b.text < 0 ? "" : GetString(b.text);
         s.ShowMessageBox(b.title == 31 ? FormatText(title, {name}).c_str() : title.c_str(),
                          text.c_str(), b.buttons, CScreensManager::kPurposeNotice);
-        s.FadeIn(s.Form(CScreensManager::kMsgBox), CScreensManager::kBoxFade);
+        s.Open(EScreen::kMessageBox, CScreensManager::kBoxFade);
         shot.Take("08_message_box_" + std::to_string(++boxNumber), 0.5f);
-        s.FadeOut(s.Form(CScreensManager::kMsgBox), CScreensManager::kBoxFade);
+        s.Close(EScreen::kMessageBox, CScreensManager::kBoxFade);
         h.Frames(15);
     }
 

@@ -301,7 +301,7 @@ TEST(TextFit, EveryTextTheGameShowsStaysInItsControl) {
     place({19, 22, 26, 27, 28, 29}, [&] {
         // The hint, a letter refused, a name in use and none at all, as the
         // form answers the player.
-        s.FadeIn(s.Form(CScreensManager::kNewProfile), CScreensManager::kMenuFade);
+        s.Open(EScreen::kNewPlayer, CScreensManager::kMenuFade);
         ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kNewProfile)));
         const std::function<void()> answers[] = {[] {}, [&] { s.OnChar(0xE9); },
                                                  [&] { s.HandleProfileKey(os::Vk::Return); },
