@@ -144,8 +144,10 @@ void CBackgroundsManager::Switch(int32_t id) {
     CurrentId = id;
     StageResult = 0;
     Visit(id, [&](auto& b) {
-        if (!b.LoadTextures(GfxFolder))
+        if (!b.LoadTextures(GfxFolder) && !(FailureTold & (1u << id))) {
+            FailureTold |= 1u << id;
             LogObject(std::string("Error loading background textures for ") + kNames[id] + "!\n");
+        }
         b.Start();
     });
     if (PendingStage.due) {

@@ -114,6 +114,9 @@ private:
     CMainMenuBackground MainMenuBackdrop;
     int32_t CurrentId = kNone;
     int32_t StageResult = 0;
+    // The backdrops whose pictures failed to load, a bit by id: told once in
+    // a session, however often they are shown again.
+    uint32_t FailureTold = 0;
     // The backdrop waiting for its pictures, and the stage SetStage gave it.
     int32_t PendingId = kNone;
     CPictureTicket PendingPictures;

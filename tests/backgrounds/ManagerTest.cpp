@@ -161,6 +161,22 @@ TEST_F(BackdropFixture, SwitchingUnloadsTheOldBackdropAndStartsTheNewOne) {
     manager->SetBackground(0);
     EXPECT_EQ(LayerSize(), 0u);
     EXPECT_EQ(manager->GetCurrentId(), 0);
+    // Told once: a backdrop that failed is not told again whenever it is
+    // asked for or shown again (the museum, its pictures given up, fails too).
+    for (int again = 0; again < 2; ++again) {
+        manager->RequestPictures(CBackgroundsManager::kJungle);
+        manager->SetBackground(CBackgroundsManager::kJungle);
+        manager->SetBackground(CBackgroundsManager::kMuseum);
+    }
+    EXPECT_EQ(manager->GetCurrentId(), CBackgroundsManager::kMuseum);
+    const std::string text = log.Text();
+    for (const char* name : {"Jungle", "Museum"}) {
+        const std::string line = std::string("Error loading background textures for ") + name;
+        size_t told = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+            ++told;
+        EXPECT_EQ(told, 1u) << line;
+    }
 }
 
 TEST_F(BackdropFixture, StageCountsAreClampedByTheCurrentBackdrop) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,400 +124,525 @@ void ExpectPlayerList(FlowHarness& h, const std::vector<std::string>& players,
             << when << ": " << chosen << "'s mark is not seen (" << marked << " against " << other
             << ")";
 }
+
+// Where a stretch of the menu walk begins.
+enum class WalkStart { kFirstRun, kAnna, kBob, kStory, kMap };
+
+// A new game brought where a stretch begins, as a player brings it: the first
+// player named (Anna, or Bob alone), Play clicked into the story, the story read.
+bool BringTo(std::unique_ptr<FlowHarness>& walk, WalkStart start) {
+    walk.reset(); // (one game at a time)
+    walk = std::make_unique<FlowHarness>(5, false, false);
+    FlowHarness& h = *walk;
+    if (!h.Skip().empty() || !h.Failure().empty())
+        return false;
+    CScreensManager& s = *h.Game().Screens;
+    if (start == WalkStart::kFirstRun)
+        return true;
+    if (!h.WaitForForm(s.Form(CScreensManager::kNewProfile)))
+        return false;
+    for (size_t i = s.TypedName().size(); i > 0; --i)
+        h.Type("\b");
+    h.Type(start == WalkStart::kAnna ? "Anna" : "Bob");
+    h.Key(os::Vk::Return);
+    if (!h.WaitForForm(s.Form(CScreensManager::kMainMenu)))
+        return false;
+    if (start == WalkStart::kAnna || start == WalkStart::kBob)
+        return true;
+    return h.ClickControl(s.Form(CScreensManager::kMainMenu), 1) &&
+           h.WaitForForm(s.Form(CScreensManager::kIntro), 10.0f) &&
+           (start == WalkStart::kStory || h.PassStory());
+}
+
+// Whether the game stands where a stretch begins.
+bool StandsAt(FlowHarness& h, WalkStart start) {
+    const CScreensManager& s = *h.Game().Screens;
+    const CProfileSettings* player = h.Game().GamePlayerData().Profile();
+    switch (start) {
+    case WalkStart::kAnna:
+    case WalkStart::kBob:
+        return h.WaitForForm(s.Form(CScreensManager::kMainMenu), 1.0f) && player != nullptr &&
+               player->Name == (start == WalkStart::kAnna ? "Anna" : "Bob");
+    case WalkStart::kStory:
+        return h.WaitForForm(s.Form(CScreensManager::kIntro), 1.0f);
+    case WalkStart::kMap:
+        return h.WaitForForm(s.Form(CScreensManager::kMap), 1.0f);
+    default:
+        return false;
+    }
+}
+
+// The walk's stretches, each from where the one before leaves the game.
+const struct WalkStretch {
+    const char* name;
+    WalkStart start;
+    void (*walk)(FlowHarness& h);
+} kWalk[] = {
+    {"the first name", WalkStart::kFirstRun,
+     [](FlowHarness& h) {
+         CGame& g = h.Game();
+         CScreensManager& s = *g.Screens;
+         // The desktop knows the window: it carries the game's icon and the class
+         // the menu entry names.
+         EXPECT_TRUE(h.Window().HasIcon());
+         const std::string windowClass = os::kWindowClass;
+         const std::string entry = apptest::ReadFile(std::filesystem::path(GV_BINARY_DIR) /
+                                                     "packaging" / (windowClass + ".desktop"));
+         EXPECT_NE(entry.find("\nStartupWMClass=" + windowClass + "\n"), std::string::npos)
+             << entry;
+
+         // The first run asks for a name, with no way back; the default is offered.
+         ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kNewProfile)));
+         EXPECT_EQ(Text(s.NameField()), "Player|");
+         EXPECT_TRUE(!Shown(s.NameBack()) && Shown(s.NameFirst()));
+         h.Key(os::Vk::Escape); // no way out of the first name
+
+         // Blanks only are empty; 12 characters at most; left arrow and backspace.
+         for (size_t i = s.TypedName().size(); i > 0; --i)
+             h.Type("\b");
+         h.Type("   ");
+         h.Key(os::Vk::Return);
+         EXPECT_EQ(Text(s.NameNote()), "Name Cannot Be Empty");
+         // The prompt names the letters a name may hold; one it cannot hold is
+         // refused where it is typed, and the line under the field says so.
+         EXPECT_EQ(
+             FlowHarness::ShownWithText(*s.Form(CScreensManager::kNewProfile),
+                                        "Enter your name, explorer:\nA-Z, a-z, 0-9, space, - or _")
+                 .size(),
+             1u);
+         for (const auto& [typed, kept] :
+              {std::pair{"\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD", ""},
+               std::pair{"Zo\xC3\xAB", "Zo"}}) { // Cyrillic; e diaeresis
+             h.Type(typed);
+             EXPECT_EQ(s.TypedName() + " / " + Text(s.NameNote()),
+                       std::string(kept) + " / " + "That Letter is Not Allowed");
+             h.Type("\b\b");
+             EXPECT_EQ(Text(s.NameNote()), "Enter from 1 to 12 Chars")
+                 << "the note leaves with Backspace";
+         }
+         h.Type("Ab.cdefghijklmnop");
+         EXPECT_EQ(s.TypedName(), "Abcdefghijkl") << "'.' refused, then 12 characters";
+         EXPECT_EQ(Text(s.NameNote()), "Enter from 1 to 12 Chars")
+             << "the note leaves with the next letter";
+         h.Key(os::Vk::Left);
+         h.Type("\b\b\b\b\b\b\b\b\b\b");
+         EXPECT_EQ(s.TypedName(), "A");
+         h.Type("nna ");
+         h.Key(os::Vk::Return);
+         ASSERT_NE(g.GamePlayerData().Profile(), nullptr);
+         EXPECT_EQ(g.GamePlayerData().Profile()->Name + g.ProfileOptions.Profile, "AnnaAnna")
+             << "the blank is trimmed";
+         ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
+         EXPECT_EQ(Text(s.WelcomeLine()), "Welcome, Anna");
+     }},
+    {"the player list", WalkStart::kAnna,
+     [](FlowHarness& h) {
+         CGame& g = h.Game();
+         CScreensManager& s = *g.Screens;
+         // The player list: the new-player row, a name in use in other letters,
+         // then a second player.
+         ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 6) &&
+                     h.WaitForForm(s.Form(CScreensManager::kProfiles)));
+         EXPECT_EQ(Text(s.ProfileLines()[0]), "<New Player>");
+         EXPECT_EQ(Checked(s.ProfileLines()[1]), 1);
+         ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kProfiles), 185) &&
+                     h.WaitForForm(s.Form(CScreensManager::kNewProfile)));
+         EXPECT_TRUE(Shown(s.NameBack())) << "opened from the list: a way back";
+         for (size_t i = s.TypedName().size(); i > 0; --i)
+             h.Type("\b");
+         h.Type("ANNA");
+         ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kNewProfile), 195));
+         EXPECT_EQ(Text(s.NameNote()), "That Name is Already In Use");
+         h.Type("\b\b\b\bBob");
+         ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kNewProfile), 195) &&
+                     h.WaitForForm(s.Form(CScreensManager::kProfiles)));
+         EXPECT_EQ(s.ProfileName(s.SelectedProfile()), "Bob");
+
+         // A folder that differs from Bob's in letter case only, made outside the
+         // game: deleting it leaves Bob alone. Cancel first keeps it.
+         fs::create_directories("Players/BOB");
+         s.Profiles()->Enumerate();
+         s.SelectProfile(s.FindProfileExact("BOB"));
+         s.RefreshProfileList();
+         ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kProfiles), 182));
+         EXPECT_TRUE(s.MessageBoxPurpose() == CScreensManager::kPurposeDeletePlayer &&
+                     !s.Form(CScreensManager::kProfiles)->Active);
+         ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMsgBox), 201) &&
+                     h.ClickControl(s.Form(CScreensManager::kProfiles), 182));
+         EXPECT_TRUE(fs::exists("Players/BOB"));
+         ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMsgBox), 202) &&
+                     h.WaitForForm(s.Form(CScreensManager::kProfiles)));
+         EXPECT_TRUE(!fs::exists("Players/BOB") && fs::exists("Players/Bob"));
+         // Bob is chosen: the game takes him.
+         s.SelectProfile(s.FindProfileExact("Bob"));
+         s.RefreshProfileList();
+         ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kProfiles), 180) &&
+                     h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
+         EXPECT_EQ(g.GamePlayerData().Profile()->Name, "Bob");
+         EXPECT_EQ(Text(s.WelcomeLine()), "Welcome, Bob");
+     }},
+    {"the options", WalkStart::kBob,
+     [](FlowHarness& h) {
+         CGame& g = h.Game();
+         CScreensManager& s = *g.Screens;
+         // Options: the music slider is heard while it moves; OK keeps it and the
+         // switches.
+         ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 2) &&
+                     h.WaitForForm(s.Form(CScreensManager::kOptions)));
+         EXPECT_EQ(g.Backgrounds->MainMenu().FrontAlpha, 0.0f) << "the branch leaves the wide form";
+         const CUxWindow& slider = *s.MusicVolumeSlider();
+         h.Click(slider.Position.X + 0.35f * slider.Width, slider.Position.Y);
+         const float music = dynamic_cast<const CUxScroller&>(slider).Value;
+         EXPECT_GT(music, 0.7f);
+         EXPECT_FLOAT_EQ(g.Music->GetVolume(), music) << "heard at once";
+         const int32_t tips = Checked(s.TipsBox());
+         ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kOptions), 235) &&
+                     h.ClickControl(s.Form(CScreensManager::kOptions), 230));
+         // A press on the options as they fade out, still more than half shown:
+         // they go on going, and the box pressed keeps its tick.
+         {
+             const CSharedPtr<CUxForm>& options = s.Form(CScreensManager::kOptions);
+             float boxX = 0.0f, boxY = 0.0f;
+             ASSERT_TRUE(options->Alpha > CScreensManager::kPressableAlpha &&
+                         h.ControlCentre(options, 235, &boxX, &boxY));
+             const float fading = options->Alpha;
+             h.Click(boxX, boxY);
+             EXPECT_LE(options->Alpha, fading) << "the options fading out came back at the press";
+             EXPECT_EQ(Checked(s.TipsBox()), tips ? 0 : 1)
+                 << "the options fading out took the click";
+             EXPECT_TRUE(h.RunUntil([&] { return !Shown(options); }, 1.0f)) << "the options stayed";
+         }
+         CSoundOptions sound;
+         CProfileSettings bob;
+         sound.Load(g.OptionsPath);
+         bob.Load("Players/Bob");
+         EXPECT_NEAR(sound.MusicVolume, music, 0.001f);
+         EXPECT_EQ(bob.QuestTutorial, tips ? 0 : 1);
+         // The game's pointer box switches the window's pointer both ways at once,
+         // keeps the choice in the options, and the choice outlives the resets of
+         // the full-screen switch below. Each time the form opens again its boxes
+         // show what the player chose last, so OK keeps the tips as they were.
+         ASSERT_FALSE(h.Window().ShowsCursorPicture()) << "the system's pointer by default";
+         for (const bool want : {true, false, true}) {
+             ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 2) &&
+                         h.WaitForForm(s.Form(CScreensManager::kOptions)));
+             EXPECT_EQ(Checked(s.TipsBox()), bob.QuestTutorial) << "reopened";
+             EXPECT_EQ(Checked(s.CursorBox()), want ? 0 : 1) << "reopened";
+             ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kOptions), 234) &&
+                         h.ClickControl(s.Form(CScreensManager::kOptions), 230));
+             EXPECT_EQ(h.Window().ShowsCursorPicture(), want);
+             CGraphicsOptions graphics;
+             graphics.Load(g.OptionsPath);
+             EXPECT_EQ(graphics.GraphicalCursor, want ? 1 : 0);
+             CProfileSettings kept;
+             kept.Load("Players/Bob");
+             EXPECT_EQ(kept.QuestTutorial, tips ? 0 : 1) << "the tips choice after OK";
+             EXPECT_EQ(g.GamePlayerData().Profile()->QuestTutorial, tips ? 0 : 1);
+         }
+         // Full screen and back: drawn, clickable (Help below), kept in the options;
+         // the window comes back framed.
+         for (const char* want : {"1", "0"}) {
+             ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 2) &&
+                         h.ClickControl(s.Form(CScreensManager::kOptions), 233) &&
+                         h.ClickControl(s.Form(CScreensManager::kOptions), 230) &&
+                         h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
+             EXPECT_EQ(g.GameVideo().IsFullScreen(), want[0] == '1');
+             EXPECT_EQ(os::GetProfileString("Settings", "FullScreen", "", g.OptionsPath), want);
+             EXPECT_GE(g.Render(), 0);
+             EXPECT_TRUE(h.Window().ShowsCursorPicture());
+         }
+         EXPECT_EQ(SDL_GetWindowFlags(h.Window().Sdl()) & SDL_WINDOW_BORDERLESS, 0u);
+     }},
+    {"the options in a long pass", WalkStart::kBob,
+     [](FlowHarness& h) {
+         CScreensManager& s = *h.Game().Screens;
+         // The options open in a long pass: a click made meanwhile where their OK
+         // was to be does not close them; one made once they are shown does.
+         {
+             const CSharedPtr<CUxForm>& options = s.Form(CScreensManager::kOptions);
+             const CUxWindow& ok = *options->FindChild(230);
+             float x = 0.0f, y = 0.0f;
+             ASSERT_TRUE(h.ControlCentre(s.Form(CScreensManager::kMainMenu), 2, &x, &y));
+             h.MoveTo(x, y);
+             h.Frames(1);
+             h.Click(x, y);
+             h.LongPass = true;
+             h.Click(ok.Position.X, ok.Position.Y);
+             ASSERT_TRUE(h.WaitForForm(options));
+             h.LongPass = false;
+             EXPECT_FALSE(h.RunUntil([&] { return !options->Active; }, 1.0f))
+                 << "closed by a click made before they were shown";
+             ASSERT_TRUE(h.ClickControl(options, 230) &&
+                         h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
+         }
+     }},
+    {"the main menu's links and help", WalkStart::kBob,
+     [](FlowHarness& h) {
+         CGame& g = h.Game();
+         CScreensManager& s = *g.Screens;
+         // No website link is shipped: without its logos the link stays hidden.
+         EXPECT_FALSE(Shown(s.WebsiteLink()) || Shown(s.LogoNA()) || Shown(s.LogoA()));
+         // Every picture keeps all 8 bits of its alpha: masks and dust stay soft.
+         for (const CSharedPtr<CTexture>& t : g.Device->GetTextures())
+             EXPECT_TRUE(t->GetFormat() != gpu::Fmt::A1R5G5B5 &&
+                         t->GetFormat() != gpu::Fmt::A4R4G4B4)
+                 << t->GetName();
+
+         // Help's pictures are made while the pointer rests on its button, not
+         // in the frame of the click. Then its pages stop at the first and the last.
+         const CSharedPtr<CTexture> help = g.Device->GetTexture("HelpPictures");
+         ASSERT_TRUE(!help.IsNull() && help->Deferred());
+         float helpX = 0.0f, helpY = 0.0f;
+         ASSERT_TRUE(h.ControlCentre(s.Form(CScreensManager::kMainMenu), 4, &helpX, &helpY));
+         h.MoveTo(helpX, helpY);
+         // However long the pool is busy: a first start decodes its sounds on it.
+         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         while (!help->HasTexture() && std::chrono::steady_clock::now() < giveUp)
+             h.Frames(1);
+         EXPECT_TRUE(help->HasTexture()) << "made by the hover";
+         ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 4) &&
+                     h.ClickControl(s.Form(CScreensManager::kHelp), 271));
+         EXPECT_EQ(s.HelpPageShown(), 1);
+         for (int i = 0; i < 4; ++i)
+             ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kHelp), 272));
+         EXPECT_EQ(s.HelpPageShown(), 3);
+         EXPECT_TRUE(Shown(s.HelpParts()[2].Windows[0]));
+         ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kHelp), 270));
+     }},
+    {"the high scores", WalkStart::kBob,
+     [](FlowHarness& h) {
+         CGame& g = h.Game();
+         CScreensManager& s = *g.Screens;
+         // High scores from the table, and back: a score entered since shows in
+         // its row, and every row its place, name and score on one line, the best
+         // at the top.
+         ASSERT_EQ(g.Scores.Insert(g.Scores.Rows[2].Score + 1, "Zora", os::NewGuid()), 2);
+         ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 5) &&
+                     h.WaitForForm(s.Form(CScreensManager::kHighScores)));
+         ASSERT_EQ(s.HighScorePlaces().size(), size_t{CScoreTable::kRows});
+         EXPECT_EQ(Text(s.HighScoreNameTexts()[2]).substr(0, 4), "Zora");
+         for (size_t row = 0; row < s.HighScorePlaces().size(); ++row) {
+             const int32_t r = static_cast<int32_t>(row);
+             const CUxWindow &place = *s.HighScorePlaces()[row],
+                             &name = *s.HighScoreNameTexts()[row],
+                             &score = *s.HighScoreScoreTexts()[row];
+             EXPECT_EQ(Text(s.HighScorePlaces()[row]), std::to_string(row + 1) + ".")
+                 << "the row's place";
+             EXPECT_EQ(Text(s.HighScoreNameTexts()[row]), g.Scores.GetName(r)) << "row " << row;
+             EXPECT_EQ(Text(s.HighScoreScoreTexts()[row]), std::to_string(g.Scores.Rows[row].Score))
+                 << "row " << row;
+             EXPECT_TRUE(std::fabs(name.Position.Y - place.Position.Y) < 1.0f &&
+                         std::fabs(score.Position.Y - place.Position.Y) < 1.0f &&
+                         place.Position.X < name.Position.X && name.Position.X < score.Position.X)
+                 << "row " << row << ": its place, name and score are not on one line";
+             if (row > 0) {
+                 EXPECT_LT(place.Position.Y, s.HighScorePlaces()[row - 1]->Position.Y)
+                     << "row " << row << " is not below the one before";
+             }
+         }
+         ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kHighScores), 250));
+     }},
+    {"the trophies' first opening", WalkStart::kBob,
+     [](FlowHarness& h) {
+         CScreensManager& s = *h.Game().Screens;
+         // The trophies' first opening on a busy pool: the button clicked stays
+         // lit while their pictures are made, a sign the click was taken, though
+         // the pointer came and clicked in one pass (a quick player; the story
+         // is opened by a player who rested on Play first), and goes dark as
+         // the trophies come in (their panel takes the pointer).
+         {
+             const CSharedPtr<CUxForm>& mainMenu = s.Form(CScreensManager::kMainMenu);
+             const CSharedPtr<CUxForm>& trophies = s.Form(CScreensManager::kTrophies);
+             const CSharedPtr<CUxWindow> button = mainMenu->FindChild(ctl::kMainMenuTrophies);
+             ASSERT_TRUE(!button.IsNull() && !button->Pictures.empty());
+             const auto lit = [&] { return button->Pictures[0]->CurrentFrame != 0; };
+             ASSERT_TRUE(h.WaitForForm(mainMenu));
+             testsupport::PoolHeld held(std::chrono::minutes(1));
+             h.WaitForPictures = false;
+             h.Click(button->Position.X, button->Position.Y);
+             h.Frames(16);
+             EXPECT_TRUE(s.Coming(EScreen::kTrophies) && !trophies->Visible)
+                 << "shown before its pictures were made";
+             EXPECT_TRUE(lit()) << "dark while the trophies were on their way";
+             held.Release();
+             h.WaitForPictures = true;
+             ASSERT_TRUE(h.RunUntil([&] { return !s.Coming(EScreen::kTrophies); }, 10.0f));
+             EXPECT_FALSE(lit()) << "still lit as the trophies came in";
+             ASSERT_TRUE(h.ClickControl(trophies, FlowHarness::kIdAwardsClose) &&
+                         h.WaitForForm(mainMenu));
+         }
+     }},
+    {"the story's first opening", WalkStart::kBob,
+     [](FlowHarness& h) {
+         CGame& g = h.Game();
+         CScreensManager& s = *g.Screens;
+         // The story's first opening while every worker of the pool is busy with
+         // other work: no frame waits for its pictures, the main menu stands as it
+         // stood until the story can show, and a click made meanwhile where the
+         // story's Next will be reaches no screen the player cannot see yet. The
+         // museum's pictures were made while the pointer rested on Play: its
+         // backdrop comes with the story, in the frame the story's fade begins,
+         // not under the main menu still standing.
+         {
+             const CSharedPtr<CUxForm>& intro = s.Form(CScreensManager::kIntro);
+             const CSharedPtr<CUxWindow> next = intro->FindChild(160);
+             ASSERT_FALSE(next.IsNull());
+             const CSharedPtr<CUxForm>& mainMenu = s.Form(CScreensManager::kMainMenu);
+             float playX = 0.0f, playY = 0.0f;
+             ASSERT_TRUE(h.ControlCentre(mainMenu, 1, &playX, &playY));
+             ASSERT_TRUE(h.RunUntil(
+                 [&] {
+                     return g.Backgrounds->RequestPictures(CBackgroundsManager::kMuseum).Done();
+                 },
+                 5.0f));
+             int frame = 0, switched = 0, faded = 0;
+             h.EachFrame = [&] {
+                 ++frame;
+                 if (!switched && g.Backgrounds->GetCurrentId() == CBackgroundsManager::kMuseum)
+                     switched = frame;
+                 if (!faded && intro->Visible && intro->Alpha > 0.0f)
+                     faded = frame;
+             };
+             // A frame that waited for the pool would wait the whole minute.
+             testsupport::PoolHeld held(std::chrono::minutes(1));
+             h.WaitForPictures = false; // a player's frames run on meanwhile
+             ASSERT_TRUE(h.ClickControl(mainMenu, 1));
+             h.Frames(15);
+             bool storySeen = true;
+             h.SeenAt(FlowHarness::DrawFlagsOf(*intro), 0.0f, 0.0f, 1.0f, 1.0f, &storySeen);
+             EXPECT_FALSE(storySeen) << "drawn before its pictures were made";
+             EXPECT_NE(mainMenu->FindChild(1)->Pictures[0]->CurrentFrame, 0)
+                 << "Play went dark while the story was on its way";
+             EXPECT_TRUE(h.SeenAt(FlowHarness::DrawFlagsOf(*mainMenu), playX, playY, 40.0f, 20.0f))
+                 << "the main menu went with nothing in its place";
+             h.Click(next->Position.X, next->Position.Y);
+             h.Frames(2);
+             EXPECT_TRUE(held.Held()) << "a pass of the main loop waited for the busy pool";
+             held.Release();
+             h.WaitForPictures = true;
+             ASSERT_TRUE(h.WaitForForm(intro, 10.0f));
+             h.EachFrame = nullptr;
+             EXPECT_TRUE(faded > 0 && switched == faded)
+                 << "the museum's backdrop came in frame " << switched
+                 << " on the way to the click, the story's fade began in frame " << faded;
+             EXPECT_TRUE(s.StoryTexts()[0]->Visible && !s.StoryTexts()[1]->Visible)
+                 << "the click made before the story showed turned its page";
+         }
+     }},
+    {"the map", WalkStart::kStory,
+     [](FlowHarness& h) {
+         CGame& g = h.Game();
+         CScreensManager& s = *g.Screens;
+         // A quest: the map with level 1.
+         ASSERT_TRUE(h.PassStory());
+         EXPECT_EQ(Text(s.MapLevelLabel()), "1-1");
+         EXPECT_EQ(g.GameFlow().MusicState(), kMusicStoryline);
+         // The map stands still once it has come in: the main loop waits for the
+         // player instead of drawing the same picture at the display's rate (some
+         // 120 passes in two seconds; waiting, under 50).
+         h.MoveTo(500.0f, -376.0f); // the pointer in a corner where nothing lights up
+         h.Frames(60);
+         {
+             MainLoopLimits limits;
+             limits.exitAfterMs = 2000;
+             CMainLoop loop(h.Window(), g, limits);
+             loop.Run();
+             EXPECT_LE(loop.Frames(), 80)
+                 << "passes of the main loop in 2 s on a standing map; standing " << g.Standing()
+                 << ", nothing new " << g.Renderer->ShowedNothingNew() << ", next drift "
+                 << g.NextDriftSeconds() << " s, pictures coming " << g.Device->Pictures().Coming();
+         }
+         // A picture made again (the trophies' or a help page's, which their
+         // screens remake) whose levels are there but not yet taken is still on
+         // its way: the loop must not wait a tenth of a second to show it.
+         {
+             CSharedPtr<CTexture> intro = g.Device->GetTexture("Intro");
+             ASSERT_EQ(g.Device->Pictures().Remake(*intro), gpu::kOk);
+             for (int ms = 0; ms < 5000 && g.Device->Pictures().Coming(); ++ms)
+                 std::this_thread::sleep_for(std::chrono::milliseconds(1)); // no frame takes them
+             EXPECT_TRUE(intro->Deferred() && !g.Standing())
+                 << "the game stood with a picture made but not yet shown";
+             h.Frames(3);
+             EXPECT_TRUE(!intro->Deferred() && g.Standing()) << "the remade picture was taken";
+         }
+     }},
+    {"the level and back", WalkStart::kMap,
+     [](FlowHarness& h) {
+         CGame& g = h.Game();
+         CScreensManager& s = *g.Screens;
+         // The level, the in-level menu on Escape.
+         const CUxWindow& slider = *s.MusicVolumeSlider();
+         CSoundOptions stored;
+         stored.Load(g.OptionsPath);
+         ASSERT_TRUE(h.PlayOnFromMap());
+         EXPECT_EQ(Text(s.LevelCaption()), "Level 1-1");
+         ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 5.0f));
+         h.Key(os::Vk::Escape);
+         ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kGameMenu)));
+         const float left = g.GameFlow().TimeLeft();
+         h.Frames(30);
+         EXPECT_FLOAT_EQ(g.GameFlow().TimeLeft(), left) << "the level stands still behind the menu";
+         ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kGameMenu), 11));
+         h.Frames(30);
+         EXPECT_LT(g.GameFlow().TimeLeft(), left);
+         // The level's Menu button opens the panel too. Under the panel, and under
+         // the options opened from it, the button is never lit, the pointer on it
+         // or beside it.
+         const CUxWindow& menu = *s.Form(CScreensManager::kQuest)->FindChild(10);
+         const auto light = [&](float dx) {
+             h.MoveTo(menu.Position.X + dx, menu.Position.Y);
+             h.Frames(6);
+             const auto c = h.MeanColour(h.Drawn(), menu.Position.X, menu.Position.Y, 60.0f, 20.0f);
+             return c.r + c.g + c.b;
+         };
+         ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kQuest), 10) &&
+                     h.WaitForForm(s.Form(CScreensManager::kGameMenu)));
+         EXPECT_NEAR(light(0.0f), light(menu.Width), 1.0) << "under the paused panel";
+         ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kGameMenu), 12) &&
+                     h.WaitForForm(s.Form(CScreensManager::kOptions)));
+         EXPECT_NEAR(light(0.0f), light(menu.Width), 1.0) << "under the options";
+         h.Key(os::Vk::Escape);
+         h.Frames(1); // each Escape pressed on what the one before left shown
+         // Options left with Escape: the stored music is heard again.
+         h.Key(os::Vk::Escape);
+         ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kGameMenu), 12) &&
+                     h.WaitForForm(s.Form(CScreensManager::kOptions)));
+         h.Click(slider.Position.X - 0.35f * slider.Width, slider.Position.Y);
+         ASSERT_LT(g.Music->GetVolume(), 0.3f);
+         h.Key(os::Vk::Escape);
+         EXPECT_NEAR(g.Music->GetVolume(), stored.MusicVolume, 0.001f);
+         h.Frames(1);
+         h.Key(os::Vk::Escape);
+         ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kGameMenu), 13) &&
+                     h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
+         EXPECT_EQ(g.GameFlow().Mode(), kModeMenu);
+         EXPECT_TRUE(h.RunUntil([&] { return !Shown(s.Form(CScreensManager::kQuest)); }, 0.5f));
+     }},
+};
+
 } // namespace
 
+// The menus walked into a level and back, stretch by stretch: a stretch that
+// fails may leave the game anywhere, and the next then starts from a new game
+// brought where it begins, so that one failure leaves every other stretch judged.
 TEST(MenuFlow, APlayerWalksTheMenusIntoALevelAndBack) {
-    FlowHarness h(5, false, false);
-    START_MENUS(h);
-    CGame& g = h.Game();
-    CScreensManager& s = *g.Screens;
-
-    // The desktop knows the window: it carries the game's icon and the class
-    // the menu entry names.
-    EXPECT_TRUE(h.Window().HasIcon());
-    const std::string windowClass = os::kWindowClass;
-    const std::string entry = apptest::ReadFile(std::filesystem::path(GV_BINARY_DIR) / "packaging" /
-                                                (windowClass + ".desktop"));
-    EXPECT_NE(entry.find("\nStartupWMClass=" + windowClass + "\n"), std::string::npos) << entry;
-
-    // The first run asks for a name, with no way back; the default is offered.
-    ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kNewProfile)));
-    EXPECT_EQ(Text(s.NameField()), "Player|");
-    EXPECT_TRUE(!Shown(s.NameBack()) && Shown(s.NameFirst()));
-    h.Key(os::Vk::Escape); // no way out of the first name
-
-    // Blanks only are empty; 12 characters at most; left arrow and backspace.
-    for (size_t i = s.TypedName().size(); i > 0; --i)
-        h.Type("\b");
-    h.Type("   ");
-    h.Key(os::Vk::Return);
-    EXPECT_EQ(Text(s.NameNote()), "Name Cannot Be Empty");
-    // The prompt names the letters a name may hold; one it cannot hold is
-    // refused where it is typed, and the line under the field says so.
-    EXPECT_EQ(FlowHarness::ShownWithText(*s.Form(CScreensManager::kNewProfile),
-                                         "Enter your name, explorer:\nA-Z, a-z, 0-9, space, - or _")
-                  .size(),
-              1u);
-    for (const auto& [typed, kept] : {std::pair{"\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD", ""},
-                                      std::pair{"Zo\xC3\xAB", "Zo"}}) { // Cyrillic; e diaeresis
-        h.Type(typed);
-        EXPECT_EQ(s.TypedName() + " / " + Text(s.NameNote()),
-                  std::string(kept) + " / " + "That Letter is Not Allowed");
-        h.Type("\b\b");
-        EXPECT_EQ(Text(s.NameNote()), "Enter from 1 to 12 Chars")
-            << "the note leaves with Backspace";
-    }
-    h.Type("Ab.cdefghijklmnop");
-    EXPECT_EQ(s.TypedName(), "Abcdefghijkl") << "'.' refused, then 12 characters";
-    EXPECT_EQ(Text(s.NameNote()), "Enter from 1 to 12 Chars")
-        << "the note leaves with the next letter";
-    h.Key(os::Vk::Left);
-    h.Type("\b\b\b\b\b\b\b\b\b\b");
-    EXPECT_EQ(s.TypedName(), "A");
-    h.Type("nna ");
-    h.Key(os::Vk::Return);
-    ASSERT_NE(g.GamePlayerData().Profile(), nullptr);
-    EXPECT_EQ(g.GamePlayerData().Profile()->Name + g.ProfileOptions.Profile, "AnnaAnna")
-        << "the blank is trimmed";
-    ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
-    EXPECT_EQ(Text(s.WelcomeLine()), "Welcome, Anna");
-
-    // The player list: the new-player row, a name in use in other letters,
-    // then a second player.
-    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 6) &&
-                h.WaitForForm(s.Form(CScreensManager::kProfiles)));
-    EXPECT_EQ(Text(s.ProfileLines()[0]), "<New Player>");
-    EXPECT_EQ(Checked(s.ProfileLines()[1]), 1);
-    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kProfiles), 185) &&
-                h.WaitForForm(s.Form(CScreensManager::kNewProfile)));
-    EXPECT_TRUE(Shown(s.NameBack())) << "opened from the list: a way back";
-    for (size_t i = s.TypedName().size(); i > 0; --i)
-        h.Type("\b");
-    h.Type("ANNA");
-    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kNewProfile), 195));
-    EXPECT_EQ(Text(s.NameNote()), "That Name is Already In Use");
-    h.Type("\b\b\b\bBob");
-    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kNewProfile), 195) &&
-                h.WaitForForm(s.Form(CScreensManager::kProfiles)));
-    EXPECT_EQ(s.ProfileName(s.SelectedProfile()), "Bob");
-
-    // A folder that differs from Bob's in letter case only, made outside the
-    // game: deleting it leaves Bob alone. Cancel first keeps it.
-    fs::create_directories("Players/BOB");
-    s.Profiles()->Enumerate();
-    s.SelectProfile(s.FindProfileExact("BOB"));
-    s.RefreshProfileList();
-    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kProfiles), 182));
-    EXPECT_TRUE(s.MessageBoxPurpose() == CScreensManager::kPurposeDeletePlayer &&
-                !s.Form(CScreensManager::kProfiles)->Active);
-    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMsgBox), 201) &&
-                h.ClickControl(s.Form(CScreensManager::kProfiles), 182));
-    EXPECT_TRUE(fs::exists("Players/BOB"));
-    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMsgBox), 202) &&
-                h.WaitForForm(s.Form(CScreensManager::kProfiles)));
-    EXPECT_TRUE(!fs::exists("Players/BOB") && fs::exists("Players/Bob"));
-    // Bob is chosen: the game takes him.
-    s.SelectProfile(s.FindProfileExact("Bob"));
-    s.RefreshProfileList();
-    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kProfiles), 180) &&
-                h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
-    EXPECT_EQ(g.GamePlayerData().Profile()->Name, "Bob");
-    EXPECT_EQ(Text(s.WelcomeLine()), "Welcome, Bob");
-
-    // Options: the music slider is heard while it moves; OK keeps it and the
-    // switches.
-    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 2) &&
-                h.WaitForForm(s.Form(CScreensManager::kOptions)));
-    EXPECT_EQ(g.Backgrounds->MainMenu().FrontAlpha, 0.0f) << "the branch leaves the wide form";
-    const CUxWindow& slider = *s.MusicVolumeSlider();
-    h.Click(slider.Position.X + 0.35f * slider.Width, slider.Position.Y);
-    const float music = dynamic_cast<const CUxScroller&>(slider).Value;
-    EXPECT_GT(music, 0.7f);
-    EXPECT_FLOAT_EQ(g.Music->GetVolume(), music) << "heard at once";
-    const int32_t tips = Checked(s.TipsBox());
-    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kOptions), 235) &&
-                h.ClickControl(s.Form(CScreensManager::kOptions), 230));
-    // A press on the options as they fade out, still more than half shown:
-    // they go on going, and the box pressed keeps its tick.
-    {
-        const CSharedPtr<CUxForm>& options = s.Form(CScreensManager::kOptions);
-        float boxX = 0.0f, boxY = 0.0f;
-        ASSERT_TRUE(options->Alpha > CScreensManager::kPressableAlpha &&
-                    h.ControlCentre(options, 235, &boxX, &boxY));
-        const float fading = options->Alpha;
-        h.Click(boxX, boxY);
-        EXPECT_LE(options->Alpha, fading) << "the options fading out came back at the press";
-        EXPECT_EQ(Checked(s.TipsBox()), tips ? 0 : 1) << "the options fading out took the click";
-        EXPECT_TRUE(h.RunUntil([&] { return !Shown(options); }, 1.0f)) << "the options stayed";
-    }
-    CSoundOptions sound;
-    CProfileSettings bob;
-    sound.Load(g.OptionsPath);
-    bob.Load("Players/Bob");
-    EXPECT_NEAR(sound.MusicVolume, music, 0.001f);
-    EXPECT_EQ(bob.QuestTutorial, tips ? 0 : 1);
-    // The game's pointer box switches the window's pointer both ways at once,
-    // keeps the choice in the options, and the choice outlives the resets of
-    // the full-screen switch below. Each time the form opens again its boxes
-    // show what the player chose last, so OK keeps the tips as they were.
-    ASSERT_FALSE(h.Window().ShowsCursorPicture()) << "the system's pointer by default";
-    for (const bool want : {true, false, true}) {
-        ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 2) &&
-                    h.WaitForForm(s.Form(CScreensManager::kOptions)));
-        EXPECT_EQ(Checked(s.TipsBox()), bob.QuestTutorial) << "reopened";
-        EXPECT_EQ(Checked(s.CursorBox()), want ? 0 : 1) << "reopened";
-        ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kOptions), 234) &&
-                    h.ClickControl(s.Form(CScreensManager::kOptions), 230));
-        EXPECT_EQ(h.Window().ShowsCursorPicture(), want);
-        CGraphicsOptions graphics;
-        graphics.Load(g.OptionsPath);
-        EXPECT_EQ(graphics.GraphicalCursor, want ? 1 : 0);
-        CProfileSettings kept;
-        kept.Load("Players/Bob");
-        EXPECT_EQ(kept.QuestTutorial, tips ? 0 : 1) << "the tips choice after OK";
-        EXPECT_EQ(g.GamePlayerData().Profile()->QuestTutorial, tips ? 0 : 1);
-    }
-    // Full screen and back: drawn, clickable (Help below), kept in the options;
-    // the window comes back framed.
-    for (const char* want : {"1", "0"}) {
-        ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 2) &&
-                    h.ClickControl(s.Form(CScreensManager::kOptions), 233) &&
-                    h.ClickControl(s.Form(CScreensManager::kOptions), 230) &&
-                    h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
-        EXPECT_EQ(g.GameVideo().IsFullScreen(), want[0] == '1');
-        EXPECT_EQ(os::GetProfileString("Settings", "FullScreen", "", g.OptionsPath), want);
-        EXPECT_GE(g.Render(), 0);
-        EXPECT_TRUE(h.Window().ShowsCursorPicture());
-    }
-    EXPECT_EQ(SDL_GetWindowFlags(h.Window().Sdl()) & SDL_WINDOW_BORDERLESS, 0u);
-
-    // The options open in a long pass: a click made meanwhile where their OK
-    // was to be does not close them; one made once they are shown does.
-    {
-        const CSharedPtr<CUxForm>& options = s.Form(CScreensManager::kOptions);
-        const CUxWindow& ok = *options->FindChild(230);
-        float x = 0.0f, y = 0.0f;
-        ASSERT_TRUE(h.ControlCentre(s.Form(CScreensManager::kMainMenu), 2, &x, &y));
-        h.MoveTo(x, y);
-        h.Frames(1);
-        h.Click(x, y);
-        h.LongPass = true;
-        h.Click(ok.Position.X, ok.Position.Y);
-        ASSERT_TRUE(h.WaitForForm(options));
-        h.LongPass = false;
-        EXPECT_FALSE(h.RunUntil([&] { return !options->Active; }, 1.0f))
-            << "closed by a click made before they were shown";
-        ASSERT_TRUE(h.ClickControl(options, 230) &&
-                    h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
-    }
-
-    // No website link is shipped: without its logos the link stays hidden.
-    EXPECT_FALSE(Shown(s.WebsiteLink()) || Shown(s.LogoNA()) || Shown(s.LogoA()));
-    // Every picture keeps all 8 bits of its alpha: masks and dust stay soft.
-    for (const CSharedPtr<CTexture>& t : g.Device->GetTextures())
-        EXPECT_TRUE(t->GetFormat() != gpu::Fmt::A1R5G5B5 && t->GetFormat() != gpu::Fmt::A4R4G4B4)
-            << t->GetName();
-
-    // Help's pictures are made while the pointer rests on its button, not
-    // in the frame of the click. Then its pages stop at the first and the last.
-    const CSharedPtr<CTexture> help = g.Device->GetTexture("HelpPictures");
-    ASSERT_TRUE(!help.IsNull() && help->Deferred());
-    float helpX = 0.0f, helpY = 0.0f;
-    ASSERT_TRUE(h.ControlCentre(s.Form(CScreensManager::kMainMenu), 4, &helpX, &helpY));
-    h.MoveTo(helpX, helpY);
-    // However long the pool is busy: a first start decodes its sounds on it.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!help->HasTexture() && std::chrono::steady_clock::now() < giveUp)
-        h.Frames(1);
-    EXPECT_TRUE(help->HasTexture()) << "made by the hover";
-    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 4) &&
-                h.ClickControl(s.Form(CScreensManager::kHelp), 271));
-    EXPECT_EQ(s.HelpPageShown(), 1);
-    for (int i = 0; i < 4; ++i)
-        ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kHelp), 272));
-    EXPECT_EQ(s.HelpPageShown(), 3);
-    EXPECT_TRUE(Shown(s.HelpParts()[2].Windows[0]));
-    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kHelp), 270));
-
-    // High scores from the table, and back: a score entered since shows in
-    // its row, and every row its place, name and score on one line, the best
-    // at the top.
-    ASSERT_EQ(g.Scores.Insert(g.Scores.Rows[2].Score + 1, "Zora", os::NewGuid()), 2);
-    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 5) &&
-                h.WaitForForm(s.Form(CScreensManager::kHighScores)));
-    ASSERT_EQ(s.HighScorePlaces().size(), size_t{CScoreTable::kRows});
-    EXPECT_EQ(Text(s.HighScoreNameTexts()[2]).substr(0, 4), "Zora");
-    for (size_t row = 0; row < s.HighScorePlaces().size(); ++row) {
-        const int32_t r = static_cast<int32_t>(row);
-        const CUxWindow &place = *s.HighScorePlaces()[row], &name = *s.HighScoreNameTexts()[row],
-                        &score = *s.HighScoreScoreTexts()[row];
-        EXPECT_EQ(Text(s.HighScorePlaces()[row]), std::to_string(row + 1) + ".")
-            << "the row's place";
-        EXPECT_EQ(Text(s.HighScoreNameTexts()[row]), g.Scores.GetName(r)) << "row " << row;
-        EXPECT_EQ(Text(s.HighScoreScoreTexts()[row]), std::to_string(g.Scores.Rows[row].Score))
-            << "row " << row;
-        EXPECT_TRUE(std::fabs(name.Position.Y - place.Position.Y) < 1.0f &&
-                    std::fabs(score.Position.Y - place.Position.Y) < 1.0f &&
-                    place.Position.X < name.Position.X && name.Position.X < score.Position.X)
-            << "row " << row << ": its place, name and score are not on one line";
-        if (row > 0) {
-            EXPECT_LT(place.Position.Y, s.HighScorePlaces()[row - 1]->Position.Y)
-                << "row " << row << " is not below the one before";
+    std::unique_ptr<FlowHarness> walk = std::make_unique<FlowHarness>(5, false, false);
+    START_MENUS(*walk);
+    for (const WalkStretch& stretch : kWalk) {
+        SCOPED_TRACE(stretch.name);
+        if (stretch.start != WalkStart::kFirstRun && !StandsAt(*walk, stretch.start) &&
+            !BringTo(walk, stretch.start)) {
+            ADD_FAILURE() << "a new game could not be brought where the stretch begins: "
+                          << walk->Failure();
+            continue;
         }
-    }
-    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kHighScores), 250));
-
-    // The trophies' first opening on a busy pool: the button clicked stays
-    // lit while their pictures are made, a sign the click was taken, though
-    // the pointer came and clicked in one pass (a quick player; the story
-    // below is opened by a player who rested on Play first), and goes dark as
-    // the trophies come in (their panel takes the pointer).
-    {
-        const CSharedPtr<CUxForm>& mainMenu = s.Form(CScreensManager::kMainMenu);
-        const CSharedPtr<CUxForm>& trophies = s.Form(CScreensManager::kTrophies);
-        const CSharedPtr<CUxWindow> button = mainMenu->FindChild(ctl::kMainMenuTrophies);
-        ASSERT_TRUE(!button.IsNull() && !button->Pictures.empty());
-        const auto lit = [&] { return button->Pictures[0]->CurrentFrame != 0; };
-        ASSERT_TRUE(h.WaitForForm(mainMenu));
-        testsupport::PoolHeld held(std::chrono::minutes(1));
-        h.WaitForPictures = false;
-        h.Click(button->Position.X, button->Position.Y);
-        h.Frames(16);
-        EXPECT_TRUE(s.Coming(EScreen::kTrophies) && !trophies->Visible)
-            << "shown before its pictures were made";
-        EXPECT_TRUE(lit()) << "dark while the trophies were on their way";
-        held.Release();
+        FlowHarness& h = *walk;
+        // (A stretch that failed may have left them set.)
         h.WaitForPictures = true;
-        ASSERT_TRUE(h.RunUntil([&] { return !s.Coming(EScreen::kTrophies); }, 10.0f));
-        EXPECT_FALSE(lit()) << "still lit as the trophies came in";
-        ASSERT_TRUE(h.ClickControl(trophies, FlowHarness::kIdAwardsClose) &&
-                    h.WaitForForm(mainMenu));
-    }
-    // The story's first opening while every worker of the pool is busy with
-    // other work: no frame waits for its pictures, the main menu stands as it
-    // stood until the story can show, and a click made meanwhile where the
-    // story's Next will be reaches no screen the player cannot see yet. The
-    // museum's pictures were made while the pointer rested on Play: its
-    // backdrop comes with the story, in the frame the story's fade begins,
-    // not under the main menu still standing.
-    {
-        const CSharedPtr<CUxForm>& intro = s.Form(CScreensManager::kIntro);
-        const CSharedPtr<CUxWindow> next = intro->FindChild(160);
-        ASSERT_FALSE(next.IsNull());
-        const CSharedPtr<CUxForm>& mainMenu = s.Form(CScreensManager::kMainMenu);
-        float playX = 0.0f, playY = 0.0f;
-        ASSERT_TRUE(h.ControlCentre(mainMenu, 1, &playX, &playY));
-        ASSERT_TRUE(h.RunUntil(
-            [&] { return g.Backgrounds->RequestPictures(CBackgroundsManager::kMuseum).Done(); },
-            5.0f));
-        int frame = 0, switched = 0, faded = 0;
-        h.EachFrame = [&] {
-            ++frame;
-            if (!switched && g.Backgrounds->GetCurrentId() == CBackgroundsManager::kMuseum)
-                switched = frame;
-            if (!faded && intro->Visible && intro->Alpha > 0.0f)
-                faded = frame;
-        };
-        // A frame that waited for the pool would wait the whole minute.
-        testsupport::PoolHeld held(std::chrono::minutes(1));
-        h.WaitForPictures = false; // a player's frames run on meanwhile
-        ASSERT_TRUE(h.ClickControl(mainMenu, 1));
-        h.Frames(15);
-        bool storySeen = true;
-        h.SeenAt(FlowHarness::DrawFlagsOf(*intro), 0.0f, 0.0f, 1.0f, 1.0f, &storySeen);
-        EXPECT_FALSE(storySeen) << "drawn before its pictures were made";
-        EXPECT_NE(mainMenu->FindChild(1)->Pictures[0]->CurrentFrame, 0)
-            << "Play went dark while the story was on its way";
-        EXPECT_TRUE(h.SeenAt(FlowHarness::DrawFlagsOf(*mainMenu), playX, playY, 40.0f, 20.0f))
-            << "the main menu went with nothing in its place";
-        h.Click(next->Position.X, next->Position.Y);
-        h.Frames(2);
-        EXPECT_TRUE(held.Held()) << "a pass of the main loop waited for the busy pool";
-        held.Release();
-        h.WaitForPictures = true;
-        ASSERT_TRUE(h.WaitForForm(intro, 10.0f));
+        h.LongPass = false;
         h.EachFrame = nullptr;
-        EXPECT_TRUE(faded > 0 && switched == faded)
-            << "the museum's backdrop came in frame " << switched
-            << " on the way to the click, the story's fade began in frame " << faded;
-        EXPECT_TRUE(s.StoryTexts()[0]->Visible && !s.StoryTexts()[1]->Visible)
-            << "the click made before the story showed turned its page";
+        stretch.walk(h);
     }
-    // A quest: the map with level 1, the level, the in-level menu on Escape.
-    ASSERT_TRUE(h.PassStory());
-    EXPECT_EQ(Text(s.MapLevelLabel()), "1-1");
-    EXPECT_EQ(g.GameFlow().MusicState(), kMusicStoryline);
-    // The map stands still once it has come in: the main loop waits for the
-    // player instead of drawing the same picture at the display's rate (some
-    // 120 passes in two seconds; waiting, under 50).
-    h.MoveTo(500.0f, -376.0f); // the pointer in a corner where nothing lights up
-    h.Frames(60);
-    {
-        MainLoopLimits limits;
-        limits.exitAfterMs = 2000;
-        CMainLoop loop(h.Window(), g, limits);
-        loop.Run();
-        EXPECT_LE(loop.Frames(), 80)
-            << "passes of the main loop in 2 s on a standing map; standing " << g.Standing()
-            << ", nothing new " << g.Renderer->ShowedNothingNew() << ", next drift "
-            << g.NextDriftSeconds() << " s, pictures coming " << g.Device->Pictures().Coming();
-    }
-    // A picture made again (the trophies' or a help page's, which their
-    // screens remake) whose levels are there but not yet taken is still on
-    // its way: the loop must not wait a tenth of a second to show it.
-    {
-        CSharedPtr<CTexture> intro = g.Device->GetTexture("Intro");
-        ASSERT_EQ(g.Device->Pictures().Remake(*intro), gpu::kOk);
-        for (int ms = 0; ms < 5000 && g.Device->Pictures().Coming(); ++ms)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1)); // no frame takes them
-        EXPECT_TRUE(intro->Deferred() && !g.Standing())
-            << "the game stood with a picture made but not yet shown";
-        h.Frames(3);
-        EXPECT_TRUE(!intro->Deferred() && g.Standing()) << "the remade picture was taken";
-    }
-    ASSERT_TRUE(h.PlayOnFromMap());
-    EXPECT_EQ(Text(s.LevelCaption()), "Level 1-1");
-    ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 5.0f));
-    h.Key(os::Vk::Escape);
-    ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kGameMenu)));
-    const float left = g.GameFlow().TimeLeft();
-    h.Frames(30);
-    EXPECT_FLOAT_EQ(g.GameFlow().TimeLeft(), left) << "the level stands still behind the menu";
-    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kGameMenu), 11));
-    h.Frames(30);
-    EXPECT_LT(g.GameFlow().TimeLeft(), left);
-    // The level's Menu button opens the panel too. Under the panel, and under
-    // the options opened from it, the button is never lit, the pointer on it
-    // or beside it.
-    const CUxWindow& menu = *s.Form(CScreensManager::kQuest)->FindChild(10);
-    const auto light = [&](float dx) {
-        h.MoveTo(menu.Position.X + dx, menu.Position.Y);
-        h.Frames(6);
-        const auto c = h.MeanColour(h.Drawn(), menu.Position.X, menu.Position.Y, 60.0f, 20.0f);
-        return c.r + c.g + c.b;
-    };
-    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kQuest), 10) &&
-                h.WaitForForm(s.Form(CScreensManager::kGameMenu)));
-    EXPECT_NEAR(light(0.0f), light(menu.Width), 1.0) << "under the paused panel";
-    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kGameMenu), 12) &&
-                h.WaitForForm(s.Form(CScreensManager::kOptions)));
-    EXPECT_NEAR(light(0.0f), light(menu.Width), 1.0) << "under the options";
-    h.Key(os::Vk::Escape);
-    h.Frames(1); // each Escape pressed on what the one before left shown
-    // Options left with Escape: the stored music is heard again.
-    h.Key(os::Vk::Escape);
-    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kGameMenu), 12) &&
-                h.WaitForForm(s.Form(CScreensManager::kOptions)));
-    h.Click(slider.Position.X - 0.35f * slider.Width, slider.Position.Y);
-    ASSERT_LT(g.Music->GetVolume(), 0.3f);
-    h.Key(os::Vk::Escape);
-    EXPECT_NEAR(g.Music->GetVolume(), music, 0.001f);
-    h.Frames(1);
-    h.Key(os::Vk::Escape);
-    ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kGameMenu), 13) &&
-                h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
-    EXPECT_EQ(g.GameFlow().Mode(), kModeMenu);
-    EXPECT_TRUE(h.RunUntil([&] { return !Shown(s.Form(CScreensManager::kQuest)); }, 0.5f));
 }
 
 TEST(MenuInput, MessageBoxAnswersFollowThePurpose) {

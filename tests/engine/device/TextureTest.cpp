@@ -631,12 +631,23 @@ TEST_F(TextureTest, APictureThatFailsAfterTheStartDrawsNothingAndIsToldOnce) {
             EXPECT_EQ(log_.Text(),
                       " Unable to load texture " + name + "\n " + failing + ": " + c.reason + "\n");
             // Told once: loaded again (its screen opened again), even whole
-            // again, it is not read, and nothing more is told.
+            // again, at once or deferred to its first draw, made again, or
+            // drawn again, it is not read, and nothing more is told.
             WritePicture(dir_, name + ".png", 8, 4, {255, 128, 192});
             WritePicture(dir_, name + "_alpha.png", 8, 4, {144});
             log_.Clear();
             EXPECT_TRUE(device_->LoadTextureWithAlpha(colour, name, false, 0, gpu::Pool::Managed)
                             .IsNull());
+            EXPECT_TRUE(
+                device_
+                    ->DeferTexture(colour, name, 1, 0, gpu::Pool::Managed, gpu::Fmt::A8R8G8B8, true)
+                    .IsNull());
+            EXPECT_TRUE(gpu::Failed(device_->Pictures().Remake(*t)));
+            drawOver(t);
+            WaitForThePool();
+            drawOver(t);
+            probe->ReadBackBuffer(pixels);
+            EXPECT_EQ(pixels[240 * 640 + 320] & 0xFFFFFFu, kUnder) << "drawn again";
             EXPECT_EQ(log_.Text(), "");
         }
     // The texture drawn after them all is drawn: only the failed are left out.

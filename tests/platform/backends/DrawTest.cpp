@@ -419,6 +419,28 @@ TEST_P(BackEndDraw, AddressModes) {
             EXPECT_TRUE(Near(Px(x, 0), c.want[x]))
                 << "mode " << c.mode << " from u " << c.u0 << " x " << x;
     }
+    // As far out on textures of 3 and 5 opaque texels, which a wrap gets
+    // right only worked out exactly (on 2 any wrap is exact): two rounds of
+    // the texture from u a whole number, each pixel the texel it wraps to.
+    const uint32_t colours[5] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF};
+    for (const int side : {3, 5}) {
+        dev_->SetTexture(0, MakeTexture(side, 1, [&](uint32_t x, uint32_t) { return colours[x]; }));
+        for (const uint32_t mode : {Tadr::Wrap, Tadr::Mirror})
+            for (const int64_t u : {700000, -760001}) {
+                dev_->SetTextureStageState(0, Tss::AddressU, mode);
+                ClearAll(0xFF000000);
+                const auto u0 = static_cast<float>(u);
+                ASSERT_EQ(Draw({{0, 0, 2 * side, 1, 0xFFFFFFFF, 0, u0, 0, u0 + 2, 1}}), kOk);
+                Read();
+                for (int x = 0; x < 2 * side; ++x) {
+                    const int64_t round = mode == Tadr::Wrap ? side : 2 * side;
+                    const int64_t at = ((u * side + x) % round + round) % round;
+                    const int64_t texel = at < side ? at : 2 * side - 1 - at;
+                    EXPECT_TRUE(Near(Px(x, 0), colours[texel]))
+                        << "mode " << mode << ", " << side << " texels from u " << u << " x " << x;
+                }
+            }
+    }
 }
 
 TEST_P(BackEndDraw, TriangleStripAndBaseVertex) {

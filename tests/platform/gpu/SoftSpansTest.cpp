@@ -269,6 +269,109 @@ Case MakeCase(Rng& rng, bool gameLike) {
     return c;
 }
 
+// A sprite turned any way over a picture whose opaque texels lie in a few
+// tiles, each inside its own: a register that reads across the corner of four
+// tiles may see opaque texels in any one of them alone, the lower right too.
+void TurnSprite(Case& c, Rng& rng) {
+    SoftPixelState& st = c.st;
+    st.stageCount = 1;
+    st.stages[0] = {Top::Modulate, Ta::Texture, Ta::Diffuse,
+                    Top::Modulate, Ta::Diffuse, Ta::Texture};
+    st.alphaFunc = Cmp::Greater;
+    const int32_t w = kClearTile * (2 + static_cast<int32_t>(rng() % 5));
+    const int32_t h = kClearTile * (2 + static_cast<int32_t>(rng() % 5));
+    std::vector<uint32_t>& t = c.textures[0];
+    t.assign(static_cast<size_t>(w) * h, 0);
+    for (int32_t ty = 0; ty < h / kClearTile; ++ty)
+        for (int32_t tx = 0; tx < w / kClearTile; ++tx) {
+            const bool opaque = rng() % 3 == 0;
+            for (int32_t y = 1; y < kClearTile; ++y) // (row and column 0 stay clear)
+                for (int32_t x = 1; x < kClearTile; ++x)
+                    t[static_cast<size_t>(ty * kClearTile + y) * w + tx * kClearTile + x] =
+                        (rng() & 0x00FFFFFFu) | (opaque ? 0xFF000000u : 0u);
+        }
+    c.tiles[0] = FindClearTiles(t.data(), w, h);
+    SoftSampler& sm = st.samplers[0];
+    sm = {t.data(), w, h, rng() % 2 == 0, rng() % 2 == 0, rng() % 2 == 0, nullptr, 1.0f};
+    sm.clearTiles = c.tiles[0].empty() ? nullptr : c.tiles[0].data();
+    const float angle = std::uniform_real_distribution<float>(0.0f, 6.2831853f)(rng);
+    const float scale = std::uniform_real_distribution<float>(0.4f, 1.2f)(rng);
+    SoftSpan& sp = c.span;
+    sp.perspective = false;
+    sp.uv[0][0] = std::uniform_real_distribution<float>(0.0f, static_cast<float>(w))(rng);
+    sp.uv[0][1] = std::uniform_real_distribution<float>(0.0f, static_cast<float>(h))(rng);
+    sp.dUv[0][0] = scale * std::cos(angle);
+    sp.dUv[0][1] = scale * std::sin(angle);
+    if (st.settled)
+        SettleSpans(st);
+}
+
+// Rows of a level's frame: quads of many rows, each stepped down from the one
+// before (sheared along its texture now and then, its edges moving as a
+// turned quad's do), shaded in the batches of up to 32 rows of one draw the
+// set-up hands over, quad after quad. Each row as the general path shades it
+// alone.
+void ExpectFrameRows(SoftShadeFn shade, const Case& c, Rng& rng, int trial) {
+    const auto n = static_cast<int32_t>(c.color.size());
+    auto real = [&](float lo, float hi) {
+        return std::uniform_real_distribution<float>(lo, hi)(rng);
+    };
+    for (int quad = 0; quad < 3; ++quad) {
+        SoftSpan top = c.span;
+        float down[kCombinerStages][2];
+        for (uint32_t s = 0; s < kCombinerStages; ++s) {
+            // Most of a level's sprites stand upright; the last quad as the case has it.
+            if (quad < 2)
+                top.dUv[s][1] = 0.0f;
+            const float du = top.dUv[s][0], dv = top.dUv[s][1];
+            const float shear = rng() % 3 == 0 ? real(-0.5f, 0.5f) : 0.0f;
+            if (dv == 0.0f) { // turned neither way: down the texture
+                down[s][0] = shear;
+                down[s][1] = du * real(0.5f, 1.5f);
+            } else {
+                down[s][0] = -dv;
+                down[s][1] = du;
+            }
+            if (quad > 0) // another sprite of the same picture
+                for (float& v : top.uv[s])
+                    v += static_cast<float>(rng() % 40);
+        }
+        if (quad == 2)
+            for (float& v : top.color)
+                v = static_cast<float>(rng() % 256);
+        const auto rowCount = static_cast<int32_t>(8 + rng() % 40);
+        const auto slant = static_cast<int32_t>(rng() % 3) - 1;
+        std::vector<std::vector<uint32_t>> color(rowCount, c.color), want = color;
+        std::vector<std::vector<uint16_t>> depth(rowCount, c.depth), wantDepth = depth;
+        std::vector<SoftRow> rows;
+        for (int32_t r = 0; r < rowCount; ++r) {
+            SoftSpan sp = top;
+            for (uint32_t s = 0; s < kCombinerStages; ++s)
+                for (int k = 0; k < 2; ++k)
+                    sp.uv[s][k] += down[s][k] * static_cast<float>(r);
+            sp.z += 3.0f * static_cast<float>(r);
+            const int32_t shift = slant == 0 ? 0 : (slant > 0 ? r : rowCount - 1 - r) % n;
+            sp.first += shift;
+            const int32_t count = n - shift;
+            ShadeSpanReference(c.st, sp, want[r].data(), wantDepth[r].data(), count);
+            rows.push_back({sp, color[r].data(), depth[r].data(), count});
+        }
+        for (int32_t r = 0; r < rowCount; r += 32)
+            shade(c.st, rows.data() + r, std::min(32, rowCount - r));
+        for (int32_t r = 0; r < rowCount; ++r) {
+            int32_t at = 0;
+            while (at < n && color[r][at] == want[r][at] && depth[r][at] == wantDepth[r][at])
+                ++at;
+            if (at < n) { // (the first row of the quad that differs)
+                ADD_FAILURE() << "trial " << trial << ", a frame's quad " << quad << " row " << r
+                              << " of " << rowCount << ": pixel " << at << " is " << std::hex
+                              << color[r][at] << ", the general path made " << want[r][at];
+                break;
+            }
+        }
+    }
+}
+
 TEST(SoftSpans, FastRoutinesMatchTheGeneralPathToTheBit) {
     std::vector<SoftShadeFn> routines;
     for (const char* kind : {"avx2", "sse2", "portable"})
@@ -279,6 +382,8 @@ TEST(SoftSpans, FastRoutinesMatchTheGeneralPathToTheBit) {
     Rng rng(31);
     for (int trial = 0; trial < 6000; ++trial) {
         Case c = MakeCase(rng, trial % 3 == 0);
+        if (trial % 9 == 3)
+            TurnSprite(c, rng);
         std::vector<std::unique_ptr<Fenced<uint32_t>>> fences;
         std::vector<std::unique_ptr<Fenced<uint8_t>>> tileFences;
         const bool after = trial % 2 == 0;
@@ -361,6 +466,8 @@ TEST(SoftSpans, FastRoutinesMatchTheGeneralPathToTheBit) {
                 << "trial " << trial << ", another row";
             EXPECT_TRUE(nextColor == nextWant && nextDepth == nextWantDepth)
                 << "trial " << trial << ", the next row, moved " << move;
+            if (trial % 12 == 0)
+                ExpectFrameRows(shade, c, rng, trial);
         }
     }
 }

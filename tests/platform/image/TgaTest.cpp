@@ -70,7 +70,9 @@ std::vector<uint8_t> Decoded(const std::vector<uint8_t>& file, img::Image& im) {
     return im.rgba;
 }
 
-// Four grey pixels 10, 20, 30, 40 in file order, 2x2, in each pixel order.
+// Four pixels 10, 20, 30, 40 in file order, 2x2, in each pixel order: grey,
+// and 32-bit raw and run-length encoded (one packet of the four), whose rows
+// of pixels laid left to right are copied a stretch at a time.
 TEST(TgaDecoder, HonoursAllFourPixelOrders) {
     struct Order {
         uint8_t descriptor;
@@ -82,16 +84,32 @@ TEST(TgaDecoder, HonoursAllFourPixelOrders) {
         {0x20, {10, 20, 30, 40}}, // top-left
         {0x30, {20, 10, 40, 30}}, // top-right
     };
-    for (const Order& o : orders) {
-        std::vector<uint8_t> file = Header(3, 2, 2, 8, o.descriptor);
-        file.insert(file.end(), {10, 20, 30, 40});
-        img::Image im;
-        const std::vector<uint8_t> rgba = Decoded(file, im);
-        ASSERT_EQ(rgba.size(), 16u);
-        for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(rgba[size_t(i) * 4], o.topRowThenBottom[size_t(i)])
-                << "descriptor " << int(o.descriptor) << " pixel " << i;
-    }
+    const struct { uint8_t type, depth; } kinds[] = {{3, 8}, {2, 32}, {10, 32}};
+    for (const auto& k : kinds)
+        for (const Order& o : orders) {
+            std::vector<uint8_t> file =
+                Header(k.type, 2, 2, k.depth, uint8_t(o.descriptor | (k.depth == 32 ? 8 : 0)));
+            if (k.type == 10)
+                file.push_back(3); // a packet of four pixels as they come
+            for (const uint8_t v : {10, 20, 30, 40}) {
+                if (k.depth == 8)
+                    file.push_back(v);
+                else // blue, green, red, alpha
+                    file.insert(file.end(), {uint8_t(v + 1), uint8_t(v + 2), v, uint8_t(v + 3)});
+            }
+            img::Image im;
+            const std::vector<uint8_t> rgba = Decoded(file, im);
+            ASSERT_EQ(rgba.size(), 16u);
+            for (int i = 0; i < 4; ++i) {
+                const int v = o.topRowThenBottom[size_t(i)];
+                const std::vector<int> want = k.depth == 8
+                                                  ? std::vector<int>{v, v, v, 255}
+                                                  : std::vector<int>{v, v + 2, v + 1, v + 3};
+                EXPECT_EQ(std::vector<int>(rgba.begin() + i * 4, rgba.begin() + i * 4 + 4), want)
+                    << int(k.depth) << " bits, type " << int(k.type) << ", descriptor "
+                    << int(o.descriptor) << ", pixel " << i;
+            }
+        }
 }
 
 TEST(TgaDecoder, SixteenBitUsesTheAlphaBitOnlyWhenDeclared) {
