@@ -70,7 +70,13 @@ void CMainLoop::Close() {
 }
 
 void CMainLoop::Presented() {
-    witness_.Presented(window_.ReadWaiting(), game_.ScreensShown());
+    // The queue is read here only for a frame that changed what the presses
+    // act on: a frame that shows the same screens leaves the messages to the
+    // next pass's read, and each read pumps the window system's events, a
+    // second pump a frame where one serves.
+    const uint64_t shown = game_.ScreensShown();
+    if (!witness_.OnShow(shown))
+        witness_.Presented(window_.ReadWaiting(), shown);
 }
 
 bool CMainLoop::Dispatch(const os::Message& m) {
@@ -137,6 +143,7 @@ bool CMainLoop::WaitWhileStanding(uint64_t frameStart) {
     if (due <= limits_.minFrameMs || spent >= due)
         return false;
     waited_ = true;
+    ++waits_;
     os::Message m;
     if (!window_.WaitMessage(&m, static_cast<int>(due - spent)))
         return true;

@@ -80,15 +80,17 @@ public:
     // (os::InputWitness).
     bool Dispatch(const os::Message& message);
     // A frame has been presented: what it shows is what the presses made from
-    // now on are aimed at. The window's queue is read here, so that what the
-    // player does while the loop waits out the frame's period counts as made
-    // on this frame.
+    // now on are aimed at. Where the screens it shows changed, the window's
+    // queue is read here, so that what the player does while the loop waits
+    // out the frame's period counts as made on this frame.
     void Presented();
     // One pass while the window is minimised: sound paused, nothing updated, and
     // after kIdlePassesBeforeWait such passes a blocking wait for the next message.
     void MinimisedPass();
 
     int64_t Frames() const { return frames_; }
+    // Passes that waited for the player on a screen that stood.
+    int64_t Waits() const { return waits_; }
 
     // A second start of the game brings this window to the front: the guard's
     // requests are looked at once a second.
@@ -121,6 +123,7 @@ private:
     int standingFrames_ = 0;
     bool waited_ = false;
     int64_t frames_ = 0;
+    int64_t waits_ = 0;
     const os::SingleInstance* guard_ = nullptr;
     uint64_t lastSecondStartCheck_ = 0;
 };

@@ -14,9 +14,11 @@
 //   taken over by that lane when it has not begun. Request answers with a
 //   ticket of its own (CPictureTicket), made, failed or still coming.
 //
-// Nothing here waits for a worker: levels given up before they came are let
-// go as they come, and at the end the work under way is abandoned, however
-// long its read takes.
+// The frames never wait for a worker: levels given up before they came are
+// let go as they come, and at the end the work under way is abandoned,
+// however long its read takes. Only MakeNow, for what has no frames to wait
+// in (textures made before the window shows), waits for the levels a worker
+// has begun, and for the pool's share of the textures it is handed.
 #include <chrono>
 #include <cstdint>
 #include <memory>

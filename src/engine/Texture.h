@@ -85,7 +85,7 @@ public:
     // Turns a texture made from a picture file back into one waiting to be
     // made, from the picture `path` when one is given, and lets its device
     // texture go. The picture is not read here: its levels are made from it
-    // already (CRenderDevice::Remake), and its size is the made texture's.
+    // already (CPictureMaker::Remake), and its size is the made texture's.
     // A texture of no picture file (in memory, empty) or nameless is left
     // alone: kErrInvalidCall.
     gpu::Result Redefer(const std::string& path = std::string());

@@ -88,7 +88,7 @@ public:
     int LoadTextures(const std::string& gfxFolder);
     // Keeps one group resident: 0 normal (list 0..2), 1 memory (list 3..8); any
     // other mode keeps none. The group asked for is made on the worker pool
-    // (CRenderDevice::Remake): until then its tokens draw nothing. 0 before
+    // (CPictureMaker::Remake): until then its tokens draw nothing. 0 before
     // loading or when a picture of the group will not load, else 1.
     int SetTextureMode(int mode);
     // Whether the resident group's pictures are made (or failed): a board of

@@ -1,8 +1,9 @@
 #pragma once
 // The screens the game opens and closes by name (CScreensManager::Open,
 // Close, Change), so that a caller says what the player is shown, not which
-// form number holds it. The screens manager's table (ScreensUpdate.cpp) gives
-// each its form and the speed it fades at, one row per id in this order.
+// form number holds it. The screens manager's table (CScreensManager::kScreens,
+// ScreensManager.h) gives each its form and the speed it fades at, one row per
+// id in this order.
 #include <cstdint>
 
 enum class EScreen : int32_t {

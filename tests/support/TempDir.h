@@ -3,6 +3,9 @@
 // in it when the object goes; whole-file reads and writes; a working directory
 // changed for one scope.
 // Every test executable has tests/ on its include path: "support/TempDir.h".
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -45,6 +48,30 @@ inline bool WriteFile(const std::string& path, std::string_view bytes) {
 inline bool FileExists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+// A socket bound at the path (the folder must exist), as a program that
+// serves on a local socket leaves one; false when none can be made. Bound
+// through the folder's descriptor: a socket's name holds at most 107 bytes,
+// fewer than a test folder's paths may take.
+inline bool MakeSocket(const std::string& path) {
+    const std::filesystem::path at(path);
+    const int folder = ::open(at.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string name =
+        "/proc/self/fd/" + std::to_string(folder) + "/" + at.filename().string();
+    const bool fits = name.size() < sizeof addr.sun_path;
+    if (fits)
+        name.copy(addr.sun_path, name.size());
+    const bool bound = folder >= 0 && sock >= 0 && fits &&
+                       ::bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    if (sock >= 0)
+        ::close(sock); // the name stays, with no one behind it
+    if (folder >= 0)
+        ::close(folder);
+    return bound;
 }
 
 class TempDir {

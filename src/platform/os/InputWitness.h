@@ -18,6 +18,10 @@ public:
     // window's queue was last read empty, after that frame's present: every
     // message read later was made after it (Window::ReadWaiting).
     void Presented(uint32_t readUpTo, uint64_t shown);
+    // Whether `shown` is what a frame already went to the screen showing: a
+    // frame that shows it again changes nothing here, and its caller need not
+    // read the queue for it.
+    bool OnShow(uint64_t shown) const { return shown == onShow_; }
     // Whether the message may act on a game whose screens show `shown` now.
     // Presses are judged by the time the message carries; a release follows
     // its press; every other message passes.

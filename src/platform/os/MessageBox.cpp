@@ -11,8 +11,10 @@
 #include <fstream>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -59,12 +61,36 @@ void EndChildProcesses() {
     }
 }
 
+// Set on the thread that shows the dialog.
+thread_local bool tShowsDialog = false;
+
+// SDL shows its X11 dialog from a child forked without a new program, which
+// keeps the game's stop handler (a flag no one reads there): the stop sent
+// to it by EndChildProcesses would be caught and the dialog would outlive
+// the game. A child forked for the dialog ends on a stop, as any program.
+void StopsEndTheDialogsChild() {
+    if (!tShowsDialog)
+        return;
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGINT);
+    pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
+}
+
 } // namespace
 
 bool WaitForDialog(const std::function<bool()>& dialog, const std::function<bool()>& stopAsked) {
     auto shown = std::make_shared<std::promise<bool>>();
     std::future<bool> answer = shown->get_future();
-    std::thread waiting([shown, dialog] { shown->set_value(dialog()); });
+    static std::once_flag hooked;
+    std::call_once(hooked, [] { pthread_atfork(nullptr, nullptr, StopsEndTheDialogsChild); });
+    std::thread waiting([shown, dialog] {
+        tShowsDialog = true;
+        shown->set_value(dialog());
+    });
     constexpr auto kLook = std::chrono::milliseconds(50);
     bool stopped = false;
     while (answer.wait_for(kLook) != std::future_status::ready) {

@@ -39,11 +39,21 @@ int OpenWithoutWaiting(const std::string& systemPath, int flags, bool devices, R
     ReadFault& why = fault ? *fault : ignored;
     why = ReadFault::None;
     const int fd = ::open(systemPath.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    struct stat st;
     if (fd < 0) {
+        // A socket cannot be opened at all (ENXIO), nor a FIFO for writing
+        // while no one reads it: they are no regular files either, and are
+        // told so as the other special files are.
+        const int error = errno;
         why = ReadFault::Open;
+        if (stat(systemPath.c_str(), &st) == 0 && (S_ISSOCK(st.st_mode) || S_ISFIFO(st.st_mode))) {
+            why = ReadFault::NotAFile;
+            errno = EINVAL;
+        } else {
+            errno = error;
+        }
         return -1;
     }
-    struct stat st;
     int error = 0;
     if (fstat(fd, &st) != 0) {
         error = errno;

@@ -619,6 +619,7 @@ bool Window::ReadEvent() {
     SDL_Event e;
     if (!SDL_PollEvent(&e)) {
         readUpTo_ = now;
+        ++readsToTheEnd_;
         return false;
     }
     Translate(&e);

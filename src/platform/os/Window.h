@@ -163,6 +163,9 @@ public:
     // any out, and gives the time it then found none left (on the clock of
     // Message::time): every message read after it was made after that time.
     uint32_t ReadWaiting();
+    // How many times the queue has been read to its end: each such read pumps
+    // the window system's events, which a pass of the main loop does once.
+    uint64_t ReadsToTheEnd() const { return readsToTheEnd_; }
     // Blocks until a message arrives (or timeoutMs passes); false on time-out.
     bool WaitMessage(Message* out, int timeoutMs);
 
@@ -220,6 +223,7 @@ private:
     bool givenBack_ = false;
     std::deque<Message> pending_;
     uint32_t readUpTo_ = 0;         // when SDL's queue was last found empty
+    uint64_t readsToTheEnd_ = 0;
     int cursorX_ = 0, cursorY_ = 0; // client pixels
     bool cursorSeen_ = false;
     bool quitFollowsClose_ = false;

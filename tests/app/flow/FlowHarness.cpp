@@ -736,6 +736,17 @@ void FlowHarness::ClickAtClient(int32_t cx, int32_t cy) {
           MouseAt(SDL_MOUSEBUTTONUP, cx, cy, SDL_BUTTON_LEFT)});
 }
 
+std::thread FlowHarness::ClickLater(float x, float y, int ms) const {
+    const std::vector<SDL_Event> click{Mouse(SDL_MOUSEMOTION, x, y),
+                                       Mouse(SDL_MOUSEBUTTONDOWN, x, y, SDL_BUTTON_LEFT),
+                                       Mouse(SDL_MOUSEBUTTONUP, x, y, SDL_BUTTON_LEFT)};
+    return std::thread([click, ms] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        for (SDL_Event e : click)
+            SDL_PushEvent(&e);
+    });
+}
+
 void FlowHarness::RightClick(float x, float y) {
     Push({Mouse(SDL_MOUSEMOTION, x, y), Mouse(SDL_MOUSEBUTTONDOWN, x, y, SDL_BUTTON_RIGHT),
           Mouse(SDL_MOUSEBUTTONUP, x, y, SDL_BUTTON_RIGHT)});

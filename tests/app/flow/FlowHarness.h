@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/Game.h"
@@ -136,6 +137,9 @@ public:
     void ClickAtClient(int32_t cx, int32_t cy);
     // A left click (press and release) at a virtual-screen point.
     void Click(float x, float y);
+    // The same click handed to SDL `ms` milliseconds from now by a thread of
+    // its own (join it), for the game's own loop (CMainLoop::Run) to read.
+    std::thread ClickLater(float x, float y, int ms) const;
     // A click on the lost life's card once it has been read: it waits for one.
     void ClickLostLifeCard();
     void Press(float x, float y);

@@ -17,6 +17,8 @@
 #include "backgrounds/BackgroundsManager.h"
 #include "engine/DataPaths.h"
 #include "engine/Renderer.h"
+#include "platform/gpu/FrameProbe.h"
+#include "platform/os/Window.h"
 #include "playerdata/ProfileSettings.h"
 #include "playerdata/QuestState.h"
 #include "screens/ScreensManager.h"
@@ -94,6 +96,22 @@ TEST_P(Journey, OnePlayersQuestFromTheMainMenuToTheTrophies) {
         stood += g->Standing() ? 1 : 0;
     }
     EXPECT_EQ(stood, 0) << "frames of the main menu that stood";
+    // Run by the game's own loop, the menu keeps moving: the loop never waits
+    // on it, each pass shows a frame, and each reads the window's queue once
+    // (every read pumps the window system's events).
+    {
+        MainLoopLimits limits;
+        limits.exitAfterMs = 1000;
+        CMainLoop loop(h.Window(), *g, limits);
+        gpu::FrameProbe& probe = *g->Renderer->Probe();
+        const uint64_t shown0 = probe.FramesShown(), reads0 = h.Window().ReadsToTheEnd();
+        loop.Run();
+        const int64_t shown = static_cast<int64_t>(probe.FramesShown() - shown0);
+        const int64_t reads = static_cast<int64_t>(h.Window().ReadsToTheEnd() - reads0);
+        EXPECT_EQ(loop.Waits(), 0) << "passes that waited on the moving menu";
+        EXPECT_GE(shown, loop.Frames() - 1) << "frames shown of " << loop.Frames() << " passes";
+        EXPECT_LE(reads, loop.Frames() + 1) << "reads of the queue in " << loop.Frames() << " passes";
+    }
     CScreensManager& s = *g->Screens;
 
     // The next run goes on there, the TNT bought; then, its save damaged on

@@ -574,7 +574,23 @@ const struct WalkStretch {
          const CUxWindow& slider = *s.MusicVolumeSlider();
          CSoundOptions stored;
          stored.Load(g.OptionsPath);
-         ASSERT_TRUE(h.PlayOnFromMap());
+         // A click on the map's Play made while the game's own loop waits on
+         // the standing map wakes it and reaches the button: the level's
+         // intro follows.
+         {
+             float playX = 0.0f, playY = 0.0f;
+             ASSERT_TRUE(h.ControlCentre(s.Form(CScreensManager::kMap), 150, &playX, &playY));
+             h.Frames(60); // the map comes in and stands
+             MainLoopLimits limits;
+             limits.exitAfterMs = 1500;
+             CMainLoop loop(h.Window(), g, limits);
+             std::thread click = h.ClickLater(playX, playY, 500);
+             loop.Run();
+             click.join();
+             EXPECT_EQ(g.GameFlow().Mode(), kModeLevelIntro)
+                 << "the click that woke the standing map was lost";
+         }
+         ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().Mode() == kModeLevelIntro; }, 1.0f));
          EXPECT_EQ(Text(s.LevelCaption()), "Level 1-1");
          ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 5.0f));
          h.Key(os::Vk::Escape);

@@ -645,7 +645,7 @@ TEST(PlayerFilesFlow, AnOldInFolderPlayerCarriesOnFromTheUserFolder) {
 }
 
 // What stands in the place of a file the start reads or writes and is no
-// regular file (a FIFO no one writes to, a folder) holds nothing up: the log
+// regular file (a FIFO no one writes to, a folder, a socket) holds nothing up: the log
 // says what it says of that file, then names the file and why.
 TEST(PlayerFilesFlow, NoRegularFileWhereTheStartReadsOrWritesOneIsToldByName) {
     FlowHarness h(53, true, false);
@@ -656,28 +656,35 @@ TEST(PlayerFilesFlow, NoRegularFileWhereTheStartReadsOrWritesOneIsToldByName) {
         if (e.path().extension() == ".wav")
             wave = e.path();
     ASSERT_FALSE(wave.empty());
+    enum Kind { kFifo, kFolder, kSocket };
     const struct {
         fs::path file;
-        bool folder; // else a FIFO
+        Kind kind;
         std::vector<std::string> told;
     } rows[] = {
-        {data / "Data/Txt/Story.txt", false, {"Warning! Story loading error.\n", "Story.txt: "}},
-        {data / "Data/Txt/Story.txt", true, {"Warning! Story loading error.\n", "Story.txt: "}},
-        {data / "Data/Config/Gems.cfg", false, {"Configuration file not read", "Gems.cfg: "}},
-        {user / "Data/Config/Options.ini", false,
+        {data / "Data/Txt/Story.txt", kFifo, {"Warning! Story loading error.\n", "Story.txt: "}},
+        {data / "Data/Txt/Story.txt", kFolder, {"Warning! Story loading error.\n", "Story.txt: "}},
+        {data / "Data/Config/Gems.cfg", kFifo, {"Configuration file not read", "Gems.cfg: "}},
+        {user / "Data/Config/Options.ini", kFifo,
          {"Configuration file not read", "Options.ini: ", "Unable to save", "Options.ini: "}},
-        {wave, false, {"Unable to create file ", wave.string(), wave.string() + ": "}},
+        {user / "Data/Config/Options.ini", kSocket,
+         {"Configuration file not read", "Options.ini: ", "Unable to save", "Options.ini: "}},
+        {wave, kFifo, {"Unable to create file ", wave.string(), wave.string() + ": "}},
         // The last: a picture the start checks stops it.
-        {data / "Data/Gfx/Menu/SkinCorners.png", false, {"Unable to load texture", ".png: "}},
+        {data / "Data/Gfx/Menu/SkinCorners.png", kFifo, {"Unable to load texture", ".png: "}},
     };
     for (const auto& r : rows) {
-        SCOPED_TRACE(r.file.string() + (r.folder ? " as a folder" : " as a FIFO"));
+        SCOPED_TRACE(r.file.string() + (r.kind == kFolder   ? " as a folder"
+                                        : r.kind == kSocket ? " as a socket"
+                                                            : " as a FIFO"));
         const fs::path kept = r.file.string() + ".kept";
         const size_t logged = h.Log().size(); // the log runs on over the starts
         const bool started = h.Restart(59, [&] {
             fs::rename(r.file, kept);
-            if (r.folder)
+            if (r.kind == kFolder)
                 fs::create_directory(r.file);
+            else if (r.kind == kSocket)
+                ASSERT_TRUE(testsupport::MakeSocket(r.file));
             else
                 ASSERT_EQ(mkfifo(r.file.c_str(), 0600), 0);
         });

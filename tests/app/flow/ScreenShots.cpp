@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -21,9 +22,11 @@
 #include "app/GameTutorial.h"
 #include "app/flow/FlowHarness.h"
 #include "app/flow/ScriptedPlayer.h"
+#include "engine/Renderer.h"
 #include "engine/StringTable.h"
 #include "engine/TextFormat.h"
 #include "platform/Rand15.h"
+#include "platform/gpu/FrameProbe.h"
 #include "platform/image/Image.h"
 #include "platform/os/Window.h"
 #include "platform/os/WorkerPool.h"
@@ -40,31 +43,39 @@ using namespace flowtest;
 
 namespace {
 
-// The README shows this shot as docs/glorvane.png.
+// The README shows this shot as docs/glorvane.png, as our software back end
+// draws it (the back end the shots command runs on where no GPU shows).
 constexpr const char* kReadmeShot = "17_level_12";
-// Further apart than GL and our back end draw a channel of one scene, and how
-// many such pixels (edges) the two may have.
-constexpr int kFar = 16;
-constexpr size_t kFarPixelsPer = 1000;
+// How many pixels of a shot may differ from the README's at all: the span
+// routines of another processor may round an edge apart, where GL's shot
+// differs from ours in a quarter of the picture, by a few levels.
+constexpr size_t kApartPixelsPer = 1000;
 
-// `file` is where the walk saved the shot.
-void ExpectReadmePicture(const FlowHarness::Picture& shot, const std::string& file) {
+// `file` is where the walk saved the shot; `backEnd` what drew it. GL's
+// shot is not the README's and is not compared.
+void ExpectReadmePicture(const FlowHarness::Picture& shot, const std::string& file,
+                         const std::string& backEnd) {
+    if (backEnd != "software") {
+        std::printf("(the README shows the software back end's %s; this walk drew with %s)\n",
+                    kReadmeShot, backEnd.c_str());
+        return;
+    }
     img::Image doc;
     ASSERT_EQ(img::DecodeFile(GV_SOURCE_DIR "/docs/glorvane.png", doc), img::DecodeError::None);
-    size_t far = shot.argb.size();
+    size_t apart = shot.argb.size();
     if (doc.width == shot.width && doc.height == shot.height) {
-        far = 0;
+        apart = 0;
         for (size_t i = 0; i < shot.argb.size(); ++i)
             for (int c = 0; c < 3; ++c)
-                if (std::abs(doc.rgba[4 * i + c] - int(shot.argb[i] >> (16 - 8 * c) & 0xFF)) >
-                    kFar) {
-                    ++far;
+                if (doc.rgba[4 * i + c] != int(shot.argb[i] >> (16 - 8 * c) & 0xFF)) {
+                    ++apart;
                     break;
                 }
     }
-    EXPECT_LE(far, shot.argb.size() / kFarPixelsPer)
-        << "docs/glorvane.png is no longer what the shots command (docs/testing.md) makes (" << far
-        << " pixels apart); make it again: cp " << file << " " GV_SOURCE_DIR
+    EXPECT_LE(apart, shot.argb.size() / kApartPixelsPer)
+        << "docs/glorvane.png is no longer what the shots command (docs/testing.md) makes on the "
+           "software back end ("
+        << apart << " pixels apart); make it again: cp " << file << " " GV_SOURCE_DIR
         << "/docs/glorvane.png";
 }
 
@@ -90,7 +101,8 @@ public:
         const std::filesystem::path file = dir_ / (name + ".png");
         EXPECT_TRUE(h_.SavePicture(file.string())) << file;
         if (name == kReadmeShot)
-            ExpectReadmePicture(h_.Drawn(), file.string());
+            ExpectReadmePicture(h_.Drawn(), file.string(),
+                                h_.Game().Renderer->Probe()->BackEndName());
         std::printf("%s\n", file.string().c_str());
     }
     // A step on the way; a failed one is reported and the walk goes on.

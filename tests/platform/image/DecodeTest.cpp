@@ -370,6 +370,7 @@ TEST(DecodeFile, ReadsFilesAndReportsMissingOnes) {
     const std::string fifo = dir / "fifo.png";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::filesystem::create_symlink("/dev/zero", dir / "zero.png");
+    ASSERT_TRUE(testsupport::MakeSocket(dir / "socket.png"));
     std::filesystem::copy_file(dir / "a.png", dir / "huge.png");
     std::filesystem::resize_file(dir / "huge.png", img::kMaxFileBytes + 1);
     const struct {
@@ -378,6 +379,7 @@ TEST(DecodeFile, ReadsFilesAndReportsMissingOnes) {
     } refused[] = {
         {"fifo.png", "not a regular file"},
         {"zero.png", "not a regular file"},
+        {"socket.png", "not a regular file"},
         {"huge.png", "the file is larger than any picture"},
     };
     for (const auto& r : refused) {

@@ -124,17 +124,19 @@ TEST(TextFile, WholeFileReadFailsCleanly) {
 
     // What a read would never end, or fill the memory with, is refused at once
     // with its reason, by the whole-file reader and by the open a reader
-    // streams from: a FIFO no one writes to, a link to /dev/zero.
+    // streams from: a FIFO no one writes to, a link to /dev/zero, a socket
+    // (which no open takes).
     const std::string fifo = dir / "TextID.dat";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     fs::create_symlink("/dev/zero", dir / "Sound.ogg");
+    ASSERT_TRUE(testsupport::MakeSocket(dir / "Gems.cfg"));
     // A read held by the FIFO ends when a writer comes and leaves at once.
     const auto unblock = [&] {
         const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
         if (writer >= 0)
             close(writer);
     };
-    for (const char* name : {"TextID.dat", "Sound.ogg"}) {
+    for (const char* name : {"TextID.dat", "Sound.ogg", "Gems.cfg"}) {
         std::future<std::string> read = std::async(std::launch::async, [&] {
             std::string bytes = "stale";
             os::ReadFault fault = os::ReadFault::None;

@@ -305,34 +305,51 @@ TEST(MessageBox, WithoutADisplayTheTextGoesToStderr) {
 
 // A stop asked while the desktop's dialog stands (the stop signal's flag: the
 // session ending) ends the dialog and the wait for it, as its OK would. The
-// dialog here stands as the toolkits' do: a child process, waited for.
+// dialog here stands as the toolkits' do: a child process, waited for; one
+// runs a program of its own, and one (SDL's X11 dialog) is a copy of the game
+// forked without one, holding the game's stop handler, which only raises a
+// flag.
+void RaiseNoFlag(int) {}
+
 TEST(MessageBox, AStopAskedWhileTheDialogStandsEndsIt) {
-    std::atomic<pid_t> standing{0};
-    const auto dialog = [&] {
-        const pid_t child = fork();
-        if (child == 0) {
-            execl("/bin/sleep", "sleep", "600", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        standing = child;
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    };
-    std::atomic<bool> stop{false};
-    std::future<bool> shown = std::async(std::launch::async, [&] {
-        return os::WaitForDialog(dialog, [&] { return stop.load(); });
-    });
-    EXPECT_EQ(shown.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
-        << "the wait ended with the dialog standing";
-    stop = true;
-    const bool ended = shown.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-    EXPECT_TRUE(ended) << "the dialog stood on after the stop";
-    if (!ended && standing > 0)
-        kill(standing, SIGKILL);
-    EXPECT_TRUE(shown.get());
-    EXPECT_NE(kill(standing, 0), 0) << "the dialog's process is still there";
+    struct sigaction handler {}, before {};
+    handler.sa_handler = RaiseNoFlag;
+    sigemptyset(&handler.sa_mask);
+    ASSERT_EQ(sigaction(SIGTERM, &handler, &before), 0);
+    for (const bool program : {true, false}) {
+        SCOPED_TRACE(program ? "a program of its own" : "a copy of the game");
+        std::atomic<pid_t> standing{0};
+        const auto dialog = [&] {
+            const pid_t child = fork();
+            if (child == 0) {
+                if (program)
+                    execl("/bin/sleep", "sleep", "600", static_cast<char*>(nullptr));
+                for (int i = 0; i < 6000; ++i) // ten minutes, as the program's
+                    usleep(100000);
+                _exit(program ? 127 : 0);
+            }
+            standing = child;
+            int status = 0;
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        };
+        std::atomic<bool> stop{false};
+        std::future<bool> shown = std::async(std::launch::async, [&] {
+            return os::WaitForDialog(dialog, [&] { return stop.load(); });
+        });
+        EXPECT_EQ(shown.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+            << "the wait ended with the dialog standing";
+        stop = true;
+        const bool ended = shown.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        EXPECT_TRUE(ended) << "the wait stood on after the stop";
+        EXPECT_TRUE(shown.get());
+        const bool gone = kill(standing, 0) != 0;
+        EXPECT_TRUE(gone) << "the dialog's process is still there";
+        if (!gone)
+            kill(standing, SIGKILL);
+    }
+    sigaction(SIGTERM, &before, nullptr);
 }
 
 TEST(Clock, NeverRunsBackwardsAndSleepWaits) {
