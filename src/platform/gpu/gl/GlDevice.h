@@ -86,7 +86,7 @@ private:
     static constexpr Hook kHooks[] = {
         Hook::Changed,     Hook::SceneBegins,          Hook::SceneEnds,
         Hook::RampChanged, Hook::DrawsFromLowestIndex, Hook::Forgetting,
-        Hook::SignsFrames};
+        Hook::SignsFrames, Hook::AdoptLevels};
     // The front's hooks: the work of the calls it checked.
     static constexpr bool kDrawsFromLowestIndex = false; // GL finds what it reads
     static constexpr bool kSignsFrames = true;
@@ -118,6 +118,11 @@ private:
     // b: the draw's pixel box.
     void DrawAroundHole(const DrawCall& d, const int32_t* b);
     void RampChanged();
+    // A picture's levels made on a worker go to GL straight from there: no
+    // copy of them is made on this thread only to be uploaded and dropped.
+    GlTexture* AdoptLevels(Texture* levels, uint32_t usage, uint32_t pool) {
+        return GlTexture::FromLevels(this, levels, usage, pool);
+    }
     // GL may hand a released object's name to the next one: never trust a
     // shadow of it.
     void Forgetting(GlTexture* t);
