@@ -25,6 +25,7 @@
 #include "platform/gpu/WindowGlContext.h"
 #include "platform/gpu/gl/GlResources.h"
 #include "platform/gpu/gl/GlShaders.h"
+#include "platform/gpu/gl/GlWarmStates.h"
 #include "platform/gpu/gl/SceneGuess.h"
 
 namespace gpu {
@@ -188,6 +189,11 @@ private:
     // Moves drawing to (or away from) the window, copying the picture across.
     void UseDirect(bool on);
     void CopyPicture(uint32_t from, uint32_t to);
+    // Draws the next of the game's draw states (GlWarmStates) once, with a
+    // triangle of no area, so that GL makes it ready before a screen needs
+    // it; then puts back the GL state the shadow holds.
+    void WarmNext();
+    void RestoreAfterWarm();
 
     std::unique_ptr<WindowGlContext> context_;
     bool bbHasAlpha_ = false;
@@ -222,6 +228,12 @@ private:
     int shownWidth_ = 0, shownHeight_ = 0;
     bool showNext_ = true;
     bool windowHasAlpha_ = false;
+
+    // The draw states made ready so far, and what their draws take.
+    size_t warmed_ = 0;
+    uint32_t warmTextures_[GlWarmState::kTextureKinds] = {};
+    uint32_t warmSamplers_[2] = {0, 0};
+    uint32_t warmVao_ = 0, warmBuffer_ = 0;
 
     std::unordered_map<CombinerKey, Program> programs_;
     CombinerKey lastKey_ = ~CombinerKey{0};
