@@ -8,13 +8,17 @@
 
 #include <filesystem>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "app/GamePlayerData.h"
 #include "app/GameTutorial.h"
 #include "app/flow/FlowHarness.h"
 #include "app/flow/OnBackEnd.h"
 #include "app/flow/ScriptedPlayer.h"
+#include "engine/RenderDevice.h"
 #include "engine/Renderer.h"
+#include "platform/gpu/gl/GlDevice.h"
 #include "playerdata/ProfileSettings.h"
 #include "playerdata/QuestState.h"
 #include "screens/ScreensManager.h"
@@ -50,6 +54,18 @@ TEST_P(Journey, OnePlayersQuestFromTheMainMenuToTheTrophies) {
     }
     h.CloseAwards = false; // the player closes them
     CGame* g = &h.Game();
+    // On GL every draw state met on the way was made ready during the loading
+    // (the frames after the device's making), none left to its first draw.
+    std::vector<std::string> cold;
+    const auto gl = [&] {
+        return dynamic_cast<gpu::GlDevice*>(g->Renderer->GetDevice()->GetDevice());
+    };
+    const auto noteCold = [&] {
+        if (gl())
+            cold.insert(cold.end(), gl()->ColdStates().begin(), gl()->ColdStates().end());
+    };
+    if (gl())
+        gl()->SetWarmCheck(true);
     const std::string folder = "Players/" + g->GamePlayerData().Profile()->Name + "/";
     const int32_t tnt = CUpgradeState::kFirstBonusItem; // on sale from level 2
     const auto play = [&](float seconds) { return ScriptedPlayer(h).PlayLevel(seconds); };
@@ -81,8 +97,11 @@ TEST_P(Journey, OnePlayersQuestFromTheMainMenuToTheTrophies) {
         },
         15.0f));
     const int32_t atQuit = g->GamePlayerData().Quest()->Counters.Sets[1].Get(0);
+    noteCold();
     ASSERT_TRUE(h.Restart(43));
     g = &h.Game();
+    if (gl())
+        gl()->SetWarmCheck(true);
     // The main menu, its leaves falling, never stands.
     h.Frames(60);
     int stood = 0;
@@ -149,4 +168,6 @@ TEST_P(Journey, OnePlayersQuestFromTheMainMenuToTheTrophies) {
     EXPECT_GE(testsupport::ReadFile(folder + CTrophies::kFileName).at(4 * CTrophies::kQuestWon), 1);
     EXPECT_TRUE(h.ClickControl(s.Form(CScreensManager::kTrophies), FlowHarness::kIdAwardsClose));
     EXPECT_FALSE(std::filesystem::exists(folder + "Quest.sav")) << "the ended quest's save goes";
+    noteCold();
+    EXPECT_EQ(cold, std::vector<std::string>{});
 }

@@ -604,6 +604,8 @@ bool GlDevice::ApplyDrawState(const DrawFacts& f) {
 }
 
 void GlDevice::IssueDraw(const DrawCall& d) {
+    if (warmCheck_)
+        CheckWarmed();
     ++glDrawCalls_;
     glDrawElementsBaseVertex(
         d.type == Prim::TriangleList ? GL_TRIANGLES : GL_TRIANGLE_STRIP,
@@ -836,6 +838,54 @@ void GlDevice::WarmNext() {
     glBindVertexArray(warmVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3); // three equal corners: no pixel drawn
     RestoreAfterWarm();
+}
+
+void GlDevice::CheckWarmed() {
+    GlWarmState now{lastKey_, {}, {}, {}};
+    if (shadow_.blend)
+        now.blend = {shadow_.blendSrc, shadow_.blendDst};
+    if (shadow_.depthTest)
+        now.depth = {shadow_.depthFunc, shadow_.depthMask != 0};
+    for (uint32_t s = 0; s < 2; ++s) {
+        if (!KeyUsesTexture(lastKey_, s))
+            continue;
+        const GlTexture* t = front_.textures[s];
+        const uint32_t w = t ? t->Width() : 1, h = t ? t->Height() : 1;
+        const bool pot = (w & (w - 1)) == 0, potH = (h & (h - 1)) == 0;
+        const bool mips = t && t->Levels() > 1;
+        GlWarmState::Texture kind = GlWarmState::kNone;
+        if (pot && potH)
+            kind = mips ? GlWarmState::kPotMips : GlWarmState::kPot;
+        else if (mips)
+            kind = pot ? GlWarmState::kWideMips : GlWarmState::kNpotMips;
+        now.stages[s] = {shadow_.sampler[s][0], shadow_.sampler[s][1], shadow_.sampler[s][2], kind};
+    }
+    auto same = [](const GlWarmState& a, const GlWarmState& b) {
+        auto stage = [](const GlWarmState::Stage& x, const GlWarmState::Stage& y) {
+            return x.minFilter == y.minFilter && x.magFilter == y.magFilter && x.wrap == y.wrap &&
+                   x.texture == y.texture;
+        };
+        return a.key == b.key && a.blend.src == b.blend.src && a.blend.dst == b.blend.dst &&
+               a.depth.func == b.depth.func && a.depth.write == b.depth.write &&
+               stage(a.stages[0], b.stages[0]) && stage(a.stages[1], b.stages[1]);
+    };
+    size_t count = 0;
+    const GlWarmState* states = GlWarmStates(&count);
+    for (size_t i = 0; i < count; ++i)
+        if (same(states[i], now))
+            return;
+    char line[200];
+    std::snprintf(line, sizeof(line), "key %llx blend %x/%x depth %x/%d",
+                  static_cast<unsigned long long>(now.key), now.blend.src, now.blend.dst,
+                  now.depth.func, now.depth.write ? 1 : 0);
+    std::string text = line;
+    for (const GlWarmState::Stage& st : now.stages) {
+        std::snprintf(line, sizeof(line), " stage %x/%x/%x texture %d", st.minFilter, st.magFilter,
+                      st.wrap, static_cast<int>(st.texture));
+        text += line;
+    }
+    if (std::find(coldStates_.begin(), coldStates_.end(), text) == coldStates_.end())
+        coldStates_.push_back(text);
 }
 
 void GlDevice::RestoreAfterWarm() {

@@ -15,6 +15,7 @@
 // state that drops redundant GL calls (unless the cache bypass is on).
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -69,6 +70,10 @@ public:
     void ReadPresented(uint32_t width, uint32_t height, std::vector<uint32_t>& argb) override;
     // GL state calls (the cache test counts them).
     uint64_t StateCalls() const override { return glStateCalls_; }
+    // Tests: when on, each draw's state is looked up in the states made ready
+    // during the loading (GlWarmStates); ColdStates lists those it lacks.
+    void SetWarmCheck(bool on) { warmCheck_ = on; }
+    const std::vector<std::string>& ColdStates() const { return coldStates_; }
     // Number of draws so far that a shortcut made cheaper than their states ask.
     uint64_t ShortcutDraws() const { return shortcutDraws_; }
     uint64_t DrawCalls() const override { return glDrawCalls_; }
@@ -194,6 +199,9 @@ private:
     // it; then puts back the GL state the shadow holds.
     void WarmNext();
     void RestoreAfterWarm();
+    // The draw about to be issued in the state the shadow holds: noted in
+    // coldStates_ when GlWarmStates lacks it.
+    void CheckWarmed();
 
     std::unique_ptr<WindowGlContext> context_;
     bool bbHasAlpha_ = false;
@@ -234,6 +242,8 @@ private:
     uint32_t warmTextures_[GlWarmState::kTextureKinds] = {};
     uint32_t warmSamplers_[2] = {0, 0};
     uint32_t warmVao_ = 0, warmBuffer_ = 0;
+    bool warmCheck_ = false;
+    std::vector<std::string> coldStates_;
 
     std::unordered_map<CombinerKey, Program> programs_;
     CombinerKey lastKey_ = ~CombinerKey{0};

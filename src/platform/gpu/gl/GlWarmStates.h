@@ -31,9 +31,10 @@ struct GlWarmState {
     Stage stages[2];
 };
 
-// Gathered from a walk through every screen (the main menu, its pages, the
-// story, the map, a level, its results, the shop and the bonus levels): a
-// state left out is compiled at its first draw, as before.
+// Gathered from walks through every screen (the main menu, its pages, the
+// story, the map, levels up to the last with its finale, results, the shop,
+// the bonus levels): a state left out is compiled at its first draw, as
+// before (the journey test on GL names any such state).
 const GlWarmState* GlWarmStates(size_t* count);
 
 } // namespace gpu
