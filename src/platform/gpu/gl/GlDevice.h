@@ -10,7 +10,10 @@
 // record of what the depth buffer holds at least, rectangle by rectangle) are
 // drawn without touching depth at all. A frame that repeats the last one shown
 // (the front's digest of it is the same, FrameDigest) is not shown again: no
-// present pass, no swap, the window keeps the picture it has. The original fixed-function
+// present pass, no swap, the window keeps the picture it has. The draw states
+// the game's screens use (GlWarmStates) are drawn once each, one a frame from
+// the first frames on, with triangles of no area: a software GL compiles each
+// new mix of states at its first draw, and so does it during the loading. The original fixed-function
 // state is stored as set and turned into GL state lazily at draw time, through a shadow of the GL
 // state that drops redundant GL calls (unless the cache bypass is on).
 #include <cstdint>
