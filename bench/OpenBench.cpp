@@ -13,8 +13,11 @@
 // as the step's). A frame's wall time runs from before its Update to after the back
 // end's Finish; the opening call's wall time is added to the first frame.
 // BM_FirstOpen reports the worst frame of each screen as worst_ms_<screen> and
-// of them all as worst_ms, on the back end GLORVANE_RENDERER asks for (the
-// label names it). One walk per run: repeat it (--benchmark_repetitions), the
+// of them all as worst_ms, the main thread's CPU time in the frame that cost
+// it most as worst_cpu_ms_<screen> and worst_cpu_ms, and the process's
+// resident memory at the main menu and after the walk as MB_resident_menu
+// and MB_resident_tour, on the back end GLORVANE_RENDERER asks for (the label
+// names it). One walk per run: repeat it (--benchmark_repetitions), the
 // machine's load makes single walks wander; scripts/measure-openings takes
 // each frame's least time over the walks from the frame log. Needs the
 // assembled game folder: $GLORVANE_GAME_DIR, else "build/game" or the working
@@ -26,9 +29,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "BenchGame.h"
@@ -200,6 +205,19 @@ double MsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// The CPU time of this thread in ms: what a frame cost the main thread itself,
+// which a busy machine's other work stretches far less than the wall time.
+double ThreadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
+}
+
+// A step's worst frame: its wall time and its main thread's CPU time.
+struct Worst {
+    double wall = 0.0, cpu = 0.0;
+};
+
 // Where each frame's wall time is written, a line each, when
 // GLORVANE_OPEN_FRAMES names a file (appended to: one walk after another).
 FILE* FrameLog() {
@@ -210,23 +228,25 @@ FILE* FrameLog() {
     return log;
 }
 
-// The step's worst frame in ms; negative when its screen never stood. Each
+// The step's worst frames in ms; a negative wall time when its screen never stood. Each
 // frame of a first opening is named "<step> <frame>" ("<step> rest <frame>"
 // while the pointer rests), the opening call's with the first frame; the
 // frame log holds "<walk> <name> <ms> <start>" (the start in seconds of the
 // monotonic clock, to find the frame in a `perf sched` record), and under
 // callgrind each is dumped apart under its name: scripts/measure-openings
 // reads both.
-double RunStep(bench::GameRun& run, const Step& step, int walk) {
+Worst RunStep(bench::GameRun& run, const Step& step, int walk) {
     CGame& g = run.Game();
-    double worst = 0.0;
+    Worst worst;
     int counted = 0;
     const char* phase = "rest ";
-    auto frame = [&](double carried) {
+    auto frame = [&](double carried, double carriedCpu) {
         const Clock::time_point start = Clock::now();
+        const double cpuStart = ThreadCpuMs();
         g.Update(kStep);
         run.Draw();
         const double ms = MsSince(start) + carried;
+        worst.cpu = std::max(worst.cpu, ThreadCpuMs() - cpuStart + carriedCpu);
         if (step.firstOpen) {
             const std::string name = std::string(step.name) + " " + phase + std::to_string(counted++);
             CALLGRIND_DUMP_STATS_AT(name.c_str());
@@ -234,30 +254,34 @@ double RunStep(bench::GameRun& run, const Step& step, int walk) {
                 std::fprintf(log, "%d\t%s\t%.3f\t%.6f\n", walk, name.c_str(), ms,
                              std::chrono::duration<double>(start.time_since_epoch()).count());
         }
-        worst = std::max(worst, ms);
+        worst.wall = std::max(worst.wall, ms);
         std::this_thread::sleep_until(start + kFramePeriod);
     };
     CALLGRIND_ZERO_STATS; // what came before is not this step's
     if (step.form != CScreensManager::kFormCount) {
         PointAt(run, g.Screens->Form(step.form), step.button);
         for (int i = 0; i < kRestFrames; ++i)
-            frame(0.0);
+            frame(0.0, 0.0);
     }
     phase = "";
     counted = 0;
     Clock::time_point start = Clock::now();
+    const double cpuStart = ThreadCpuMs();
     step.open(g);
     double carried = MsSince(start); // the opening call, charged to the first frame
+    double carriedCpu = ThreadCpuMs() - cpuStart;
     int shownFor = -1;
     for (int i = 0; i < kMaxFrames && shownFor < kShownFrames; ++i) {
-        frame(carried);
-        carried = 0.0;
+        frame(carried, carriedCpu);
+        carried = carriedCpu = 0.0;
         if (shownFor >= 0 || step.shown(g))
             ++shownFor;
     }
     if (FILE* log = FrameLog())
         std::fflush(log);
-    return shownFor < kShownFrames ? -1.0 : worst;
+    if (shownFor < kShownFrames)
+        worst.wall = -1.0;
+    return worst;
 }
 
 void BM_FirstOpen(benchmark::State& state) {
@@ -279,20 +303,30 @@ void BM_FirstOpen(benchmark::State& state) {
     static int walks = 0; // this process's, each repetition one
     const int walk = walks++;
     for (auto _ : state) {
-        double worstAll = 0.0;
+        double worstAll = 0.0, worstCpu = 0.0;
+        bool first = true;
         for (const Step& step : Walk()) {
-            const double worst = RunStep(run, step, walk);
-            if (worst < 0.0) {
+            const Worst worst = RunStep(run, step, walk);
+            if (worst.wall < 0.0) {
                 const std::string why = std::string("did not come: ") + step.name;
                 state.SkipWithError(why.c_str());
                 return;
             }
+            // Resident memory at the main menu, and after the whole walk.
+            if (std::exchange(first, false))
+                state.counters["MB_resident_menu"] =
+                    static_cast<double>(bench::ResidentBytes()) / (1024.0 * 1024.0);
             if (!step.firstOpen)
                 continue;
-            state.counters[std::string("worst_ms_") + step.name] = worst;
-            worstAll = std::max(worstAll, worst);
+            state.counters[std::string("worst_ms_") + step.name] = worst.wall;
+            state.counters[std::string("worst_cpu_ms_") + step.name] = worst.cpu;
+            worstAll = std::max(worstAll, worst.wall);
+            worstCpu = std::max(worstCpu, worst.cpu);
         }
         state.counters["worst_ms"] = worstAll;
+        state.counters["worst_cpu_ms"] = worstCpu;
+        state.counters["MB_resident_tour"] =
+            static_cast<double>(bench::ResidentBytes()) / (1024.0 * 1024.0);
     }
 }
 

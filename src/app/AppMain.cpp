@@ -137,13 +137,27 @@ int AppMain(const AppOptions& options) {
 
     // 5. The window, made at the size the settings ask for, so that it opens
     // centred at its final size (the device corrects it if the size cannot be
-    // used).
+    // used). Without one (the first start) it is the size the renderer
+    // chooses for the desktop, not 640x480 resized after: every back end
+    // answers the same caps, an adapter class of 4.
     const std::string title = ReadAppTitle();
     std::string error;
-    const bool sized = !block.fullScreen && block.width > 0 && block.height > 0;
-    std::unique_ptr<os::Window> window(
-        os::Window::Create(title, sized ? block.width : 640, sized ? block.height : 480, &error,
-                           true));
+    int width = 640, height = 480; // full screen: the device brings the mode's size
+    if (!block.fullScreen && block.width > 0 && block.height > 0) {
+        width = block.width;
+        height = block.height;
+    } else if (!block.fullScreen) {
+        width = height = 0;
+    }
+    constexpr int kOurAdapterClass = 4;
+    std::unique_ptr<os::Window> window(os::Window::Create(
+        title, width, height, &error, true,
+        [](int deskW, int deskH) {
+            return CRenderer::FirstWindowSize(
+                CRenderer::WindowSizesFor(static_cast<uint32_t>(deskW),
+                                          static_cast<uint32_t>(deskH)),
+                kOurAdapterClass);
+        }));
     if (!window) {
         os::ShowMessageBox(title, title + " cannot start: no video system is available (" +
                                       error + ").");

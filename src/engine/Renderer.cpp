@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "engine/DisplayModes.h"
 #include "engine/IndexBuffer.h"
@@ -82,6 +83,25 @@ void CRenderer::SizeWindow() {
         window_->SetClientSize(width_, height_);
 }
 
+std::vector<std::pair<int, int>> CRenderer::WindowSizesFor(uint32_t deskW, uint32_t deskH) {
+    const std::vector<std::pair<int, int>> all{{640, 480}, {800, 600}, {1024, 768}};
+    if (deskW == 0 || deskH == 0)
+        return {all.front()};
+    std::vector<std::pair<int, int>> kept{all.front()};
+    for (size_t i = 1; i < all.size(); ++i)
+        if (static_cast<uint32_t>(all[i].first) < deskW &&
+            static_cast<uint32_t>(all[i].second) < deskH)
+            kept.push_back(all[i]);
+    if (kept.size() > 2)
+        kept = {kept.front(), kept.back()};
+    return kept;
+}
+
+std::pair<int, int> CRenderer::FirstWindowSize(const std::vector<std::pair<int, int>>& sizes,
+                                               int gpuClass) {
+    return sizes[(gpuClass >= 2 && sizes.size() == 2) ? 1 : 0];
+}
+
 gpu::Result CRenderer::CreateDevice(VideoSettingsBlock& s, gpu::Api* api, os::Window* window,
                                     uint32_t depthFormat) {
     // Values the options file may hold but no mode can have.
@@ -114,21 +134,9 @@ gpu::Result CRenderer::CreateDevice(VideoSettingsBlock& s, gpu::Api* api, os::Wi
     const DisplayModeList& list = *device_->GetModeList(s.adapter);
     const DisplayMode* desk = list.GetDesktopMode();
 
-    // Client sizes offered in a window: smaller than the desktop, at most two.
-    windowSizes_.assign({{640, 480}, {800, 600}, {1024, 768}});
-    if (!desk) {
-        windowSizes_.resize(1);
+    windowSizes_ = desk ? WindowSizesFor(desk->width, desk->height) : WindowSizesFor(0, 0);
+    if (!desk)
         s.fullScreen = 1;
-    } else {
-        std::vector<std::pair<int, int>> kept{windowSizes_.front()};
-        for (size_t i = 1; i < windowSizes_.size(); ++i)
-            if (static_cast<uint32_t>(windowSizes_[i].first) < desk->width &&
-                static_cast<uint32_t>(windowSizes_[i].second) < desk->height)
-                kept.push_back(windowSizes_[i]);
-        if (kept.size() > 2)
-            kept = {kept.front(), kept.back()};
-        windowSizes_ = kept;
-    }
 
     modeSlots_.assign(kModeSlots, -1);
     modeSlots_[k640x16] = list.FindFullscreenByDepth(640, 480, 16, false);
@@ -154,9 +162,7 @@ gpu::Result CRenderer::CreateDevice(VideoSettingsBlock& s, gpu::Api* api, os::Wi
     if (s.width == 0 || s.height == 0) {
         s.gpuClass = GetGpuClass(s.adapter, api);
         if (!s.fullScreen && !windowSizes_.empty()) {
-            const size_t pick = (s.gpuClass >= 2 && windowSizes_.size() == 2) ? 1 : 0;
-            s.width = windowSizes_[pick].first;
-            s.height = windowSizes_[pick].second;
+            std::tie(s.width, s.height) = FirstWindowSize(windowSizes_, s.gpuClass);
         } else {
             s.fullScreen = 1;
             auto take = [&](int slot, int bits) {

@@ -151,6 +151,15 @@ public:
     const gpu::GammaRamp& GetSavedGammaRamp() const { return savedGamma_; }
     os::Window* GetWindow() const { return window_; }
 
+    // The client sizes offered in a window on a desktop of deskW x deskH
+    // (both 0: no desktop, the game runs full screen): smaller than the
+    // desktop, at most two.
+    static std::vector<std::pair<int, int>> WindowSizesFor(uint32_t deskW, uint32_t deskH);
+    // The window size a start without a chosen size takes among `sizes`: the
+    // larger where the adapter's class is 2 or more.
+    static std::pair<int, int> FirstWindowSize(const std::vector<std::pair<int, int>>& sizes,
+                                               int gpuClass);
+
     // The whole back buffer, and the centred 4:3 area of it.
     static gpu::Viewport ComputeFullViewport(uint32_t width, uint32_t height);
     static gpu::Viewport ComputeGameViewport(uint32_t width, uint32_t height);

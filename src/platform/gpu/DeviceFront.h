@@ -322,9 +322,9 @@ template <class Tex, class Vb, class Ib> struct DeviceShadow {
 //     (the default: a back end whose textures take their levels on the
 //     device's own thread).
 //   Tex* AdoptLevels(Texture* levels, usage, pool): a checked texture taking
-//     the levels PrepareLevels made, without a pass over their texels; null
-//     for any other levels (the default), which are then copied into a
-//     NewTexture.
+//     the levels PrepareLevels made, without a pass over their texels (GL:
+//     with one, the upload, straight from them); null for any other levels
+//     (the default), which are then copied into a NewTexture.
 //   Result TakesTextureFormat(usage, format): a further word on a texture's
 //     format (the recording device's scripted driver).
 //   Result TakesPresentParams(const PresentParams&): likewise for a reset.

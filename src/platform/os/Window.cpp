@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <utility>
 
 namespace os {
@@ -175,7 +176,7 @@ bool Window::GraphicsDevicePresent() {
 }
 
 Window* Window::Create(const std::string& title, int clientWidth, int clientHeight,
-                       std::string* error, bool gpuOnly) {
+                       std::string* error, bool gpuOnly, const SizeForDesktop& sizeFor) {
     // Read as the video system starts; a player's own choice stands.
     SDL_setenv("SDL_VIDEO_X11_WMCLASS", kWindowClass, 0);
     SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", kWindowClass, 0);
@@ -238,6 +239,12 @@ Window* Window::Create(const std::string& title, int clientWidth, int clientHeig
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
 
+    SDL_DisplayMode desk;
+    if ((clientWidth <= 0 || clientHeight <= 0) && sizeFor) {
+        // As the display adapter reads the desktop (1280x1024 when it cannot tell).
+        const bool known = SDL_GetDesktopDisplayMode(0, &desk) == 0 && desk.w > 0 && desk.h > 0;
+        std::tie(clientWidth, clientHeight) = sizeFor(known ? desk.w : 1280, known ? desk.h : 1024);
+    }
     const int askedW = clientWidth > 0 ? clientWidth : 640;
     const int askedH = clientHeight > 0 ? clientHeight : 480;
     // Made at its fitted size rather than resized after: the headless

@@ -4,6 +4,7 @@
 // cursor position itself (where the last mouse event the pump read put it).
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <utility>
 #include <string>
 
@@ -96,8 +97,12 @@ public:
     // `gpuOnly`: a machine without a graphics device gets a window without GL
     // (the game's own start: its own renderer then draws, and no software GL
     // driver is loaded), unless GLORVANE_RENDERER=gl or GLORVANE_PRESENT=gl.
+    // `sizeFor`: where a side asked is 0 or less, the client size to make the
+    // window at, from the desktop's size (display 0's mode); 640x480 without it.
+    using SizeForDesktop = std::function<std::pair<int, int>(int deskW, int deskH)>;
     static Window* Create(const std::string& title, int clientWidth, int clientHeight,
-                          std::string* error, bool gpuOnly = false);
+                          std::string* error, bool gpuOnly = false,
+                          const SizeForDesktop& sizeFor = {});
     ~Window();
     // Called after any window is gone: SDL may have shown its surface through
     // a GL context of its own, and dropping it leaves no context current.

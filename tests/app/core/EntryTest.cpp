@@ -137,6 +137,10 @@ TEST(AppEntry, LogHoldsStartAndShutDownInOrder) {
     // The video settings went back to the options file.
     const std::string options_ini = ReadFile(user.Path() / "Data" / "Config" / "Options.ini");
     EXPECT_NE(options_ini.find("Width"), std::string::npos) << options_ini;
+    // A first start (the size left to the game) opened the window at the size
+    // the game chose, never at another one resized after.
+    EXPECT_EQ(options_ini.find("Width=640"), std::string::npos) << options_ini;
+    EXPECT_EQ(wmtest::g_wm.resizes, 0);
     EXPECT_NE(options_ini.find("Profile"), std::string::npos) << options_ini;
 }
 

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "app/GamePlayerData.h"
 #include "app/GameTutorial.h"
@@ -16,8 +18,10 @@
 #include "app/flow/ScriptedPlayer.h"
 #include "backgrounds/BackgroundsManager.h"
 #include "engine/DataPaths.h"
+#include "engine/RenderDevice.h"
 #include "engine/Renderer.h"
 #include "platform/gpu/FrameProbe.h"
+#include "platform/gpu/gl/GlDevice.h"
 #include "platform/os/Window.h"
 #include "playerdata/ProfileSettings.h"
 #include "playerdata/QuestState.h"
@@ -55,6 +59,18 @@ TEST_P(Journey, OnePlayersQuestFromTheMainMenuToTheTrophies) {
     }
     h.CloseAwards = false; // the player closes them
     CGame* g = &h.Game();
+    // On GL every draw state met on the way was made ready during the loading
+    // (the frames after the device's making), none left to its first draw.
+    std::vector<std::string> cold;
+    const auto gl = [&] {
+        return dynamic_cast<gpu::GlDevice*>(g->Renderer->GetDevice()->GetDevice());
+    };
+    const auto noteCold = [&] {
+        if (gl())
+            cold.insert(cold.end(), gl()->ColdStates().begin(), gl()->ColdStates().end());
+    };
+    if (gl())
+        gl()->SetWarmCheck(true);
     const std::string folder = "Players/" + g->GamePlayerData().Profile()->Name + "/";
     const int32_t tnt = CUpgradeState::kFirstBonusItem; // on sale from level 2
     const auto play = [&](float seconds) { return ScriptedPlayer(h).PlayLevel(seconds); };
@@ -86,8 +102,11 @@ TEST_P(Journey, OnePlayersQuestFromTheMainMenuToTheTrophies) {
         },
         15.0f));
     const int32_t atQuit = g->GamePlayerData().Quest()->Counters.Sets[1].Get(0);
+    noteCold();
     ASSERT_TRUE(h.Restart(43));
     g = &h.Game();
+    if (gl())
+        gl()->SetWarmCheck(true);
     // The main menu, its leaves falling, never stands.
     h.Frames(60);
     int stood = 0;
@@ -210,4 +229,6 @@ TEST_P(Journey, OnePlayersQuestFromTheMainMenuToTheTrophies) {
     EXPECT_GE(testsupport::ReadFile(folder + CTrophies::kFileName).at(4 * CTrophies::kQuestWon), 1);
     EXPECT_TRUE(h.ClickControl(s.Form(CScreensManager::kTrophies), FlowHarness::kIdAwardsClose));
     EXPECT_FALSE(std::filesystem::exists(folder + "Quest.sav")) << "the ended quest's save goes";
+    noteCold();
+    EXPECT_EQ(cold, std::vector<std::string>{});
 }

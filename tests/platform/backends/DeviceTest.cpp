@@ -9,6 +9,7 @@
 #include "platform/gpu/DisplayApi.h"
 #include "platform/gpu/PixelFormat.h"
 #include "platform/gpu/Refusal.h"
+#include "platform/gpu/TextureLoader.h"
 #include "platform/gpu/WindowGlContext.h"
 #include "platform/gpu/recording/RecordingApi.h"
 #include "support/DefaultRenderStates.h"
@@ -329,7 +330,9 @@ TEST_P(BackEndDevice, TextureLocksAndPartialUploads) {
 // A loaded picture gives up its CPU copy once GL holds every texel; a later
 // lock reads the texels back from GL, and so does a device going away. What
 // would lose bits on the way through GL (10-bit channels) or is locked often
-// (dynamic, system memory) keeps its copy.
+// (dynamic, system memory) keeps its copy. Alike whether the texels were
+// written through a lock or made as staged levels (a worker's picture, rows
+// further apart than their texels, the bytes between them not the level's).
 TEST_P(BackEndDevice, TexturesGiveUpTheirCpuCopyAndReadBackTheSame) {
     const struct {
         uint32_t format, usage, pool;
@@ -340,39 +343,58 @@ TEST_P(BackEndDevice, TexturesGiveUpTheirCpuCopyAndReadBackTheSame) {
                  {Fmt::A2B10G10R10, 0, Pool::Managed, true},
                  {Fmt::A8R8G8B8, Usage::Dynamic, Pool::Managed, true},
                  {Fmt::A8R8G8B8, 0, Pool::SystemMem, true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.format);
-        Texture* t = nullptr;
-        ASSERT_EQ(dev_->CreateTexture(9, 5, 1, c.usage, c.format, c.pool, &t), kOk);
-        // Every byte written; what GL gives back of it (no bytes after a row's texels).
-        SurfaceDesc d;
-        LockedRect lr;
-        ASSERT_EQ(t->GetLevelDesc(0, &d), kOk);
-        ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), kOk);
-        auto* bits = static_cast<uint8_t*>(lr.bits);
-        for (uint32_t i = 0; i < d.size; ++i)
-            bits[i] = static_cast<uint8_t>(i * 37u + 13u);
-        std::vector<uint8_t> want(bits, bits + d.size), rgba(d.width * 4);
-        for (uint8_t* row = want.data(); !c.keeps && row < want.data() + d.size; row += lr.pitch) {
-            ExpandRow(c.format, row, d.width, rgba.data());
-            PackRow(c.format, rgba.data(), d.width, row);
-            std::fill(row + d.width * BytesPerPixel(c.format), row + lr.pitch, 0);
+    for (const bool staged : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.format << (staged ? " staged" : " locked"));
+            Texture* t = nullptr;
+            Texture* source = nullptr;
+            if (staged)
+                ASSERT_EQ(CreateStagingTexture(9, 5, 1, c.format, &source), kOk);
+            else
+                ASSERT_EQ(dev_->CreateTexture(9, 5, 1, c.usage, c.format, c.pool, &t), kOk);
+            // Every byte written; what GL gives back of it (no bytes after a row's texels).
+            SurfaceDesc d;
+            LockedRect lr;
+            Texture* written = staged ? source : t;
+            ASSERT_EQ(written->GetLevelDesc(0, &d), kOk);
+            ASSERT_EQ(written->LockRect(0, &lr, nullptr, 0), kOk);
+            auto* bits = static_cast<uint8_t*>(lr.bits);
+            for (uint32_t i = 0; i < d.size; ++i)
+                bits[i] = static_cast<uint8_t>(i * 37u + 13u);
+            std::vector<uint8_t> want(bits, bits + d.size), rgba(d.width * 4);
+            for (uint8_t* row = want.data(); row < want.data() + d.size; row += lr.pitch) {
+                if (!c.keeps) {
+                    ExpandRow(c.format, row, d.width, rgba.data());
+                    PackRow(c.format, rgba.data(), d.width, row);
+                }
+                if (!c.keeps || staged)
+                    std::fill(row + d.width * BytesPerPixel(c.format), row + lr.pitch, 0);
+            }
+            ASSERT_EQ(written->UnlockRect(0), kOk);
+            if (staged) {
+                const uint64_t made = GlTexture::CopyBytesMade();
+                source = dev_->PrepareStaging(source);
+                ASSERT_EQ(dev_->CreateTextureFromStaging(source, c.usage, c.pool, &t), kOk);
+                source->Release();
+                // GL takes the levels straight from where they were made: a
+                // copy only to be uploaded and dropped was work for nothing.
+                if (!Soft() && !c.keeps)
+                    EXPECT_EQ(GlTexture::CopyBytesMade(), made);
+            }
+            EXPECT_EQ(probe_->TextureCopyBytes() != 0, c.keeps || Soft()); // ours draws from it
+            if (&c == &cases[0])
+                Close(); // a texture that outlives its device keeps its texels
+            ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0x10), kOk);
+            std::vector<uint8_t> got(static_cast<uint8_t*>(lr.bits),
+                                     static_cast<uint8_t*>(lr.bits) + d.size);
+            for (size_t i = 3; c.format == Fmt::X8R8G8B8 && i < d.size; i += 4)
+                got[i] = want[i]; // the unused byte may read back as anything
+            EXPECT_TRUE(got == want);
+            t->UnlockRect(0);
+            t->Release();
+            if (&c == &cases[0])
+                SetUp();
         }
-        ASSERT_EQ(t->UnlockRect(0), kOk);
-        EXPECT_EQ(probe_->TextureCopyBytes() != 0, c.keeps || Soft()); // ours draws from it
-        if (&c == &cases[0])
-            Close(); // a texture that outlives its device keeps its texels
-        ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0x10), kOk);
-        std::vector<uint8_t> got(static_cast<uint8_t*>(lr.bits),
-                                 static_cast<uint8_t*>(lr.bits) + d.size);
-        for (size_t i = 3; c.format == Fmt::X8R8G8B8 && i < d.size; i += 4)
-            got[i] = want[i]; // the unused byte may read back as anything
-        EXPECT_TRUE(got == want);
-        t->UnlockRect(0);
-        t->Release();
-        if (&c == &cases[0])
-            SetUp();
-    }
 }
 
 TEST_P(BackEndDevice, TextureCreationRejectsNonsense) {

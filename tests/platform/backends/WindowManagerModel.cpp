@@ -22,6 +22,12 @@ void __real_SDL_SetWindowIcon(SDL_Window* w, SDL_Surface* icon);
 void __real_SDL_GetWindowSize(SDL_Window* w, int* width, int* height);
 void __real_SDL_SetWindowPosition(SDL_Window* w, int x, int y);
 int __real_SDL_GetWindowBordersSize(SDL_Window* w, int* top, int* left, int* bottom, int* right);
+void __real_SDL_SetWindowSize(SDL_Window* w, int width, int height);
+
+void __wrap_SDL_SetWindowSize(SDL_Window* w, int width, int height) {
+    ++g_wm.resizes;
+    __real_SDL_SetWindowSize(w, width, height);
+}
 
 static bool Framed() {
     return g_wm.on && (g_wm.frameTop != 0 || g_wm.frameLeft != 0);

@@ -14,7 +14,9 @@
 // - with a frame set, the window's place as X11 has it: SDL places the frame
 //   at the position it is given less the frame SDL knows, and reads the
 //   client's; a full-screen window has no frame, and a desktop that tells
-//   its frame late leaves SDL knowing none just after full screen.
+//   its frame late leaves SDL knowing none just after full screen;
+// - how often the program resized its window (a window seen at one size and
+//   then another), on or off.
 #include <SDL.h>
 
 #include <cstdint>
@@ -34,6 +36,7 @@ struct WindowManagerModel {
     int frameTop = 0, frameLeft = 0; // none: the window's place is the driver's
     bool frameToldLate = false;
     bool frameKnown = true; // SDL knows the frame (while framed and windowed)
+    int resizes = 0;        // SDL_SetWindowSize calls
 };
 
 // The one window manager of the tests; WindowManagerModel{} is off.

@@ -10,11 +10,15 @@
 // record of what the depth buffer holds at least, rectangle by rectangle) are
 // drawn without touching depth at all. A frame that repeats the last one shown
 // (the front's digest of it is the same, FrameDigest) is not shown again: no
-// present pass, no swap, the window keeps the picture it has. The original fixed-function
+// present pass, no swap, the window keeps the picture it has. The draw states
+// the game's screens use (GlWarmStates) are drawn once each, one a frame from
+// the first frames on, with triangles of no area: a software GL compiles each
+// new mix of states at its first draw, and so does it during the loading. The original fixed-function
 // state is stored as set and turned into GL state lazily at draw time, through a shadow of the GL
 // state that drops redundant GL calls (unless the cache bypass is on).
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -25,6 +29,7 @@
 #include "platform/gpu/WindowGlContext.h"
 #include "platform/gpu/gl/GlResources.h"
 #include "platform/gpu/gl/GlShaders.h"
+#include "platform/gpu/gl/GlWarmStates.h"
 #include "platform/gpu/gl/SceneGuess.h"
 
 namespace gpu {
@@ -68,6 +73,10 @@ public:
     void ReadPresented(uint32_t width, uint32_t height, std::vector<uint32_t>& argb) override;
     // GL state calls (the cache test counts them).
     uint64_t StateCalls() const override { return glStateCalls_; }
+    // Tests: when on, each draw's state is looked up in the states made ready
+    // during the loading (GlWarmStates); ColdStates lists those it lacks.
+    void SetWarmCheck(bool on) { warmCheck_ = on; }
+    const std::vector<std::string>& ColdStates() const { return coldStates_; }
     // Number of draws so far that a shortcut made cheaper than their states ask.
     uint64_t ShortcutDraws() const { return shortcutDraws_; }
     uint64_t DrawCalls() const override { return glDrawCalls_; }
@@ -86,7 +95,7 @@ private:
     static constexpr Hook kHooks[] = {
         Hook::Changed,     Hook::SceneBegins,          Hook::SceneEnds,
         Hook::RampChanged, Hook::DrawsFromLowestIndex, Hook::Forgetting,
-        Hook::SignsFrames};
+        Hook::SignsFrames, Hook::AdoptLevels};
     // The front's hooks: the work of the calls it checked.
     static constexpr bool kDrawsFromLowestIndex = false; // GL finds what it reads
     static constexpr bool kSignsFrames = true;
@@ -118,6 +127,11 @@ private:
     // b: the draw's pixel box.
     void DrawAroundHole(const DrawCall& d, const int32_t* b);
     void RampChanged();
+    // A picture's levels made on a worker go to GL straight from there: no
+    // copy of them is made on this thread only to be uploaded and dropped.
+    GlTexture* AdoptLevels(Texture* levels, uint32_t usage, uint32_t pool) {
+        return GlTexture::FromLevels(this, levels, usage, pool);
+    }
     // GL may hand a released object's name to the next one: never trust a
     // shadow of it.
     void Forgetting(GlTexture* t);
@@ -183,6 +197,14 @@ private:
     // Moves drawing to (or away from) the window, copying the picture across.
     void UseDirect(bool on);
     void CopyPicture(uint32_t from, uint32_t to);
+    // Draws the next of the game's draw states (GlWarmStates) once, with a
+    // triangle of no area, so that GL makes it ready before a screen needs
+    // it; then puts back the GL state the shadow holds.
+    void WarmNext();
+    void RestoreAfterWarm();
+    // The draw about to be issued in the state the shadow holds: noted in
+    // coldStates_ when GlWarmStates lacks it.
+    void CheckWarmed();
 
     std::unique_ptr<WindowGlContext> context_;
     bool bbHasAlpha_ = false;
@@ -217,6 +239,14 @@ private:
     int shownWidth_ = 0, shownHeight_ = 0;
     bool showNext_ = true;
     bool windowHasAlpha_ = false;
+
+    // The draw states made ready so far, and what their draws take.
+    size_t warmed_ = 0;
+    uint32_t warmTextures_[GlWarmState::kTextureKinds] = {};
+    uint32_t warmSamplers_[2] = {0, 0};
+    uint32_t warmVao_ = 0, warmBuffer_ = 0;
+    bool warmCheck_ = false;
+    std::vector<std::string> coldStates_;
 
     std::unordered_map<CombinerKey, Program> programs_;
     CombinerKey lastKey_ = ~CombinerKey{0};

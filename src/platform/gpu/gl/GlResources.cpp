@@ -11,7 +11,24 @@
 #include "platform/os/UninitAllocator.h"
 
 namespace gpu {
+namespace {
+
+std::atomic<uint64_t> copyBytesMade{0};
+
+} // namespace
+
 // ---- texture ----
+
+bool GlTexture::Copy::MakeZeroed(size_t size) {
+    bytes_.reset(static_cast<uint8_t*>(std::calloc(size, 1)));
+    size_ = bytes_ ? size : 0;
+    copyBytesMade.fetch_add(size_, std::memory_order_relaxed);
+    return bytes_ != nullptr;
+}
+
+uint64_t GlTexture::CopyBytesMade() {
+    return copyBytesMade.load(std::memory_order_relaxed);
+}
 
 GlTexture* GlTexture::Create(GlDevice* device, uint32_t width, uint32_t height, uint32_t levels,
                              uint32_t usage, uint32_t format, uint32_t pool) {
@@ -26,7 +43,6 @@ GlTexture* GlTexture::Create(GlDevice* device, uint32_t width, uint32_t height, 
             l.width = w;
             l.height = h;
             l.pitch = RowPitch(w, format);
-            l.bits.assign(static_cast<size_t>(l.pitch) * h, 0);
             // Nothing is known of texels GL has not been given yet.
             l.blocksX = (w + kOpacityBlock - 1) / kOpacityBlock;
             l.opaqueBlocks.assign(
@@ -53,6 +69,33 @@ GlTexture* GlTexture::Create(GlDevice* device, uint32_t width, uint32_t height, 
     return t;
 }
 
+GlTexture* GlTexture::FromLevels(GlDevice* device, Texture* levels, uint32_t usage, uint32_t pool) {
+    SurfaceDesc top;
+    if (Failed(levels->GetLevelDesc(0, &top)) || !IsColorFormat(top.format) ||
+        !DropsCopies(usage, top.format, pool))
+        return nullptr;
+    const uint32_t count = levels->GetLevelCount();
+    std::unique_ptr<GlTexture> t(
+        Create(device, top.width, top.height, count, usage, top.format, pool));
+    if (!t)
+        return nullptr;
+    for (uint32_t i = 0; i < count; ++i) {
+        Level& l = t->levels_[i];
+        SurfaceDesc d;
+        LockedRect lr;
+        if (Failed(levels->GetLevelDesc(i, &d)) || d.format != top.format || d.width != l.width ||
+            d.height != l.height || Failed(levels->LockRect(i, &lr, nullptr, Lock::ReadOnly)))
+            return nullptr;
+        const Rect whole{0, 0, static_cast<int32_t>(l.width), static_cast<int32_t>(l.height)};
+        l.wholeInGl = t->Upload(i, whole, static_cast<const uint8_t*>(lr.bits),
+                                static_cast<uint32_t>(lr.pitch));
+        levels->UnlockRect(i);
+        if (!l.wholeInGl)
+            return nullptr;
+    }
+    return t.release();
+}
+
 GlTexture::~GlTexture() {
     if (device_)
         device_->Forget(this);
@@ -60,8 +103,10 @@ GlTexture::~GlTexture() {
 }
 
 void GlTexture::Detach() {
+    // A level GL never had whole keeps what it has (zeros where it has none).
     for (uint32_t i = 0; i < levels_.size(); ++i)
-        RestoreCopy(i);
+        if (levels_[i].wholeInGl)
+            RestoreCopy(i);
     FreeGl();
 }
 
@@ -84,27 +129,30 @@ size_t GlTexture::CopyBytes() const {
     return n;
 }
 
-bool GlTexture::DropsCopies() const {
+bool GlTexture::DropsCopies(uint32_t usage, uint32_t format, uint32_t pool) {
     // GL holds eight bits a channel: wider channels would come back cut.
-    const FormatLayout& f = GetFormatLayout(format_);
+    const FormatLayout& f = GetFormatLayout(format);
     const bool fits = std::max({f.r.bits, f.g.bits, f.b.bits, f.a.bits}) <= 8;
-    return fits && (usage_ & Usage::Dynamic) == 0 && pool_ != Pool::SystemMem;
+    return fits && (usage & Usage::Dynamic) == 0 && pool != Pool::SystemMem;
 }
 
 bool GlTexture::RestoreCopy(uint32_t level) {
     Level& l = levels_[level];
     if (!l.bits.empty())
         return true;
-    std::vector<uint8_t> rgba;
+    if (!l.bits.MakeZeroed(static_cast<size_t>(l.pitch) * l.height))
+        return false;
+    // GL's texels where it holds them all; a level it never had whole has no
+    // copy only before its first lock, and reads as zeros.
+    if (!l.wholeInGl || !device_ || !name_)
+        return true;
+    os::ByteBuffer rgba;
     try {
-        l.bits.assign(static_cast<size_t>(l.pitch) * l.height, 0);
         rgba.resize(static_cast<size_t>(l.width) * l.height * 4);
     } catch (const std::bad_alloc&) {
-        l.bits = {};
+        l.bits.Free();
         return false;
     }
-    if (!device_ || !name_)
-        return true; // a copy is only ever given up while GL holds the texels
     device_->BindTextureForUpload(name_);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glGetTexImage(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
@@ -130,16 +178,16 @@ void GlTexture::UnlockLevel(uint32_t level, const Rect& r, bool readOnly) {
     Level& l = levels_[level];
     if (!readOnly)
         NewVersion(); // what was written goes to GL now
-    if (!readOnly && Upload(level, r))
+    if (!readOnly && Upload(level, r, l.bits.data(), l.pitch))
         l.wholeInGl = l.wholeInGl ||
                       (r.left == 0 && r.top == 0 && static_cast<uint32_t>(r.right) == l.width &&
                        static_cast<uint32_t>(r.bottom) == l.height);
     // Pictures are rarely locked again once loaded: GL's copy is enough then.
-    if (l.wholeInGl && DropsCopies())
-        l.bits = {};
+    if (l.wholeInGl && DropsCopies(usage_, format_, pool_))
+        l.bits.Free();
 }
 
-void GlTexture::UpdateOpacity(uint32_t level, const Rect& r) {
+void GlTexture::UpdateOpacity(uint32_t level, const Rect& r, const uint8_t* rows, uint32_t pitch) {
     Level& l = levels_[level];
     if (level == 0)
         holeKnown_ = false;
@@ -170,8 +218,7 @@ void GlTexture::UpdateOpacity(uint32_t level, const Rect& r) {
                 x0 + w <= static_cast<uint32_t>(r.right) && y1 <= static_cast<uint32_t>(r.bottom);
             bool opaque = true, clear = whole;
             for (uint32_t y = y0; y < y1 && (opaque || clear); ++y) {
-                ExpandRow(format_, l.bits.data() + static_cast<size_t>(y) * l.pitch + x0 * bpp, w,
-                          rgba);
+                ExpandRow(format_, rows + static_cast<size_t>(y) * pitch + x0 * bpp, w, rgba);
                 for (uint32_t x = 0; x < w; ++x) {
                     opaque = opaque && rgba[x * 4 + 3] == 255;
                     clear = clear && rgba[x * 4 + 3] == 0;
@@ -278,11 +325,10 @@ bool GlTexture::ClearHole(const int32_t in[4], int32_t out[4]) const {
     return holeFound_;
 }
 
-bool GlTexture::Upload(uint32_t level, const Rect& r) {
-    UpdateOpacity(level, r);
+bool GlTexture::Upload(uint32_t level, const Rect& r, const uint8_t* rows, uint32_t pitch) {
+    UpdateOpacity(level, r, rows, pitch);
     if (!device_ || !name_)
         return false;
-    const Level& l = levels_[level];
     uint32_t w = static_cast<uint32_t>(r.right - r.left),
              h = static_cast<uint32_t>(r.bottom - r.top);
     // The rows go to GL a band at a time through a buffer the thread keeps: a
@@ -298,15 +344,15 @@ bool GlTexture::Upload(uint32_t level, const Rect& r) {
     const uint32_t bpp = BytesPerPixel(format_);
     device_->BindTextureForUpload(name_);
     for (uint32_t top = 0; top < h; top += band) {
-        const uint32_t rows = std::min(band, h - top);
-        for (uint32_t y = 0; y < rows; ++y) {
-            const uint8_t* src = l.bits.data() + static_cast<size_t>(r.top + top + y) * l.pitch +
+        const uint32_t count = std::min(band, h - top);
+        for (uint32_t y = 0; y < count; ++y) {
+            const uint8_t* src = rows + static_cast<size_t>(r.top + top + y) * pitch +
                                  static_cast<size_t>(r.left) * bpp;
             ExpandRow(format_, src, w, rgba.data() + static_cast<size_t>(y) * w * 4);
         }
         glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), r.left,
                         r.top + static_cast<GLint>(top), static_cast<GLsizei>(w),
-                        static_cast<GLsizei>(rows), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+                        static_cast<GLsizei>(count), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     }
     return true;
 }

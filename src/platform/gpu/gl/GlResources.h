@@ -1,11 +1,16 @@
 #pragma once
-// Resources of the GL back end. Each keeps a CPU copy of its contents (textures in
-// their own format, buffers as bytes) and uploads what was locked when it is
-// unlocked; a loaded picture gives its copy up once GL holds all of it and reads
-// it back from GL when locked again. A resource may outlive its device (the
+// Resources of the GL back end. Buffers keep a CPU copy of their bytes; a
+// texture keeps one of a level (in its own format) only while something locks
+// it: the copy is made at the level's first lock (zeroed, as a new level reads)
+// and uploads what was locked when it is unlocked; a loaded picture gives its
+// copy up once GL holds all of it and reads it back from GL when locked again.
+// Levels made elsewhere (a picture's, on a worker) go to GL straight from
+// where they are, with no copy made at all. A resource may outlive its device (the
 // engine's registries can hold the last reference); it then loses its GL object
 // and keeps only the CPU copy.
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "platform/gpu/BufferStore.h"
@@ -18,9 +23,15 @@ class GlDevice;
 
 class GlTexture final : public DeviceTexture<GlDevice> {
 public:
-    // Allocates the CPU levels and the GL texture; null when out of memory.
+    // Allocates the GL texture (no CPU copy yet); null when out of memory.
     static GlTexture* Create(GlDevice* device, uint32_t width, uint32_t height, uint32_t levels,
                              uint32_t usage, uint32_t format, uint32_t pool);
+    // A texture of the levels of `levels` (any texture, read through
+    // read-only locks), uploaded straight from them; null when the texture
+    // would keep a CPU copy of them anyway (DropsCopies), when they are not a
+    // chain of one colour format, or out of memory.
+    static GlTexture* FromLevels(GlDevice* device, Texture* levels, uint32_t usage,
+                                 uint32_t pool);
     ~GlTexture() override;
 
     uint32_t GlName() const { return name_; }
@@ -44,15 +55,38 @@ public:
     void Detach();
     // Bytes of CPU copies held now, over all levels.
     size_t CopyBytes() const;
+    // Bytes of CPU copies every GL texture has made so far, in this process.
+    static uint64_t CopyBytesMade();
     // Names the texels as they are: the texture's making and each lock that
     // may write give a number no texture had before, so that equal versions
     // mean the same texture with the same texels.
     uint64_t Version() const { return version_; }
 
 private:
+    // A level's CPU copy, zeroed as calloc zeroes: a large one comes as fresh
+    // pages of the system's, so that only the pages a lock writes are touched.
+    class Copy {
+    public:
+        bool empty() const { return size_ == 0; }
+        size_t size() const { return size_; }
+        uint8_t* data() const { return bytes_.get(); }
+        // False when out of memory.
+        bool MakeZeroed(size_t size);
+        void Free() {
+            bytes_.reset();
+            size_ = 0;
+        }
+
+    private:
+        struct FreeBytes {
+            void operator()(uint8_t* p) const { std::free(p); }
+        };
+        std::unique_ptr<uint8_t, FreeBytes> bytes_;
+        size_t size_ = 0;
+    };
     struct Level {
         uint32_t width = 0, height = 0, pitch = 0;
-        std::vector<uint8_t> bits; // empty while GL holds the only copy
+        Copy bits; // empty while nothing locks it: GL holds the only copy, or none was made
         bool wholeInGl = false; // every texel has been uploaded
         // Flags per square block of texels: all of its alpha is full, or zero.
         std::vector<uint8_t> opaqueBlocks;
@@ -63,13 +97,16 @@ private:
     using DeviceTexture::DeviceTexture;
     Result LockLevel(uint32_t level, const Rect& r, bool readOnly, LockedRect* out) override;
     void UnlockLevel(uint32_t level, const Rect& r, bool readOnly) override;
-    bool Upload(uint32_t level, const Rect& r);
-    void UpdateOpacity(uint32_t level, const Rect& r);
+    // The texels of `r` to GL, read from `rows` (the level's first texel,
+    // rows `pitch` bytes apart).
+    bool Upload(uint32_t level, const Rect& r, const uint8_t* rows, uint32_t pitch);
+    void UpdateOpacity(uint32_t level, const Rect& r, const uint8_t* rows, uint32_t pitch);
     // Whether a level's CPU copy goes once GL holds all of it: textures locked
     // again and again (dynamic ones, system-memory ones) and formats GL cannot
     // give back bit for bit keep theirs.
-    bool DropsCopies() const;
-    // Fills an empty CPU copy of `level` from GL; false when out of memory.
+    static bool DropsCopies(uint32_t usage, uint32_t format, uint32_t pool);
+    // Makes the CPU copy of `level` where it has none: GL's texels, or zeros
+    // for a level GL was never given whole; false when out of memory.
     bool RestoreCopy(uint32_t level);
     void FreeGl();
     void NewVersion();
