@@ -501,6 +501,25 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
         EXPECT_EQ(g.GameFlow().Mode(), kModeMenu) << "no main menu after the level was left";
         h.ClickCards = true;
     }
+    // The same, the menus shown another way than the level menu's quit (as
+    // the end of a quest or the map's Menu shows them): a level of a stage
+    // not played yet asked for while every worker of the pool is busy does
+    // not start over the main menu once its pictures come.
+    {
+        ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
+        testsupport::PoolHeld held(std::chrono::minutes(1));
+        h.WaitForPictures = false;
+        g.GameFlow().SetLevel(16);
+        g.GameFlow().StartLevel();
+        h.Frames(2);
+        ASSERT_EQ(g.GameFlow().Mode(), kModeMenu) << "the level's pictures were made";
+        g.GameMenus().ShowMainMenu();
+        held.Release();
+        h.WaitForPictures = true;
+        EXPECT_FALSE(h.RunUntil([&] { return g.GameFlow().Mode() == kModeLevelIntro; }, 4.0f))
+            << "the level asked for before the menus came started once its pictures came";
+        EXPECT_EQ(g.GameFlow().Mode(), kModeMenu);
+    }
 }
 
 TEST(QuestFlow, TheLastLevelEndsTheQuest) {

@@ -144,6 +144,8 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
             << "the level waited for the pictures made while the player read the form";
         EXPECT_EQ(g->Backgrounds->GetCurrentId(), CBackgroundsManager::kMuseum)
             << "the level came over another backdrop";
+        EXPECT_EQ(g->Backgrounds->GetStageResult(), 1)
+            << "the continued quest's backdrop does not show the level already won";
         EXPECT_TRUE(held.Held()) << "a pass of the main loop waited for the busy pool";
         held.Release();
         h.WaitForPictures = true;
