@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -13,6 +15,36 @@
 #include <unistd.h>
 
 namespace os {
+
+namespace {
+
+using ReadHook = std::function<void(const std::string&)>;
+
+// BeforeEachRead's hook, copied out by each read so that one replaced while a
+// read waits in it lives on for that read.
+struct ReadHookSlot {
+    std::mutex mutex;
+    std::shared_ptr<const ReadHook> hook;
+};
+
+ReadHookSlot& TheReadHook() {
+    static ReadHookSlot slot;
+    return slot;
+}
+
+std::shared_ptr<const ReadHook> CurrentReadHook() {
+    ReadHookSlot& slot = TheReadHook();
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    return slot.hook;
+}
+
+} // namespace
+
+void BeforeEachRead(std::function<void(const std::string&)> hook) {
+    ReadHookSlot& slot = TheReadHook();
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    slot.hook = hook ? std::make_shared<const ReadHook>(std::move(hook)) : nullptr;
+}
 
 const char* ToString(ReadFault fault) {
     switch (fault) {
@@ -77,6 +109,8 @@ ReadFault ReadRegularFile(const std::string& systemPath, Bytes* out, size_t maxB
     const int fd = OpenRegularFile(systemPath, &fault);
     if (fd < 0)
         return fault;
+    if (const std::shared_ptr<const ReadHook> hook = CurrentReadHook())
+        (*hook)(systemPath);
     struct stat st;
     if (fstat(fd, &st) != 0)
         fault = ReadFault::Read;
