@@ -438,7 +438,11 @@ void CGameLoader::CreateSoundBank() {
         if (Stopping)
             return; // the loading ends at its next step
         Res.SoundBank->LoadVolumeConfig((Res.Paths.SfxPath + "Vol.cfg").c_str());
-        if (Res.SoundBank->LoadSamples(Res.Paths.SfxPath.c_str()) != 0) {
+        const int samples =
+            Res.SoundBank->LoadSamples(Res.Paths.SfxPath.c_str(), [this] { return StopAsked(); });
+        if (Stopping)
+            return;
+        if (samples != 0) {
             Res.SoundBank->Silence();
             LogObject("Sounds Loading Error!\n");
         } else {
