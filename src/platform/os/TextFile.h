@@ -52,7 +52,17 @@ int OpenWithoutWaiting(const std::string& systemPath, int flags, bool devices,
 template <typename Bytes>
 ReadFault ReadRegularFile(const std::string& systemPath, Bytes* out, size_t maxBytes);
 
-// For tests: every read of a regular file (ReadRegularFile) calls `hook` with
+// The bytes of an open file from `offset`, `count` of them or to its end; false
+// when it cannot be read.
+using PartReader = std::function<bool(uint64_t offset, size_t count, ByteBuffer* out)>;
+// Opens the regular file at `systemPath` (not resolved; refused as
+// ReadRegularFile refuses it, one of more than maxBytes by its size) and hands
+// `use` its size and a reader of its parts: what a check takes of a file, the
+// rest of it never read.
+ReadFault ReadFileParts(const std::string& systemPath, size_t maxBytes,
+                        const std::function<void(uint64_t size, const PartReader& read)>& use);
+
+// For tests: every read of a regular file (ReadRegularFile, ReadFileParts) calls `hook` with
 // its path first, on the reading thread; a hook that waits there stands for a
 // mount that does not answer. Null: none. A hook is kept alive for the
 // reads under way when another replaces it.
