@@ -3,11 +3,16 @@
 // cleanly, a picture that decodes must hold exactly the pixels its size says,
 // and the header reader must agree with the decoder: what it refuses the
 // decoder refuses, and of what both take, the size and channels are the same.
+// Where the start reads the format's files in parts (GV_PICTURE_FILE_INFO),
+// what it says from a head of the bytes and the parts it reads must be what
+// the header reader says of them all.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 
+#include "platform/image/DecodeUtil.h"
 #include "platform/image/Image.h"
 
 namespace {
@@ -42,5 +47,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 info.format != picture.format)) {
         Fail(__LINE__, "the header reader and the decoder disagree on size or channels");
     }
+#ifdef GV_PICTURE_FILE_INFO
+    // The head ends where the first byte says, as a longer file's would.
+    const size_t head = size == 0 ? 0 : data[0] * size / 256;
+    const os::PartReader reader = [&](uint64_t offset, size_t count, os::ByteBuffer* out) {
+        if (offset > size)
+            return false;
+        out->assign(data + offset, data + offset + std::min<uint64_t>(count, size - offset));
+        return true;
+    };
+    img::Info parts;
+    const std::optional<img::DecodeError> fromParts =
+        img::detail::GV_PICTURE_FILE_INFO({data, head, size, &reader}, parts);
+    if (fromParts && (*fromParts != read || (read == img::DecodeError::None &&
+                                             (parts.width != info.width ||
+                                              parts.height != info.height ||
+                                              parts.hasAlpha != info.hasAlpha ||
+                                              parts.grey != info.grey ||
+                                              parts.format != info.format))))
+        Fail(__LINE__, "the file's parts say other than its whole bytes");
+#endif
     return 0;
 }

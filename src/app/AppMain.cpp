@@ -213,7 +213,10 @@ int AppMain(const AppOptions& options) {
         CSharedPtr<CGame> game(
             new CGame(renderer, window.get(), CSharedPtr<snd::Audio>(new snd::SdlAudio())));
         game->EarlierInstallNotice = setAside;
+        // A stop signal (the session ending, a kill) is heard from the
+        // loading on, which ends at it as at a close, its log ended.
         game->StopRequested = &CMainLoop::StopRequested;
+        CMainLoop::InstallStopSignals();
         bool ready = game->PreInit() != 0;
         if (ready) {
             if (game->HasSplash())
@@ -229,12 +232,12 @@ int AppMain(const AppOptions& options) {
                                     : options.minFrameMs;
             CMainLoop loop(*window, *game, limits);
             loop.WatchSecondStarts(guard.get());
-            CMainLoop::InstallStopSignals();
             exitCode = loop.Run();
         } else {
             // Closed during the loading: the player has lost nothing, as
             // nothing of theirs was open yet.
             exitCode = game->ClosedWhileLoading() ? 0 : 4;
+            CMainLoop::TakeStopRequest(); // the loading acted on it
         }
         if (exitCode == 4) {
             game->RestoreGamma();

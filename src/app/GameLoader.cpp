@@ -111,6 +111,17 @@ int32_t CGameLoader::Load() {
     LoadingThread = std::this_thread::get_id();
     CRenderDevice& device = *Res.Device;
     const std::string gfx = Res.Paths.GfxPath;
+    // The pictures' checks read their files on the worker pool while this
+    // thread hears a close and a stop: a read that never returns (a mount
+    // that hangs) must not keep the game from ending.
+    device.Pictures().CheckAside([this] {
+        ReadCloses();
+        return CloseAsked;
+    });
+    struct ChecksHereAgain {
+        CRenderDevice& device;
+        ~ChecksHereAgain() { device.Pictures().CheckAside(nullptr); }
+    } checksHereAgain{device};
 
     // 2. The loading picture; from here on every step shows the progress.
     LoadingPicture = device.LoadTexture(FindPicture(gfx, "Loading.jpg"), "Loading", 1, 0,
@@ -431,7 +442,11 @@ void CGameLoader::CreateSoundBank() {
         if (Stopping)
             return; // the loading ends at its next step
         Res.SoundBank->LoadVolumeConfig((Res.Paths.SfxPath + "Vol.cfg").c_str());
-        if (Res.SoundBank->LoadSamples(Res.Paths.SfxPath.c_str()) != 0) {
+        const int samples =
+            Res.SoundBank->LoadSamples(Res.Paths.SfxPath.c_str(), [this] { return StopAsked(); });
+        if (Stopping)
+            return;
+        if (samples != 0) {
             Res.SoundBank->Silence();
             LogObject("Sounds Loading Error!\n");
         } else {
@@ -579,6 +594,10 @@ void CGameLoader::CreateFpsText() {
 }
 
 int32_t CGameLoader::Fail(const std::string& text) {
+    // A step cut short by a close or a stop (a picture's check given up) did
+    // not fail.
+    if (CloseAsked)
+        return 0;
     ErrorList.push_back(text);
     LogObject(text + "!\n");
     return 0;
@@ -586,7 +605,8 @@ int32_t CGameLoader::Fail(const std::string& text) {
 
 int32_t CGameLoader::FailPicture(const std::string& text) {
     Fail(text);
-    LogPictureFailure();
+    if (!CloseAsked)
+        LogPictureFailure();
     return 0;
 }
 

@@ -53,6 +53,12 @@ bool CMainLoop::StopRequested() {
     return gStopRequested != 0;
 }
 
+bool CMainLoop::TakeStopRequest() {
+    const bool asked = gStopRequested != 0;
+    gStopRequested = 0;
+    return asked;
+}
+
 uint32_t FrameMsForRefresh(int hz) {
     constexpr int kDefaultHz = 60, kMaxHz = 1000;
     if (hz <= 0 || hz > kMaxHz)
@@ -190,8 +196,7 @@ int CMainLoop::Run() {
     while (running_) {
         if (limits_.exitAfterMs > 0 && os::Milliseconds() - runStart >= limits_.exitAfterMs)
             break;
-        if (gStopRequested) {
-            gStopRequested = 0;
+        if (TakeStopRequest()) {
             Close();
             break;
         }

@@ -102,6 +102,8 @@ public:
     // acts on it (and takes it down again).
     static void InstallStopSignals();
     static bool StopRequested();
+    // StopRequested, taking the flag down: a stop is acted on once.
+    static bool TakeStopRequest();
 
 private:
     void Close();

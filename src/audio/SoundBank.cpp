@@ -184,7 +184,7 @@ bool CSoundBank::FileOpens(const std::string& path) {
     return true;
 }
 
-int CSoundBank::LoadVariantSlot(int slot, const std::string& folder) {
+int CSoundBank::VariantCount(int slot, const std::string& folder) {
     int count = 0;
     while (count < kMaxVariants) {
         CurrentPathText = SamplePath(folder, VariantFileName(slot, count));
@@ -192,6 +192,11 @@ int CSoundBank::LoadVariantSlot(int slot, const std::string& folder) {
             break;
         ++count;
     }
+    return count;
+}
+
+int CSoundBank::LoadVariantSlot(int slot, const std::string& folder) {
+    const int count = VariantCount(slot, folder);
     if (count == 0) {
         CurrentPathText = SamplePath(folder, VariantFileName(slot, 0));
         return 0;
@@ -212,11 +217,26 @@ int CSoundBank::LoadVariantSlot(int slot, const std::string& folder) {
     return 1;
 }
 
-int CSoundBank::LoadSamples(const char* soundFolder) {
+int CSoundBank::LoadSamples(const char* soundFolder, const std::function<bool()>& giveUp) {
     const std::string folder = soundFolder ? soundFolder : "";
     for (auto& s : Slots)
         s = CSharedPtr<CSampleGroup>();
     GroupList.clear();
+    if (!Audio.IsNull()) {
+        std::vector<std::string> paths;
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            if (kSlotFiles[slot].firstNumber < 0) {
+                paths.push_back(SamplePath(folder, kSlotFiles[slot].name));
+                continue;
+            }
+            const int variants = VariantCount(slot, folder);
+            for (int i = 0; i < variants; ++i)
+                paths.push_back(SamplePath(folder, VariantFileName(slot, i)));
+        }
+        Audio->SamplesAhead(paths, giveUp);
+        if (giveUp && giveUp())
+            return 3;
+    }
     for (int slot = 0; slot < kSlotCount; ++slot) {
         bool ok;
         if (kSlotFiles[slot].firstNumber >= 0) {

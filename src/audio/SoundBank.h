@@ -105,8 +105,10 @@ public:
     CSharedPtr<CSampleGroup> LoadSample(const char* folder, const char* fileName, int ringSize,
                                         int maxPlaybacks, uint32_t sampleFlags);
     // Fills every slot in order: 0 on success, 2 when a file fails (logged; the
-    // slots before it stay loaded).
-    int LoadSamples(const char* soundFolder);
+    // slots before it stay loaded). The files are made ready side by side
+    // first (snd::Audio::SamplesAhead), this thread asking `giveUp` meanwhile:
+    // 3 when it answered true (the game is ending), nothing loaded.
+    int LoadSamples(const char* soundFolder, const std::function<bool()>& giveUp = {});
 
     // Master sound volume 0..1, for later plays and for live channels.
     void SetVolume(float volume);
@@ -142,6 +144,9 @@ private:
     // Fills the variant's tuning from "Vol.cfg" and sets its default volume.
     void TuneVariant(CSampleGroup& group, int variant, const char* fileName);
     int LoadVariantSlot(int slot, const std::string& folder);
+    // How many variants of the slot open in the folder, counted from the
+    // first; CurrentPathText is the path of the first that does not.
+    int VariantCount(int slot, const std::string& folder);
     // Starts the play; returns the channel (0 when none was free).
     uint32_t StartChannel(CSampleGroup& group, int variant, int pan, int loop);
     void NoteChannel(CSampleGroup& group, int variant, uint32_t channel);

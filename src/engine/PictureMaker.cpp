@@ -265,6 +265,21 @@ void CPictureMaker::StageRemake(const CSharedPtr<CTexture>& texture, const std::
     Stage(texture, order, false);
 }
 
+std::optional<CTexture::Check> CPictureMaker::Check(const std::string& path, bool companion) {
+    if (!giveUp_)
+        return CTexture::CheckFile(path, companion);
+    if (giveUp_())
+        return std::nullopt;
+    // Shared with the job: a check given up is left to its worker, which may
+    // be held in the read for good.
+    const auto check = std::make_shared<std::optional<CTexture::Check>>();
+    if (!os::WorkerPool::Shared().RunAside(
+            1, [check, path, companion](size_t) { *check = CTexture::CheckFile(path, companion); },
+            giveUp_, true))
+        return std::nullopt;
+    return *check;
+}
+
 CPictureTicket CPictureMaker::Request(const std::vector<CSharedPtr<CTexture>>& textures) {
     auto request = std::make_shared<CPictureTicket::Request>();
     request->maker = this;

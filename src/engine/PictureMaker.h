@@ -21,7 +21,9 @@
 // has begun, and for the pool's share of the textures it is handed.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 #include <string>
@@ -87,6 +89,19 @@ public:
     // A deferred texture bound for a draw: made at once from its levels when
     // they are there, else asked for now; it draws nothing until made.
     void MakeWhenBound(const CSharedPtr<CTexture>& texture);
+
+    // ---- The start's checks ----
+    // While `giveUp` is set, the checks of deferred textures (CTexture::Defer
+    // through CRenderDevice::DeferTexture) read their pictures' headers on the
+    // worker pool, ahead of other work, and the thread that asked asks giveUp
+    // every few milliseconds until the check comes: a read that never returns
+    // (a mount that hangs) holds a worker, never the loading's thread, which
+    // hears a close and a stop meanwhile. Empty: checks run on the asking
+    // thread.
+    void CheckAside(std::function<bool()> giveUp) { giveUp_ = std::move(giveUp); }
+    // The check of the picture (with its companion), made aside while
+    // CheckAside is set; nothing when given up (or dropped at the game's end).
+    std::optional<CTexture::Check> Check(const std::string& path, bool companion);
 
     // ---- Each frame ----
     // A new frame begins. Levels are taken (by a ticket's Poll, a draw,
@@ -197,6 +212,7 @@ private:
     };
     bool aheadHeld_ = false;
     std::vector<HeldAsk> heldAhead_;
+    std::function<bool()> giveUp_; // CheckAside
     // The tickets handed out, told when the maker goes.
     std::vector<std::weak_ptr<CPictureTicket::Request>> tickets_;
     std::chrono::steady_clock::duration late_ = kLate;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "engine/DisplayModes.h"
@@ -899,9 +900,13 @@ CSharedPtr<CTexture> CRenderDevice::DeferTexture(const std::string& path, const 
                                                  uint32_t pool, uint32_t format, bool companion) {
     if (pictures_.FailedBefore(path, companion))
         return CSharedPtr<CTexture>();
+    const std::optional<CTexture::Check> check = pictures_.Check(path, companion);
+    if (!check)
+        return CSharedPtr<CTexture>(); // given up: the game is ending
     CSharedPtr<CTexture> t(new CTexture);
     if (gpu::Failed(pictures_.NoteLoad(
-            path, companion, t->Defer(path, name, mipLevels, usage, pool, format, companion))))
+            path, companion,
+            t->Defer(*check, path, name, mipLevels, usage, pool, format, companion))))
         return CSharedPtr<CTexture>();
     textures_.push_back(t);
     return t;

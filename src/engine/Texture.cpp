@@ -303,26 +303,42 @@ gpu::Result CTexture::LoadWithAlpha(gpu::Device* device, const std::string& path
     return gpu::kOk;
 }
 
+CTexture::Check CTexture::CheckFile(const std::string& path, bool companion) {
+    Check check;
+    check.result = NoteLoad(path, gpu::GetImageInfoFromFile(path, &check.info));
+    if (!gpu::Failed(check.result) && companion) {
+        // The companion is read as LoadWithAlpha reads it, and must cover
+        // the colour picture.
+        const std::string alpha = CompanionPath(path);
+        gpu::ImageInfo alphaInfo;
+        check.result = alpha.empty()
+                           ? gpu::kErrInvalidCall
+                           : NoteLoad(alpha, gpu::GetImageInfoFromFile(alpha, &alphaInfo));
+        if (!gpu::Failed(check.result) &&
+            (alphaInfo.width < check.info.width || alphaInfo.height < check.info.height))
+            check.result = NoteSmallCompanion(alpha);
+    }
+    check.failure = pictureFailure;
+    return check;
+}
+
 gpu::Result CTexture::Defer(const std::string& path, const std::string& name, uint32_t mipLevels,
                             uint32_t usage, uint32_t pool, uint32_t format, bool companion) {
+    return Defer(CheckFile(path, companion), path, name, mipLevels, usage, pool, format, companion);
+}
+
+gpu::Result CTexture::Defer(const Check& check, const std::string& path, const std::string& name,
+                            uint32_t mipLevels, uint32_t usage, uint32_t pool, uint32_t format,
+                            bool companion) {
     const std::string newPath = path, newName = name;
     ReleaseTexture();
     name_.clear();
     path_.clear();
-    gpu::ImageInfo info;
-    gpu::Result r = NoteLoad(newPath, gpu::GetImageInfoFromFile(newPath, &info));
-    if (!gpu::Failed(r) && companion) {
-        // The companion is read as LoadWithAlpha reads it, and must cover
-        // the colour picture.
-        const std::string alpha = CompanionPath(newPath);
-        gpu::ImageInfo alphaInfo;
-        r = alpha.empty() ? gpu::kErrInvalidCall
-                          : NoteLoad(alpha, gpu::GetImageInfoFromFile(alpha, &alphaInfo));
-        if (!gpu::Failed(r) && (alphaInfo.width < info.width || alphaInfo.height < info.height))
-            r = NoteSmallCompanion(alpha);
-    }
-    if (gpu::Failed(r))
-        return r;
+    // The check may have been made on another thread: its note is this one's.
+    pictureFailure = check.failure;
+    if (gpu::Failed(check.result))
+        return check.result;
+    const gpu::ImageInfo& info = check.info;
     name_ = newName;
     path_ = newPath;
     mipLevels_ = companion ? 1 : mipLevels;

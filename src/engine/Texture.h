@@ -46,6 +46,20 @@ public:
     // found when it is made.
     gpu::Result Defer(const std::string& path, const std::string& name, uint32_t mipLevels,
                       uint32_t usage, uint32_t pool, uint32_t format, bool companion);
+    // What Defer reads of a picture file (and of its companion): their
+    // headers. Made on any thread, so that a read that never returns holds a
+    // worker and not the thread that waits for it; `failure` is the note a
+    // failed check leaves ("file: reason", LogPictureFailure).
+    struct Check {
+        gpu::Result result = gpu::kOk;
+        gpu::ImageInfo info;
+        std::string failure;
+    };
+    static Check CheckFile(const std::string& path, bool companion);
+    // Defer with its picture's check made already.
+    gpu::Result Defer(const Check& check, const std::string& path, const std::string& name,
+                      uint32_t mipLevels, uint32_t usage, uint32_t pool, uint32_t format,
+                      bool companion);
     // Still waiting to be made: deferred and neither made nor released since.
     bool Deferred() const { return deferred_ != 0; }
     // Makes a deferred texture; kOk and nothing done for any other. A make

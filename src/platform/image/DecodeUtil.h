@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "platform/image/Image.h"
+#include "platform/os/TextFile.h"
 
 namespace img::detail {
 
@@ -85,5 +87,20 @@ namespace img::detail {
 
 // True when the first 18 bytes read as a TGA header of a kind we know of.
 bool LooksLikeTga(const uint8_t* data, size_t size);
+
+// A picture file its check has not read whole (ReadFileInfo): its first
+// bytes, fewer than the file's size, and a reader of the rest.
+struct FileHead {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    uint64_t fileSize = 0;
+    const os::PartReader* read = nullptr;
+};
+// What ReadInfo would say of the whole file, from the head and the parts of
+// the file the check needs; nothing when it needs the whole file after all
+// (then read whole). `out` as ReadInfo leaves it.
+std::optional<DecodeError> ReadPngFileInfo(const FileHead& file, Info& out);
+std::optional<DecodeError> ReadJpegFileInfo(const FileHead& file, Info& out);
+std::optional<DecodeError> ReadTgaFileInfo(const FileHead& file, Info& out);
 
 } // namespace img::detail

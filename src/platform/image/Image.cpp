@@ -1,6 +1,7 @@
 #include "platform/image/Image.h"
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/image/DecodeUtil.h"
@@ -17,11 +18,9 @@ bool StartsWith(const uint8_t* data, size_t size, const uint8_t* magic, size_t n
     return size >= n && std::memcmp(data, magic, n) == 0;
 }
 
-// The bytes of a picture file, read only from a regular file of at most
-// kMaxFileBytes: a FIFO or a link to a device has no end, and its read would
-// hold the thread (the main thread, or a worker a screen waits for) for good.
-DecodeError ReadPictureFile(const std::string& path, os::ByteBuffer& bytes) {
-    switch (os::ReadRegularFile(path, &bytes, static_cast<size_t>(kMaxFileBytes))) {
+// What a refused read of a picture file tells.
+DecodeError ToDecodeError(os::ReadFault fault) {
+    switch (fault) {
     case os::ReadFault::None:
         return DecodeError::None;
     case os::ReadFault::NotAFile:
@@ -37,6 +36,17 @@ DecodeError ReadPictureFile(const std::string& path, os::ByteBuffer& bytes) {
     }
     return DecodeError::Open;
 }
+
+// The bytes of a picture file, read only from a regular file of at most
+// kMaxFileBytes: a FIFO or a link to a device has no end, and its read would
+// hold the thread (the main thread, or a worker a screen waits for) for good.
+DecodeError ReadPictureFile(const std::string& path, os::ByteBuffer& bytes) {
+    return ToDecodeError(os::ReadRegularFile(path, &bytes, static_cast<size_t>(kMaxFileBytes)));
+}
+
+// The first bytes of a picture file read for its check: every header the
+// game's pictures carry, and the pixels a raw one's alpha is found in.
+constexpr size_t kHeadBytes = 64 * 1024;
 
 } // namespace
 
@@ -90,10 +100,47 @@ DecodeError ReadInfo(const uint8_t* data, size_t size, Info& out) {
 
 DecodeError ReadFileInfo(const std::string& path, Info& out) {
     out = Info{};
-    os::ByteBuffer bytes;
-    if (const DecodeError e = ReadPictureFile(path, bytes); e != DecodeError::None)
-        return e;
-    return ReadInfo(bytes.data(), bytes.size(), out);
+    DecodeError told = DecodeError::Open;
+    const os::ReadFault fault = os::ReadFileParts(
+        path, static_cast<size_t>(kMaxFileBytes), [&](uint64_t size, const os::PartReader& read) {
+            os::ByteBuffer head;
+            if (!read(0, kHeadBytes, &head))
+                return;
+            if (head.size() == size) {
+                told = ReadInfo(head.data(), head.size(), out);
+                return;
+            }
+            // Only what the format's check needs of the rest is read, as
+            // far as its readers know how; else the whole file.
+            const detail::FileHead file{head.data(), head.size(), size, &read};
+            std::optional<DecodeError> headers;
+            switch (SniffFormat(head.data(), head.size())) {
+            case FileFormat::Png:
+                headers = detail::ReadPngFileInfo(file, out);
+                break;
+            case FileFormat::Jpg:
+                headers = detail::ReadJpegFileInfo(file, out);
+                break;
+            case FileFormat::Tga:
+                headers = detail::ReadTgaFileInfo(file, out);
+                break;
+            case FileFormat::Bmp:
+            case FileFormat::Unknown:
+                break;
+            }
+            if (headers) {
+                told = *headers;
+                return;
+            }
+            os::ByteBuffer whole;
+            if (read(0, size_t(size), &whole))
+                told = ReadInfo(whole.data(), whole.size(), out);
+        });
+    if (fault != os::ReadFault::None)
+        return ToDecodeError(fault);
+    if (told != DecodeError::None)
+        out = Info{};
+    return told;
 }
 
 DecodeError DecodeFile(const std::string& path, Image& out) {

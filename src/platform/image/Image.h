@@ -75,8 +75,10 @@ DecodeError DecodeFile(const std::string& path, Image& out);
 // fault is in what was checked; one accepted here may still fail to decode
 // where its compressed data is damaged. On failure `out` is left empty.
 DecodeError ReadInfo(const uint8_t* data, size_t size, Info& out);
-// The same from a file, read as DecodeFile reads it (regular files only, none
-// of more than kMaxFileBytes).
+// The same from a file (regular files only, none of more than kMaxFileBytes),
+// of which only what the check needs is read: its headers, a PNG's chunk
+// headers, a JPEG's last bytes, a raw TGA's pixels up to the first with alpha;
+// a run-length TGA's packets and a BMP's pixels are read whole.
 DecodeError ReadFileInfo(const std::string& path, Info& out);
 DecodeError ReadPngInfo(const uint8_t* data, size_t size, Info& out);
 DecodeError ReadJpegInfo(const uint8_t* data, size_t size, Info& out);

@@ -222,6 +222,20 @@ bool CalcOutput(JpegReader& r) {
 
 } // namespace
 
+namespace {
+
+// The end-of-image marker the decoder reads on to.
+constexpr uint8_t kEnd[2] = {0xFF, 0xD9};
+
+void DescribeJpeg(const JpegReader& r, Info& out) {
+    out.width = int(r.cinfo.image_width);
+    out.height = int(r.cinfo.image_height);
+    out.format = FileFormat::Jpg;
+    out.grey = r.cinfo.out_color_space == JCS_GRAYSCALE;
+}
+
+} // namespace
+
 DecodeError ReadJpegInfo(const uint8_t* data, size_t size, Info& out) {
     out = Info{};
     JpegReader r;
@@ -233,15 +247,31 @@ DecodeError ReadJpegInfo(const uint8_t* data, size_t size, Info& out) {
         return DecodeError::Corrupt;
     // The decoder reads on to the end-of-image marker; a file without one
     // after its first scan's header is cut short.
-    static constexpr uint8_t kEnd[2] = {0xFF, 0xD9};
     const uint8_t* from = r.cinfo.src->next_input_byte;
     const uint8_t* end = data + size;
     if (std::search(from, end, kEnd, kEnd + 2) == end)
         return DecodeError::Truncated;
-    out.width = int(r.cinfo.image_width);
-    out.height = int(r.cinfo.image_height);
-    out.format = FileFormat::Jpg;
-    out.grey = r.cinfo.out_color_space == JCS_GRAYSCALE;
+    DescribeJpeg(r, out);
+    return DecodeError::None;
+}
+
+std::optional<DecodeError> detail::ReadJpegFileInfo(const FileHead& file, Info& out) {
+    out = Info{};
+    // Headers the head holds decide as the whole file's would; the end marker
+    // ends the file but for what a writer left after it, so it is looked for
+    // in the file's last bytes. Anything else is read from the whole file.
+    JpegReader r;
+    if (OpenJpeg(r, file.data, file.size) != DecodeError::None || !CalcOutput(r) ||
+        !OutputAsDeclared(r))
+        return std::nullopt;
+    constexpr uint64_t kTail = 64 * 1024;
+    const uint64_t from = uint64_t(r.cinfo.src->next_input_byte - file.data);
+    const uint64_t tailStart = std::max(from, file.fileSize > kTail ? file.fileSize - kTail : 0);
+    os::ByteBuffer tail;
+    if (!(*file.read)(tailStart, size_t(kTail), &tail) ||
+        std::search(tail.begin(), tail.end(), kEnd, kEnd + 2) == tail.end())
+        return std::nullopt;
+    DescribeJpeg(r, out);
     return DecodeError::None;
 }
 

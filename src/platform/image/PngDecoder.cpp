@@ -213,26 +213,31 @@ bool IsChunkType(const uint8_t* type) {
     return true;
 }
 
-constexpr size_t kNoneChecked = SIZE_MAX;
+constexpr uint64_t kNoneChecked = UINT64_MAX;
 
 // Steps from chunk to chunk by their lengths up to the end chunk without
 // inflating anything: a file cut short is known before its pixels are. The
 // chunks that end past `checkedFrom`, which libpng has not read whole, are
 // checked as libpng checks what follows the rows: a proper type, no second
 // header, and a critical chunk's CRC (an ancillary one's is only worth a
-// warning). kNoneChecked walks the lengths alone.
-DecodeError WalkChunks(const uint8_t* data, size_t size, size_t checkedFrom) {
+// warning). kNoneChecked walks the lengths alone. `at(pos, bytes)` gives the
+// file's bytes from pos, `bytes` of them (a chunk's header, or the whole chunk
+// where it is checked), null when they cannot be read.
+template <typename At>
+DecodeError WalkChunks(const At& at, uint64_t size, uint64_t checkedFrom) {
     constexpr uint32_t kMaxLength = 0x7FFFFFFF; // the format's own bound
-    size_t pos = kSignatureSize;
+    uint64_t pos = kSignatureSize;
     for (;;) {
         if (size - pos < 8)
             return DecodeError::Truncated;
-        const uint32_t length = Be32(data + pos);
+        const uint8_t* header = at(pos, 8);
+        if (header == nullptr)
+            return DecodeError::Open;
+        const uint32_t length = Be32(header);
         if (length > kMaxLength)
             return DecodeError::Corrupt;
-        const uint8_t* type = data + pos + 4;
-        const bool check =
-            checkedFrom != kNoneChecked && uint64_t(pos) + 12 + length > checkedFrom;
+        const uint8_t* type = header + 4;
+        const bool check = checkedFrom != kNoneChecked && pos + 12 + length > checkedFrom;
         if (check && !IsChunkType(type))
             return DecodeError::Corrupt;
         if (size - pos - 8 < uint64_t(length) + 4) // the data and its CRC
@@ -240,12 +245,20 @@ DecodeError WalkChunks(const uint8_t* data, size_t size, size_t checkedFrom) {
         if (check && std::memcmp(type, "IHDR", 4) == 0)
             return DecodeError::Corrupt;
         const bool critical = (type[0] & 0x20) == 0;
-        if (check && critical && crc32(0, type, uInt(length) + 4) != Be32(type + 4 + length))
-            return DecodeError::Corrupt;
+        if (check && critical) {
+            const uint8_t* chunk = at(pos, 12 + size_t(length));
+            if (chunk == nullptr ||
+                crc32(0, chunk + 4, uInt(length) + 4) != Be32(chunk + 8 + length))
+                return DecodeError::Corrupt;
+        }
         if (std::memcmp(type, "IEND", 4) == 0)
             return DecodeError::None;
-        pos += 12 + size_t(length);
+        pos += 12 + uint64_t(length);
     }
+}
+
+DecodeError WalkChunks(const uint8_t* data, size_t size, uint64_t checkedFrom) {
+    return WalkChunks([data](uint64_t pos, size_t) { return data + pos; }, size, checkedFrom);
 }
 
 void DescribePng(const HeaderInfo& h, Info& out) {
@@ -265,6 +278,26 @@ DecodeError ReadPngInfo(const uint8_t* data, size_t size, Info& out) {
     if (DecodeError e = OpenPng(r, h); e != DecodeError::None)
         return e;
     if (DecodeError e = WalkChunks(data, size, kNoneChecked); e != DecodeError::None)
+        return e;
+    DescribePng(h, out);
+    return DecodeError::None;
+}
+
+std::optional<DecodeError> detail::ReadPngFileInfo(const FileHead& file, Info& out) {
+    out = Info{};
+    // Headers the head holds decide as the whole file's would (its larger
+    // size passes what the head's passes); others are read from the whole.
+    PngReader r(file.data, file.size);
+    HeaderInfo h;
+    if (OpenPng(r, h) != DecodeError::None)
+        return std::nullopt;
+    os::ByteBuffer part;
+    const auto at = [&](uint64_t pos, size_t bytes) -> const uint8_t* {
+        if (pos + bytes <= file.size)
+            return file.data + pos;
+        return (*file.read)(pos, bytes, &part) && part.size() == bytes ? part.data() : nullptr;
+    };
+    if (DecodeError e = WalkChunks(at, file.fileSize, kNoneChecked); e != DecodeError::None)
         return e;
     DescribePng(h, out);
     return DecodeError::None;

@@ -316,14 +316,21 @@ DecodeError ParseTga(const uint8_t* data, size_t size, TgaLayout& l) {
 // Whether a 32-bit picture's alpha bytes are anything but zero, found by
 // stepping over its pixels (and run-length packets) without decoding them, as
 // the decoder would meet them: damaged packets fail as they fail there.
+// Whether any of `count` raw 32-bit pixels has its alpha byte set.
+bool AnyAlpha(const uint8_t* pixels, uint64_t count) {
+    for (uint64_t i = 0; i < count; ++i)
+        if (pixels[i * 4 + 3] != 0)
+            return true;
+    return false;
+}
+
 DecodeError SurveyAlpha(const uint8_t* data, size_t size, const TgaLayout& l, bool& anyAlpha) {
     const size_t bpp = l.bytesPerPixel;
     const bool argb32 = l.kind == PixelKind::Argb32;
     size_t pos = size_t(l.pixelStart);
     anyAlpha = false;
     if (!l.rle) {
-        for (uint64_t i = 0; argb32 && i < l.pixelCount && !anyAlpha; ++i, pos += bpp)
-            anyAlpha = data[pos + 3] != 0;
+        anyAlpha = argb32 && AnyAlpha(data + pos, l.pixelCount);
         return DecodeError::None;
     }
     uint64_t next = 0;
@@ -352,6 +359,14 @@ bool CarriesAlpha(const TgaLayout& l, bool anyAlpha) {
            (l.kind == PixelKind::Argb32 && (l.attributeBits != 0 || anyAlpha));
 }
 
+void DescribeTga(const TgaLayout& l, bool anyAlpha, Info& out) {
+    out.width = l.h.width;
+    out.height = l.h.height;
+    out.format = FileFormat::Tga;
+    out.grey = l.kind == PixelKind::Grey8;
+    out.hasAlpha = CarriesAlpha(l, anyAlpha);
+}
+
 } // namespace
 
 DecodeError ReadTgaInfo(const uint8_t* data, size_t size, Info& out) {
@@ -362,11 +377,33 @@ DecodeError ReadTgaInfo(const uint8_t* data, size_t size, Info& out) {
     bool anyAlpha = false;
     if (DecodeError e = SurveyAlpha(data, size, l, anyAlpha); e != DecodeError::None)
         return e;
-    out.width = l.h.width;
-    out.height = l.h.height;
-    out.format = FileFormat::Tga;
-    out.grey = l.kind == PixelKind::Grey8;
-    out.hasAlpha = CarriesAlpha(l, anyAlpha);
+    DescribeTga(l, anyAlpha, out);
+    return DecodeError::None;
+}
+
+std::optional<DecodeError> detail::ReadTgaFileInfo(const FileHead& file, Info& out) {
+    out = Info{};
+    // The header, with the file's size, decides as the whole file would. Run-
+    // length packets are walked through the whole file; raw pixels are read
+    // only as far as the first with alpha, when alpha is asked about.
+    TgaLayout l;
+    if (file.size < kHeaderSize)
+        return std::nullopt;
+    if (DecodeError e = ParseTga(file.data, size_t(file.fileSize), l); e != DecodeError::None)
+        return e;
+    if (l.rle)
+        return std::nullopt;
+    bool anyAlpha = false;
+    constexpr uint64_t kPart = 64 * 1024;
+    os::ByteBuffer part;
+    for (uint64_t pos = l.pixelStart, end = l.pixelStart + l.pixelCount * 4;
+         l.kind == PixelKind::Argb32 && pos < end && !anyAlpha; pos += kPart) {
+        const size_t bytes = size_t(std::min(kPart, end - pos));
+        if (!(*file.read)(pos, bytes, &part) || part.size() != bytes)
+            return DecodeError::Open;
+        anyAlpha = AnyAlpha(part.data(), bytes / 4);
+    }
+    DescribeTga(l, anyAlpha, out);
     return DecodeError::None;
 }
 

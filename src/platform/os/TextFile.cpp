@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -13,6 +15,36 @@
 #include <unistd.h>
 
 namespace os {
+
+namespace {
+
+using ReadHook = std::function<void(const std::string&)>;
+
+// BeforeEachRead's hook, copied out by each read so that one replaced while a
+// read waits in it lives on for that read.
+struct ReadHookSlot {
+    std::mutex mutex;
+    std::shared_ptr<const ReadHook> hook;
+};
+
+ReadHookSlot& TheReadHook() {
+    static ReadHookSlot slot;
+    return slot;
+}
+
+std::shared_ptr<const ReadHook> CurrentReadHook() {
+    ReadHookSlot& slot = TheReadHook();
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    return slot.hook;
+}
+
+} // namespace
+
+void BeforeEachRead(std::function<void(const std::string&)> hook) {
+    ReadHookSlot& slot = TheReadHook();
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    slot.hook = hook ? std::make_shared<const ReadHook>(std::move(hook)) : nullptr;
+}
 
 const char* ToString(ReadFault fault) {
     switch (fault) {
@@ -80,25 +112,46 @@ int OpenRegularFile(const std::string& systemPath, ReadFault* fault) {
     return OpenWithoutWaiting(systemPath, O_RDONLY, false, fault);
 }
 
+namespace {
+
+// The regular file opened for a read, its size in *size: -1 when refused,
+// else its descriptor, with *fault saying why the read cannot go on (TooLarge
+// past maxBytes by its size).
+int OpenToRead(const std::string& systemPath, size_t maxBytes, uint64_t* size, ReadFault* fault) {
+    *fault = ReadFault::None;
+    *size = 0;
+    const int fd = OpenRegularFile(systemPath, fault);
+    if (fd < 0)
+        return fd;
+    if (const std::shared_ptr<const ReadHook> hook = CurrentReadHook())
+        (*hook)(systemPath);
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        *fault = ReadFault::Read;
+    else if (static_cast<unsigned long long>(st.st_size) > maxBytes)
+        *fault = ReadFault::TooLarge;
+    else
+        *size = static_cast<uint64_t>(st.st_size);
+    return fd;
+}
+
+} // namespace
+
 template <typename Bytes>
 ReadFault ReadRegularFile(const std::string& systemPath, Bytes* out, size_t maxBytes) {
     out->clear();
     ReadFault fault = ReadFault::None;
-    const int fd = OpenRegularFile(systemPath, &fault);
+    uint64_t size = 0;
+    const int fd = OpenToRead(systemPath, maxBytes, &size, &fault);
     if (fd < 0)
         return fault;
-    struct stat st;
-    if (fstat(fd, &st) != 0)
-        fault = ReadFault::Read;
-    else if (static_cast<unsigned long long>(st.st_size) > maxBytes)
-        fault = ReadFault::TooLarge;
     // Read to the end rather than trusting the size: the file may change under
     // us. Room for a byte past the bound tells a file that grew past it.
     const size_t room = maxBytes < SIZE_MAX ? maxBytes + 1 : maxBytes;
     size_t got = 0;
     try {
         if (fault == ReadFault::None)
-            out->resize(std::min(static_cast<size_t>(st.st_size) + 1, room));
+            out->resize(std::min(static_cast<size_t>(size) + 1, room));
         while (fault == ReadFault::None) {
             if (got == out->size()) {
                 if (got == room) {
@@ -126,6 +179,44 @@ ReadFault ReadRegularFile(const std::string& systemPath, Bytes* out, size_t maxB
     }
     out->resize(got);
     return ReadFault::None;
+}
+
+ReadFault ReadFileParts(const std::string& systemPath, size_t maxBytes,
+                        const std::function<void(uint64_t size, const PartReader& read)>& use) {
+    ReadFault fault = ReadFault::None;
+    uint64_t size = 0;
+    const int fd = OpenToRead(systemPath, maxBytes, &size, &fault);
+    if (fd < 0)
+        return fault;
+    if (fault == ReadFault::None) {
+        use(size, [fd, size](uint64_t offset, size_t count, ByteBuffer* out) {
+            out->clear();
+            if (offset > size)
+                return false;
+            try {
+                out->resize(static_cast<size_t>(std::min<uint64_t>(count, size - offset)));
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+            size_t got = 0;
+            while (got < out->size()) {
+                const ssize_t n = ::pread(fd, out->data() + got, out->size() - got,
+                                          static_cast<off_t>(offset + got));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0)
+                    return false;
+                if (n == 0)
+                    break;
+                got += static_cast<size_t>(n);
+            }
+            // A file cut short since its size was read ends where it ends.
+            out->resize(got);
+            return true;
+        });
+    }
+    ::close(fd);
+    return fault;
 }
 
 template ReadFault ReadRegularFile(const std::string&, std::string*, size_t);

@@ -4,6 +4,7 @@
 // every CRLF pair arrives as a single '\n'.
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,22 @@ int OpenWithoutWaiting(const std::string& systemPath, int flags, bool devices,
 // `Bytes` is std::string or ByteBuffer (its room left unzeroed: the read fills it).
 template <typename Bytes>
 ReadFault ReadRegularFile(const std::string& systemPath, Bytes* out, size_t maxBytes);
+
+// The bytes of an open file from `offset`, `count` of them or to its end; false
+// when it cannot be read.
+using PartReader = std::function<bool(uint64_t offset, size_t count, ByteBuffer* out)>;
+// Opens the regular file at `systemPath` (not resolved; refused as
+// ReadRegularFile refuses it, one of more than maxBytes by its size) and hands
+// `use` its size and a reader of its parts: what a check takes of a file, the
+// rest of it never read.
+ReadFault ReadFileParts(const std::string& systemPath, size_t maxBytes,
+                        const std::function<void(uint64_t size, const PartReader& read)>& use);
+
+// For tests: every read of a regular file (ReadRegularFile, ReadFileParts) calls `hook` with
+// its path first, on the reading thread; a hook that waits there stands for a
+// mount that does not answer. Null: none. A hook is kept alive for the
+// reads under way when another replaces it.
+void BeforeEachRead(std::function<void(const std::string&)> hook);
 
 // Reads the file's bytes unchanged (path through ResolveReadPath), by
 // ReadRegularFile. False when it cannot be opened or read, is no regular file, or

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
@@ -291,6 +292,47 @@ std::future<void> WorkerPool::SubmitFirst(std::function<void()> fn) {
 
 std::future<void> WorkerPool::SubmitAhead(std::function<void()> fn) {
     return Hand(std::move(fn), Lane::Ahead);
+}
+
+bool WorkerPool::RunAside(size_t count, const std::function<void(size_t)>& fn,
+                          const std::function<bool()>& giveUp, bool first) {
+    // Whoever begins an item first (a worker, or the caller taking it back)
+    // runs it; the other finds it claimed.
+    struct Items {
+        std::function<void(size_t)> fn;
+        std::unique_ptr<std::atomic<bool>[]> claimed;
+    };
+    const auto items = std::make_shared<Items>();
+    items->fn = fn;
+    items->claimed.reset(new std::atomic<bool>[count]);
+    for (size_t i = 0; i < count; ++i)
+        items->claimed[i] = false;
+    std::vector<std::future<void>> done;
+    done.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        std::function<void()> job = [items, i] {
+            if (!items->claimed[i].exchange(true))
+                items->fn(i);
+        };
+        done.push_back(first ? SubmitFirst(std::move(job)) : Submit(std::move(job)));
+    }
+    constexpr auto kAskEvery = std::chrono::milliseconds(5);
+    for (size_t i = 0; i < count; ++i) {
+        const auto waited = std::chrono::steady_clock::now();
+        while (done[i].wait_for(kAskEvery) != std::future_status::ready) {
+            if (giveUp && giveUp())
+                return false;
+            if (std::chrono::steady_clock::now() - waited >= kTakeBackAfter &&
+                !items->claimed[i].exchange(true)) {
+                items->fn(i);
+                break;
+            }
+        }
+        // Ready unclaimed: the job was dropped without running.
+        if (!items->claimed[i].exchange(true))
+            return false;
+    }
+    return true;
 }
 
 std::future<void> WorkerPool::Hand(std::function<void()> fn, Lane lane) {

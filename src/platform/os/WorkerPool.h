@@ -60,6 +60,20 @@ public:
     // work is queued, so that it never holds up a frame or a picture a
     // screen waits for, on a core shared with busy programs least of all.
     std::future<void> SubmitAhead(std::function<void()> fn);
+    // fn(0) ... fn(count - 1), each handed to a worker (by SubmitFirst with
+    // `first`, else by Submit), the caller waiting for them in turn and
+    // asking `giveUp` every few milliseconds meanwhile: work whose read may
+    // never return (a mount that does not answer) holds a worker, never the
+    // caller, which goes on hearing the window and a stop. An item no worker
+    // has begun after kTakeBackAfter of the caller's wait for it (every
+    // thread busy with other work) the caller does itself. False once giveUp
+    // answered true (or the work was dropped, DropQueued): the items under way
+    // are left to their workers, so fn is copied, and what it writes to must
+    // be shared with them. On a pool of one, every item runs before the call
+    // returns.
+    bool RunAside(size_t count, const std::function<void(size_t)>& fn,
+                  const std::function<bool()>& giveUp, bool first);
+    static constexpr std::chrono::milliseconds kTakeBackAfter{20};
     // Forgets the work handed over that no thread has begun: at the game's
     // end, pictures queued for screens that will not open must not hold up
     // the quit. A dropped job's future is ready at once, holding

@@ -16,7 +16,9 @@
 //
 // Volumes run 0..100, pans -100 (left) .. 100 (right).
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace snd {
 
@@ -88,6 +90,18 @@ public:
 
     // Loads a sample file; at most maxPlays plays of it sound at once.
     virtual Handle SampleLoad(const std::string& path, int maxPlays, uint32_t flags) = 0;
+    // The sample files SampleLoad is about to be asked for, made ready side
+    // by side on the worker pool (decoded, in the output's format), so that
+    // loading each then costs the calling thread only its hand-over to the
+    // mixer. The calling thread waits, asking `giveUp` every few milliseconds
+    // (it may hear the window meanwhile); given up, the samples not ready yet
+    // are loaded as they are asked for. Replaces the samples made ready
+    // before and not loaded since. Without it, SampleLoad reads each itself.
+    virtual void SamplesAhead(const std::vector<std::string>& paths,
+                              const std::function<bool()>& giveUp) {
+        (void)paths;
+        (void)giveUp;
+    }
     virtual bool SampleGetInfo(Handle sample, SampleInfo* info) = 0;
     // Stores the default volume and pan; they apply to later plays only.
     virtual bool SampleSetInfo(Handle sample, const SampleInfo& info) = 0;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/UninitAllocator.h"
+
 namespace snd {
 
 class Decoder {
@@ -59,7 +61,7 @@ constexpr size_t kMaxSampleBytes = size_t(32) << 20;
 // A whole file decoded to PCM in the decoder's own format.
 struct Pcm {
     int rate = 0, channels = 0, bits = 0;
-    std::vector<uint8_t> bytes;
+    os::ByteBuffer bytes; // grown without zeroing: the decoder fills it
 };
 
 // Decodes the file at `path` completely. False when it cannot be opened, breaks

@@ -18,12 +18,13 @@ bool CopiedAsDecoded(const Pcm& pcm, const DeviceFormat& device) {
            (pcm.channels == device.channels || (pcm.channels == 1 && device.channels == 2));
 }
 
-bool Copy(Pcm&& pcm, const DeviceFormat& device, std::vector<uint8_t>& out) {
+bool Copy(Pcm&& pcm, const DeviceFormat& device, os::ByteBuffer& out) {
     if (pcm.channels == device.channels) {
         out = std::move(pcm.bytes);
         out.shrink_to_fit();
         return true;
     }
+    // Written whole below, so not zeroed first.
     const size_t frames = pcm.bytes.size() / 2;
     out.resize(frames * 4);
     for (size_t i = 0; i < frames; ++i) {
@@ -33,7 +34,7 @@ bool Copy(Pcm&& pcm, const DeviceFormat& device, std::vector<uint8_t>& out) {
     return true;
 }
 
-bool Convert(Pcm&& pcm, const DeviceFormat& device, std::vector<uint8_t>& out) {
+bool Convert(Pcm&& pcm, const DeviceFormat& device, os::ByteBuffer& out) {
     SDL_AudioCVT cvt;
     const SDL_AudioFormat from = pcm.bits == 8 ? AUDIO_U8 : AUDIO_S16LSB;
     if (SDL_BuildAudioCVT(&cvt, from, static_cast<Uint8>(pcm.channels), pcm.rate, device.format,
@@ -43,7 +44,7 @@ bool Convert(Pcm&& pcm, const DeviceFormat& device, std::vector<uint8_t>& out) {
     if (bytes > static_cast<size_t>(INT_MAX) / static_cast<size_t>(cvt.len_mult))
         return false;
     // The converter works in place in a buffer len_mult times the input.
-    std::vector<uint8_t> work = std::move(pcm.bytes);
+    os::ByteBuffer work = std::move(pcm.bytes);
     work.resize(bytes * static_cast<size_t>(cvt.len_mult));
     cvt.buf = work.data();
     cvt.len = static_cast<int>(bytes);
@@ -56,7 +57,7 @@ bool Convert(Pcm&& pcm, const DeviceFormat& device, std::vector<uint8_t>& out) {
 
 } // namespace
 
-bool ToDeviceFormat(Pcm&& pcm, const DeviceFormat& device, std::vector<uint8_t>& out) {
+bool ToDeviceFormat(Pcm&& pcm, const DeviceFormat& device, os::ByteBuffer& out) {
     out.clear();
     try {
         return CopiedAsDecoded(pcm, device) ? Copy(std::move(pcm), device, out)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/os/UninitAllocator.h"
 #include "platform/sound/Decoder.h"
 
 namespace snd {
@@ -21,6 +22,8 @@ struct DeviceFormat {
 // keeps every sample value as decoded (a mono sound on both sides of a stereo
 // output); anything else goes through SDL's converter. False when SDL cannot
 // convert it; `pcm` is used up either way.
-bool ToDeviceFormat(Pcm&& pcm, const DeviceFormat& device, std::vector<uint8_t>& out);
+// Safe on any thread (the samples are made ready side by side on the worker
+// pool).
+bool ToDeviceFormat(Pcm&& pcm, const DeviceFormat& device, os::ByteBuffer& out);
 
 } // namespace snd

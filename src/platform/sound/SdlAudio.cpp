@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 
 #include "platform/os/Path.h"
+#include "platform/os/WorkerPool.h"
 #include "platform/sound/Decoder.h"
 #include "platform/sound/Handles.h"
 #include "platform/sound/Levels.h"
@@ -29,6 +31,15 @@ void SetChannelPan(int index, int pan) {
     const Balance b = PanBalance(pan);
     // Centre (255, 255) removes the mixer's panning effect from the channel.
     Mix_SetPanning(index, b.left, b.right);
+}
+
+// A sample file decoded by our own readers with a bound on the size, then in
+// the output's format, from which the mixer plays it as it is. Safe on any
+// thread.
+bool MakeReady(const std::string& path, const DeviceFormat& output, os::ByteBuffer& data) {
+    Pcm pcm;
+    return DecodeAll(os::ResolveReadPath(path), kMaxSampleBytes, pcm) &&
+           ToDeviceFormat(std::move(pcm), output, data);
 }
 
 } // namespace
@@ -80,6 +91,7 @@ void SdlAudio::Free() {
     for (auto& [id, m] : music_)
         Mix_FreeMusic(m.music);
     samples_.clear();
+    ready_.clear();
     music_.clear();
     {
         std::lock_guard<std::mutex> lock(decodersMutex_);
@@ -153,16 +165,42 @@ int SdlAudio::LiveChannel(Handle h) {
     return index;
 }
 
+void SdlAudio::SamplesAhead(const std::vector<std::string>& paths,
+                            const std::function<bool()>& giveUp) {
+    ready_.clear();
+    if (!open_)
+        return;
+    // Shared with the jobs: those given up finish on their own.
+    struct Ready {
+        std::string path;
+        os::ByteBuffer data;
+        bool made = false;
+    };
+    const auto ready = std::make_shared<std::vector<Ready>>(paths.size());
+    for (size_t i = 0; i < paths.size(); ++i)
+        (*ready)[i].path = paths[i];
+    const auto make = [ready, output = output_](size_t i) {
+        Ready& r = (*ready)[i];
+        r.made = MakeReady(r.path, output, r.data);
+    };
+    if (!os::WorkerPool::Shared().RunAside(paths.size(), make, giveUp, false))
+        return;
+    for (Ready& r : *ready)
+        if (r.made)
+            ready_[r.path] = std::move(r.data);
+}
+
 Handle SdlAudio::SampleLoad(const std::string& path, int maxPlays, uint32_t flags) {
     if (!open_ || maxPlays < 1 || maxPlays > kMaxPlaysLimit)
         return 0;
-    // Decoded by our own readers with a bound on the size, then kept in the
-    // output's format, from which the mixer plays it as it is.
-    Pcm pcm;
-    if (!DecodeAll(os::ResolveReadPath(path), kMaxSampleBytes, pcm))
+    os::ByteBuffer data;
+    if (const auto ready = ready_.find(path); ready != ready_.end()) {
+        data = std::move(ready->second);
+        ready_.erase(ready);
+    } else if (!MakeReady(path, output_, data)) {
         return 0;
-    std::vector<uint8_t> data;
-    if (!ToDeviceFormat(std::move(pcm), output_, data) || data.size() > UINT32_MAX)
+    }
+    if (data.size() > UINT32_MAX)
         return 0;
     Mix_Chunk* chunk = Mix_QuickLoad_RAW(data.data(), static_cast<Uint32>(data.size()));
     if (!chunk)

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/sound/Audio.h"
@@ -44,6 +45,8 @@ public:
     bool Start() override;
 
     Handle SampleLoad(const std::string& path, int maxPlays, uint32_t flags) override;
+    void SamplesAhead(const std::vector<std::string>& paths,
+                      const std::function<bool()>& giveUp) override;
     bool SampleGetInfo(Handle sample, SampleInfo* info) override;
     bool SampleSetInfo(Handle sample, const SampleInfo& info) override;
     Handle SamplePlay(Handle sample) override;
@@ -66,7 +69,7 @@ public:
 private:
     struct Sample {
         // The sound in the output's format; the chunk plays from it.
-        std::vector<uint8_t> data;
+        os::ByteBuffer data;
         Mix_Chunk* chunk = nullptr;
         int maxPlays = 1;
         uint32_t flags = 0;
@@ -95,6 +98,8 @@ private:
     bool paused_ = false;
     std::atomic<uint32_t> nextId_{1};
     std::map<uint32_t, Sample> samples_;
+    // Samples made ready ahead (SamplesAhead), by path, until loaded.
+    std::map<std::string, os::ByteBuffer> ready_;
     std::map<uint32_t, Music> music_;
     // Guards the map only: a decoder itself is used by the one thread that
     // reads its stream.

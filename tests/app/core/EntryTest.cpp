@@ -3,21 +3,26 @@
 // of a whole run with the icon it gives the window, and the title from
 // "appname.txt".
 #include <csignal>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include <SDL.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include "app/AppMain.h"
 #include "app/Game.h"
-#include "app/MainLoop.h"
+#include "app/GameTextures.h"
 #include "app/core/AppTestSupport.h"
 #include "platform/backends/WindowManagerModel.h"
 #include "platform/image/Image.h"
 #include "platform/os/SingleInstance.h"
-#include "platform/sound/FakeAudio.h"
+#include "platform/os/TextFile.h"
 #include "support/TempDir.h"
 
 using namespace apptest;
@@ -202,20 +207,69 @@ TEST(AppEntry, ClosingTheWindowOrAStopSignalWhileLoadingEndsTheGame) {
     EXPECT_EQ(ReadFile(user.Path() / "Objects.log").find("Unable to"), std::string::npos)
         << ReadFile(user.Path() / "Objects.log");
 
-    // A stop signal (the session ending, a kill) during the loading ends it the
-    // same way, at its next step, not once the whole loading is done.
-    TempDir signalled;
-    EnterDir again(signalled.Path(), game.Path());
-    GlStack gl;
-    ASSERT_EQ(gl.Problem(), "");
-    CGame loading(gl.Renderer(), gl.Window(), CSharedPtr<snd::Audio>(new snd::FakeAudio()));
-    ASSERT_EQ(loading.PreInit(), 1) << loading.LastError();
-    loading.StopRequested = &CMainLoop::StopRequested;
-    CMainLoop::InstallStopSignals();
-    std::raise(SIGTERM);
-    EXPECT_EQ(loading.InitAndStartFlow(), 0) << "the loading went on to its end";
-    EXPECT_TRUE(loading.ClosedWhileLoading());
-    CMainLoop(*gl.Window(), loading, MainLoopLimits{1, 0}).Run(); // takes the request
+    // A stop signal (the session ending, a kill) or the window's close ends
+    // the loading the same way, heard through the game's own wiring, even
+    // while a picture's check never returns (a mount that does not answer:
+    // here the read of the loading's first game picture waits until the
+    // test ends): the game ends at once, its log ended.
+    for (const bool bySignal : {true, false}) {
+        SCOPED_TRACE(bySignal ? "a stop signal" : "the window's close");
+        TempDir stoppedLock;
+        TempDir stopped;
+        EnterDir again(stopped.Path(), game.Path());
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool reading = false, released = false;
+        const std::string hung = std::string("/Gfx/") + kGameTextures[0].file;
+        os::BeforeEachRead([&](const std::string& path) {
+            if (path.size() < hung.size() || path.compare(path.size() - hung.size(), hung.size(), hung) != 0)
+                return;
+            std::unique_lock<std::mutex> lock(mutex);
+            reading = true;
+            changed.notify_all();
+            // (Not for good: a game that waited for the read fails below
+            // rather than hanging the run.)
+            changed.wait_for(lock, std::chrono::seconds(10), [&] { return released; });
+        });
+        std::chrono::steady_clock::time_point sent;
+        std::thread stopper([&] {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                if (!changed.wait_for(lock, std::chrono::seconds(60), [&] { return reading || released; }))
+                    ADD_FAILURE() << "the loading never read " << hung;
+            }
+            sent = std::chrono::steady_clock::now();
+            if (bySignal) {
+                kill(getpid(), SIGTERM);
+                return;
+            }
+            SDL_Event close{};
+            close.type = SDL_QUIT;
+            SDL_PushEvent(&close);
+        });
+        AppOptions stopOptions;
+        stopOptions.lockFolder = stoppedLock.Path().string();
+        stopOptions.exitAfterFrames = 30;
+        stopOptions.minFrameMs = 0;
+        const int stopCode = AppMain(stopOptions);
+        const auto ended = std::chrono::steady_clock::now();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+        stopper.join();
+        os::BeforeEachRead(nullptr);
+        EXPECT_EQ(stopCode, 0);
+        EXPECT_LT(ended - sent, std::chrono::seconds(1)) << "the game waited for the read";
+        const std::string log = ReadFile(stopped.Path() / "Objects.log");
+        const std::string end = "End of log\n";
+        EXPECT_TRUE(log.size() >= end.size() && log.substr(log.size() - end.size()) == end) << log;
+        EXPECT_EQ(log.find("Unable to"), std::string::npos) << log;
+        EXPECT_EQ(ReadFile(stopped.Path() / "Data" / "Config" / "Options.ini").find("Profile"),
+                  std::string::npos)
+            << "the loading went on to its end";
+    }
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGINT, SIG_DFL);
 }

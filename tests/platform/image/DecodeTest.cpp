@@ -333,6 +333,84 @@ TEST(Decode, HeadersThatClaimMoreThanTheDataHoldsCostNoMemory) {
     }
 }
 
+// ReadFileInfo says of a file what ReadInfo says of all its bytes, and of a
+// large picture it reads only what the check needs, never holding the whole
+// file: the headers, a PNG's chunk headers, a JPEG's last bytes, a raw TGA's
+// pixels up to the first with alpha (a run-length TGA's packets, a BMP and
+// what the last bytes do not settle are read whole).
+TEST(ReadFileInfo, SaysWhatReadInfoSaysReadingWhatTheCheckNeeds) {
+    if (__sanitizer_install_malloc_and_free_hooks) {
+        static const int installed = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
+        ASSERT_NE(installed, 0);
+    }
+    testsupport::TempDir dir;
+    ASSERT_TRUE(dir.Ok());
+    struct Case {
+        std::string what;
+        std::vector<uint8_t> bytes;
+        bool inParts; // the check reads parts of it only
+    };
+    std::vector<Case> cases;
+    const std::filesystem::path shipped = std::filesystem::path(GV_GAME_DIR) / "Data";
+    if (std::filesystem::is_directory(shipped))
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(shipped)) {
+            const std::string ext = entry.path().extension().string();
+            if (ext == ".png" || ext == ".jpg" || ext == ".tga" || ext == ".bmp") {
+                std::ifstream in(entry.path(), std::ios::binary);
+                cases.push_back({entry.path().string(), {std::istreambuf_iterator<char>(in), {}},
+                                 false});
+            }
+        }
+    // Large made-up pictures: a PNG with a private chunk of 4 MB after its
+    // pixels, a JPEG whose scan runs 4 MB on before its end marker, a raw
+    // 1024 x 1024 TGA whose first pixel with alpha comes late or never; each
+    // cut short by a byte too.
+    constexpr size_t kLarge = size_t(4) << 20;
+    const imgtest::Pixels px = imgtest::MakeNoise(64, 48, 4);
+    std::vector<uint8_t> png, jpeg;
+    ASSERT_TRUE(tk::EncodePng(px.View(), png));
+    ASSERT_TRUE(tk::EncodeJpeg(px.View(), 90, jpeg));
+    std::vector<uint8_t> bigPng(png.begin(), png.end() - 12); // all but the end chunk
+    PutChunk(bigPng, "zzZz", std::vector<uint8_t>(kLarge));
+    bigPng.insert(bigPng.end(), png.end() - 12, png.end());
+    std::vector<uint8_t> bigJpeg(jpeg.begin(), jpeg.end() - 2);
+    bigJpeg.insert(bigJpeg.end(), kLarge, 0);
+    bigJpeg.insert(bigJpeg.end(), {0xFF, 0xD9});
+    std::vector<uint8_t> rawTga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 4, 32, 0};
+    rawTga.resize(rawTga.size() + kLarge, 0x40);
+    for (size_t a = 18 + 3; a < rawTga.size(); a += 4)
+        rawTga[a] = 0;
+    std::vector<uint8_t> lateAlpha = rawTga;
+    lateAlpha[18 + 4 * 300000 + 3] = 1;
+    for (Case c : {Case{"large png", bigPng, true}, Case{"large jpeg", bigJpeg, true},
+                   Case{"raw tga, alpha late", lateAlpha, true},
+                   Case{"raw tga, no alpha", rawTga, true}}) {
+        cases.push_back(c);
+        c.bytes.pop_back();
+        c.what += ", cut short";
+        c.inParts = c.what.find("jpeg") == std::string::npos; // no end marker: read whole
+        cases.push_back(std::move(c));
+    }
+    ASSERT_GT(cases.size(), 8u) << "no shipped pictures in " << shipped;
+    for (const Case& c : cases) {
+        const std::string path = dir / "picture";
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
+        img::Info expected, got;
+        const DecodeError whole = img::ReadInfo(c.bytes.data(), c.bytes.size(), expected);
+        largestAllocation = 0;
+        ASSERT_EQ(img::ToString(img::ReadFileInfo(path, got)), img::ToString(whole)) << c.what;
+        if (c.inParts) {
+            EXPECT_LT(largestAllocation.load(), size_t(1) << 20) << c.what << " read whole";
+        }
+        EXPECT_EQ(got.width, expected.width) << c.what;
+        EXPECT_EQ(got.height, expected.height) << c.what;
+        EXPECT_EQ(got.hasAlpha, expected.hasAlpha) << c.what;
+        EXPECT_EQ(got.grey, expected.grey) << c.what;
+        EXPECT_EQ(got.format, expected.format) << c.what;
+    }
+}
+
 TEST(DecodeFile, ReadsFilesAndReportsMissingOnes) {
     testsupport::TempDir dir;
     ASSERT_TRUE(dir.Ok());

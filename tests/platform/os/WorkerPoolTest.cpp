@@ -156,6 +156,37 @@ TEST(WorkerPool, SubmittedWorkEnds) {
         heldNiced.get();
     }
 
+    // RunAside: the items a caller waits for run on the workers, each once,
+    // what they write in plain memory the caller's when it returns; those no
+    // worker begins (every thread busy) the caller does itself. (An item whose
+    // read never returns: AppEntry.ClosingTheWindowOrAStopSignalWhileLoading...)
+    {
+        os::WorkerPool pool(2);
+        std::vector<int> written(8, 0);
+        EXPECT_TRUE(pool.RunAside(written.size(), [&](size_t i) { written[i] += int(i) + 1; }, {},
+                                  false));
+        EXPECT_EQ(written, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+
+        std::promise<void> go;
+        std::atomic<int> holding{0};
+        const auto hold = [&, gate = go.get_future().share()] {
+            ++holding;
+            gate.wait();
+        };
+        std::future<void> heldGame = pool.Submit(hold), heldNiced = pool.SubmitAhead(hold);
+        while (holding.load() < 2)
+            std::this_thread::yield();
+        std::vector<std::thread::id> ranOn(3);
+        EXPECT_TRUE(pool.RunAside(
+            ranOn.size(), [&](size_t i) { ranOn[i] = std::this_thread::get_id(); }, {}, true));
+        EXPECT_EQ(ranOn, std::vector<std::thread::id>(3, std::this_thread::get_id()))
+            << "work no thread could take waited for them";
+        go.set_value();
+        heldGame.get();
+        heldNiced.get();
+
+    }
+
     // What the tasks touch is the heap's, and never freed while a thread may
     // still be inside one: a job left to its thread by the pool's end.
     struct Tally {

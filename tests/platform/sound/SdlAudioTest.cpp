@@ -4,6 +4,7 @@
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "SoundTestFiles.h"
@@ -60,8 +61,10 @@ TEST_F(SoundSdlTest, VolumesReachTheMixerOnItsScale) {
 }
 
 // Every sample value the file decodes to reaches the output as it is, a mono
-// sound on both sides, in a buffer the length of the sound. The sweep runs
-// through the whole 16-bit range, where any scaling on the way shows.
+// sound on both sides, in a buffer the length of the sound, loaded at once or
+// made ready ahead on the worker pool (then the file is gone before the load).
+// The sweep runs through the whole 16-bit range, where any scaling on the way
+// shows.
 TEST_F(SoundSdlTest, SamplesPlayTheDecodedSoundInTheOutputsFormat) {
     struct Case {
         const char* file;
@@ -88,18 +91,25 @@ TEST_F(SoundSdlTest, SamplesPlayTheDecodedSoundInTheOutputsFormat) {
         for (int16_t v : decoded)
             expected.insert(expected.end(), 3 - c.channels, v);
 
-        const Handle s = audio_.SampleLoad(path, 1, 0);
-        SampleInfo info;
-        ASSERT_TRUE(audio_.SampleGetInfo(s, &info));
-        EXPECT_EQ(info.length, expected.size() * 2);
-        const Handle ch = audio_.SamplePlay(s);
-        const Mix_Chunk* chunk = Mix_GetChunk(ChannelIndexOf(ch));
-        ASSERT_NE(chunk, nullptr);
-        ASSERT_EQ(chunk->alen, expected.size() * 2);
-        std::vector<int16_t> played(expected.size());
-        std::memcpy(played.data(), chunk->abuf, chunk->alen);
-        EXPECT_EQ(played, expected);
-        audio_.ChannelStop(ch);
+        for (const bool ahead : {false, true}) {
+            SCOPED_TRACE(ahead ? "made ready ahead" : "loaded at once");
+            if (ahead) {
+                audio_.SamplesAhead({path}, {});
+                std::remove(path.c_str());
+            }
+            const Handle s = audio_.SampleLoad(path, 1, 0);
+            SampleInfo info;
+            ASSERT_TRUE(audio_.SampleGetInfo(s, &info));
+            EXPECT_EQ(info.length, expected.size() * 2);
+            const Handle ch = audio_.SamplePlay(s);
+            const Mix_Chunk* chunk = Mix_GetChunk(ChannelIndexOf(ch));
+            ASSERT_NE(chunk, nullptr);
+            ASSERT_EQ(chunk->alen, expected.size() * 2);
+            std::vector<int16_t> played(expected.size());
+            std::memcpy(played.data(), chunk->abuf, chunk->alen);
+            EXPECT_EQ(played, expected);
+            audio_.ChannelStop(ch);
+        }
     }
 }
 
