@@ -83,7 +83,7 @@ struct CGame::Parts {
                Events, Hud, Loader, Continue, Quit, Menus, Story, Input, PlayerData, Trophies,
                Shop, Tutorial, PlayAids),
           Continue(g.Field, g.GemsBar, g.Screens, g.Paths, Flow, Hud, Loader, Menus, PlayerData,
-                   Challenges, Shop, Trophies, PlayAids),
+                   Challenges, Shop, Trophies, PlayAids, Tutorial),
           Quit(Flow, PlayerData, Trophies, Shop, Challenges, Continue, g.Field),
           Menus(g.Field, g.CapSlot, g.GemsBar, g.Screens, g.Shop, g.Trophies, g.SoundBank, g.Music,
                 g.Sound, g.Graphics, g.OptionsPath, g.Cursor, Flow, Story, PlayerData, Video, Quit,

@@ -16,6 +16,7 @@
 #include "app/GameScreens.h"
 #include "app/GameShop.h"
 #include "app/GameTrophies.h"
+#include "app/GameTutorial.h"
 #include "engine/DataPaths.h"
 #include "engine/Random.h"
 #include "engine/StringTable.h"
@@ -36,10 +37,11 @@ CGameContinue::CGameContinue(const CSharedPtr<CPlayField>& field,
                              CGameFlow& flow, CGameScreens& hud, CGameLoader& loader,
                              CGameMenus& menus, CGamePlayerData& playerData,
                              CGameChallenges& challenges, CGameShop& gameShop,
-                             CGameTrophies& gameTrophies, CGamePlayAids& playAids)
+                             CGameTrophies& gameTrophies, CGamePlayAids& playAids,
+                             CGameTutorial& tutorial)
     : Field(field), GemsBar(gemsBar), Screens(screens), Paths(paths), Flow(flow), Hud(hud),
       Loader(loader), Menus(menus), PlayerData(playerData), Challenges(challenges),
-      GameShop(gameShop), GameTrophies(gameTrophies), PlayAids(playAids) {}
+      GameShop(gameShop), GameTrophies(gameTrophies), PlayAids(playAids), Tutorial(tutorial) {}
 
 namespace {
 
@@ -212,6 +214,8 @@ void CGameContinue::StartQuitSequence() {
         Field->StopPlay();
     }
     Hud.HideCard();
+    // A tip goes with the tokens it points at.
+    Tutorial.DropTip();
     Flow.StartLeaving(Paths.LevelEndDelay);
 }
 

@@ -16,6 +16,7 @@ class CGamePlayAids;
 class CGamePlayerData;
 class CGameScreens;
 class CGameShop;
+class CGameTutorial;
 class CGameTrophies;
 class CGemsBar;
 class CPlayField;
@@ -31,7 +32,7 @@ public:
                   const CSharedPtr<CScreensManager>& screens, const CDataPaths& paths,
                   CGameFlow& flow, CGameScreens& hud, CGameLoader& loader, CGameMenus& menus,
                   CGamePlayerData& playerData, CGameChallenges& challenges, CGameShop& gameShop,
-                  CGameTrophies& gameTrophies, CGamePlayAids& playAids);
+                  CGameTrophies& gameTrophies, CGamePlayAids& playAids, CGameTutorial& tutorial);
     CGameContinue(const CGameContinue&) = delete;
     CGameContinue& operator=(const CGameContinue&) = delete;
 
@@ -78,4 +79,5 @@ private:
     CGameShop& GameShop;
     CGameTrophies& GameTrophies;
     CGamePlayAids& PlayAids;
+    CGameTutorial& Tutorial;
 };

@@ -628,9 +628,21 @@ const struct WalkStretch {
          h.Key(os::Vk::Escape);
          EXPECT_NEAR(g.Music->GetVolume(), stored.MusicVolume, 0.001f);
          h.Frames(1);
+         // Save and Quit under a tip: the tip goes as the tokens fall out of
+         // the board, which it would point at no more.
+         h.CloseTips = false;
+         g.GamePlayerData().SetQuestTutorial(1);
+         g.GameTutorial().ShowTip(1, 0);
+         h.Frames(15);
          h.Key(os::Vk::Escape);
-         ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kGameMenu), 13) &&
-                     h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
+         ASSERT_TRUE(Shown(s.Form(CScreensManager::kTutorial))) << "no tip over level 1-1";
+         ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kGameMenu), 13));
+         h.Frames(static_cast<int>(0.4f / FlowHarness::kDt));
+         EXPECT_EQ(g.GameFlow().SubState(), kSubQuit) << "the tokens' fall is over";
+         EXPECT_FALSE(Shown(s.Form(CScreensManager::kTutorial)))
+             << "the tip stood over the board its tokens fell out of";
+         h.CloseTips = true;
+         ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
          EXPECT_EQ(g.GameFlow().Mode(), kModeMenu);
          EXPECT_TRUE(h.RunUntil([&] { return !Shown(s.Form(CScreensManager::kQuest)); }, 0.5f));
      }},
