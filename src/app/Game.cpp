@@ -270,6 +270,10 @@ void CGame::FinishLoading() {
     for (CSharedPtr<CTexture>& splash : SplashPictures)
         if (!Device.IsNull())
             Device->UnregisterTexture(std::exchange(splash, CSharedPtr<CTexture>()));
+    // The draw states the loading's frames left are made ready here, at its
+    // end, rather than in the main menu's first frames.
+    if (!Device.IsNull() && Device->GetDevice())
+        Device->GetDevice()->MakeDrawStatesReady();
     GameFlow().StartAfterLoading();
 }
 

@@ -305,6 +305,13 @@ public:
     // hold until the next call; a count of 0 ends them. Others ignore them.
     virtual bool TakesHiddenRects() const { return false; }
     virtual void SetHiddenRects(const Rect* /*rects*/, uint32_t /*count*/) {}
+
+    // A back end that makes each new mix of draw states ready at its first
+    // draw (a software GL compiles machine code for it) makes those the
+    // game's screens use ready now, each it has not made yet: the loading's
+    // end calls it, so that no screen's first frame waits for one. Others
+    // have nothing to make.
+    virtual void MakeDrawStatesReady() {}
 };
 
 // The adapter level: displays, their modes and capabilities; creates the device.

@@ -25,6 +25,7 @@
 #include "engine/SpriteQuad.h"
 #include "engine/TextSprite.h"
 #include "engine/Texture.h"
+#include "platform/gpu/gl/GlDevice.h"
 #include "platform/os/Path.h"
 #include "platform/sound/SdlAudio.h"
 #include "playfield/CapsManager.h"
@@ -80,6 +81,11 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
     EnterDir enter(copy.Path());
     GlStack gl;
     ASSERT_EQ(gl.Problem(), "");
+    // On GL, one of the draw states made ready a frame: the loading's frames
+    // alone leave some, which its end makes ready.
+    auto* glDevice = dynamic_cast<gpu::GlDevice*>(gl.Renderer()->GetDevice()->GetDevice());
+    if (glDevice)
+        glDevice->SetWarmMsPerFrame(0.0);
 
     auto game = std::make_unique<CGame>(gl.Renderer(), gl.Window(),
                                         CSharedPtr<snd::Audio>(new snd::SdlAudio()));
@@ -123,6 +129,9 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
         for (int i = 0; i < 10; ++i)
             game->Frame(16);
         EXPECT_EQ(game->GetInitResult(), 1) << "the loading waited on for pictures that do not come";
+        if (glDevice)
+            EXPECT_EQ(glDevice->DrawStatesLeft(), 0u)
+                << "draw states the loading left for the main menu's first frames";
         EXPECT_EQ(game->Backgrounds->GetCurrentId(), CBackgroundsManager::kMainMenu)
             << "the main menu's backdrop waited on for pictures that do not come";
         // (No player yet: the name entry comes in the main menu's place.)

@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -718,8 +719,11 @@ void GlDevice::SetShortcuts(bool on) {
 
 Result GlDevice::DoPresent() {
     context_->KeepCurrent();
-    // One a frame: the loading's frames make them all ready.
-    WarmNext();
+    // A few a frame: the loading's frames make them ready, and its end the rest.
+    const auto warmEnd = std::chrono::steady_clock::now() +
+                         std::chrono::duration<double, std::milli>(warmMsPerFrame_);
+    while (WarmNext() && std::chrono::steady_clock::now() < warmEnd) {
+    }
     int dw = 0, dh = 0;
     window_->GetDrawableSize(&dw, &dh);
     if (dw <= 0 || dh <= 0) {
@@ -757,11 +761,23 @@ Result GlDevice::DoPresent() {
     return kOk;
 }
 
-void GlDevice::WarmNext() {
+void GlDevice::MakeDrawStatesReady() {
+    context_->KeepCurrent();
+    while (WarmNext()) {
+    }
+}
+
+size_t GlDevice::DrawStatesLeft() const {
+    size_t count = 0;
+    GlWarmStates(&count);
+    return count - std::min(warmed_, count);
+}
+
+bool GlDevice::WarmNext() {
     size_t count = 0;
     const GlWarmState* states = GlWarmStates(&count);
     if (warmed_ >= count)
-        return;
+        return false;
     const GlWarmState& w = states[warmed_++];
     if (!warmVao_) {
         // Textures of each kind a stage may sample (power-of-two sides or not,
@@ -801,7 +817,7 @@ void GlDevice::WarmNext() {
     glStateCalls_ = stateCalls;
     if (!p) {
         RestoreAfterWarm();
-        return;
+        return true;
     }
     glUseProgram(p->name);
     glBindFramebuffer(GL_FRAMEBUFFER, TargetFramebuffer());
@@ -838,6 +854,7 @@ void GlDevice::WarmNext() {
     glBindVertexArray(warmVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3); // three equal corners: no pixel drawn
     RestoreAfterWarm();
+    return true;
 }
 
 void GlDevice::CheckWarmed() {

@@ -55,6 +55,7 @@ const GlWarmState kStates[] = {
     {kOneTested, kAlpha, kLessEqual, {{kMip, kLin, kRep, kPotMips}}},
     {kOneTested, kAlpha, kLessEqual, {{kMip, kLin, kRep, kPot}}},
     {kOneTested, kAlpha, kLessEqual, {{kNear, kNear, kRep, kPotMips}}},
+    {kOneTested, kAlpha, kLessEqual, {{kNear, kNear, kRep, kPot}}},
     {kOneTested, kAlpha, kLessEqualKept, {{kLin, kLin, kRep, kPotMips}}},
     {kOneTested, kAlpha, kLessEqualKept, {{kLin, kLin, kRep, kPot}}},
     {kOneTested, kAlpha, kLessEqualKept, {{kMip, kLin, kRep, kPotMips}}},
