@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "BenchGame.h"
+#include "app/GameTutorial.h"
 #include "playerdata/QuestState.h"
 #include "screens/ControlIds.h"
 #include "screens/ShopScreen.h"
@@ -171,6 +172,10 @@ std::vector<Step> Walk() {
         // up again from its own capture.
         {"results", true,
          [](CGame& g) {
+             // A tip the first level put up waits for its OK and holds the
+             // play: it is read first, as the flows read it.
+             g.Field->CloseTutorialTip(0);
+             g.GameTutorial().DropTip();
              static CQuestState board;
              g.Field->CaptureBoard(board);
              g.Field->RestoreSavedBoard(board, 0, g.Field->GetGemPool());
