@@ -88,8 +88,7 @@ bool CScreensManager::Change(CScreenChange change) {
         HoldStagingWhileFading();
         return false;
     }
-    std::vector<std::function<void()>> atOnce = std::move(opening.AtOnce);
-    opening.AtOnce.clear();
+    std::vector<std::function<void()>> atOnce = std::exchange(opening.AtOnce, {});
     Begin(opening);
     HoldStagingWhileFading();
     for (std::function<void()>& f : atOnce)
@@ -128,10 +127,16 @@ void CScreensManager::FadeIn(const CSharedPtr<CUxWindow>& window, float speed, u
     if (window.IsNull())
         return;
     HoldPointer(window, 1);
-    auto* form = dynamic_cast<CUxForm*>(window.Get());
+    // Asked again the way it goes, it keeps its own change and adds nothing
+    // to this one.
+    auto entry = std::find_if(Fades.begin(), Fades.end(),
+                              [&](const CFadeEntry& e) { return SameWindow(e.Window, window); });
+    if (entry != Fades.end() && entry->Direction == 1)
+        return;
     // A form not on show yet is shown once its pictures are made on the
     // worker pool; until then the frames go on with the screens before it
     // standing as they are, and no draw waits for a picture on this thread.
+    auto* form = dynamic_cast<CUxForm*>(window.Get());
     if (form != nullptr && !window->Visible && !Device.IsNull()) {
         std::vector<CSharedPtr<CTexture>> textures;
         GatherTextures(*window, textures);
@@ -141,15 +146,10 @@ void CScreensManager::FadeIn(const CSharedPtr<CUxWindow>& window, float speed, u
                 if (Form(static_cast<FormNumber>(n)).Get() == form)
                     waits.push_back({{std::move(pictures), "the form " + FormName(n)}, form});
     }
-    for (CFadeEntry& e : Fades) {
-        if (!SameWindow(e.Window, window))
-            continue;
-        // Turned round, it goes with this change; asked again the way it
-        // goes, it keeps its own.
-        if (e.Direction != 1) {
-            e.Aim(1, speed);
-            e.Opening = opening;
-        }
+    // Turned round, it goes with this change.
+    if (entry != Fades.end()) {
+        entry->Aim(1, speed);
+        entry->Opening = opening;
         return;
     }
     window->Active = 0;
