@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <thread>
@@ -217,14 +218,21 @@ private:
 };
 
 // The bench's folder has no player: the new-player dialog the game opens with
-// and the menu behind it are put away, so that the level is seen as a player
-// sees it, and the level starts.
+// is put away at once, through the screens' own change. Hidden by hand, a dialog
+// still coming (its change waiting for its pictures) would show once they came,
+// over every frame the bench times.
+inline void PutAway(CGame& g, std::initializer_list<EScreen> screens) {
+    constexpr float kAtOnce = 1e6f;
+    CScreenChange change;
+    for (EScreen s : screens)
+        change.Close(s, kAtOnce);
+    g.Screens->Change(std::move(change));
+}
+
+// The new-player dialog and the menu behind it put away, so that the level is
+// seen as a player sees it, and the level starts.
 inline void StartLevelFromMenus(CGame& g, int level) {
-    for (const CSharedPtr<CUxForm>* f : {&g.Screens->Form(CScreensManager::kNewProfile),
-                                         &g.Screens->Form(CScreensManager::kMainMenu)}) {
-        (*f)->Visible = false;
-        (*f)->Active = false;
-    }
+    PutAway(g, {EScreen::kNewPlayer, EScreen::kMainMenu});
     g.GameFlow().SetLevel(level);
     g.GameFlow().StartLevel();
 }
@@ -272,6 +280,14 @@ public:
             *why = "a tutorial tip is open";
             return false;
         }
+        // A dialog over the scene (the new-player form a hand-hidden change
+        // brought back, say) would be timed with it.
+        for (EScreen dialog : {EScreen::kNewPlayer, EScreen::kPlayers, EScreen::kMessageBox,
+                               EScreen::kStartQuest})
+            if (run_->Game().Screens->IsOpen(dialog)) {
+                *why = "a dialog stands over the scene";
+                return false;
+            }
         return true;
     }
 
@@ -335,16 +351,33 @@ private:
             run_->Game().Update(kStep);
     }
 
+    // Steps n frames, and on while `shown` is not: a screen's pictures are made
+    // on the pool's workers in their own time, which no count of steps waits for.
+    // When it had to wait, it steps n frames more, past the fades that then began.
+    // (With the pool held to this thread, as counted runs hold it, nothing waits
+    // and every build steps the same frames.)
+    template <class Shown>
+    bool StepsUntil(int n, Shown shown) {
+        Steps(n);
+        if (shown())
+            return true;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!shown() && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            Steps(1);
+        }
+        Steps(n);
+        return shown();
+    }
+
     bool Begin() {
         CGame& g = run_->Game();
         // The main menu's fade-out under the new-player dialog is turned
-        // round by ShowMainMenu; hidden outright, the form would stay hidden.
-        for (const CSharedPtr<CUxForm>* f : {&g.Screens->Form(CScreensManager::kNewProfile),
-                                             &g.Screens->Form(CScreensManager::kMainMenu)})
-            if (scene_ != kMainMenu || f == &g.Screens->Form(CScreensManager::kNewProfile)) {
-                (*f)->Visible = false;
-                (*f)->Active = false;
-            }
+        // round by ShowMainMenu.
+        if (scene_ == kMainMenu)
+            PutAway(g, {EScreen::kNewPlayer});
+        else
+            PutAway(g, {EScreen::kNewPlayer, EScreen::kMainMenu});
         switch (scene_) {
         case kMainMenu:
             g.GameMenus().ShowMainMenu();
@@ -355,7 +388,8 @@ private:
             g.GameMenus().BeginNewQuest(0);
             g.GameStory().EndStory();
             if (scene_ == kLevel1) {
-                Steps(kMenuSteps);
+                const CUxForm& map = *g.Screens->Form(EScreen::kMap);
+                StepsUntil(kMenuSteps, [&map] { return map.Visible && map.Active; });
                 g.GameMenus().OnMenuClick(kIdMapPlay);
             }
             break;
@@ -373,13 +407,14 @@ private:
             break;
         }
         }
-        if (scene_ == kMainMenu || scene_ == kMap || scene_ == kShop) {
-            Steps(kMenuSteps);
-            return OnScreen();
-        }
+        if (scene_ == kMainMenu || scene_ == kMap || scene_ == kShop)
+            return StepsUntil(kMenuSteps, [this] { return OnScreen(); });
+        // Each step gives the workers a moment for the level's pictures.
         for (int i = 0; i < kMaxStartSteps &&
                         !(g.GameFlow().Mode() == kModeLevel && g.GameFlow().SubState() == kSubPlay);
              ++i) {
+            if (i > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             // The level's card waits for a click, given once it has been read.
             if (g.GameFlow().Mode() == kModeLevelIntro && g.GameFlow().ModeTime() > kCardRead) {
                 g.OnLButtonDown(0, 0);

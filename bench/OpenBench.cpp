@@ -143,9 +143,8 @@ std::vector<Step> Walk() {
     return {
         {"mainmenu", true,
          [](CGame& g) {
-             // Put away, not faded: the menu's fade-out under it is turned round.
-             g.Screens->Form(CScreensManager::kNewProfile)->Visible = false;
-             g.Screens->Form(CScreensManager::kNewProfile)->Active = false;
+             // The menu's fade-out under it is turned round.
+             bench::PutAway(g, {EScreen::kNewPlayer});
              g.GameMenus().ShowMainMenu();
          },
          mainMenu},
