@@ -394,13 +394,20 @@ int32_t CGame::Render() {
 }
 
 bool CGame::Standing() const {
-    return InitResult == 1 && !Renderer.IsNull() && Renderer->ShowedNothingNew() &&
-           !Device.IsNull() && !Device->Pictures().OnTheirWay() &&
-           (Music.IsNull() || !Music->IsChangePending());
+    return Quiet() && Renderer->ShowedNothingNew();
+}
+
+bool CGame::Quiet() const {
+    return InitResult == 1 && !Renderer.IsNull() && !Device.IsNull() &&
+           !Device->Pictures().OnTheirWay() && (Music.IsNull() || !Music->IsChangePending());
 }
 
 float CGame::NextDriftSeconds() const {
     return CAmbientClock::NextRelease();
+}
+
+bool CGame::TakeDriftStep() {
+    return CAmbientClock::TakeReleased();
 }
 
 void CGame::SetFps(float fps) {

@@ -109,9 +109,13 @@ public:
     // of a slow drift (NextDriftSeconds) or some time that passes unseen
     // (a tip or a hint due after a while).
     bool Standing() const;
+    // Standing but for what the last frame showed.
+    bool Quiet() const;
     // The seconds from the last frame until the soonest step of the drifts
     // it ran (infinity when none runs).
     float NextDriftSeconds() const;
+    // Whether a drift stepped in the frames since the last call.
+    bool TakeDriftStep();
     // The FPS figure of the main loop and its display (F5).
     void SetFps(float fps);
     void ToggleFpsDisplay();

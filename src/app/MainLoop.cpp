@@ -2,6 +2,7 @@
 #include "app/MainLoop.h"
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <utility>
 
@@ -86,6 +87,9 @@ void CMainLoop::Presented() {
 }
 
 bool CMainLoop::Dispatch(const os::Message& m) {
+    // What the player does may set something moving that the next drift's
+    // step would hide: the frames after it show it before the loop waits.
+    stoodLast_ = false;
     if (!witness_.Admit(m, game_.ScreensShown()))
         return running_;
     int32_t result = 0;
@@ -138,10 +142,28 @@ void CMainLoop::CheckSecondStart() {
 
 bool CMainLoop::WaitWhileStanding(uint64_t frameStart) {
     // Frames not held to the display's rate (tests, measures) never wait.
-    standingFrames_ = limits_.minFrameMs > 0 && game_.Standing() ? standingFrames_ + 1 : 0;
+    const bool held = limits_.minFrameMs > 0;
+    const bool stepped = game_.TakeDriftStep();
+    if (held && game_.Standing()) {
+        ++standingFrames_;
+        stoodLast_ = true;
+    } else if (held && stepped && stoodLast_ && standingFrames_ >= kStandingFramesBeforeWait &&
+               game_.Quiet()) {
+        // What this frame showed came with a drift's step, after frames that
+        // showed nothing: the drifts alone move, and the loop waits for their
+        // next step as it waited for this one. A frame that shows something
+        // again at that step (something else moving from this frame on) ends
+        // the waits.
+        stoodLast_ = false;
+    } else {
+        standingFrames_ = 0;
+        stoodLast_ = false;
+    }
     if (standingFrames_ < kStandingFramesBeforeWait)
         return false;
-    const float drift = game_.NextDriftSeconds() * 1000.0f;
+    // A millisecond past the step: a wait in whole milliseconds that ends short
+    // of it leaves the step to one more pass, which shows nothing.
+    const float drift = std::ceil(game_.NextDriftSeconds() * 1000.0f) + 1.0f;
     const uint32_t due = drift < static_cast<float>(kLongestStandMs)
                              ? static_cast<uint32_t>(std::max(drift, 0.0f))
                              : kLongestStandMs;

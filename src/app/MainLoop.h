@@ -123,6 +123,7 @@ private:
     bool running_ = true;
     int idlePasses_ = 0;
     int standingFrames_ = 0;
+    bool stoodLast_ = false; // the last pass's frame showed nothing new
     bool waited_ = false;
     int64_t frames_ = 0;
     int64_t waits_ = 0;

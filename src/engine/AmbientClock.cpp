@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
 // The soonest release of the clocks ticked since the last forgetting: the
 // frame's (the clocks tick on the thread that runs the frames only).
 float soonestRelease = std::numeric_limits<float>::infinity();
+bool releasedSinceTaken = false;
 
 } // namespace
 
@@ -21,6 +23,7 @@ float CAmbientClock::Tick(float dt) {
     }
     const float released = Gathered;
     Gathered = 0.0f;
+    releasedSinceTaken = true;
     soonestRelease = std::min(soonestRelease, Step);
     return released;
 }
@@ -31,4 +34,8 @@ void CAmbientClock::ForgetReleases() {
 
 float CAmbientClock::NextRelease() {
     return soonestRelease;
+}
+
+bool CAmbientClock::TakeReleased() {
+    return std::exchange(releasedSinceTaken, false);
 }

@@ -25,6 +25,9 @@ public:
     // frame that drew nothing new draws nothing of the drifts before then.
     static void ForgetReleases();
     static float NextRelease();
+    // Whether any clock released its steps since the last call (frames
+    // stepped in several updates count as one), on the frames' thread.
+    static bool TakeReleased();
 
 private:
     float Step;

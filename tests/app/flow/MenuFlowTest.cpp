@@ -25,6 +25,8 @@
 #include "engine/TextIds.h"
 #include "engine/TextSprite.h"
 #include "engine/Texture.h"
+#include "engine/Renderer.h"
+#include "platform/gpu/FrameProbe.h"
 #include "platform/os/Guid.h"
 #include "platform/os/Ini.h"
 #include "platform/os/Window.h"
@@ -173,7 +175,19 @@ bool StandsAt(FlowHarness& h, WalkStart start) {
 }
 
 // The walk's stretches, each from where the one before leaves the game.
-const struct WalkStretch {
+const // Passes of the game's loop in 2 s on a screen where only drifts that step four
+// times a second move: three a step (the step, and two waits of a tenth of a
+// second at most), and a few at the ends.
+constexpr int64_t kStandingPasses = 8 * 3 + 4;
+
+// The game's own loop for `ms`, as the player's machine runs it.
+void RunLoop(FlowHarness& h, uint64_t ms) {
+    MainLoopLimits limits;
+    limits.exitAfterMs = ms;
+    CMainLoop(h.Window(), h.Game(), limits).Run();
+}
+
+struct WalkStretch {
     const char* name;
     WalkStart start;
     void (*walk)(FlowHarness& h);
@@ -539,15 +553,19 @@ const struct WalkStretch {
          EXPECT_EQ(g.GameFlow().MusicState(), kMusicStoryline);
          // The map stands still once it has come in: the main loop waits for the
          // player instead of drawing the same picture at the display's rate (some
-         // 120 passes in two seconds; waiting, under 50).
+         // 120 passes in two seconds). Its backdrop's drifts, hidden under it,
+         // step four times a second: the loop waits a tenth of a second at most,
+         // so some three passes a step (a fourth where a wait in whole
+         // milliseconds ended short of the step).
          h.MoveTo(500.0f, -376.0f); // the pointer in a corner where nothing lights up
          h.Frames(60);
+         RunLoop(h, 1000); // until the pictures staged ahead are made
          {
              MainLoopLimits limits;
              limits.exitAfterMs = 2000;
              CMainLoop loop(h.Window(), g, limits);
              loop.Run();
-             EXPECT_LE(loop.Frames(), 80)
+             EXPECT_LE(loop.Frames(), kStandingPasses)
                  << "passes of the main loop in 2 s on a standing map; standing " << g.Standing()
                  << ", nothing new " << g.Renderer->ShowedNothingNew() << ", next drift "
                  << g.NextDriftSeconds() << " s, pictures coming " << g.Device->Pictures().Coming();
@@ -598,6 +616,22 @@ const struct WalkStretch {
          const float left = g.GameFlow().TimeLeft();
          h.Frames(30);
          EXPECT_FLOAT_EQ(g.GameFlow().TimeLeft(), left) << "the level stands still behind the menu";
+         // Behind the menu, only the backdrop's drifts move, in four steps a
+         // second: the loop shows each and waits for the next, some three
+         // passes a step, where it ran two more after each before it waited.
+         {
+             RunLoop(h, 1000);
+             MainLoopLimits limits;
+             limits.exitAfterMs = 2000;
+             CMainLoop loop(h.Window(), g, limits);
+             gpu::FrameProbe& probe = *g.Renderer->Probe();
+             const uint64_t shown0 = probe.FramesShown();
+             loop.Run();
+             const int64_t shown = static_cast<int64_t>(probe.FramesShown() - shown0);
+             EXPECT_GE(shown, 4) << "the drifts' steps shown in 2 s";
+             EXPECT_LE(loop.Frames(), kStandingPasses)
+                 << "passes of the main loop in 2 s behind the level's menu, " << shown << " shown";
+         }
          ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kGameMenu), 11));
          h.Frames(30);
          EXPECT_LT(g.GameFlow().TimeLeft(), left);
