@@ -2,7 +2,11 @@
 // draws; the display API of the GL one.
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <system_error>
 #include <utility>
 
 #include "DeviceFixture.h"
@@ -232,6 +236,34 @@ TEST_P(BackEndDevice, PresentKeepsTheAspectWithBars) {
     EXPECT_EQ(shown[501 * 512 + 256], 0xFF000000u);
 }
 
+// The newest change to anything under `dir` (the oldest time there is when
+// it does not exist).
+std::filesystem::file_time_type NewestUnder(const std::filesystem::path& dir) {
+    namespace fs = std::filesystem;
+    std::error_code e;
+    fs::file_time_type newest = fs::last_write_time(dir, e);
+    if (e)
+        return fs::file_time_type::min();
+    for (fs::recursive_directory_iterator it(dir, e), end; !e && it != end; it.increment(e))
+        newest = std::max(newest, it->last_write_time(e));
+    return newest;
+}
+
+TEST_P(BackEndDevice, KeepsItsShaderCacheOutOfTheHomeFolder) {
+    // The GL driver keeps the shaders it compiles in a cache of its own, under
+    // the home folder unless told otherwise: the suite tells it a folder of the
+    // build's, so that a run leaves the player's home as it found it.
+    const char* home = std::getenv("HOME");
+    if (Soft() || home == nullptr)
+        GTEST_SKIP() << "GL only, with a home folder";
+    const std::filesystem::path cache = std::filesystem::path(home) / ".cache" / "mesa_shader_cache";
+    const auto before = NewestUnder(cache);
+    ClearAll(0xFF808080);
+    ASSERT_EQ(Draw({{0, 0, 8, 8, 0xFFFF0000}}), kOk);
+    Close(); // what the driver keeps is written by the device's end at the latest
+    EXPECT_LE(NewestUnder(cache), before) << "the GL back end wrote under " << cache;
+}
+
 TEST_P(BackEndDevice, SceneBracketsPair) {
     EXPECT_EQ(dev_->EndScene(), kErrInvalidCall);
     EXPECT_EQ(dev_->BeginScene(), kOk);
@@ -378,8 +410,9 @@ TEST_P(BackEndDevice, TexturesGiveUpTheirCpuCopyAndReadBackTheSame) {
                 source->Release();
                 // GL takes the levels straight from where they were made: a
                 // copy only to be uploaded and dropped was work for nothing.
-                if (!Soft() && !c.keeps)
+                if (!Soft() && !c.keeps) {
                     EXPECT_EQ(GlTexture::CopyBytesMade(), made);
+                }
             }
             EXPECT_EQ(probe_->TextureCopyBytes() != 0, c.keeps || Soft()); // ours draws from it
             if (&c == &cases[0])
