@@ -9,9 +9,12 @@
 
 constexpr float kAmbientStep = 0.25f;
 // Slow sways (foliage rippling, vines and a banner swinging: a pixel or less a
-// frame) step thirty times a second, where a step still moves less than a
-// pixel or so; every other frame redraws nothing of them.
-constexpr float kSwayStep = 1.0f / 30.0f;
+// frame) step fifteen times a second, where a step still moves less than a
+// pixel (the fastest, a vine's swing, some 9 pixels a second at most: 0.6 a
+// step); the frames in between redraw nothing of them. Stepped twice as
+// often they cost the main menu two fifths more drawing, for steps of a tenth
+// of a pixel or so that nobody sees.
+constexpr float kSwayStep = 1.0f / 15.0f;
 
 class CAmbientClock {
 public:

@@ -67,7 +67,7 @@ TEST_F(BackdropFixture, AmbientDriftsStepEveryQuarterSecondAndLoseNoTime) {
          [](B& b) {
              return std::vector<Drift>{{b.MainMenu().SkyOffset, b.MainMenu().SkySpeed, 1.0f}};
          }},
-        // The foliage's ripple and the map's and vines' swings, thirty steps a
+        // The foliage's ripple and the map's and vines' swings, fifteen steps a
         // second (with a blink of the eyes or two, of the same picture).
         {B::kMainMenu,
          {"MainMenuElements"},
@@ -76,7 +76,7 @@ TEST_F(BackdropFixture, AmbientDriftsStepEveryQuarterSecondAndLoseNoTime) {
              return std::vector<Drift>{{m.NodePhase[0][0][0], m.NodeFrequency[0][0][0], 6.2831853f},
                                        {m.MapPhase[0], m.MapW[0], 6.2831853f}};
          },
-         59, 64, 3, "MainMenuLeafMask"},
+         29, 34, 3, "MainMenuLeafMask"},
     };
     constexpr int kFrames = 120;
     constexpr float kFrame = 1.0f / 60.0f;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <cstring>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -826,6 +828,30 @@ void FlowHarness::CloseWindow() {
     e.window.windowID = SDL_GetWindowID(gl_->Window()->Sdl());
     e.window.event = SDL_WINDOWEVENT_CLOSE;
     Push({e});
+}
+
+double FlowHarness::StandingRedraw() {
+    CGame& g = Game();
+    gpu::FrameProbe& probe = *g.Renderer->Probe();
+    const char* damage = std::getenv("GLORVANE_DAMAGE");
+    if (damage && std::strcmp(damage, "0") == 0)
+        return 0;
+    constexpr int kFrames = 60;
+    const auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            g.Update(1.0f / kFrames);
+            g.Render();
+        }
+    };
+    // What the last click started settles first, and the frames that changed
+    // everywhere (the flow draws only now and then) are over.
+    for (int i = 0; i < 90; ++i)
+        g.Update(1.0f / 30);
+    frames(kFrames / 2 + 10);
+    const uint64_t before = probe.DamagedPixels();
+    frames(kFrames);
+    return static_cast<double>(probe.DamagedPixels() - before) /
+           (kFrames * static_cast<double>(probe.BackBufferWidth()) * probe.BackBufferHeight());
 }
 
 } // namespace flowtest

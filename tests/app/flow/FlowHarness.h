@@ -123,6 +123,10 @@ public:
 
     // Frames of kDt.
     void Frames(int n = 1);
+    // A second of frames drawn 1/60 s apart with nothing clicked (after a few
+    // to settle): the share of the window redrawn (by damage on our
+    // rasteriser; GL draws whole and counts none).
+    double StandingRedraw();
     // Frames until `done` holds (true) or `seconds` of game time pass (false).
     bool RunUntil(const std::function<bool()>& done, float seconds);
 

@@ -115,6 +115,10 @@ TEST_P(Journey, OnePlayersQuestFromTheMainMenuToTheTrophies) {
         stood += g->Standing() ? 1 : 0;
     }
     EXPECT_EQ(stood, 0) << "frames of the main menu that stood";
+    // Its slow sways (foliage, vines, the hanging map) step fifteen times a
+    // second, each step under a pixel: a frame redraws an eighth of the window
+    // on average, where steps twice as often redrew a fifth.
+    EXPECT_LT(h.StandingRedraw(), 0.15) << "the main menu";
     // Run by the game's own loop, the menu keeps moving: the loop never waits
     // on it, each pass shows a frame, and each reads the window's queue once
     // (every read pumps the window system's events).

@@ -47,35 +47,6 @@ using namespace flowtest;
 
 namespace {
 
-// A second of frames drawn 1/60 s apart with nothing clicked (after a few to
-// settle): the share of the
-// window redrawn (by damage on our rasteriser; GL draws whole and counts none).
-// The backdrops' and the shop's slow drifts step four times a second, the
-// rest stands or moves in a corner, and a picture over the window hides what
-// moves under it.
-double StandingRedraw(CGame& g) {
-    gpu::FrameProbe& probe = *g.Renderer->Probe();
-    const char* damage = std::getenv("GLORVANE_DAMAGE");
-    if (damage && std::strcmp(damage, "0") == 0)
-        return 0;
-    constexpr int kFrames = 60;
-    const auto frames = [&](int n) {
-        for (int i = 0; i < n; ++i) {
-            g.Update(1.0f / kFrames);
-            g.Render();
-        }
-    };
-    // What the last click started settles first, and the frames that changed
-    // everywhere (the flow draws only now and then) are over.
-    for (int i = 0; i < 90; ++i)
-        g.Update(1.0f / 30);
-    frames(kFrames / 2 + 10);
-    const uint64_t before = probe.DamagedPixels();
-    frames(kFrames);
-    return static_cast<double>(probe.DamagedPixels() - before) /
-           (kFrames * static_cast<double>(probe.BackBufferWidth()) * probe.BackBufferHeight());
-}
-
 // The live particles of one of the game's particle layers.
 int32_t LiveParticles(CGame& g, size_t layer) {
     int32_t n = 0;
@@ -227,7 +198,7 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
     ASSERT_EQ(h.Failure(), "") << h.Log();
     CGame& g = h.Game();
     CScreensManager& s = *g.Screens;
-    EXPECT_LT(StandingRedraw(g), 0.1) << "level 1";
+    EXPECT_LT(h.StandingRedraw(), 0.1) << "level 1";
     constexpr int32_t kRedItem = 5, kRedColour = 2;
     // The caption over the bank: how many stars the player holds.
     const auto countShown = [&] {
@@ -284,7 +255,7 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
     EXPECT_TRUE(crumbled) << "the new offers' covers crumble";
     EXPECT_EQ(wayBackStaged(), CTotemPanel::kColours) << "the way back to play is not made";
     EXPECT_EQ(over, 0) << "pixels drawn over the description";
-    EXPECT_LT(StandingRedraw(g), 0.4) << "the shop";
+    EXPECT_LT(h.StandingRedraw(), 0.4) << "the shop";
     ExpectShopShows(h, "in the shop");
 
     ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kShop), ctl::kShopBuy0 + kRedItem));
@@ -361,7 +332,7 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
     // What leaving started ends on the map: nothing of the shop stays over it.
     h.Frames(static_cast<int>(2.0f / FlowHarness::kDt));
     ASSERT_EQ(g.GameFlow().Mode(), kModeMenu);
-    EXPECT_LT(StandingRedraw(g), 0.05) << "the map";
+    EXPECT_LT(h.StandingRedraw(), 0.05) << "the map";
     const std::vector<CSharedPtr<CBonus>>& listed = g.Field->GetBonuses()->Bonuses;
     for (const CSharedPtr<CBonus>& b : previews)
         EXPECT_EQ(std::count(listed.begin(), listed.end(), b), 0) << "a bonus preview stayed";
