@@ -20,12 +20,12 @@
 #include "audio/MusicPlayer.h"
 #include "backgrounds/BackgroundsManager.h"
 #include "engine/RenderDevice.h"
+#include "engine/Renderer.h"
 #include "engine/SpriteQuad.h"
 #include "engine/StringTable.h"
 #include "engine/TextIds.h"
 #include "engine/TextSprite.h"
 #include "engine/Texture.h"
-#include "engine/Renderer.h"
 #include "platform/gpu/FrameProbe.h"
 #include "platform/os/Guid.h"
 #include "platform/os/Ini.h"
@@ -174,20 +174,28 @@ bool StandsAt(FlowHarness& h, WalkStart start) {
     }
 }
 
-// The walk's stretches, each from where the one before leaves the game.
-const // Passes of the game's loop in 2 s on a screen where only drifts that step four
+// Passes of the game's loop in 2 s on a screen where only drifts that step four
 // times a second move: three a step (the step, and two waits of a tenth of a
 // second at most), and a few at the ends.
 constexpr int64_t kStandingPasses = 8 * 3 + 4;
 
-// The game's own loop for `ms`, as the player's machine runs it.
-void RunLoop(FlowHarness& h, uint64_t ms) {
+// The game's own loop run for `ms`, as the player's machine runs it: its
+// passes, and the frames it showed.
+struct LoopRun {
+    int64_t passes = 0, shown = 0;
+};
+LoopRun RunLoop(FlowHarness& h, uint64_t ms) {
     MainLoopLimits limits;
     limits.exitAfterMs = ms;
-    CMainLoop(h.Window(), h.Game(), limits).Run();
+    CMainLoop loop(h.Window(), h.Game(), limits);
+    const gpu::FrameProbe& probe = *h.Game().Renderer->Probe();
+    const uint64_t shown = probe.FramesShown();
+    loop.Run();
+    return {loop.Frames(), static_cast<int64_t>(probe.FramesShown() - shown)};
 }
 
-struct WalkStretch {
+// The walk's stretches, each from where the one before leaves the game.
+const struct WalkStretch {
     const char* name;
     WalkStart start;
     void (*walk)(FlowHarness& h);
@@ -560,16 +568,10 @@ struct WalkStretch {
          h.MoveTo(500.0f, -376.0f); // the pointer in a corner where nothing lights up
          h.Frames(60);
          RunLoop(h, 1000); // until the pictures staged ahead are made
-         {
-             MainLoopLimits limits;
-             limits.exitAfterMs = 2000;
-             CMainLoop loop(h.Window(), g, limits);
-             loop.Run();
-             EXPECT_LE(loop.Frames(), kStandingPasses)
-                 << "passes of the main loop in 2 s on a standing map; standing " << g.Standing()
-                 << ", nothing new " << g.Renderer->ShowedNothingNew() << ", next drift "
-                 << g.NextDriftSeconds() << " s, pictures coming " << g.Device->Pictures().Coming();
-         }
+         EXPECT_LE(RunLoop(h, 2000).passes, kStandingPasses)
+             << "passes of the main loop in 2 s on a standing map; standing " << g.Standing()
+             << ", nothing new " << g.Renderer->ShowedNothingNew() << ", next drift "
+             << g.NextDriftSeconds() << " s, pictures coming " << g.Device->Pictures().Coming();
          // A picture made again (the trophies' or a help page's, which their
          // screens remake) whose levels are there but not yet taken is still on
          // its way: the loop must not wait a tenth of a second to show it.
@@ -619,19 +621,11 @@ struct WalkStretch {
          // Behind the menu, only the backdrop's drifts move, in four steps a
          // second: the loop shows each and waits for the next, some three
          // passes a step, where it ran two more after each before it waited.
-         {
-             RunLoop(h, 1000);
-             MainLoopLimits limits;
-             limits.exitAfterMs = 2000;
-             CMainLoop loop(h.Window(), g, limits);
-             gpu::FrameProbe& probe = *g.Renderer->Probe();
-             const uint64_t shown0 = probe.FramesShown();
-             loop.Run();
-             const int64_t shown = static_cast<int64_t>(probe.FramesShown() - shown0);
-             EXPECT_GE(shown, 4) << "the drifts' steps shown in 2 s";
-             EXPECT_LE(loop.Frames(), kStandingPasses)
-                 << "passes of the main loop in 2 s behind the level's menu, " << shown << " shown";
-         }
+         RunLoop(h, 1000);
+         const LoopRun behind = RunLoop(h, 2000);
+         EXPECT_GE(behind.shown, 4) << "the drifts' steps shown in 2 s";
+         EXPECT_LE(behind.passes, kStandingPasses)
+             << "passes of the main loop in 2 s behind the level's menu";
          ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kGameMenu), 11));
          h.Frames(30);
          EXPECT_LT(g.GameFlow().TimeLeft(), left);
