@@ -621,6 +621,10 @@ const struct WalkStretch {
          // Behind the menu, only the backdrop's drifts move, in four steps a
          // second: the loop shows each and waits for the next, some three
          // passes a step, where it ran two more after each before it waited.
+         // The panels beside and round the board hide the backdrop under
+         // their opaque texels: a drift's step redraws what shows of it and
+         // the panels' edges, where it redrew the panels whole (0.03).
+         EXPECT_LT(h.StandingRedraw(), 0.02) << "behind the level's menu";
          RunLoop(h, 1000);
          const LoopRun behind = RunLoop(h, 2000);
          EXPECT_GE(behind.shown, 4) << "the drifts' steps shown in 2 s";

@@ -130,6 +130,9 @@ TEST(SoftDamage, DrawsWhatDrawingWholeDraws) {
         Glow glow = kNoGlow;
         int32_t clipRight = kW; // the quad's clip, not at a tile's edge
         bool depthTested = false, hidden = false;
+        // Opaque texels but one at the far corner (blended, it hides what lies
+        // below only where its reads miss that corner): pixels it may draw.
+        uint64_t cornerMost = 0;
     };
     mask.Set(nullptr, 0);
     reports.clear();
@@ -154,12 +157,21 @@ TEST(SoftDamage, DrawsWhatDrawingWholeDraws) {
           Backdrop{"opaque, depth tested, over a glow behind glass", false, false, false, true, 0,
                    300, false, kGlowBehindGlass, kW, true},
           Backdrop{"opaque writing depth, parts hidden, over a glow writing depth", false, false,
-                   true, true, 0, 300, false, kGlowWritingDepth, kW, false, true}}) {
+                   true, true, 0, 300, false, kGlowWritingDepth, kW, false, true},
+          // No colour clear under it: a tile it does not hide is drawn again
+          // from the last colours (all 39,000 pixels where it hid none). Its
+          // 16 texels a side stretched over 300 pixels and read wrapped, the
+          // reads of the 13 tiles of the second column and row alone stay off
+          // the corner's texels: close to a third of the window it hides.
+          Backdrop{"blended, opaque but for a corner, over a glow", true, true, false, true, 0, 300,
+                   false, kGlow, kW, false, false, 39000 * 3 / 4}}) {
         if (b.opaqueTexels) {
             LockedRect locked;
             ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), kOk);
             auto* bits = static_cast<uint32_t*>(locked.bits);
             std::for_each(bits, bits + 16 * 16, [](uint32_t& t) { t |= 0xFF000000u; });
+            if (b.cornerMost != 0)
+                bits[16 * 16 - 1] &= 0x80FFFFFFu;
             texture->UnlockRect(0);
         }
         SoftPixelState under = st;
@@ -202,6 +214,9 @@ TEST(SoftDamage, DrawsWhatDrawingWholeDraws) {
         drawOver();
         const uint64_t quietPixels = drawOver();
         EXPECT_EQ(quietPixels == 0, b.keeps) << b.name << ": " << quietPixels;
+        if (b.cornerMost != 0) {
+            EXPECT_LE(quietPixels, b.cornerMost) << b.name;
+        }
         EXPECT_TRUE(reports.empty()) << b.name << ": " << reports.front();
         reports.clear();
         if (!b.keeps)

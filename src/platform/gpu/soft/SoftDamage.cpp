@@ -31,11 +31,13 @@ constexpr double kCoverLimit = 30000.0;
 // A draw writes colour wherever its triangles cover, from nothing it reads
 // below (`diffuseFull`: its vertices' alpha is full), and a depth test that
 // cannot fail (one that could not is taken off before the draw is queued).
+// `firstOpaque`: as where the first stage's texels read are all opaque.
 bool DecidesColor(const SoftPixelState& st, const SoftStageTexture stages[kCombinerStages],
-                  bool diffuseFull) {
+                  bool diffuseFull, bool firstOpaque = false) {
     AlphaSources full;
     for (uint32_t s = 0; s < kCombinerStages; ++s)
         full.texture[s] = stages[s].texture && stages[s].texture->Opaque();
+    full.texture[0] = full.texture[0] || firstOpaque;
     full.diffuse = diffuseFull;
     full.tfactor = st.tfactor >> 24 == 0xFF;
     return WritesWithoutReading(StagesAlphaFull(st.stages, st.stageCount, full), st.blend,
@@ -52,6 +54,10 @@ bool EnvSet(const char* name, bool otherwise) {
 // Where a tile's colours start afresh (not a hash: a draw that decides the
 // depth too would otherwise chain its hash onto itself, which gives nothing).
 constexpr uint64_t kAfresh = 0xC2B2AE3D27D4EB4Full;
+
+// The set-up reads a texture's first level where a pixel steps across at
+// most 2^0.5 of its texels; a little less here, for the rounding of the two.
+constexpr double kFirstLevelSteps = 1.4;
 
 uint64_t Chain(uint64_t signature, uint64_t hash) {
     signature = (signature ^ hash) * 0x9E3779B97F4A7C15ull;
@@ -90,6 +96,13 @@ void SoftDamage::SignDraw(const SoftBands& bands, const SoftJob& job) {
     };
     const bool decides =
         job.rowsKnown && (DecidesColor(state, job.stages, true) || DecidesDepth(job));
+    // A draw that blends may still hide what lies below where the texels it
+    // reads are opaque (a panel over a moving backdrop): looked for tile by
+    // tile, where it has opaque tiles and would decide the colour with them.
+    const bool opaqueHides = job.rowsKnown && !decides &&
+                             DecidesColor(state, job.stages, true, true) &&
+                             job.stages[0].texture &&
+                             !job.stages[0].texture->Level(0).opaqueTiles.empty();
     SoftPixelState settled = state;
     SettleSpans(settled);
     const bool clearKeeps = job.rowsKnown && settled.clearKeepsPixel;
@@ -112,7 +125,9 @@ void SoftDamage::SignDraw(const SoftBands& bands, const SoftJob& job) {
                            int64_t{4} * kTile * kTile;
         const uint64_t hash = SoftHash(&tris[t * 3], n * 3 * sizeof(SoftClipVertex), jobHash);
         const std::vector<uint8_t>* missed =
-            clearKeeps && large ? &MissedTiles(job, &tris[t * 3], n, box, hash) : nullptr;
+            (clearKeeps || opaqueHides) && large
+                ? &MissedTiles(job, &tris[t * 3], n, box, hash, clearKeeps, opaqueHides)
+                : nullptr;
         MarkTiles(box, hash, SoftJob::Kind::Draw, state.depthWrite, &cover, job.target.hidden, missed);
         t += n - 1;
     }
@@ -235,6 +250,7 @@ SoftDamage::Cover SoftDamage::CoverOf(const SoftJob& job, const SoftClipVertex* 
     for (size_t i = 0; i < count * 3; ++i)
         diffuseFull = diffuseFull && tri[i].color[3] >= 255.0f;
     c.color = DecidesColor(job.state, job.stages, diffuseFull);
+    c.colorWhereOpaque = DecidesColor(job.state, job.stages, diffuseFull, true);
     c.depth = DecidesDepth(job);
     c.clip = {job.target.clip[0], job.target.clip[1], job.target.clip[2], job.target.clip[3]};
     return c;
@@ -243,12 +259,12 @@ SoftDamage::Cover SoftDamage::CoverOf(const SoftJob& job, const SoftClipVertex* 
 SoftDamage::Reads SoftDamage::ReadsOf(const SoftJob& job, const SoftClipVertex* tri, size_t count) {
     Reads r;
     const SoftStageTexture& stage = job.stages[0];
-    // One level, read as it is, flat (no perspective to bend the reads).
-    if (!stage.texture || stage.mirrorU || stage.mirrorV ||
-        (stage.mipmapped && stage.texture->Levels() > 1))
+    // The first level, read as it is, flat (no perspective to bend the reads),
+    // by the first set of coordinates.
+    if (!stage.texture || stage.mirrorU || stage.mirrorV || job.state.stages[0].uvSet != 0)
         return r;
     const SoftLevel& level = stage.texture->Level(0);
-    if (level.clearTiles.empty())
+    if (level.clearTiles.empty() && level.opaqueTiles.empty())
         return r;
     for (size_t t = 0; t < count; ++t) {
         double x[3], y[3], u[3], v[3];
@@ -272,6 +288,13 @@ SoftDamage::Reads SoftDamage::ReadsOf(const SoftJob& job, const SoftClipVertex* 
         };
         solve(u, r.u[t]);
         solve(v, r.v[t]);
+        // A texture with smaller levels is read from the first only where a
+        // pixel steps across well under one and a half of its texels (the
+        // set-up takes the nearest level from the same steps).
+        if (stage.mipmapped && stage.texture->Levels() > 1 &&
+            !(std::max(std::hypot(r.u[t][0], r.v[t][0]), std::hypot(r.u[t][1], r.v[t][1])) <
+              kFirstLevelSteps))
+            return Reads{};
     }
     r.n = static_cast<int>(count);
     r.level = &level;
@@ -280,7 +303,9 @@ SoftDamage::Reads SoftDamage::ReadsOf(const SoftJob& job, const SoftClipVertex* 
     return r;
 }
 
-bool SoftDamage::Reads::Misses(const Box& tile) const {
+bool SoftDamage::Reads::Within(const Box& tile, const std::vector<uint8_t>& tiles) const {
+    if (tiles.empty())
+        return false;
     // The texels the tile's pixels may read first (a bilinear read's top
     // left one), over every triangle's plane across the whole tile, with a
     // margin for the rounding of the set-up.
@@ -318,7 +343,7 @@ bool SoftDamage::Reads::Misses(const Box& tile) const {
         const int32_t row = tileOf(std::min<int64_t>(ty, last[1]), size[1]);
         for (int64_t tx = first[0]; tx <= last[0] + kClearTile; tx += kClearTile) {
             const int32_t col = tileOf(std::min<int64_t>(tx, last[0]), size[0]);
-            if (!level->clearTiles[static_cast<size_t>(row) * across + col])
+            if (!tiles[static_cast<size_t>(row) * across + col])
                 return false;
         }
     }
@@ -373,13 +398,22 @@ const std::vector<uint64_t>& SoftDamage::HiddenPerTile(const SoftRowMask& mask) 
 }
 
 const std::vector<uint8_t>& SoftDamage::MissedTiles(const SoftJob& job, const SoftClipVertex* tri,
-                                                  size_t count, const Box& box, uint64_t hash) {
-    // A draw as it was earlier in the frame or in the last one misses the
-    // tiles it missed then.
+                                                  size_t count, const Box& box, uint64_t hash,
+                                                  bool clear, bool opaque) {
+    // A draw as it was earlier in the frame or in the last one misses (and
+    // hides) the tiles it missed then: what it looks for is told by its
+    // state, which its hash holds.
     return missed_.Get(hash, [&](std::vector<uint8_t>& out) {
         const Reads reads = ReadsOf(job, tri, count);
+        const Cover cover = opaque && reads.n != 0 ? CoverOf(job, tri, count) : Cover{};
+        const bool decides = cover.n != 0 && cover.colorWhereOpaque;
         if (reads.n != 0)
-            ForTiles(box, [&](int32_t, const Box& tile) { out.push_back(reads.Misses(tile) ? 1 : 0); });
+            ForTiles(box, [&](int32_t, const Box& tile) {
+                const bool misses = clear && reads.Within(tile, reads.level->clearTiles);
+                const bool hides = decides && cover.Holds(tile) &&
+                                   reads.Within(tile, reads.level->opaqueTiles);
+                out.push_back(static_cast<uint8_t>((misses ? kMisses : 0) | (hides ? kHides : 0)));
+            });
     });
 }
 
@@ -388,7 +422,8 @@ void SoftDamage::MarkTiles(Box box, uint64_t drawHash, SoftJob::Kind kind, bool 
     const std::vector<uint64_t>* hiddenIn = hidden ? &HiddenPerTile(*hidden) : nullptr;
     size_t k = 0; // the tile's place in `missed`
     ForTiles(box, [&](int32_t i, const Box& tile) {
-        if (missed && !missed->empty() && (*missed)[k++])
+        const uint8_t found = missed && !missed->empty() ? (*missed)[k++] : 0;
+        if (found & kMisses)
             return; // it leaves every pixel there as it is
         uint8_t& f = flags_[i];
         const uint64_t inTile = hiddenIn ? (*hiddenIn)[static_cast<size_t>(i)] : 0;
@@ -399,6 +434,7 @@ void SoftDamage::MarkTiles(Box box, uint64_t drawHash, SoftJob::Kind kind, bool 
         if (kind == SoftJob::Kind::Draw) {
             if (cover && cover->n != 0 && cover->Holds(tile))
                 color = cover->color, depth = cover->depth;
+            color = color || (found & kHides);
             // Draws before read the depth the tile held, and it changes.
             if (depth && (f & kReached) && !(f & kDepthCovered))
                 f |= kImpureColor;

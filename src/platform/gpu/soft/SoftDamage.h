@@ -16,7 +16,8 @@
 //
 // A tile whose signature is the last frame's, and whose pixels the frame
 // wholly decides (a clear, or a draw covering the tile that writes without
-// reading below, by StageCombiner's WritesWithoutReading, filled it before
+// reading below, by StageCombiner's WritesWithoutReading, or a blended one
+// over a tile where every texel it reads is opaque, filled it before
 // anything read what it held) keeps its pixels; the rest are drawn, clipped
 // to those tiles' columns and rows, which draws there what drawing whole
 // does. Such a covering clear or draw starts the tile's signature afresh,
@@ -126,6 +127,9 @@ private:
         // inside a pixel centre must lie, as the edge's cross product measures it.
         double side[4], reach[4];
         bool color = false, depth = false;
+        // Whether it writes the colours so where the texels it reads are all
+        // opaque (a blended draw that does not where they are not).
+        bool colorWhereOpaque = false;
         Box clip{0, 0, 0, 0}; // the draw's
         // Whether the pixel centres of `tile` all lie inside, well clear of the edges.
         bool Holds(const Box& tile) const;
@@ -134,13 +138,16 @@ private:
     // Where a triangle, or a pair drawn as one, reads its texture: per
     // triangle, texel coordinates as a function of window ones. A tile whose
     // reads all fall on clear texels, where a clear texel leaves the pixel as
-    // it is, is one the draw cannot change.
+    // it is, is one the draw cannot change; one whose reads all fall on
+    // opaque texels, where those hide what lies below, one it decides.
     struct Reads {
         int n = 0; // triangles known; none: it may change any tile it reaches
         double u[2][3], v[2][3]; // u = u[0] x + u[1] y + u[2], likewise v
         const SoftLevel* level = nullptr;
         bool wrapU = true, wrapV = true;
-        bool Misses(const Box& tile) const;
+        // Whether every texel the tile's pixels may read lies in a tile of
+        // `tiles` (the level's clear or opaque ones; none when empty).
+        bool Within(const Box& tile, const std::vector<uint8_t>& tiles) const;
     };
     static Reads ReadsOf(const SoftJob& job, const SoftClipVertex* tri, size_t count);
     static uint64_t JobHash(const SoftJob& job);
@@ -149,7 +156,8 @@ private:
     // Adds `hash` to the signatures of the tiles `box` reaches, with the
     // pixels of each that `hidden` leaves out.
     // `missed`: per tile of the box, row by row, whether the draw leaves it
-    // as it is (none: it may change any).
+    // as it is (kMisses) and whether it covers it, hiding what lies below
+    // (kHides); none: it may change any, and hides only what `cover` does.
     void MarkTiles(Box box, uint64_t hash, SoftJob::Kind kind, bool depthWrite,
                    const Cover* cover = nullptr, const SoftRowMask* hidden = nullptr,
                    const std::vector<uint8_t>* missed = nullptr);
@@ -159,10 +167,14 @@ private:
     const std::vector<uint64_t>& HiddenPerTile(const SoftRowMask& mask);
     // Calls f(tile index, tile) for the tiles `box` reaches, row by row.
     template <class F> void ForTiles(const Box& box, F&& f) const;
-    // The tiles of `box` the draw of `hash` misses (Reads::Misses), kept
-    // from the last frame for a draw as it was then.
+    // The tiles of `box` the draw of `hash` misses (its reads all clear,
+    // looked for when `clear`) and hides (covered whole, its reads all
+    // opaque, when `opaque`), kept from the last frame for a draw as it was
+    // then.
+    static constexpr uint8_t kMisses = 1, kHides = 2;
     const std::vector<uint8_t>& MissedTiles(const SoftJob& job, const SoftClipVertex* tri,
-                                            size_t count, const Box& box, uint64_t hash);
+                                            size_t count, const Box& box, uint64_t hash,
+                                            bool clear, bool opaque);
     // Why the frame is drawn whole, or kDrawnCauses when it is not.
     DrawnCause WholeCause(const SoftBands& bands) const;
     // Whether the tile is drawn for what the frame does there.

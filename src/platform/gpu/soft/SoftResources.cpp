@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "platform/gpu/PixelFormat.h"
 #include "platform/gpu/soft/SoftDevice.h"
@@ -38,11 +39,14 @@ bool Wide(uint32_t format) {
     return std::max({f.r.bits, f.g.bits, f.b.bits, f.a.bits}) > 8;
 }
 
-// A level's clear tiles, and their share.
+// A level's clear and opaque tiles, and the clear ones' share.
 void FindClear(SoftLevel& l, bool opaque) {
-    l.clearTiles = opaque ? std::vector<uint8_t>{}
-                          : FindClearTiles(l.argb.data(), static_cast<int32_t>(l.width),
-                                           static_cast<int32_t>(l.height));
+    AlphaTiles tiles;
+    if (!opaque)
+        tiles = FindAlphaTiles(l.argb.data(), static_cast<int32_t>(l.width),
+                               static_cast<int32_t>(l.height));
+    l.clearTiles = std::move(tiles.clear);
+    l.opaqueTiles = std::move(tiles.opaque);
     l.clearShare =
         l.clearTiles.empty()
             ? 0.0f
@@ -288,9 +292,9 @@ size_t SoftTexture::Bytes() const {
     size_t n = 0;
     for (const Slot& s : levels_) {
         n += s.pixels.argb.size() * sizeof(uint32_t) + s.staging.size() +
-             s.pixels.clearTiles.size() + s.written.size();
+             s.pixels.clearTiles.size() + s.pixels.opaqueTiles.size() + s.written.size();
         for (const SoftLevel& m : s.mirrored)
-            n += m.argb.size() * sizeof(uint32_t) + m.clearTiles.size();
+            n += m.argb.size() * sizeof(uint32_t) + m.clearTiles.size() + m.opaqueTiles.size();
     }
     return n;
 }

@@ -20,6 +20,9 @@ struct SoftLevel {
     uint32_t width = 0, height = 0;
     std::vector<uint32_t, os::UninitAllocator<uint32_t>> argb; // filled as it is made
     std::vector<uint8_t> clearTiles; // FindClearTiles of argb
+    // FindAlphaTiles' opaque ones (none in a texture whose every texel is):
+    // where a draw reads only these, it may hide what lies below.
+    std::vector<uint8_t> opaqueTiles;
     float clearShare = 0;            // of those tiles, how many are clear
 };
 

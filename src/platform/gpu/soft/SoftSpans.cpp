@@ -427,38 +427,59 @@ void SettleSpans(SoftPixelState& st) {
     st.settled = true;
 }
 
-std::vector<uint8_t> FindClearTiles(const uint32_t* texels, int32_t width, int32_t height) {
+AlphaTiles FindAlphaTiles(const uint32_t* texels, int32_t width, int32_t height) {
+    AlphaTiles found;
     if (width <= 0 || height <= 0 || width % kClearTile || height % kClearTile)
-        return {};
+        return found;
     const int32_t across = width / kClearTile, down = height / kClearTile;
-    // Per texel row, whether each tile's columns and the next one hold alpha.
-    std::vector<uint8_t> rowHolds(static_cast<size_t>(height) * across, 0);
+    // Per texel row, whether each tile's columns and the next one hold a texel
+    // of some alpha (against clear), or one short of full (against opaque).
+    const size_t cells = static_cast<size_t>(height) * across;
+    std::vector<uint8_t> holds(2 * cells, 0);
     for (int32_t y = 0; y < height; ++y) {
         const uint32_t* row = texels + static_cast<size_t>(y) * width;
-        uint8_t* holds = &rowHolds[static_cast<size_t>(y) * across];
+        uint8_t* some = &holds[static_cast<size_t>(y) * across];
+        uint8_t* part = some + cells;
         for (int32_t x = 0; x < width; ++x) {
-            if ((row[x] >> 24) == 0)
-                continue;
+            const uint32_t a = row[x] >> 24;
             const int32_t t = x / kClearTile;
-            holds[t] = 1;
-            if (x % kClearTile == 0) // read with the last column of the tile before
-                holds[(t + across - 1) % across] = 1;
+            // The first column is read with the last column of the tile before.
+            const int32_t before = (t + across - 1) % across;
+            if (a != 0) {
+                some[t] = 1;
+                if (x % kClearTile == 0)
+                    some[before] = 1;
+            }
+            if (a != 0xFF) {
+                part[t] = 1;
+                if (x % kClearTile == 0)
+                    part[before] = 1;
+            }
         }
     }
-    std::vector<uint8_t> clear(static_cast<size_t>(across) * down + kClearPad, 0);
-    for (int32_t ty = 0; ty < down; ++ty)
-        for (int32_t tx = 0; tx < across; ++tx) {
-            bool any = false;
-            for (int32_t r = 0; r <= kClearTile && !any; ++r) {
-                const int32_t y = (ty * kClearTile + r + height) % height;
-                any = rowHolds[static_cast<size_t>(y) * across + tx] != 0;
+    auto tiles = [&](const uint8_t* rows) {
+        std::vector<uint8_t> out(static_cast<size_t>(across) * down + kClearPad, 0);
+        bool anyTile = false;
+        for (int32_t ty = 0; ty < down; ++ty)
+            for (int32_t tx = 0; tx < across; ++tx) {
+                bool any = false;
+                for (int32_t r = 0; r <= kClearTile && !any; ++r) {
+                    const int32_t y = (ty * kClearTile + r + height) % height;
+                    any = rows[static_cast<size_t>(y) * across + tx] != 0;
+                }
+                out[static_cast<size_t>(ty) * across + tx] = any ? 0 : 1;
+                anyTile = anyTile || !any;
             }
-            clear[static_cast<size_t>(ty) * across + tx] = any ? 0 : 1;
-        }
-    // Without a clear tile, spans need not look.
-    if (std::find(clear.begin(), clear.end(), 1) == clear.end())
-        return {};
-    return clear;
+        // Without a tile of the kind, nobody need look.
+        return anyTile ? out : std::vector<uint8_t>{};
+    };
+    found.clear = tiles(holds.data());
+    found.opaque = tiles(holds.data() + cells);
+    return found;
+}
+
+std::vector<uint8_t> FindClearTiles(const uint32_t* texels, int32_t width, int32_t height) {
+    return FindAlphaTiles(texels, width, height).clear;
 }
 
 const char* ChooseSpanRoutines(const char* setting, std::string* line) {

@@ -34,6 +34,13 @@ struct SoftSampler {
 constexpr int32_t kClearTile = 8;
 constexpr size_t kClearPad = 3;
 std::vector<uint8_t> FindClearTiles(const uint32_t* texels, int32_t width, int32_t height);
+// The clear tiles, and in the same layout the opaque ones: every texel of the
+// tile, of the column after it and of the row below it has full alpha (empty
+// unless some tile is), found in one pass over the texels.
+struct AlphaTiles {
+    std::vector<uint8_t> clear, opaque;
+};
+AlphaTiles FindAlphaTiles(const uint32_t* texels, int32_t width, int32_t height);
 
 // The blend pairs the span routines have routines of their own for.
 enum class SoftPair : uint8_t { kNone, kOver, kAdd, kScreen, kDarken, kMultiply };
