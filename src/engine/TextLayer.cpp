@@ -54,7 +54,15 @@ void CTextLayer::Render(int32_t passTag) {
     if (Items.empty() || Device.IsNull() || VertexBuffer.IsNull() || IndexBuffer.IsNull())
         return;
     CRenderDevice& device = *Device;
-    DrawnFlags.assign(Items.size(), 0);
+    // The texts of this pass that show, in order: the rounds below, one a
+    // font, look only at those (the layer holds every form's texts).
+    Shown.clear();
+    for (size_t i = 0; i < Items.size(); ++i) {
+        const CSharedPtr<CTextSprite>& item = Items[i];
+        if (!item.IsNull() && item->Visible && item->PassTag == passTag)
+            Shown.push_back(i);
+    }
+    DrawnFlags.assign(Shown.size(), 0);
     uint32_t fogEnabled = 0, savedFog = 0;
     device.GetRenderState(gpu::Rs::FogEnable, &fogEnabled);
     device.GetRenderState(gpu::Rs::FogColor, &savedFog);
@@ -64,22 +72,23 @@ void CTextLayer::Render(int32_t passTag) {
     device.SetRenderState(gpu::Rs::AlphaRef, 0);
     device.SetRenderState(gpu::Rs::AlphaFunc, gpu::Cmp::Greater);
 
-    size_t start = 0;
+    // The first round takes the font of the layer's first text, shown or not.
+    CSharedPtr<CTexture> texture = FontTexture(Items[0]);
+    size_t start = 0; // in Shown
     bool failed = false;
     while (!failed) {
-        const CSharedPtr<CTexture> texture = FontTexture(Items[start]);
         device.SetTexture(0, texture);
-        size_t nextStart = Items.size();
-        for (size_t i = start; i < Items.size(); ++i) {
-            const CSharedPtr<CTextSprite>& item = Items[i];
-            if (item.IsNull() || !item->Visible || item->PassTag != passTag || DrawnFlags[i])
+        size_t nextStart = Shown.size();
+        for (size_t k = start; k < Shown.size(); ++k) {
+            const CSharedPtr<CTextSprite>& item = Items[Shown[k]];
+            if (DrawnFlags[k])
                 continue;
             if (!SameTexture(FontTexture(item), texture)) {
-                if (nextStart == Items.size())
-                    nextStart = i;  // another font: a later round
+                if (nextStart == Shown.size())
+                    nextStart = k;  // another font: a later round
                 continue;
             }
-            DrawnFlags[i] = 1;
+            DrawnFlags[k] = 1;
             const uint32_t n = static_cast<uint32_t>(item->GlyphCount());
             if (n == 0)
                 continue;
@@ -117,9 +126,10 @@ void CTextLayer::Render(int32_t passTag) {
             device.DrawIndexedPrimitive(gpu::Prim::TriangleList, firstVertex, 4 * n, firstIndex,
                                         2 * n);
         }
-        if (nextStart >= Items.size())
+        if (nextStart >= Shown.size())
             break;
         start = nextStart;
+        texture = FontTexture(Items[Shown[start]]);
     }
     if (fogChanged)
         device.SetRenderState(gpu::Rs::FogColor, savedFog);

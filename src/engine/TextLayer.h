@@ -38,5 +38,6 @@ private:
     CSharedPtr<CVertexBuffer> VertexBuffer;
     CSharedPtr<CIndexBuffer> IndexBuffer;
     std::vector<CSharedPtr<CTextSprite>> Items;
-    std::vector<uint8_t> DrawnFlags;
+    std::vector<size_t> Shown;       // Render's: the indices of the pass's texts that show
+    std::vector<uint8_t> DrawnFlags; // Render's: per text of Shown, drawn this pass
 };
