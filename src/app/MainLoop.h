@@ -65,10 +65,11 @@ class CMainLoop {
 public:
     static constexpr int kIdlePassesBeforeWait = 100;
     // Frames in a row that showed nothing new before the loop waits, and the
-    // longest wait: what passes unseen (a tip due after a while) shows at most
-    // this late.
+    // longest wait, a drift's step: what passes unseen and says nothing of when
+    // (a tip due after a while) shows at most this late. What comes in a
+    // rhythm (a blinking window) tells the drifts' clock when it is due.
     static constexpr int kStandingFramesBeforeWait = 2;
-    static constexpr uint32_t kLongestStandMs = 100;
+    static constexpr uint32_t kLongestStandMs = 250;
 
     CMainLoop(os::Window& window, CGame& game, MainLoopLimits limits = MainLoopLimits());
 

@@ -32,6 +32,10 @@ void CAmbientClock::ForgetReleases() {
     soonestRelease = std::numeric_limits<float>::infinity();
 }
 
+void CAmbientClock::NoteDue(float seconds) {
+    soonestRelease = std::min(soonestRelease, std::max(seconds, 0.0f));
+}
+
 float CAmbientClock::NextRelease() {
     return soonestRelease;
 }

@@ -28,6 +28,10 @@ public:
     // frame that drew nothing new draws nothing of the drifts before then.
     static void ForgetReleases();
     static float NextRelease();
+    // A change to the picture some other timer makes in `seconds` (a window
+    // that blinks): NextRelease is no later, so a frame waiting on the drifts
+    // shows it on time.
+    static void NoteDue(float seconds);
     // Whether any clock released its steps since the last call (frames
     // stepped in several updates count as one), on the frames' thread.
     static bool TakeReleased();

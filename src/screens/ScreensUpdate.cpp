@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "effects/QuestFieldLayout.h"
+#include "engine/AmbientClock.h"
 #include "engine/Constants.h"
 #include "engine/ObjectLog.h"
 #include "engine/RenderDevice.h"
@@ -401,8 +402,10 @@ void CScreensManager::RunBlink(const CSharedPtr<CUxForm>& form, CWindowList& win
     if (form.IsNull() || !form->Visible || !form->Active)
         return;
     timer += dt;
-    if (timer <= period)
+    if (timer <= period) {
+        CAmbientClock::NoteDue(period - timer);
         return;
+    }
     if (!windows.empty()) {
         CWindowGroup group;
         group.Windows = windows;

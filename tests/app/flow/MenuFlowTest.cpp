@@ -175,9 +175,9 @@ bool StandsAt(FlowHarness& h, WalkStart start) {
 }
 
 // Passes of the game's loop in 2 s on a screen where only drifts that step four
-// times a second move: three a step (the step, and two waits of a tenth of a
-// second at most), and a few at the ends.
-constexpr int64_t kStandingPasses = 8 * 3 + 4;
+// times a second move: two a step (the step, and one that finds nothing else
+// moving before the loop waits for the next), and a few at the ends.
+constexpr int64_t kStandingPasses = 8 * 2 + 4;
 
 // The game's own loop run for `ms`, as the player's machine runs it: its
 // passes, and the frames it showed.
@@ -562,9 +562,9 @@ const struct WalkStretch {
          // The map stands still once it has come in: the main loop waits for the
          // player instead of drawing the same picture at the display's rate (some
          // 120 passes in two seconds). Its backdrop's drifts, hidden under it,
-         // step four times a second: the loop waits a tenth of a second at most,
-         // so some three passes a step (a fourth where a wait in whole
-         // milliseconds ended short of the step).
+         // step four times a second: the loop waits from one step to the next,
+         // where it looked every tenth of a second (three passes a step, and
+         // ten a second where nothing drifts).
          h.MoveTo(500.0f, -376.0f); // the pointer in a corner where nothing lights up
          h.Frames(60);
          RunLoop(h, 1000); // until the pictures staged ahead are made
@@ -619,8 +619,8 @@ const struct WalkStretch {
          h.Frames(30);
          EXPECT_FLOAT_EQ(g.GameFlow().TimeLeft(), left) << "the level stands still behind the menu";
          // Behind the menu, only the backdrop's drifts move, in four steps a
-         // second: the loop shows each and waits for the next, some three
-         // passes a step, where it ran two more after each before it waited.
+         // second: the loop shows each and waits for the next after one more
+         // pass, where it ran five a step, then three.
          // The panels beside and round the board hide the backdrop under
          // their opaque texels: a drift's step redraws what shows of it and
          // the panels' edges, where it redrew the panels whole (0.03).
@@ -628,8 +628,9 @@ const struct WalkStretch {
          RunLoop(h, 1000);
          const LoopRun behind = RunLoop(h, 2000);
          EXPECT_GE(behind.shown, 4) << "the drifts' steps shown in 2 s";
-         EXPECT_LE(behind.passes, kStandingPasses)
-             << "passes of the main loop in 2 s behind the level's menu";
+         EXPECT_LE(behind.passes, std::min(kStandingPasses, 2 * behind.shown + 3))
+             << "passes of the main loop in 2 s behind the level's menu, " << behind.shown
+             << " frames shown";
          ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kGameMenu), 11));
          h.Frames(30);
          EXPECT_LT(g.GameFlow().TimeLeft(), left);
