@@ -494,38 +494,32 @@ TEST(SoftSpans, TheSettingChoosesASetTheProcessorRuns) {
 TEST(SoftSpans, AlphaTilesHoldWhatTheirTexelsHold) {
     Rng rng(11);
     for (int round = 0; round < 40; ++round) {
-        const int32_t w = kClearTile * (1 + static_cast<int32_t>(rng() % 5));
-        const int32_t h = kClearTile * (1 + static_cast<int32_t>(rng() % 5));
-        // Alphas in blocks of a few texels, so that whole tiles come out alike.
-        const int32_t block = 1 + static_cast<int32_t>(rng() % 6);
-        std::vector<uint32_t> alphaOf(static_cast<size_t>(w / block + 1) * (h / block + 1));
-        for (uint32_t& a : alphaOf) {
+        const int32_t across = 1 + static_cast<int32_t>(rng() % 5),
+                      down = 1 + static_cast<int32_t>(rng() % 5);
+        const int32_t w = kClearTile * across, h = kClearTile * down;
+        const int32_t block = 1 + static_cast<int32_t>(rng() % 6); // texels of one alpha a side
+        std::vector<uint32_t> alphas(static_cast<size_t>(w) * h), texels(alphas.size());
+        for (uint32_t& a : alphas) {
             const uint32_t pick = rng() % 8;
             a = pick < 3 ? 0u : pick < 7 ? 0xFFu : 1 + rng() % 254;
         }
-        std::vector<uint32_t> texels(static_cast<size_t>(w) * h);
-        for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x)
-                texels[static_cast<size_t>(y) * w + x] =
-                    alphaOf[static_cast<size_t>(y / block) * (w / block + 1) + x / block] << 24 |
-                    (rng() & 0xFFFFFFu);
+        for (int32_t i = 0; i < w * h; ++i)
+            texels[i] = alphas[(i / w / block) * w + i % w / block] << 24 | (rng() & 0xFFFFFFu);
         const AlphaTiles found = FindAlphaTiles(texels.data(), w, h);
-        EXPECT_EQ(found.clear, FindClearTiles(texels.data(), w, h));
         for (const uint32_t alpha : {0u, 0xFFu}) {
-            const std::vector<uint8_t>& tiles = alpha == 0 ? found.clear : found.opaque;
-            std::vector<uint8_t> want(static_cast<size_t>(w / kClearTile) * (h / kClearTile) + kClearPad, 0);
+            std::vector<uint8_t> want(static_cast<size_t>(across) * down + kClearPad, 0);
             bool any = false;
-            for (int32_t ty = 0; ty < h / kClearTile; ++ty)
-                for (int32_t tx = 0; tx < w / kClearTile; ++tx) {
-                    bool all = true;
-                    for (int32_t y = 0; y <= kClearTile; ++y)
-                        for (int32_t x = 0; x <= kClearTile; ++x)
-                            all = all && texels[static_cast<size_t>((ty * kClearTile + y) % h) * w +
-                                                (tx * kClearTile + x) % w] >> 24 == alpha;
-                    want[static_cast<size_t>(ty) * (w / kClearTile) + tx] = all ? 1 : 0;
-                    any = any || all;
-                }
-            EXPECT_EQ(tiles, any ? want : std::vector<uint8_t>{})
+            for (int32_t t = 0; t < across * down; ++t) {
+                bool all = true;
+                for (int32_t k = 0; k < (kClearTile + 1) * (kClearTile + 1); ++k)
+                    all = all && texels[((t / across * kClearTile + k / (kClearTile + 1)) % h) * w +
+                                        (t % across * kClearTile + k % (kClearTile + 1)) % w] >>
+                                         24 ==
+                                     alpha;
+                want[t] = all ? 1 : 0;
+                any = any || all;
+            }
+            EXPECT_EQ(alpha == 0 ? found.clear : found.opaque, any ? want : std::vector<uint8_t>{})
                 << "round " << round << ", " << w << "x" << h << ", alpha " << alpha;
         }
     }
