@@ -262,8 +262,6 @@ void BM_Frame(benchmark::State& state, SceneRun::Scene scene, BackEnd backEnd, b
     const uint64_t draws = d->DrawCalls(), states = d->StateCalls();
     const uint64_t redraws = d->SceneRedraws(), skipped = d->SkippedPixels();
     const uint64_t damaged = d->DamagedPixels();
-    const CRenderDevice& device = *run.Renderer().GetDevice();
-    const uint64_t covered = device.CoveredPixels();
     double depthless = 0;
     int64_t timed = 0;
     gpu::DrawnTiles tiles{}; // after the first timed frame
@@ -293,9 +291,6 @@ void BM_Frame(benchmark::State& state, SceneRun::Scene scene, BackEnd backEnd, b
     state.counters["redraws"] = perFrame(d->SceneRedraws() - redraws);
     state.counters["kpx_skipped"] = perFrame(d->SkippedPixels() - skipped) / 1000.0;
     state.counters["kpx_damaged"] = perFrame(d->DamagedPixels() - damaged) / 1000.0;
-    // Pixels per frame the draws that reached the back end covered, after the
-    // clipping of what opaque draws above hid (thousands).
-    state.counters["kpx_covered"] = perFrame(device.CoveredPixels() - covered) / 1000.0;
     // Tiles per steady frame a back end drawing by damage drew, by why
     // (scripts/count-frames prints them beside the instructions).
     const gpu::DrawnTiles after = d->TilesDrawn();
@@ -304,6 +299,17 @@ void BM_Frame(benchmark::State& state, SceneRun::Scene scene, BackEnd backEnd, b
             static_cast<double>(after[c] - tiles[c]) / (frames - 1);
     for (const auto& [name, ms] : o.layers)
         state.counters[name] = ms;
+    // Pixels the draws that reached the back end covered, after the clipping
+    // of what opaque draws above hid (thousands), on one frame more: the
+    // game does not count them, nor do the timed frames.
+    CRenderDevice& device = *run.Renderer().GetDevice();
+    const bool counting = device.Counting();
+    device.SetCounting(true);
+    const uint64_t covered = device.CoveredPixels();
+    run.Step();
+    run.Draw();
+    state.counters["kpx_covered"] = static_cast<double>(device.CoveredPixels() - covered) / 1000.0;
+    device.SetCounting(counting);
 }
 
 const bool kRegistered = [] {

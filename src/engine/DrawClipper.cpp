@@ -979,7 +979,7 @@ bool CDrawClipper::Clip(size_t draw, const gpu::Vertex* vertices, std::vector<gp
     }
     const std::vector<PixelRect>& rects = *hiding;
     if (rects.empty()) {
-        if (d.known)
+        if (d.known && counting_)
             for (size_t t = 0; t + 2 < triCount_; t += 3)
                 CountTriangle(Vert(tri_[t]), Vert(tri_[t + 1]), Vert(tri_[t + 2]));
         return false;
@@ -1000,7 +1000,8 @@ bool CDrawClipper::Clip(size_t draw, const gpu::Vertex* vertices, std::vector<gp
     auto keep = [&](size_t t) {
         for (size_t k = 0; k < 3; ++k)
             out.push_back(vertices_[tri_[t + k]]);
-        CountTriangle(Vert(tri_[t]), Vert(tri_[t + 1]), Vert(tri_[t + 2]));
+        if (counting_)
+            CountTriangle(Vert(tri_[t]), Vert(tri_[t + 1]), Vert(tri_[t + 2]));
     };
     for (size_t t = 0; t + 2 < triCount_;) {
         uint32_t corner[4];
@@ -1113,7 +1114,7 @@ void CDrawClipper::EmitPieces(const uint32_t corner[4], bool keepOrder,
         const double vx0 = viewport_.x, vy0 = viewport_.y;
         const double pw = std::min(p.x1, vx0 + viewport_.width) - std::max(p.x0, vx0);
         const double ph = std::min(p.y1, vy0 + viewport_.height) - std::max(p.y0, vy0);
-        if (pw > 0 && ph > 0)
+        if (counting_ && pw > 0 && ph > 0)
             covered_ += pw * ph;
         const gpu::Vertex q[4] = {at(p.x0, p.y0), at(p.x1, p.y0), at(p.x0, p.y1), at(p.x1, p.y1)};
         const gpu::Vertex order[6] = {q[kTL], q[kTR], q[kBR], q[kTL], q[kBR], q[kBL]};
@@ -1162,13 +1163,15 @@ void CDrawClipper::HiddenFor(const std::vector<PixelRect>& rects, std::vector<Pi
         const double hx1 = std::min(r.x1 - 0.5, vx1), hy1 = std::min(r.y1 - 0.5, vy1);
         if (hx0 >= x1 || hx1 <= x0 || hy0 >= y1 || hy1 <= y0 || hx0 >= hx1 || hy0 >= hy1)
             continue;
-        // What this one hides beyond the ones before, for counting.
-        pieces_.assign(1, Piece{hx0, hy0, hx1, hy1});
-        for (const PixelRect& o : hidden) {
-            CutOut({o.x0 - 0.5, o.y0 - 0.5, o.x1 - 0.5, o.y1 - 0.5});
-            pieces_.swap(spare_);
+        if (counting_) {
+            // What this one hides beyond the ones before.
+            pieces_.assign(1, Piece{hx0, hy0, hx1, hy1});
+            for (const PixelRect& o : hidden) {
+                CutOut({o.x0 - 0.5, o.y0 - 0.5, o.x1 - 0.5, o.y1 - 0.5});
+                pieces_.swap(spare_);
+            }
+            hiddenPieces_.insert(hiddenPieces_.end(), pieces_.begin(), pieces_.end());
         }
-        hiddenPieces_.insert(hiddenPieces_.end(), pieces_.begin(), pieces_.end());
         hidden.push_back(r);
     }
 }

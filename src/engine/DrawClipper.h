@@ -74,7 +74,10 @@ public:
     }
 
     // Pixels covered by the played draws so far (each triangle's area within
-    // its viewport, less its area under the rectangles handed with it).
+    // its viewport, less its area under the rectangles handed with it),
+    // counted only while counting is on: a measure for tests and benchmarks
+    // that costs the game a few percent of a frame's work.
+    void SetCounting(bool on) { counting_ = on; }
     uint64_t CoveredPixels() const { return static_cast<uint64_t>(covered_ + 0.5); }
     // After Resolve: whether opaque draws from number `fromDraw` on paint
     // over every pixel of `area` (so that what lies there before them never shows).
@@ -272,4 +275,5 @@ private:
     std::vector<Piece> pieces_, spare_;
     std::vector<Piece> hiddenPieces_; // counted as not covered
     double covered_ = 0.0;
+    bool counting_ = false;
 };

@@ -115,9 +115,14 @@ public:
     // end that draws pixels); off: every call goes straight to the device.
     void SetClipping(bool on);
     bool Clipping() const { return clipping_; }
-    // Scenes are recorded also without clipping, to count what they cover.
-    void SetCounting(bool on) { counting_ = on; }
-    // Pixels covered by the draws of recorded scenes so far.
+    // Scenes are recorded also without clipping, to count what they cover;
+    // nothing is counted while this is off.
+    void SetCounting(bool on) {
+        counting_ = on;
+        recorder_.Clipper().SetCounting(on);
+    }
+    bool Counting() const { return counting_; }
+    // Pixels covered by the draws of recorded scenes so far, while counting.
     uint64_t CoveredPixels() const { return recorder_.Clipper().CoveredPixels(); }
     // Before a texture's device object goes: every scene that recorded a
     // binding of it is played.

@@ -41,9 +41,13 @@ void CTextLayer::Remove(CSharedPtr<CTextSprite> text) {
 }
 
 void CTextLayer::Update(float dt) {
+    // The layer holds every form's texts: walking them all each frame costs a
+    // standing screen a cache miss a text, for texts that hardly ever move.
+    if (!CTextSprite::AnyAnimated())
+        return;
     for (size_t i = 0; i < Items.size();) {
         CTextSprite* t = Items[i].Get();
-        if (t && t->Visible && (t->Moving || t->Pulsing) && t->Update(dt) == 0)
+        if (t && t->Visible && (t->IsMoving() || t->IsPulsing()) && t->Update(dt) == 0)
             Items.erase(Items.begin() + static_cast<std::ptrdiff_t>(i));
         else
             ++i;

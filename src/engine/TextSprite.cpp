@@ -1,6 +1,7 @@
 #include "engine/TextSprite.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "engine/BitmapFont.h"
@@ -20,7 +21,35 @@ bool IsBreak(char c) {
 
 CTextSprite::CTextSprite(CSharedPtr<CBitmapFont> font) : Font(font) {}
 
-CTextSprite::~CTextSprite() = default;
+namespace {
+// Texts that move or pulse, of every layer (the frames' thread sets them).
+std::atomic<int32_t> animatedTexts{0};
+} // namespace
+
+CTextSprite::~CTextSprite() {
+    SetMoving(false);
+    SetPulsing(false);
+}
+
+void CTextSprite::Animate(int32_t& flag, bool on) {
+    const bool was = Moving || Pulsing;
+    flag = on ? 1 : 0;
+    const bool is = Moving || Pulsing;
+    if (is != was)
+        animatedTexts.fetch_add(is ? 1 : -1, std::memory_order_relaxed);
+}
+
+void CTextSprite::SetMoving(bool on) {
+    Animate(Moving, on);
+}
+
+void CTextSprite::SetPulsing(bool on) {
+    Animate(Pulsing, on);
+}
+
+bool CTextSprite::AnyAnimated() {
+    return animatedTexts.load(std::memory_order_relaxed) > 0;
+}
 
 float CTextSprite::AdvanceOf(uint8_t code, float s) const {
     if (Font.IsNull())

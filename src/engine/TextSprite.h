@@ -73,14 +73,21 @@ public:
     float LineSpacing = 1.5f;    // font units
     float LetterSpacing = 0.0f;  // font units, proportional pitch only
     int32_t FixedPitch = 0;
-    int32_t Moving = 0;
+    // Moving: the text drifts by Velocity and fades (below), and expires.
+    // Pulsing: its colour runs between PulseA and PulseB along the letters.
+    // Set through these, which keep count of the texts doing either: while
+    // none does, the layers' frames have nothing to step.
+    void SetMoving(bool on);
+    void SetPulsing(bool on);
+    bool IsMoving() const { return Moving != 0; }
+    bool IsPulsing() const { return Pulsing != 0; }
+    static bool AnyAnimated();
     CVector3 Velocity;
     float FadeAlpha = 1.0f;
     float FadeRate = 2.0f;  // >= 0: fades out after FadeStart; < 0: fades in, then out
     float Elapsed = 0.0f;
     float Lifetime = 3.01f;
     float FadeStart = 1.0f;
-    int32_t Pulsing = 0;
     float PulseA[4] = {1.0f, 1.0f, 1.0f, 1.0f};  // RGBA 0..1 at wave 0
     float PulseB[4] = {1.0f, 0.0f, 0.0f, 1.0f};  // at wave 1
     float PulsePhase = 0.0f;
@@ -96,6 +103,9 @@ public:
     float GridX = 1.0f, GridY = 1.0f;
 
 private:
+    int32_t Moving = 0;
+    int32_t Pulsing = 0;
+    void Animate(int32_t& flag, bool on);
     void Layout();
     // Advance and placement offset of a character at scale s.
     float AdvanceOf(uint8_t code, float s) const;

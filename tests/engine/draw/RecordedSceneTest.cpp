@@ -139,7 +139,8 @@ protected:
 
     // The scene `draw` records (up to its end), played once straight to the
     // device and once clipped: the same picture both times; how many pixels
-    // fewer the clipped one covered.
+    // fewer the clipped one covered. Played clipped again as the game plays
+    // it, without counting, it counts nothing: the measure costs no frame.
     uint64_t PixelsLeftOut(const std::function<void()>& draw) {
         std::vector<uint32_t> pictures[2];
         uint64_t covered[2] = {0, 0};
@@ -153,6 +154,11 @@ protected:
             ReadBack();
             pictures[clipped] = pixels_;
         }
+        device_->SetCounting(false);
+        const uint64_t counted = device_->CoveredPixels();
+        draw();
+        EXPECT_EQ(device_->EndScene(), gpu::kOk);
+        EXPECT_EQ(device_->CoveredPixels(), counted);
         EXPECT_EQ(pictures[0], pictures[1]);
         return covered[0] - covered[1];
     }

@@ -168,13 +168,13 @@ TEST(TextColour, StaticMovingPremultipliedAndPulsing) {
     t->DestBlend = gpu::Blend::InvSrcAlpha;
     t->Colour = 0xFFFFFFFF;
     t->AlphaMultiplier = 1.0f;
-    t->Moving = 1;
+    t->SetMoving(true);
     t->FadeAlpha = 0.5f;
     t->ApplyColour();
     EXPECT_EQ(t->GetGlyphs()[5].Colour, 0x7FFFFFFFu);
 
-    t->Moving = 0;
-    t->Pulsing = 1;
+    t->SetMoving(false);
+    t->SetPulsing(true);
     t->ApplyColour();
     EXPECT_EQ(t->GetGlyphs()[0].Colour, 0xFFFFFFFFu) << "wave 0: colour A";
     const uint32_t b = t->GetGlyphs()[5].Colour;  // half a wave on: colour B
@@ -193,7 +193,7 @@ TEST(TextColour, StaticMovingPremultipliedAndPulsing) {
 TEST(TextUpdate, FadeCurvesMotionAndPulsePhase) {
     auto out = MakeText("a");
     EXPECT_EQ(out->Update(5.0f), 1) << "neither moving nor pulsing: unchanged";
-    out->Moving = 1;
+    out->SetMoving(true);
     out->Velocity = CVector3(10.0f, -4.0f, 0.0f);
     EXPECT_EQ(out->Update(0.9f), 1);
     EXPECT_EQ(out->FadeAlpha, 1.0f);
@@ -207,7 +207,7 @@ TEST(TextUpdate, FadeCurvesMotionAndPulsePhase) {
     EXPECT_EQ(out->FadeAlpha, 0.0f);
 
     auto inOut = MakeText("a");
-    inOut->Moving = 1;
+    inOut->SetMoving(true);
     inOut->FadeRate = -2.0f;
     inOut->FadeStart = 0.0f;
     inOut->Lifetime = 3.0f;
@@ -220,7 +220,7 @@ TEST(TextUpdate, FadeCurvesMotionAndPulsePhase) {
     EXPECT_EQ(inOut->Update(0.25f), 0) << "the lifetime is reached";
 
     auto pulse = MakeText("a");
-    pulse->Pulsing = 1;
+    pulse->SetPulsing(true);
     pulse->PulseSpeed = 4.0f;
     pulse->Update(2.0f);
     EXPECT_NEAR(pulse->PulsePhase, 8.0f - 6.2831855f, 1e-4);
@@ -311,7 +311,7 @@ TEST_F(TextLayerTest, BlendingFogAndExpiry) {
     EXPECT_EQ(draws[1].state.renderStates[gpu::Rs::FogColor], 0u) << "no fog tint on a glow";
     EXPECT_EQ(RenderState(gpu::Rs::FogColor), 0x00123456u) << "restored";
 
-    glow->Moving = 1;
+    glow->SetMoving(true);
     glow->Lifetime = 0.5f;
     layer.Update(0.4f);
     EXPECT_EQ(layer.Count(), 2u);
