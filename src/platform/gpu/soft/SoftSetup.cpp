@@ -501,15 +501,28 @@ void SoftSetup::Rasterise(const WindowVertex vin[], int n, SoftPixelState& state
     struct Start {
         float color[4], uv[kCombinerStages][2], z, q;
     } at{};
+    // A plane level across the triangle (a sprite's colour, depth and q) has
+    // one value at every pixel: its rows take it as worked out once. (Pixels
+    // lie at x, y >= 0, where a + 0 * x + 0 * y is a + 0 * 0 + 0 * 0.)
+    auto level = [](const PlaneEq& p) { return p.dx == 0.0 && p.dy == 0.0; };
+    const bool levelColor = level(color[0]) && level(color[1]) && level(color[2]) && level(color[3]);
+    const bool levelZ = level(z), levelQ = level(q);
+    for (int c = 0; c < 4; ++c)
+        at.color[c] = static_cast<float>(color[c].At(0.0, 0.0));
+    at.z = static_cast<float>(z.At(0.0, 0.0));
+    at.q = static_cast<float>(q.At(0.0, 0.0));
     auto start = [&](int64_t from, int32_t row) {
         const auto px = static_cast<double>(from), pyd = static_cast<double>(row);
-        for (int c = 0; c < 4; ++c)
-            at.color[c] = static_cast<float>(color[c].At(px, pyd));
+        if (!levelColor)
+            for (int c = 0; c < 4; ++c)
+                at.color[c] = static_cast<float>(color[c].At(px, pyd));
         for (uint32_t s = 0; s < state.stageCount; ++s)
             for (int k = 0; k < 2; ++k)
                 at.uv[s][k] = static_cast<float>(uv[s][k].At(px, pyd));
-        at.z = static_cast<float>(z.At(px, pyd));
-        at.q = static_cast<float>(q.At(px, pyd));
+        if (!levelZ)
+            at.z = static_cast<float>(z.At(px, pyd));
+        if (!levelQ)
+            at.q = static_cast<float>(q.At(px, pyd));
     };
     auto flush = [&] {
         if (batched > 0)
