@@ -17,14 +17,12 @@ bool IsBreak(char c) {
     return c == kNewline || c == kSoftBreak;
 }
 
+// The texts that move or pulse, of every layer.
+std::atomic<int32_t> animatedTexts{0};
+
 } // namespace
 
 CTextSprite::CTextSprite(CSharedPtr<CBitmapFont> font) : Font(font) {}
-
-namespace {
-// Texts that move or pulse, of every layer (the frames' thread sets them).
-std::atomic<int32_t> animatedTexts{0};
-} // namespace
 
 CTextSprite::~CTextSprite() {
     SetMoving(false);
