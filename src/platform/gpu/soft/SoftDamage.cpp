@@ -125,8 +125,8 @@ void SoftDamage::SignDraw(const SoftBands& bands, const SoftJob& job) {
                            int64_t{4} * kTile * kTile;
         const uint64_t hash = SoftHash(&tris[t * 3], n * 3 * sizeof(SoftClipVertex), jobHash);
         const std::vector<uint8_t>* missed =
-            (clearKeeps || opaqueHides) && large
-                ? &MissedTiles(job, &tris[t * 3], n, box, hash, clearKeeps, opaqueHides)
+            (clearKeeps || opaqueHides || cover.n != 0) && large
+                ? &MissedTiles(job, &tris[t * 3], n, box, hash, clearKeeps, opaqueHides, cover)
                 : nullptr;
         MarkTiles(box, hash, SoftJob::Kind::Draw, state.depthWrite, &cover, job.target.hidden, missed);
         t += n - 1;
@@ -399,20 +399,23 @@ const std::vector<uint64_t>& SoftDamage::HiddenPerTile(const SoftRowMask& mask) 
 
 const std::vector<uint8_t>& SoftDamage::MissedTiles(const SoftJob& job, const SoftClipVertex* tri,
                                                   size_t count, const Box& box, uint64_t hash,
-                                                  bool clear, bool opaque) {
+                                                  bool clear, bool opaque, const Cover& held) {
     // A draw as it was earlier in the frame or in the last one misses (and
     // hides) the tiles it missed then: what it looks for is told by its
     // state, which its hash holds.
     return missed_.Get(hash, [&](std::vector<uint8_t>& out) {
-        const Reads reads = ReadsOf(job, tri, count);
+        const Reads reads = clear || opaque ? ReadsOf(job, tri, count) : Reads{};
         const Cover cover = opaque && reads.n != 0 ? CoverOf(job, tri, count) : Cover{};
         const bool decides = cover.n != 0 && cover.colorWhereOpaque;
-        if (reads.n != 0)
+        if (reads.n != 0 || held.n != 0)
             ForTiles(box, [&](int32_t, const Box& tile) {
-                const bool misses = clear && reads.Within(tile, reads.level->clearTiles);
-                const bool hides = decides && cover.Holds(tile) &&
+                const bool misses =
+                    reads.n != 0 && clear && reads.Within(tile, reads.level->clearTiles);
+                const bool hides = reads.n != 0 && decides && cover.Holds(tile) &&
                                    reads.Within(tile, reads.level->opaqueTiles);
-                out.push_back(static_cast<uint8_t>((misses ? kMisses : 0) | (hides ? kHides : 0)));
+                const bool holds = held.n != 0 && held.Holds(tile);
+                out.push_back(static_cast<uint8_t>((misses ? kMisses : 0) | (hides ? kHides : 0) |
+                                                   (holds ? kHolds : 0)));
             });
     });
 }
@@ -432,7 +435,8 @@ void SoftDamage::MarkTiles(Box box, uint64_t drawHash, SoftJob::Kind kind, bool 
         // from nothing the tile held.
         bool color = false, depth = false;
         if (kind == SoftJob::Kind::Draw) {
-            if (cover && cover->n != 0 && cover->Holds(tile))
+            const bool kept = missed && !missed->empty();
+            if (cover && cover->n != 0 && (kept ? (found & kHolds) != 0 : cover->Holds(tile)))
                 color = cover->color, depth = cover->depth;
             color = color || (found & kHides);
             // Draws before read the depth the tile held, and it changes.

@@ -156,8 +156,9 @@ private:
     // Adds `hash` to the signatures of the tiles `box` reaches, with the
     // pixels of each that `hidden` leaves out.
     // `missed`: per tile of the box, row by row, whether the draw leaves it
-    // as it is (kMisses) and whether it covers it, hiding what lies below
-    // (kHides); none: it may change any, and hides only what `cover` does.
+    // as it is (kMisses), whether it covers it, hiding what lies below
+    // (kHides), and whether `cover` holds it (kHolds); none: it may change
+    // any, and hides only what `cover` does, looked at tile by tile.
     void MarkTiles(Box box, uint64_t hash, SoftJob::Kind kind, bool depthWrite,
                    const Cover* cover = nullptr, const SoftRowMask* hidden = nullptr,
                    const std::vector<uint8_t>* missed = nullptr);
@@ -168,13 +169,14 @@ private:
     // Calls f(tile index, tile) for the tiles `box` reaches, row by row.
     template <class F> void ForTiles(const Box& box, F&& f) const;
     // The tiles of `box` the draw of `hash` misses (its reads all clear,
-    // looked for when `clear`) and hides (covered whole, its reads all
-    // opaque, when `opaque`), kept from the last frame for a draw as it was
-    // then.
-    static constexpr uint8_t kMisses = 1, kHides = 2;
+    // looked for when `clear`), hides (covered whole, its reads all opaque,
+    // when `opaque`) and that `cover` holds (when it has corners), kept from
+    // the last frame for a draw as it was then: a large picture that stands
+    // still is not tested tile by tile again every frame.
+    static constexpr uint8_t kMisses = 1, kHides = 2, kHolds = 4;
     const std::vector<uint8_t>& MissedTiles(const SoftJob& job, const SoftClipVertex* tri,
                                             size_t count, const Box& box, uint64_t hash,
-                                            bool clear, bool opaque);
+                                            bool clear, bool opaque, const Cover& cover);
     // Why the frame is drawn whole, or kDrawnCauses when it is not.
     DrawnCause WholeCause(const SoftBands& bands) const;
     // Whether the tile is drawn for what the frame does there.
