@@ -93,11 +93,15 @@ void CMainMenuBackground::Update(float dt) {
     }
     // 4.
     UpdateLeaves();
-    // 5. The foliage picture ripples under its fixed cells (as the swings
-    // below, in the steps of the sway clock).
+    // 5. The foliage picture ripples under its fixed cells, every third step
+    // of the swings below (so that a frame that draws it draws them too): its
+    // nodes wander a few texels at about a radian a second, under a pixel a
+    // step, and the block is the largest picture that moves here (nearly half
+    // the screen), which each of its steps redraws.
     const float sway = Sway.Tick(dt);
-    if (!CellSprites.empty() && sway > 0.0f)
-        RippleFoliage(sway);
+    const float ripple = Ripple.Tick(sway);
+    if (!CellSprites.empty() && ripple > 0.0f)
+        RippleFoliage(ripple);
     // 6.
     if (ElementSprites.size() >= static_cast<size_t>(kElements))
         AnimateElements(sway, dt);

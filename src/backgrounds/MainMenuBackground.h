@@ -115,7 +115,8 @@ public:
     std::vector<uint16_t> Indices;
     float SkyOffset = 0;
     CAmbientClock Ambient;
-    CAmbientClock Sway{kSwayStep}; // the foliage's ripple, the map's, vines' and banner's swings
+    CAmbientClock Sway{kSwayStep}; // the map's and the vines' swings, the front branch
+    CAmbientClock Ripple{3.0f * kSwayStep}; // the foliage's, on the sway's steps
     std::vector<CMainMenuLeaf> Leaves;
     float LeafTimer = 0;
     CSharedPtr<CSpriteQuad> BackSprite, FrontSprite;

@@ -8,12 +8,13 @@
 // drift that stands still lets the frames in between redraw nothing of it.
 
 constexpr float kAmbientStep = 0.25f;
-// Slow sways (foliage rippling, vines and a banner swinging: a pixel or less a
+// Slow sways (vines and a banner swinging, a branch rocking: a pixel or less a
 // frame) step fifteen times a second, where a step still moves less than a
 // pixel (the fastest, a vine's swing, some 9 pixels a second at most: 0.6 a
 // step); the frames in between redraw nothing of them. Stepped twice as
-// often they cost the main menu two fifths more drawing, for steps of a tenth
-// of a pixel or so that nobody sees.
+// often they would cost the main menu more drawing, for steps of a tenth of
+// a pixel or so that nobody sees. What moves slower still (a few pixels a
+// second) steps on every few of these steps.
 constexpr float kSwayStep = 1.0f / 15.0f;
 
 class CAmbientClock {

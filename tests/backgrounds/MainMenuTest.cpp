@@ -121,6 +121,26 @@ TEST_F(BackdropFixture, MainMenuAnimatesSkyLeavesFaceAndBranch) {
             m.Update(seconds / 100.0f);
         EXPECT_NEAR(m.FrontSprite->Position.X - rest, out, 0.05f) << "after " << seconds << " s";
     }
+
+    // The foliage block, nearly half the screen, ripples on every third of the
+    // swings' steps: 2 s at 60 frames a second move its cells 10 times.
+    auto cells = [&m] {
+        std::vector<float> uv;
+        for (const auto& cell : m.CellSprites)
+            for (const CTexCoord& c : cell->Frames)
+                uv.insert(uv.end(), {c.U, c.V});
+        return uv;
+    };
+    int moves = 0;
+    std::vector<float> last = cells();
+    for (int frame = 0; frame < 120; ++frame) {
+        m.Update(1.0f / 60.0f);
+        std::vector<float> now = cells();
+        moves += now != last;
+        last = std::move(now);
+    }
+    EXPECT_GE(moves, 9);
+    EXPECT_LE(moves, 10);
 }
 
 TEST(MainMenuSwing, TheLowerEdgeHangsLikeCloth) {

@@ -67,8 +67,8 @@ TEST_F(BackdropFixture, AmbientDriftsStepEveryQuarterSecondAndLoseNoTime) {
          [](B& b) {
              return std::vector<Drift>{{b.MainMenu().SkyOffset, b.MainMenu().SkySpeed, 1.0f}};
          }},
-        // The foliage's ripple and the map's and vines' swings, fifteen steps a
-        // second (with a blink of the eyes or two, of the same picture).
+        // The map's and vines' swings, fifteen steps a second (with a blink of
+        // the eyes or two, of the same picture).
         {B::kMainMenu,
          {"MainMenuElements"},
          [](B& b) {
