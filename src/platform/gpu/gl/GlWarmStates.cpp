@@ -95,6 +95,7 @@ const GlWarmState kStates[] = {
     {kOneTested, kScreen, kLessEqual, {{kMip, kLin, kRep, kPotMips}}},
     {kOneTested, kScreen, kLessEqual, {{kMip, kLin, kRep, kPot}}},
     {kOneTested, kScreen, kLessEqualKept, {{kLin, kLin, kRep, kPot}}},
+    {kOneTested, kScreen, kLessEqualKept, {{kMip, kLin, kRep, kPot}}},
     {kOneTested, kScreen, kNoDepth, {{kLin, kLin, kRep, kPotMips}}},
     {kOneTested, kScreen, kNoDepth, {{kLin, kLin, kRep, kPot}}},
     {kOneTested, kScreen, kNoDepth, {{kMip, kLin, kRep, kPot}}},
