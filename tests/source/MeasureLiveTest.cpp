@@ -36,7 +36,7 @@ TEST(MeasureLive, APassThatWaitsForThePlayerIsOnePassAsLongAsItsFrame) {
                        "int SDL_WaitEventTimeout(void* e, int ms) {\n"
                        "    struct timespec t = {0, ms * 1000000L}; (void)e;\n"
                        "    nanosleep(&t, 0); return 0; }\n");
-    // Two passes at the display's rate, then two that draw and wait 60 ms
+    // Two passes at the display's rate, then two that draw and wait 150 ms
     // (os::Window::WaitMessage: a read, the wait, a read after it), then the
     // read that begins the next: five passes, each a frame of 5 ms.
     dir.Write("loop.c", "#include <time.h>\n"
@@ -48,7 +48,7 @@ TEST(MeasureLive, APassThatWaitsForThePlayerIsOnePassAsLongAsItsFrame) {
                         "    for (int i = 0; i < 2; ++i) { SDL_PollEvent(e); Frame(); }\n"
                         "    for (int i = 0; i < 2; ++i) {\n"
                         "        SDL_PollEvent(e); Frame(); SDL_PollEvent(e);\n"
-                        "        if (!SDL_WaitEventTimeout(e, 60)) SDL_PollEvent(e); }\n"
+                        "        if (!SDL_WaitEventTimeout(e, 150)) SDL_PollEvent(e); }\n"
                         "    SDL_PollEvent(e);\n"
                         "    return 0; }\n");
     const std::string build =
@@ -64,7 +64,7 @@ TEST(MeasureLive, APassThatWaitsForThePlayerIsOnePassAsLongAsItsFrame) {
     std::memcpy(count, counts.data(), sizeof count);
     EXPECT_EQ(count[1], 5u) << "passes";
     EXPECT_GE(count[2], 5'000'000u) << "the longest pass, ns";
-    EXPECT_LT(count[2], 40'000'000u) << "the longest pass, ns: a wait counted in it";
+    EXPECT_LT(count[2], 100'000'000u) << "the longest pass, ns: a wait counted in it";
 }
 
 } // namespace
