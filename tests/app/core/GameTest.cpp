@@ -129,9 +129,10 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
         for (int i = 0; i < 10; ++i)
             game->Frame(16);
         EXPECT_EQ(game->GetInitResult(), 1) << "the loading waited on for pictures that do not come";
-        if (glDevice)
+        if (glDevice) {
             EXPECT_EQ(glDevice->DrawStatesLeft(), 0u)
                 << "draw states the loading left for the main menu's first frames";
+        }
         EXPECT_EQ(game->Backgrounds->GetCurrentId(), CBackgroundsManager::kMainMenu)
             << "the main menu's backdrop waited on for pictures that do not come";
         // (No player yet: the name entry comes in the main menu's place.)
