@@ -406,8 +406,12 @@ float CGame::NextDriftSeconds() const {
     return CAmbientClock::NextRelease();
 }
 
-bool CGame::TakeDriftStep() {
-    return CAmbientClock::TakeReleased();
+void CGame::HoldDrifts(bool held) {
+    CAmbientClock::Hold(held);
+}
+
+bool CGame::DriftStepHeld() const {
+    return CAmbientClock::HeldDue();
 }
 
 void CGame::SetFps(float fps) {

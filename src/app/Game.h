@@ -114,8 +114,10 @@ public:
     // The seconds from the last frame until the soonest step of the drifts
     // it ran (infinity when none runs).
     float NextDriftSeconds() const;
-    // Whether a drift stepped in the frames since the last call.
-    bool TakeDriftStep();
+    // Holds the drifts' steps back (CAmbientClock::Hold) or lets them go;
+    // whether a step came due while they were held.
+    void HoldDrifts(bool held);
+    bool DriftStepHeld() const;
     // The FPS figure of the main loop and its display (F5).
     void SetFps(float fps);
     void ToggleFpsDisplay();

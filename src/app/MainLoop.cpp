@@ -87,9 +87,6 @@ void CMainLoop::Presented() {
 }
 
 bool CMainLoop::Dispatch(const os::Message& m) {
-    // What the player does may set something moving that the next drift's
-    // step would hide: the frames after it show it before the loop waits.
-    stoodLast_ = false;
     if (!witness_.Admit(m, game_.ScreensShown()))
         return running_;
     int32_t result = 0;
@@ -140,25 +137,15 @@ void CMainLoop::CheckSecondStart() {
     window_.Raise();
 }
 
-bool CMainLoop::WaitWhileStanding(uint64_t frameStart) {
+bool CMainLoop::WaitWhileStanding(uint64_t frameStart, bool driftsOnly) {
     // Frames not held to the display's rate (tests, measures) never wait.
     const bool held = limits_.minFrameMs > 0;
-    const bool stepped = game_.TakeDriftStep();
-    if (held && game_.Standing()) {
+    // A frame that showed the drifts' step and nothing else stands as one
+    // that showed nothing: the loop waits on for their next step.
+    if (held && (game_.Standing() || (driftsOnly && game_.Quiet())))
         ++standingFrames_;
-        stoodLast_ = true;
-    } else if (held && stepped && stoodLast_ && standingFrames_ >= kStandingFramesBeforeWait &&
-               game_.Quiet()) {
-        // What this frame showed came with a drift's step, after frames that
-        // showed nothing: the drifts alone move, and the loop waits for their
-        // next step as it waited for this one. A frame that shows something
-        // again at that step (something else moving from this frame on) ends
-        // the waits.
-        stoodLast_ = false;
-    } else {
+    else
         standingFrames_ = 0;
-        stoodLast_ = false;
-    }
     if (standingFrames_ < kStandingFramesBeforeWait)
         return false;
     // A millisecond past the step: a wait in whole milliseconds that ends short
@@ -182,6 +169,24 @@ bool CMainLoop::WaitWhileStanding(uint64_t frameStart) {
     if (answered < limits_.minFrameMs)
         os::Sleep(static_cast<uint32_t>(limits_.minFrameMs - answered));
     return true;
+}
+
+int32_t CMainLoop::FrameAfterWait(uint32_t ms, bool* driftsOnly) {
+    game_.HoldDrifts(true);
+    int32_t drawn = game_.Frame(StepWaited(ms));
+    game_.HoldDrifts(false);
+    if (drawn < 0 || !game_.Standing())
+        return drawn; // the drifts step with the next frame, a display's period on
+    // A wait the system's timers ended a millisecond or two short of the step
+    // takes the rest of it now, and the next frame steps that much less.
+    const float rest = std::ceil(game_.NextDriftSeconds() * 1000.0f);
+    const bool due = game_.DriftStepHeld();
+    if (!due && !(rest < static_cast<float>(limits_.minFrameMs)))
+        return drawn;
+    const uint32_t ahead = due ? 0 : static_cast<uint32_t>(std::max(rest, 0.0f));
+    lent_ += ahead;
+    *driftsOnly = true;
+    return game_.Frame(ahead);
 }
 
 uint32_t CMainLoop::StepWaited(uint32_t ms) {
@@ -237,11 +242,14 @@ int CMainLoop::Run() {
 
         const uint64_t start = os::Milliseconds();
         uint32_t ms = clock_.Tick(start);
+        const uint32_t repaid = std::min(ms, lent_);
+        ms -= repaid;
+        lent_ -= repaid;
         if (clock_.Refreshed())
             game_.SetFps(clock_.Fps());
-        if (std::exchange(waited_, false))
-            ms = StepWaited(ms);
-        const int32_t drawn = game_.Frame(ms);
+        bool driftsOnly = false;
+        const int32_t drawn =
+            std::exchange(waited_, false) ? FrameAfterWait(ms, &driftsOnly) : game_.Frame(ms);
         if (game_.GetInitResult() == 0) {
             running_ = false;
             return game_.ClosedWhileLoading() ? 0 : 4;
@@ -253,7 +261,7 @@ int CMainLoop::Run() {
             Close();
             break;
         }
-        if (WaitWhileStanding(start))
+        if (WaitWhileStanding(start, driftsOnly))
             continue;
         const uint64_t spent = os::Milliseconds() - start;
         if (spent < limits_.minFrameMs)

@@ -4,7 +4,7 @@
 // 250 ms and hands the elapsed milliseconds to the game's frame step. A screen
 // that stands (frames that show nothing new, CGame::Standing) is not drawn at
 // the display's rate: the loop waits for the player's next message, the next
-// step of its slow drifts or a tenth of a second, and the game steps the time
+// step of its slow drifts or a quarter of a second, and the game steps the time
 // waited as its frames would have stepped it. While the window is minimised
 // the sound pauses and nothing is updated; after more than 100 idle passes the
 // loop blocks until a message arrives.
@@ -109,9 +109,16 @@ public:
 private:
     void Close();
     void CheckSecondStart();
-    // After a frame: on a screen that stands, waits for a message (and
-    // dispatches it) until the next thing due; true when it waited.
-    bool WaitWhileStanding(uint64_t frameStart);
+    // After a frame: on a screen that stands (or whose frame showed only the
+    // drifts' step, `driftsOnly`), waits for a message (and dispatches it)
+    // until the next thing due; true when it waited.
+    bool WaitWhileStanding(uint64_t frameStart, bool driftsOnly);
+    // The frame after a wait: the time waited stepped with the drifts held,
+    // so that it shows only what else moves. Where it shows nothing new, the
+    // drifts take their step alone in a frame of no time (`driftsOnly`) and
+    // the loop waits on for the next; where it shows something, the frames
+    // run at the display's rate again. The render result of the last frame.
+    int32_t FrameAfterWait(uint32_t ms, bool* driftsOnly);
     // The `ms` waited stepped a display's period at a time, all steps but
     // the last here (game updates, nothing drawn); the last step's ms.
     uint32_t StepWaited(uint32_t ms);
@@ -124,8 +131,8 @@ private:
     bool running_ = true;
     int idlePasses_ = 0;
     int standingFrames_ = 0;
-    bool stoodLast_ = false; // the last pass's frame showed nothing new
     bool waited_ = false;
+    uint32_t lent_ = 0; // ms a frame stepped ahead of the clock, to the step a wait fell short of
     int64_t frames_ = 0;
     int64_t waits_ = 0;
     const os::SingleInstance* guard_ = nullptr;

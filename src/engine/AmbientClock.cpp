@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <limits>
-#include <utility>
 
 namespace {
 
 // The soonest release of the clocks ticked since the last forgetting: the
 // frame's (the clocks tick on the thread that runs the frames only).
 float soonestRelease = std::numeric_limits<float>::infinity();
-bool releasedSinceTaken = false;
+bool held = false, heldDue = false;
 
 } // namespace
 
@@ -21,9 +20,13 @@ float CAmbientClock::Tick(float dt) {
         soonestRelease = std::min(soonestRelease, Step - Gathered);
         return 0.0f;
     }
+    if (held) {
+        heldDue = true;
+        soonestRelease = 0.0f;
+        return 0.0f;
+    }
     const float released = Gathered;
     Gathered = 0.0f;
-    releasedSinceTaken = true;
     soonestRelease = std::min(soonestRelease, Step);
     return released;
 }
@@ -40,6 +43,12 @@ float CAmbientClock::NextRelease() {
     return soonestRelease;
 }
 
-bool CAmbientClock::TakeReleased() {
-    return std::exchange(releasedSinceTaken, false);
+void CAmbientClock::Hold(bool hold) {
+    if (hold && !held)
+        heldDue = false;
+    held = hold;
+}
+
+bool CAmbientClock::HeldDue() {
+    return heldDue;
 }

@@ -33,9 +33,12 @@ public:
     // that blinks): NextRelease is no later, so a frame waiting on the drifts
     // shows it on time.
     static void NoteDue(float seconds);
-    // Whether any clock released its steps since the last call (frames
-    // stepped in several updates count as one), on the frames' thread.
-    static bool TakeReleased();
+    // While held, the clocks gather the frame times and release nothing, so
+    // that a frame drawn then shows whatever moves besides the drifts; once
+    // let go, the next tick of a clock whose step is due releases it.
+    // HeldDue: whether a clock held back a due step since the hold began.
+    static void Hold(bool held);
+    static bool HeldDue();
 
 private:
     float Step;

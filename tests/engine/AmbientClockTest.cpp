@@ -31,3 +31,20 @@ TEST(AmbientClock, StepsComeOnTimeAtEveryFrameRate) {
         EXPECT_NEAR(released, want * step, 1e-3) << hz << " Hz, step " << step;
     }
 }
+
+TEST(AmbientClock, AStepHeldBackComesWholeOnceLetGo) {
+    // Held across a step, the clock releases nothing and says a step is due;
+    // let go, its next tick releases all it gathered, none of it lost.
+    CAmbientClock clock(kAmbientStep);
+    CAmbientClock::Hold(true);
+    float out = 0.0f;
+    for (int frame = 0; frame < 20; ++frame)
+        out += clock.Tick(1.0f / 60.0f);
+    EXPECT_EQ(out, 0.0f);
+    EXPECT_TRUE(CAmbientClock::HeldDue());
+    CAmbientClock::Hold(false);
+    EXPECT_NEAR(clock.Tick(0.0f), 20.0f / 60.0f, 1e-5f);
+    CAmbientClock::Hold(true);
+    EXPECT_FALSE(CAmbientClock::HeldDue()) << "a new hold starts with nothing due";
+    CAmbientClock::Hold(false);
+}

@@ -175,9 +175,8 @@ bool StandsAt(FlowHarness& h, WalkStart start) {
 }
 
 // Passes of the game's loop in 2 s on a screen where only drifts that step four
-// times a second move: two a step (the step, and one that finds nothing else
-// moving before the loop waits for the next), and a few at the ends.
-constexpr int64_t kStandingPasses = 8 * 2 + 4;
+// times a second move: one a step, and a few at the ends.
+constexpr int64_t kStandingPasses = 4 * 2 + 4;
 
 // The game's own loop run for `ms`, as the player's machine runs it: its
 // passes, and the frames it showed.
@@ -628,7 +627,7 @@ const struct WalkStretch {
          RunLoop(h, 1000);
          const LoopRun behind = RunLoop(h, 2000);
          EXPECT_GE(behind.shown, 4) << "the drifts' steps shown in 2 s";
-         EXPECT_LE(behind.passes, std::min(kStandingPasses, 2 * behind.shown + 3))
+         EXPECT_LE(behind.passes, std::min(kStandingPasses, behind.shown + 3))
              << "passes of the main loop in 2 s behind the level's menu, " << behind.shown
              << " frames shown";
          ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kGameMenu), 11));
