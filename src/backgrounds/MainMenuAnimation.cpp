@@ -58,9 +58,13 @@ void CMainMenuBackground::ApplySwing(CSpriteQuad& sprite, const float phase[4], 
 }
 
 void CMainMenuBackground::Update(float dt) {
+    // The leaves step thirty times a second, and the sky, the swings, the
+    // foliage and the face's blinks and words on their steps, so that the
+    // frames between show nothing new (but for the branch's hover and fade).
+    const float glide = Glide.Tick(dt);
     // 1. The sky strip scrolls (in the steps of the ambient clock) and wraps
     // around the picture.
-    const float ambient = Ambient.Tick(dt);
+    const float ambient = Ambient.TickOn(glide);
     if (Vertices.size() >= 4) {
         SkyOffset += SkySpeed * ambient;
         if (std::isfinite(SkyOffset))
@@ -73,19 +77,19 @@ void CMainMenuBackground::Update(float dt) {
     // 2. Leaves drift, rock and swing; those below the screen go.
     for (size_t k = 0; k < Leaves.size();) {
         CMainMenuLeaf& leaf = Leaves[k];
-        leaf.X += leaf.VelocityX * dt;
-        leaf.Y += leaf.VelocityY * dt;
+        leaf.X += leaf.VelocityX * glide;
+        leaf.Y += leaf.VelocityY * glide;
         if (leaf.Y < kScreenBottom) {
             Leaves.erase(Leaves.begin() + static_cast<std::ptrdiff_t>(k));
             continue;
         }
-        Advance(leaf.RockPhase, leaf.RockFrequency, dt);
-        leaf.Angle += leaf.RockSpeed * dt * std::sin(leaf.RockPhase);
-        Advance(leaf.ArcPhase, leaf.ArcFrequency, dt);
+        Advance(leaf.RockPhase, leaf.RockFrequency, glide);
+        leaf.Angle += leaf.RockSpeed * glide * std::sin(leaf.RockPhase);
+        Advance(leaf.ArcPhase, leaf.ArcFrequency, glide);
         ++k;
     }
-    // 3. At most one new leaf a frame.
-    LeafTimer += dt;
+    // 3. At most one new leaf a step.
+    LeafTimer += glide;
     if (LeafTimer > LeafBirthT) {
         LeafTimer -= (0.8f + 0.2f * RandomFloat()) * LeafBirthT;
         if (static_cast<int32_t>(Leaves.size()) < MaxLeaves)
@@ -98,13 +102,13 @@ void CMainMenuBackground::Update(float dt) {
     // nodes wander a few texels at about a radian a second, under a pixel a
     // step, and the block is the largest picture that moves here (nearly half
     // the screen), which each of its steps redraws.
-    const float sway = Sway.Tick(dt);
-    const float ripple = Ripple.Tick(sway);
+    const float sway = Sway.TickOn(glide);
+    const float ripple = Ripple.TickOn(sway);
     if (!CellSprites.empty() && ripple > 0.0f)
         RippleFoliage(ripple);
     // 6.
     if (ElementSprites.size() >= static_cast<size_t>(kElements))
-        AnimateElements(sway, dt);
+        AnimateElements(sway, glide);
     // 7.
     if (!FrontSprite.IsNull())
         AnimateFront(sway, dt);
@@ -194,7 +198,7 @@ void CMainMenuBackground::RippleFoliage(float dt) {
             WriteCellFrame(j, i);
 }
 
-void CMainMenuBackground::AnimateElements(float sway, float dt) {
+void CMainMenuBackground::AnimateElements(float sway, float glide) {
     for (int i = 0; i < 4; ++i)
         Advance(MapPhase[i], MapW[i], sway);
     ApplySwing(*ElementSprites[kMap], MapPhase, MapDisp, kMap);
@@ -205,7 +209,8 @@ void CMainMenuBackground::AnimateElements(float sway, float dt) {
         ApplySwing(*ElementSprites[static_cast<size_t>(strands[s])], StrandPhase[s], HairDisp,
                    static_cast<size_t>(strands[s]));
     }
-    Blink(dt);
+    if (glide > 0.0f)
+        Blink(glide);
 }
 
 void CMainMenuBackground::Blink(float dt) {

@@ -31,6 +31,15 @@ float CAmbientClock::Tick(float dt) {
     return released;
 }
 
+float CAmbientClock::TickOn(float released) {
+    // Its own "step - gathered" would put a release between the other's
+    // steps, where none can come: a frame waiting on it would wake for nothing.
+    const float soonest = soonestRelease;
+    const float out = Tick(released);
+    soonestRelease = soonest;
+    return out;
+}
+
 void CAmbientClock::ForgetReleases() {
     soonestRelease = std::numeric_limits<float>::infinity();
 }

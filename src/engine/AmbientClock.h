@@ -16,6 +16,12 @@ constexpr float kAmbientStep = 0.25f;
 // a pixel or so that nobody sees. What moves slower still (a few pixels a
 // second) steps on every few of these steps.
 constexpr float kSwayStep = 1.0f / 15.0f;
+// What glides across the screen (falling leaves, up to a hundred pixels a
+// second along their arcs) steps thirty times a second, some three pixels a
+// step: smooth to the eye, where stepped with every frame it would redraw
+// its path at the display's rate. The sways step on every other of these
+// steps, so that a frame that draws a glide's step draws theirs too.
+constexpr float kGlideStep = 1.0f / 30.0f;
 
 class CAmbientClock {
 public:
@@ -23,6 +29,9 @@ public:
     // The time the drifts advance by this frame: everything gathered on a
     // release, else 0 (and they must stay exactly as they are).
     float Tick(float dt);
+    // Tick on the releases of another clock (0 between them): this clock's
+    // steps fall on some of that clock's, which says when they are due.
+    float TickOn(float released);
 
     // The seconds until the soonest of the releases due on the clocks ticked
     // since ForgetReleases (infinity when none was), on the frames' thread: a

@@ -87,10 +87,10 @@ TEST_F(BackdropFixture, MainMenuAnimatesSkyLeavesFaceAndBranch) {
     leaf.VelocityY = 0.0f;
     leaf.Y = -384.0f;
     m.LeafTimer = 0.0f;
-    m.Update(0.01f);
+    m.Update(kGlideStep);
     EXPECT_EQ(m.Leaves.size(), 1u);
     m.Leaves[0].Y = -384.01f;
-    m.Update(0.01f);
+    m.Update(kGlideStep);
     EXPECT_TRUE(m.Leaves.empty());
 
     // No blinking at probability 0; a still map hangs straight.
@@ -123,7 +123,10 @@ TEST_F(BackdropFixture, MainMenuAnimatesSkyLeavesFaceAndBranch) {
     }
 
     // The foliage block, nearly half the screen, ripples on every third of the
-    // swings' steps: 2 s at 60 frames a second move its cells 10 times.
+    // swings' steps: 2 s at 60 frames a second move its cells 10 times. All
+    // else that moves (leaves, sky, swings, the face blinking and speaking)
+    // moves on the leaves' steps, thirty a second, and no step is said to be
+    // due between two of them: the frames between show nothing new.
     auto cells = [&m] {
         std::vector<float> uv;
         for (const auto& cell : m.CellSprites)
@@ -131,16 +134,35 @@ TEST_F(BackdropFixture, MainMenuAnimatesSkyLeavesFaceAndBranch) {
                 uv.insert(uv.end(), {c.U, c.V});
         return uv;
     };
-    int moves = 0;
-    std::vector<float> last = cells();
+    auto others = [&m] {
+        std::vector<float> all{float(m.ElementSprites[4]->CurrentFrame),
+                               float(m.ElementSprites[5]->CurrentFrame),
+                               m.ElementSprites[2]->Corners[2].U};
+        for (const gpu::Vertex& v : m.Vertices)
+            all.insert(all.end(), {v.x, v.y, v.u0});
+        return all;
+    };
+    m.EyeProbability = m.LipsProbability = 20.0f;
+    do
+        m.Update(kGlideStep);
+    while (m.Leaves.size() < 3);
+    int moves = 0, changes = 0;
+    float soonest = 1.0f;
+    std::vector<float> last = cells(), shown = others();
     for (int frame = 0; frame < 120; ++frame) {
+        CAmbientClock::ForgetReleases();
         m.Update(1.0f / 60.0f);
-        std::vector<float> now = cells();
+        soonest = std::min(soonest, CAmbientClock::NextRelease());
+        std::vector<float> now = cells(), seen = others();
         moves += now != last;
+        changes += now != last || seen != shown;
         last = std::move(now);
+        shown = std::move(seen);
     }
     EXPECT_GE(moves, 9);
     EXPECT_LE(moves, 10);
+    EXPECT_EQ(changes, 60) << "frames of 120 that showed the backdrop moved";
+    EXPECT_GE(soonest, 1.0f / 60.0f - 1e-4f) << "a step due between two of the leaves'";
 }
 
 TEST(MainMenuSwing, TheLowerEdgeHangsLikeCloth) {
