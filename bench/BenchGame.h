@@ -24,6 +24,7 @@
 #include "app/GameShop.h"
 #include "app/GameStory.h"
 #include "app/GameTutorial.h"
+#include "backgrounds/BackgroundsManager.h"
 #include "engine/ObjectLog.h"
 #include "engine/RenderDevice.h"
 #include "engine/Renderer.h"
@@ -271,7 +272,13 @@ public:
             *why = run_->error;
             return false;
         }
-        Rand15::Global().Seed(6);
+        // The main menu's backdrop, on show since the start, would stay
+        // until the scene's own came, moving and drawing from the game's one
+        // random sequence: a change to how it draws would give two builds'
+        // scenes other boards and particles to compare.
+        if (scene != kMainMenu)
+            run_->Game().Backgrounds->SetBackground(CBackgroundsManager::kNone, true);
+        Rand15::Global().Seed(kSeed);
         if (!Begin()) {
             *why = std::string("the screen did not start: ") + Name(scene);
             return false;
@@ -324,6 +331,7 @@ public:
     int restarts = 0;
 
 private:
+    static constexpr uint32_t kSeed = 6;
     static constexpr int kMaxStartSteps = 2000;
     static constexpr int kMenuSteps = 120;   // past every fade
     static constexpr float kCardRead = 2.5f; // as long as the card stood before it waited

@@ -213,9 +213,12 @@ void CDrawClipper::NoteDraw(const CRenderDevice& device, uint32_t type, const gp
     d.known = list || type == gpu::Prim::TriangleStrip;
     if (d.known) {
         // Triangles as three vertex numbers each (a strip's too).
-        for (uint32_t p = 0; p < primitiveCount; ++p)
-            for (uint32_t k = 0; k < 3; ++k)
-                tris_.push_back(indices[list ? 3 * p + k : p + k]);
+        if (list)
+            tris_.insert(tris_.end(), indices, indices + size_t{3} * primitiveCount);
+        else
+            for (uint32_t p = 0; p < primitiveCount; ++p)
+                for (uint32_t k = 0; k < 3; ++k)
+                    tris_.push_back(indices[p + k]);
         d.triCount = tris_.size() - d.tri;
         const gpu::Matrix m =
             gpu::WorldViewProjection(device.GetCachedTransform(gpu::Ts::World),
@@ -224,8 +227,20 @@ void CDrawClipper::NoteDraw(const CRenderDevice& device, uint32_t type, const gp
         d.affine = m.m[0][3] == 0.0f && m.m[1][3] == 0.0f && m.m[2][3] == 0.0f && m.m[3][3] == 1.0f;
         transform_ = m;
         viewport_ = d.viewport;
-        for (uint32_t v = 0; v < vertexCount; ++v)
-            wins_.push_back(ToWindow(vertices[v]));
+        double x0 = viewport_.x, y0 = viewport_.y, x1 = x0, y1 = y0;
+        bool valid = true;
+        for (uint32_t v = 0; v < vertexCount; ++v) {
+            const Win w = ToWindow(vertices[v]);
+            x0 = std::min(x0, w.x), x1 = std::max(x1, w.x);
+            y0 = std::min(y0, w.y), y1 = std::max(y1, w.y);
+            valid = valid && w.valid;
+            wins_.push_back(w);
+        }
+        // A picture drawn over the whole screen reaches half a pixel past its
+        // edges: such a draw has no triangle off it worth a look.
+        d.leavesViewport = !valid || x0 < viewport_.x - 1.0 || y0 < viewport_.y - 1.0 ||
+                           x1 > viewport_.x + viewport_.width + 1.0 ||
+                           y1 > viewport_.y + viewport_.height + 1.0;
     }
     noted_.push_back(d);
     Select(noted_.back(), vertices);
@@ -978,7 +993,10 @@ bool CDrawClipper::Clip(size_t draw, const gpu::Vertex* vertices, std::vector<gp
         hiding = &withClearParts_;
     }
     const std::vector<PixelRect>& rects = *hiding;
-    if (rects.empty()) {
+    // Nothing of a triangle wholly outside the viewport shows either: a
+    // sprite that turns or drifts off the screen is left out, so that it
+    // neither costs a draw nor makes a frame differ from the last.
+    if (rects.empty() && !(clips && d.leavesViewport)) {
         if (d.known && counting_)
             for (size_t t = 0; t + 2 < triCount_; t += 3)
                 CountTriangle(Vert(tri_[t]), Vert(tri_[t + 1]), Vert(tri_[t + 2]));
@@ -987,15 +1005,27 @@ bool CDrawClipper::Clip(size_t draw, const gpu::Vertex* vertices, std::vector<gp
     if (hidden)
         HiddenFor(rects, *hidden);
     bool changed = false;
-    // Whether the triangle's pixels all lie under one rectangle.
-    auto underOne = [&](const Win& a, const Win& b, const Win& c) {
+    // Whether nothing of the triangle shows: no pixel centre of its box is
+    // left in the viewport once the rectangles are cut out of it. A turning
+    // sprite half off the screen, or across the corner where two panels meet,
+    // lies under no one rectangle.
+    auto showsNothing = [&](const Win& a, const Win& b, const Win& c) {
         if (!a.valid || !b.valid || !c.valid)
             return false;
-        const double x0 = std::min({a.x, b.x, c.x}), x1 = std::max({a.x, b.x, c.x});
-        const double y0 = std::min({a.y, b.y, c.y}), y1 = std::max({a.y, b.y, c.y});
-        return std::any_of(rects.begin(), rects.end(), [&](const PixelRect& r) {
-            return x0 >= r.x0 - 0.5 && x1 <= r.x1 - 0.5 && y0 >= r.y0 - 0.5 && y1 <= r.y1 - 0.5;
-        });
+        pieces_.assign(1, Piece{std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}),
+                                std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y})});
+        if (!HoldsPixelCentre(pieces_.front()))
+            return true;
+        for (const PixelRect& r : rects) {
+            CutOut({r.x0 - 0.5, r.y0 - 0.5, r.x1 - 0.5, r.y1 - 0.5});
+            if (spare_.size() > kMaxPieces)
+                return false;
+            pieces_.swap(spare_);
+            std::erase_if(pieces_, [&](const Piece& p) { return !HoldsPixelCentre(p); });
+            if (pieces_.empty())
+                return true;
+        }
+        return false;
     };
     auto keep = [&](size_t t) {
         for (size_t k = 0; k < 3; ++k)
@@ -1009,7 +1039,9 @@ bool CDrawClipper::Clip(size_t draw, const gpu::Vertex* vertices, std::vector<gp
             const Win& tl = Vert(corner[kTL]);
             const Win& br = Vert(corner[kBR]);
             pieces_.assign(1, Piece{tl.x, tl.y, br.x, br.y});
-            bool cut = false;
+            bool cut = !HoldsPixelCentre(pieces_.front());
+            if (cut)
+                pieces_.clear();
             // A back end that leaves out hidden pixels itself shades what shows of
             // the whole quad exactly as the whole: no pieces with corners of their own.
             const bool splittable = !hidden && Splittable(corner);
@@ -1042,7 +1074,7 @@ bool CDrawClipper::Clip(size_t draw, const gpu::Vertex* vertices, std::vector<gp
             t += 6;
             continue;
         }
-        if (underOne(Vert(tri_[t]), Vert(tri_[t + 1]), Vert(tri_[t + 2])))
+        if (showsNothing(Vert(tri_[t]), Vert(tri_[t + 1]), Vert(tri_[t + 2])))
             changed = true;
         else
             keep(t);

@@ -5,7 +5,9 @@
 // screen, and which rectangles of it are opaque. When the recording is played,
 // every draw is clipped against the opaque rectangles of the draws after it:
 // axis-aligned quads are split into the parts that stay visible, any other
-// triangle is left out only when it lies wholly under a rectangle.
+// triangle is left out only when its box lies wholly under the rectangles
+// (one or several together). What lies wholly outside the viewport is left
+// out as well, with or without rectangles.
 //
 // A rectangle counts as opaque when whatever lay below cannot show through:
 // every texel its pixels can sample is fully opaque, the diffuse alpha is full,
@@ -135,6 +137,7 @@ private:
         size_t tri, triCount, win; // in tris_ and wins_
         uint32_t vertexCount;
         bool known, affine, writesDepth;
+        bool leavesViewport; // a vertex lies a pixel or more outside it (or behind the eye)
         gpu::Viewport viewport;
     };
     struct Piece {

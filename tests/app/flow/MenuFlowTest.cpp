@@ -581,7 +581,7 @@ const struct WalkStretch {
                  std::this_thread::sleep_for(std::chrono::milliseconds(1)); // no frame takes them
              EXPECT_TRUE(intro->Deferred() && !g.Standing())
                  << "the game stood with a picture made but not yet shown";
-             h.Frames(3);
+             h.Frames(FlowHarness::kRenderEvery); // one of them drawn
              EXPECT_TRUE(!intro->Deferred() && g.Standing()) << "the remade picture was taken";
          }
      }},

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -84,6 +85,7 @@ protected:
         float x0, x1, z = 0.5f;
         uint32_t colour = 0xFFFFFFFFu;
         float y0 = 1.01f, y1 = -1.01f;
+        float turn = 0.0f; // radians about its centre
     };
     void Strips(std::initializer_list<Strip> strips, bool startOver = true) {
         const auto& vb = renderer_->GetSharedVertexBuffer();
@@ -95,8 +97,17 @@ protected:
         for (const Strip& s : strips) {
             const float xs[4] = {s.x0, s.x1, s.x1, s.x0}, ys[4] = {s.y0, s.y0, s.y1, s.y1};
             const float us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};
+            const float cx = (s.x0 + s.x1) / 2, cy = (s.y0 + s.y1) / 2;
+            const float c = std::cos(s.turn), n = std::sin(s.turn);
             for (int i = 0; i < 4; ++i)
-                *v++ = gpu::Vertex{xs[i], ys[i], s.z, s.colour, us[i], vs[i], 0, 0};
+                *v++ = gpu::Vertex{cx + c * (xs[i] - cx) - n * (ys[i] - cy),
+                                   cy + n * (xs[i] - cx) + c * (ys[i] - cy),
+                                   s.z,
+                                   s.colour,
+                                   us[i],
+                                   vs[i],
+                                   0,
+                                   0};
         }
         vb->Unlock();
         ASSERT_EQ(ib->Lock(6 * n, &idx, startOver), gpu::kOk);
@@ -447,6 +458,49 @@ TEST_F(RecordedSceneTest, DepthWritesAndClearsLeaveWhatGlLeaves) {
             const auto at = std::mismatch(pixels_.begin(), pixels_.end(), gl[seed].begin()).first;
             EXPECT_TRUE(at == pixels_.end())
                 << "run " << seed << ", pixel " << at - pixels_.begin();
+        }
+    }
+}
+
+// A frame that differs from the last only where nothing of it shows is not
+// shown again: a sprite turning off the screen, half off it and half under a
+// panel, or where two panels meet is left out (GL tells a new frame by what
+// it is asked to draw, so every such frame was new there). One turning where
+// it shows makes each frame new. On both back ends.
+TEST_F(RecordedSceneTest, ASpriteTurningWhereNothingOfItShowsMakesNoFrameNew) {
+    const struct {
+        const char* where;
+        float x, y;
+        bool shows, panels = true;
+    } rows[] = {{"off the screen", 0.0f, 1.5f, false},
+                {"off the screen, no panel drawn", 0.0f, 1.5f, false, false},
+                {"half off the screen, half under a panel", -1.0f, 0.5f, false},
+                {"where two panels meet", 0.0f, -0.5f, false},
+                {"on the screen", 0.5f, 0.5f, true}};
+    for (const char* backEnd : {"gl", "soft"}) {
+        SCOPED_TRACE(backEnd);
+        if (!OpenOn(backEnd))
+            return;
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.where);
+            int shown = 0;
+            for (int step = 0; step < 4; ++step) {
+                BeginFlatScene(gpu::Ta::Diffuse);
+                const float turn = 0.2f + 0.3f * static_cast<float>(step);
+                Strips(
+                    {{row.x - 0.2f, row.x + 0.2f, 0.5f, kRed, row.y + 0.2f, row.y - 0.2f, turn}});
+                // The panels: the left half, and the bottom right quarter over its edge.
+                if (row.panels)
+                    Strips(
+                        {{-1.01f, 0.05f, 0.5f, kGreen}, {0.0f, 1.01f, 0.5f, kGreen, 0.0f, -1.01f}},
+                        false);
+                ASSERT_EQ(device_->EndScene(), gpu::kOk);
+                const uint64_t before = gl_->FramesShown();
+                ASSERT_EQ(device_->Present(), gpu::kOk);
+                if (step > 0)
+                    shown += static_cast<int>(gl_->FramesShown() - before);
+            }
+            EXPECT_EQ(shown, row.shows ? 3 : 0);
         }
     }
 }
