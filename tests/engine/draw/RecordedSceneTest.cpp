@@ -99,15 +99,10 @@ protected:
             const float us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};
             const float cx = (s.x0 + s.x1) / 2, cy = (s.y0 + s.y1) / 2;
             const float c = std::cos(s.turn), n = std::sin(s.turn);
-            for (int i = 0; i < 4; ++i)
-                *v++ = gpu::Vertex{cx + c * (xs[i] - cx) - n * (ys[i] - cy),
-                                   cy + n * (xs[i] - cx) + c * (ys[i] - cy),
-                                   s.z,
-                                   s.colour,
-                                   us[i],
-                                   vs[i],
-                                   0,
-                                   0};
+            for (int i = 0; i < 4; ++i) {
+                const float x = xs[i] - cx, y = ys[i] - cy;
+                *v++ = {cx + c * x - n * y, cy + n * x + c * y, s.z, s.colour, us[i], vs[i], 0, 0};
+            }
         }
         vb->Unlock();
         ASSERT_EQ(ib->Lock(6 * n, &idx, startOver), gpu::kOk);
@@ -484,9 +479,8 @@ TEST_F(RecordedSceneTest, ASpriteTurningWhereNothingOfItShowsMakesNoFrameNew) {
         for (const auto& row : rows) {
             SCOPED_TRACE(row.where);
             int shown = 0;
-            for (int step = 0; step < 4; ++step) {
+            for (float turn : {0.2f, 0.5f, 0.8f, 1.1f}) {
                 BeginFlatScene(gpu::Ta::Diffuse);
-                const float turn = 0.2f + 0.3f * static_cast<float>(step);
                 Strips(
                     {{row.x - 0.2f, row.x + 0.2f, 0.5f, kRed, row.y + 0.2f, row.y - 0.2f, turn}});
                 // The panels: the left half, and the bottom right quarter over its edge.
@@ -497,7 +491,7 @@ TEST_F(RecordedSceneTest, ASpriteTurningWhereNothingOfItShowsMakesNoFrameNew) {
                 ASSERT_EQ(device_->EndScene(), gpu::kOk);
                 const uint64_t before = gl_->FramesShown();
                 ASSERT_EQ(device_->Present(), gpu::kOk);
-                if (step > 0)
+                if (turn > 0.2f) // the first follows the row before
                     shown += static_cast<int>(gl_->FramesShown() - before);
             }
             EXPECT_EQ(shown, row.shows ? 3 : 0);
