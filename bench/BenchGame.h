@@ -277,7 +277,7 @@ public:
         // random sequence: a change to how it draws would give two builds'
         // scenes other boards and particles to compare.
         if (scene != kMainMenu)
-            run_->Game().Backgrounds->SetBackground(CBackgroundsManager::kNone, true);
+            run_->Game().Backgrounds->SetBackground(CBackgroundsManager::kNone);
         Rand15::Global().Seed(kSeed);
         if (!Begin()) {
             *why = std::string("the screen did not start: ") + Name(scene);

@@ -18,6 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int id : {CBackgroundsManager::kMuseum, CBackgroundsManager::kJungle,
                    CBackgroundsManager::kValley, CBackgroundsManager::kDoor,
                    CBackgroundsManager::kTreasury, CBackgroundsManager::kMainMenu}) {
+        // Without a device it has no pictures to wait for: it shows at once,
+        // as the game's does once its pictures are made.
         manager.SetBackground(id);
         manager.SetStage(12, 0);
         for (int frame = 0; frame < 70; ++frame) {

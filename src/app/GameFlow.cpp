@@ -525,7 +525,7 @@ void CGameFlow::SwitchBackdrop(int32_t id, int32_t won) {
     if (Backgrounds.IsNull())
         return;
     // Its pictures were waited for with its screen change or its level's.
-    Backgrounds->SetBackground(id, true);
+    Backgrounds->SetBackground(id);
     if (won >= 0)
         Backgrounds->SetStage(won, 1);
 }

@@ -259,7 +259,7 @@ bool CGameLoader::FinishLoading() {
         LogObject("Pictures of the loading's end are late: the menus come without them.\n");
     FirstPictures = CPictureTicket();
     FirstPicturesDue = false;
-    Res.Backgrounds->SetBackground(CBackgroundsManager::kMainMenu, true);
+    Res.Backgrounds->SetBackground(CBackgroundsManager::kMainMenu);
     return true;
 }
 

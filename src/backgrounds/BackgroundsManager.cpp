@@ -109,31 +109,12 @@ const char* CBackgroundsManager::Name(int32_t id) {
     return id >= kMuseum && id <= kMainMenu ? kNames[id] : "";
 }
 
-void CBackgroundsManager::SetBackground(int32_t id, bool waited) {
-    PendingId = kNone;
-    PendingPictures = CPictureTicket();
-    PendingStage.due = false;
+void CBackgroundsManager::SetBackground(int32_t id) {
     if (id == CurrentId)
         return;
-    // Waited for frame by frame, never on this thread: the backdrop on show
-    // stays drawn and moving until then.
-    PendingPictures = RequestPictures(id);
-    if (waited || PendingPictures.Done()) {
-        PendingPictures = CPictureTicket();
-        Switch(id);
-    } else {
-        PendingId = id;
-    }
-}
-
-CPictureTicket CBackgroundsManager::RequestPictures(int32_t id) {
-    CPictureTicket pictures;
-    if (id != CurrentId)
-        Visit(id, [&](auto& b) { pictures = b.RequestPictures(GfxFolder); });
-    return pictures;
-}
-
-void CBackgroundsManager::Switch(int32_t id) {
+    // Those of its pictures not made yet (late) are asked for again, so that
+    // they come on the worker pool, never made on this thread.
+    RequestPictures(id);
     const int32_t old = CurrentId;
     Visit(old, [&](auto& b) {
         if (!b.UnloadTextures())
@@ -150,10 +131,13 @@ void CBackgroundsManager::Switch(int32_t id) {
         }
         b.Start();
     });
-    if (PendingStage.due) {
-        PendingStage.due = false;
-        SetStage(PendingStage.count, PendingStage.flag);
-    }
+}
+
+CPictureTicket CBackgroundsManager::RequestPictures(int32_t id) {
+    CPictureTicket pictures;
+    if (id != CurrentId)
+        Visit(id, [&](auto& b) { pictures = b.RequestPictures(GfxFolder); });
+    return pictures;
 }
 
 void CBackgroundsManager::StageBackground(int32_t id) {
@@ -166,12 +150,6 @@ void CBackgroundsManager::StageBackground(int32_t id) {
 }
 
 void CBackgroundsManager::SetStage(int32_t count, int32_t flag) {
-    if (PendingId != kNone) {
-        // Shown with the backdrop when it comes.
-        PendingStage = {true, count, flag};
-        StageResult = count;
-        return;
-    }
     StageResult = count;
     Visit(CurrentId, [&](auto& b) {
         if constexpr (requires { b.GetStageCount(); }) {
@@ -184,15 +162,6 @@ void CBackgroundsManager::SetStage(int32_t count, int32_t flag) {
 }
 
 void CBackgroundsManager::Update(float dt) {
-    // Pictures late (a hung read) hold the switch no longer: the backdrop
-    // comes, each of them drawing nothing until it is made.
-    if (PendingId != kNone && !PendingPictures.Awaits()) {
-        if (PendingPictures.TellLate())
-            LogObject(std::string("Pictures of the backdrop ") + kNames[PendingId] +
-                      " are late: it shows without them.\n");
-        PendingPictures = CPictureTicket();
-        Switch(std::exchange(PendingId, kNone));
-    }
     if (!Layer.IsNull())
         Layer->Update(dt, 0);
     Visit(CurrentId, [&](auto& b) { b.Update(dt); });

@@ -56,14 +56,13 @@ public:
     void LoadParams(const char* path);
     void Init(std::string gfxFolder);
     void SetSoundBank(CSharedPtr<CSoundBank> bank);
-    // The backdrop of that id (kNone for none) comes once its pictures are
-    // made on the worker pool (at once when they are; else at an Update, or
-    // once they are late), the one on show staying drawn and moving until
-    // then; a SetStage meanwhile is for the one to come. `waited`: the caller
-    // waited for them already (a screen change whose opening waited on
-    // RequestPictures' ticket, made or late): it comes at once, each picture
-    // not made drawing nothing until it is. Nothing here waits for a picture.
-    void SetBackground(int32_t id, bool waited = false);
+    // Puts the backdrop of that id (kNone for none) on show now, releasing
+    // the old one's pictures. The game waits for its pictures first
+    // (RequestPictures' ticket, with the screen change, the level's start or
+    // the loading's end that shows it, made or late); those not made yet
+    // come on the worker pool, each drawing nothing until it is. Nothing here
+    // waits for a picture.
+    void SetBackground(int32_t id);
     // The backdrop's name in the log ("MainMenu"); empty for none.
     static const char* Name(int32_t id);
     // The pictures of the backdrop of that id, asked for now (an empty ticket
@@ -95,8 +94,6 @@ public:
 private:
     // Runs `f` on the backdrop of that id (1..6); false for any other id.
     template <class F> bool Visit(int32_t id, F&& f);
-    // Puts the backdrop of that id on show, its pictures made.
-    void Switch(int32_t id);
 
     std::string GfxFolder;
     CSharedPtr<CRenderDevice> Device;
@@ -117,11 +114,4 @@ private:
     // The backdrops whose pictures failed to load, a bit by id: told once in
     // a session, however often they are shown again.
     uint32_t FailureTold = 0;
-    // The backdrop waiting for its pictures, and the stage SetStage gave it.
-    int32_t PendingId = kNone;
-    CPictureTicket PendingPictures;
-    struct {
-        bool due = false;
-        int32_t count = 0, flag = 0;
-    } PendingStage;
 };

@@ -7,10 +7,10 @@
 // The pictures are made on the worker pool ahead of other work, and copied
 // into the device by Poll on the thread that polls, never waited for there.
 //
-// Whatever waits on a ticket (a screen's opening, a level's start, a
-// backdrop's switch, the loading's last step) waits only so long: pictures
-// that have not come after the maker's late bound (a hung read, a very slow
-// disk) hold it no longer (Awaits), and each draws nothing until it is made.
+// Whatever waits on a ticket (a screen's opening with its backdrop, a level's
+// start, the loading's last step) waits only so long: pictures that have not
+// come after the maker's late bound (a hung read, a very slow disk) hold it
+// no longer (Awaits), and each draws nothing until it is made.
 #include <chrono>
 #include <memory>
 #include <vector>

@@ -14,6 +14,7 @@
 #include "engine/SpriteLayer.h"
 #include "engine/SpriteQuad.h"
 #include "platform/sound/FakeAudio.h"
+#include "support/BackdropShown.h"
 #include "support/CapturedLog.h"
 #include "support/RecordingScene.h"
 #include "support/TempDir.h"

@@ -21,7 +21,7 @@ protected:
         RegisterTextures();
         MakeManager(config);
         MakeSoundBank();
-        manager->SetBackground(id);
+        testsupport::ShowBackdrop(*manager, *device, id);
     }
     int Plays(const char* file) const { return testsupport::SamplePlays(*audio, file); }
     // Runs the manager for `seconds` in frames of `step`.

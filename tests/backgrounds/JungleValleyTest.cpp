@@ -55,7 +55,7 @@ TEST_F(BackdropFixture, FirefliesStartOnLitCellsAndDriftToBrightOnes) {
     WriteFlashMask(grey);
     RegisterTextures();
     MakeManager("[Jungle]\nFlashT=0.05\nFlashColor=255 240 200 128\nFlashLifeTime=0.8\n");
-    manager->SetBackground(CBackgroundsManager::kJungle);
+    testsupport::ShowBackdrop(*manager, *device, CBackgroundsManager::kJungle);
     CJungleBackground& j = manager->Jungle();
     ASSERT_TRUE(j.HasMask());
     // Each firefly is held here, so that a new one can never take a dead one's
@@ -136,7 +136,7 @@ TEST_F(BackdropFixture, JungleFogAndValleyCloudsScrollAndWrap) {
     EXPECT_NEAR(p.m[0][0], 1.0f / std::tan(0.3926991f), 1e-4f);
     EXPECT_NEAR(p.m[1][1], p.m[0][0] / 0.75f, 1e-4f);
     EXPECT_NEAR(valley.CloudSpan[0], 0.21f, 1e-6f);
-    manager->SetBackground(CBackgroundsManager::kValley);
+    testsupport::ShowBackdrop(*manager, *device, CBackgroundsManager::kValley);
     manager->Update(3.0f);
     EXPECT_NEAR(valley.CloudOffset[0], 0.5f, 1e-5f) << "1.5 brought back once";
     EXPECT_NEAR(valley.CloudSprite->Frames[1].U, 0.71f, 1e-5f);
@@ -152,7 +152,7 @@ TEST_F(BackdropFixture, TheCompleteStageBloomsItsLastFlareWithItsSound) {
     } cases[] = {{CBackgroundsManager::kJungle, 6, manager->Jungle().Elements},
                  {CBackgroundsManager::kValley, 8, manager->Valley().Elements}};
     for (const Case& c : cases) {
-        manager->SetBackground(c.id);
+        testsupport::ShowBackdrop(*manager, *device, c.id);
         audio->ClearCalls();
         manager->SetStage(5, 0);
         EXPECT_EQ(c.elements.FlareSprites.size(), 5u) << c.id;
@@ -187,7 +187,7 @@ TEST_F(BackdropFixture, TheCompleteStageBloomsItsLastFlareWithItsSound) {
 TEST_F(BackdropFixture, TheFogDrawsBetweenTheGemsAndTheFlaresAndTheCloudsKeepTheirView) {
     RegisterTextures();
     MakeManager();
-    manager->SetBackground(CBackgroundsManager::kJungle);
+    testsupport::ShowBackdrop(*manager, *device, CBackgroundsManager::kJungle);
     manager->SetStage(2, 1);
     manager->Update(2.0f);
     BeginFrame();
@@ -208,7 +208,7 @@ TEST_F(BackdropFixture, TheFogDrawsBetweenTheGemsAndTheFlaresAndTheCloudsKeepThe
     EXPECT_EQ(draws.back().state.textureIds[0], gpu::RecordingId(j.FlareRays->GetTexture()));
     EXPECT_EQ(device->GetCachedStageState(1, gpu::Tss::ColorOp), gpu::Top::Disable);
 
-    manager->SetBackground(CBackgroundsManager::kValley);
+    testsupport::ShowBackdrop(*manager, *device, CBackgroundsManager::kValley);
     rec->ClearRecords();
     BeginFrame();
     gpu::Matrix screen = gpu::Matrix::Identity();

@@ -33,7 +33,7 @@ TEST_F(BackdropFixture, MainMenuGeometryFollowsTheDefaults) {
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(m.Indices[6 + i], quad1[i]);
 
-    manager->SetBackground(CBackgroundsManager::kMainMenu);
+    testsupport::ShowBackdrop(*manager, *device, CBackgroundsManager::kMainMenu);
     const CSpriteQuad& first = *m.ElementSprites[0];
     EXPECT_FLOAT_EQ(first.Position.X, -128.5f);
     EXPECT_FLOAT_EQ(first.Position.Y, 332.5f);
@@ -54,7 +54,7 @@ TEST_F(BackdropFixture, MainMenuAnimatesSkyLeavesFaceAndBranch) {
     // The branch only sways sideways, 8 units at 0.5 radians a second.
     MakeManager("[MainMenu]\nEyeProbability=0\nMapDisp=0 0\nFrontFoliageMove=8 0\n"
                 "FrontFoliageMoveW=0.5 0\nFrontFoliageSqewW=0 0\nFrontFoliageRotW=0\n");
-    manager->SetBackground(CBackgroundsManager::kMainMenu);
+    testsupport::ShowBackdrop(*manager, *device, CBackgroundsManager::kMainMenu);
     CMainMenuBackground& m = manager->MainMenu();
 
     // The sky: -0.01 a second from 0 wraps to 0.99.
@@ -226,7 +226,7 @@ TEST_F(BackdropFixture, UnusableConfigurationValuesFallBackToTheirDefaults) {
                   std::string::npos)
             << text;
         // The backdrop still runs and draws.
-        manager->SetBackground(c.text[1] == 'M' && c.text[2] == 'a' ? 6 : 1);
+        testsupport::ShowBackdrop(*manager, *device, c.text[1] == 'M' && c.text[2] == 'a' ? 6 : 1);
         manager->SetStage(5, 0);
         for (int i = 0; i < 40; ++i)
             manager->Update(0.1f);

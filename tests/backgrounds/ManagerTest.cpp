@@ -83,7 +83,7 @@ TEST_F(BackdropFixture, AmbientDriftsStepEveryQuarterSecondAndLoseNoTime) {
     };
     constexpr float kFrame = 1.0f / 60.0f;
     for (const Row& row : rows) {
-        manager->SetBackground(row.id);
+        testsupport::ShowBackdrop(*manager, *device, row.id);
         std::vector<uint64_t> ids;
         for (const char* name : row.textures)
             ids.push_back(gpu::RecordingId(device->GetTexture(name)->GetTexture()));
@@ -134,7 +134,7 @@ TEST_F(BackdropFixture, SwitchingUnloadsTheOldBackdropAndStartsTheNewOne) {
     RegisterTextures({"BackgroundJungle"});
     MakeManager();
     EXPECT_EQ(manager->GetCurrentId(), 0);
-    manager->SetBackground(CBackgroundsManager::kMainMenu);
+    testsupport::ShowBackdrop(*manager, *device, CBackgroundsManager::kMainMenu);
     // Picture, 8 elements, 36 foliage cells; the branch in the late layer.
     EXPECT_EQ(LayerSize(), 45u);
     EXPECT_EQ(front->GetDrawn().size(), 1u);
@@ -142,10 +142,10 @@ TEST_F(BackdropFixture, SwitchingUnloadsTheOldBackdropAndStartsTheNewOne) {
 
     // The same id changes nothing: no reload, no restart.
     const CSpriteQuad* picture = manager->MainMenu().BackSprite.Get();
-    manager->SetBackground(CBackgroundsManager::kMainMenu);
+    testsupport::ShowBackdrop(*manager, *device, CBackgroundsManager::kMainMenu);
     EXPECT_EQ(manager->MainMenu().BackSprite.Get(), picture);
 
-    manager->SetBackground(CBackgroundsManager::kMuseum);
+    testsupport::ShowBackdrop(*manager, *device, CBackgroundsManager::kMuseum);
     EXPECT_EQ(front->GetDrawn().size(), 0u);
     EXPECT_EQ(LayerSize(), 2u) << "the hall and its fan of light";
     EXPECT_LT(device->FindTexture("BackgroundMainMenu"), 0)
@@ -154,21 +154,20 @@ TEST_F(BackdropFixture, SwitchingUnloadsTheOldBackdropAndStartsTheNewOne) {
     EXPECT_EQ(log.Text(), "");
 
     // A picture that is missing is reported, and the backdrop starts anyway.
-    manager->SetBackground(CBackgroundsManager::kJungle);
+    testsupport::ShowBackdrop(*manager, *device, CBackgroundsManager::kJungle);
     EXPECT_NE(log.Text().find("Error loading background textures for Jungle!\n"),
               std::string::npos);
     EXPECT_EQ(LayerSize(), 2u) << "the clearing and its sunbeams";
     EXPECT_TRUE(layer->GetParked().size() == 1u) << "a sprite without its picture is never drawn";
 
-    manager->SetBackground(0);
+    testsupport::ShowBackdrop(*manager, *device, 0);
     EXPECT_EQ(LayerSize(), 0u);
     EXPECT_EQ(manager->GetCurrentId(), 0);
     // Told once: a backdrop that failed is not told again whenever it is
     // asked for or shown again (the museum, its pictures given up, fails too).
     for (int again = 0; again < 2; ++again) {
-        manager->RequestPictures(CBackgroundsManager::kJungle);
-        manager->SetBackground(CBackgroundsManager::kJungle);
-        manager->SetBackground(CBackgroundsManager::kMuseum);
+        testsupport::ShowBackdrop(*manager, *device, CBackgroundsManager::kJungle);
+        testsupport::ShowBackdrop(*manager, *device, CBackgroundsManager::kMuseum);
     }
     EXPECT_EQ(manager->GetCurrentId(), CBackgroundsManager::kMuseum);
     const std::string text = log.Text();
@@ -189,11 +188,12 @@ TEST_F(BackdropFixture, StageCountsAreClampedByTheCurrentBackdrop) {
     } cases[] = {{0, 7, 7}, {1, 3, 3},   {1, 7, 5},   {1, -2, 0}, {2, 7, 6},
                  {3, 7, 7}, {4, 11, 10}, {5, 13, 12}, {6, 4, 0}};
     for (const Case& c : cases) {
-        manager->SetBackground(c.id);
+        testsupport::ShowBackdrop(*manager, *device, c.id);
         manager->SetStage(c.count, 1);
         EXPECT_EQ(manager->GetStageResult(), c.result)
             << "backdrop " << c.id << " count " << c.count;
-        manager->SetBackground(c.id == 1 ? 2 : 1); // every switch starts from no decorations
+        // Every switch starts from no decorations.
+        testsupport::ShowBackdrop(*manager, *device, c.id == 1 ? 2 : 1);
         EXPECT_EQ(manager->GetStageResult(), 0);
     }
 }
@@ -201,7 +201,7 @@ TEST_F(BackdropFixture, StageCountsAreClampedByTheCurrentBackdrop) {
 TEST_F(BackdropFixture, RendersOnlyWhenEnabledAndDrawsEachTextureRunOnce) {
     RegisterTextures();
     MakeManager();
-    manager->SetBackground(CBackgroundsManager::kMuseum);
+    testsupport::ShowBackdrop(*manager, *device, CBackgroundsManager::kMuseum);
     manager->SetStage(2, 1);
     manager->Update(2.0f);
 
@@ -244,13 +244,13 @@ TEST_F(BackdropFixture, RendersOnlyWhenEnabledAndDrawsEachTextureRunOnce) {
 TEST_F(BackdropFixture, AMissingPictureIsSkippedNotDrawn) {
     RegisterTextures({"MuseumDust", "MainMenuSkyMask"});
     MakeManager();
-    manager->SetBackground(CBackgroundsManager::kMuseum);
+    testsupport::ShowBackdrop(*manager, *device, CBackgroundsManager::kMuseum);
     BeginFrame();
     manager->RenderCurrent();
     EndFrame();
     for (const gpu::DrawRecord& d : rec->Draws())
         EXPECT_NE(d.numVertices, 16u) << "no dust without its picture";
-    manager->SetBackground(CBackgroundsManager::kMainMenu);
+    testsupport::ShowBackdrop(*manager, *device, CBackgroundsManager::kMainMenu);
     manager->Update(2.0f); // a few leaves
     BeginFrame();
     manager->RenderCurrent();

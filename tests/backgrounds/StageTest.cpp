@@ -10,7 +10,7 @@ using bgtest::BackdropFixture;
 TEST_F(BackdropFixture, AQuietSlotLightsFlareGemAndRayInTurn) {
     RegisterTextures();
     MakeManager();
-    manager->SetBackground(CBackgroundsManager::kMuseum);
+    testsupport::ShowBackdrop(*manager, *device, CBackgroundsManager::kMuseum);
     manager->SetStage(3, 1);
     CStageElements& e = manager->Museum().Elements;
     ASSERT_EQ(e.GemSprites.size(), 3u);
@@ -44,7 +44,7 @@ TEST_F(BackdropFixture, AQuietSlotLightsFlareGemAndRayInTurn) {
 TEST_F(BackdropFixture, AFreshWinSpraysStreaksUntilItsRayLights) {
     RegisterTextures();
     MakeManager();
-    manager->SetBackground(CBackgroundsManager::kMuseum);
+    testsupport::ShowBackdrop(*manager, *device, CBackgroundsManager::kMuseum);
     manager->SetStage(1, 1);
     manager->SetStage(2, 0);
     CStageElements& e = manager->Museum().Elements;
@@ -75,7 +75,7 @@ TEST_F(BackdropFixture, TheCompleteStageUnrollsTheMap) {
     RegisterTextures();
     MakeManager("[Museum]\nMapBegin=0.4\nMapExpandTime=0.5\nMapTime=0.4\nRayT6=0 800 100 "
                 "900\nRaysMethod=Screen\n");
-    manager->SetBackground(CBackgroundsManager::kMuseum);
+    testsupport::ShowBackdrop(*manager, *device, CBackgroundsManager::kMuseum);
     manager->SetStage(9, 0);
     EXPECT_EQ(manager->GetStageResult(), 5);
     CStageElements& e = manager->Museum().Elements;
