@@ -97,18 +97,30 @@ CSharedPtr<CTexture> LoadSlot(CRenderDevice& device, const std::string& name,
     return CSharedPtr<CTexture>();
 }
 
+bool WithCompanion(Loader loader) {
+    return loader == Loader::WithAlpha || loader == Loader::WithAlphaOneBit;
+}
+
+// A picture of a backdrop that could not be loaded is told once in the
+// session, by whichever load met it first (staged ahead, at the switch, or
+// made), and is not read again: its backdrop may be staged and shown many
+// times.
+void TellUnloadable(CRenderDevice& device, const std::string& path, Loader loader) {
+    LogObject("Unable to load background texture " + path + "\n");
+    device.Pictures().NoteFailed(path, WithCompanion(loader));
+}
+
 } // namespace
 
 CSharedPtr<CTexture> ShareOrLoad(CRenderDevice& device, const std::string& name,
                                  const std::string& path, Loader loader) {
     if (device.FindTexture(name) >= 0)
         return device.GetTextureByString(name);
-    if (device.Pictures().FailedBefore(path, loader == Loader::WithAlpha ||
-                                                 loader == Loader::WithAlphaOneBit))
+    if (device.Pictures().FailedBefore(path, WithCompanion(loader)))
         return CSharedPtr<CTexture>(); // told when it failed
     CSharedPtr<CTexture> t = LoadSlot(device, name, path, loader);
     if (t.IsNull() || !(t->HasTexture() || t->Deferred())) {
-        LogObject("Unable to load background texture " + path + "\n");
+        TellUnloadable(device, path, loader);
         return CSharedPtr<CTexture>();
     }
     return t;
@@ -138,7 +150,7 @@ bool LoadEach(CRenderDevice& device, const std::string& folder,
     for (const TextureSlot& s : slots) {
         if (!s.handle->IsNull() && !(*s.handle)->HasTexture() &&
             !device.Pictures().IsStaging(**s.handle, (*s.handle)->GetPath())) {
-            LogObject("Unable to load background texture " + folder + s.file + "\n");
+            TellUnloadable(device, folder + s.file, s.loader);
             *s.handle = CSharedPtr<CTexture>();
         }
         ok = ok && !s.handle->IsNull();
@@ -151,9 +163,17 @@ void StageEach(CRenderDevice& device, const std::string& folder,
     // Their pictures are checked as a load checks them, from their headers.
     std::vector<CSharedPtr<CTexture>> staged;
     device.DeferLoadsInto(&staged);
-    for (const TextureSlot& s : slots)
-        if (device.FindTexture(s.name) < 0)
-            LoadSlot(device, s.name, folder + s.file, s.loader); // LoadEach tells of a failure
+    for (const TextureSlot& s : slots) {
+        const std::string path = folder + s.file;
+        if (device.FindTexture(s.name) >= 0 ||
+            device.Pictures().FailedBefore(path, WithCompanion(s.loader)))
+            continue;
+        // A file found at fault now is told now; another failure (a check
+        // given up at the game's end, a refusal) is left to LoadEach.
+        if (LoadSlot(device, s.name, path, s.loader).IsNull() &&
+            device.Pictures().FailedBefore(path, WithCompanion(s.loader)))
+            TellUnloadable(device, path, s.loader);
+    }
     device.DeferLoadsInto(nullptr);
     device.Pictures().StageAhead(staged);
 }

@@ -132,7 +132,15 @@ TEST_F(BackdropFixture, AmbientDriftsStepEveryQuarterSecondAndLoseNoTime) {
 
 TEST_F(BackdropFixture, SwitchingUnloadsTheOldBackdropAndStartsTheNewOne) {
     RegisterTextures({"BackgroundJungle"});
-    MakeManager();
+    // The museum's dust, once its picture is given up, read from a file whose
+    // alpha companion does not cover it.
+    MakeManager("[Museum]\nDustTexture=Dust.bmp\n");
+    std::vector<uint8_t> dust;
+    ASSERT_TRUE(tk::EncodeBmp({std::vector<uint8_t>(8 * 4 * 3, 90).data(), 8, 4, 3}, {}, dust));
+    dir.Write("gfx/Dust.bmp", dust);
+    dust.clear();
+    ASSERT_TRUE(tk::EncodeBmp({std::vector<uint8_t>(4 * 2 * 3, 90).data(), 4, 2, 3}, {}, dust));
+    dir.Write("gfx/Dust_alpha.bmp", dust);
     EXPECT_EQ(manager->GetCurrentId(), 0);
     testsupport::ShowBackdrop(*manager, *device, CBackgroundsManager::kMainMenu);
     // Picture, 8 elements, 36 foliage cells; the branch in the late layer.
@@ -163,16 +171,20 @@ TEST_F(BackdropFixture, SwitchingUnloadsTheOldBackdropAndStartsTheNewOne) {
     testsupport::ShowBackdrop(*manager, *device, 0);
     EXPECT_EQ(LayerSize(), 0u);
     EXPECT_EQ(manager->GetCurrentId(), 0);
-    // Told once: a backdrop that failed is not told again whenever it is
-    // asked for or shown again (the museum, its pictures given up, fails too).
+    // Told once: a backdrop that failed, and each picture of it that could
+    // not be loaded, are not told again whenever it is asked for or shown
+    // again (the museum, its pictures given up, fails too).
     for (int again = 0; again < 2; ++again) {
         testsupport::ShowBackdrop(*manager, *device, CBackgroundsManager::kJungle);
         testsupport::ShowBackdrop(*manager, *device, CBackgroundsManager::kMuseum);
     }
     EXPECT_EQ(manager->GetCurrentId(), CBackgroundsManager::kMuseum);
-    const std::string text = log.Text();
-    for (const char* name : {"Jungle", "Museum"}) {
-        const std::string line = std::string("Error loading background textures for ") + name;
+    const std::string text = log.Text(),
+                      unable = "Unable to load background texture " + dir.Path("gfx/");
+    for (const std::string& line :
+         {std::string("Error loading background textures for Jungle"),
+          std::string("Error loading background textures for Museum"), unable + "Jungle.jpg\n",
+          unable + "Museum.jpg\n", unable + "Dust.bmp\n"}) {
         size_t told = 0;
         for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
             ++told;
