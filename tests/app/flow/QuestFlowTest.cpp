@@ -408,6 +408,8 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
         h.Frames(1);
         EXPECT_EQ(g.GameFlow().Mode(), kModeLevelIntro)
             << "the level waited on for pictures that do not come";
+        EXPECT_EQ(g.Backgrounds->GetCurrentId(), CBackgroundsManager::kJungle)
+            << "the level came without its stage's backdrop, whose pictures are late";
         EXPECT_NE(h.Log().find("Pictures of the level are late"), std::string::npos);
         g.Device->Pictures().SetLateAfter(std::chrono::minutes(1));
         held.Release();
