@@ -1,9 +1,11 @@
 // Loading the screens: the texture list, the 26 forms with their bound
 // controls, the logos, the story pages, and forms that lack what the screens
 // need failing with their message.
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <string>
 
 #include "ScreensFixture.h"
 #include "engine/SpriteQuad.h"
@@ -109,12 +111,26 @@ TEST_F(ScreensTest, LoadsEveryFormWithItsControlsTexturesLogosAndStory) {
     if (os::WorkerPool::Shared().Count() > 1) {
         const CSharedPtr<CUxWindow> menu = s.Form(CScreensManager::kMainMenu);
         const CSharedPtr<CUxForm> map = s.Form(CScreensManager::kMap);
+        const CSharedPtr<CUxForm> options = s.Form(CScreensManager::kOptions);
+        std::vector<CSharedPtr<CTexture>> waited;
+        const std::function<void(const CUxWindow&)> gather = [&](const CUxWindow& w) {
+            for (const CSharedPtr<CSpriteQuad>& p : w.Pictures)
+                if (!p.IsNull() && !p->Texture.IsNull() && p->Texture->Deferred())
+                    waited.push_back(p->Texture);
+            for (const CSharedPtr<CUxWindow>& c : w.Children)
+                gather(*c);
+        };
+        gather(*options);
+        Device->Pictures().MakeNow(waited);
+        waited.clear();
+        gather(*map);
+        ASSERT_FALSE(waited.empty());
         testsupport::PoolHeld held(std::chrono::minutes(1));
         std::vector<CSharedPtr<CTexture>> unmade;
         for (const CSharedPtr<CTexture>& t : Device->GetTextures())
-            if (t->Deferred())
+            if (t->Deferred() && std::find(waited.begin(), waited.end(), t) == waited.end())
                 unmade.push_back(t);
-        ASSERT_GE(unmade.size(), 4u);
+        ASSERT_GE(unmade.size(), 9u);
         Run(10, 0.1f); // the menu fully shown
         for (const bool closingFirst : {true, false}) {
             SCOPED_TRACE(closingFirst ? "the menu's change asked first" : "asked second");
@@ -152,6 +168,73 @@ TEST_F(ScreensTest, LoadsEveryFormWithItsControlsTexturesLogosAndStory) {
             ASSERT_TRUE(Open(EScreen::kMainMenu));
             Run(10, 0.1f);
         }
+        // Changes that later ones take back, or that open a screen another
+        // brings: each row's first change waits on pictures held (`t`);
+        // what each change does as it begins marks `ran` (Then a letter,
+        // With its capital). None of them closes the menu before the held
+        // pictures come.
+        const struct {
+            const char* what;
+            std::function<void(CScreensManager&, CPictureTicket, std::string&)> ask;
+            const char *before, *after; // `ran` before the pictures come, after
+            bool menu, options;        // shown at the end
+        } rows[] = {
+            {"opened, then closed before it came",
+             [](CScreensManager& s, CPictureTicket t, std::string& ran) {
+                 s.Change(CScreenChange().Open(EScreen::kOptions).Wait(t, "t")
+                              .Then([&] { ran += 'a'; }).With([&] { ran += 'A'; }));
+                 s.Close(EScreen::kOptions);
+             },
+             "", "", true, false},
+            {"closed, then opened again",
+             [](CScreensManager& s, CPictureTicket t, std::string& ran) {
+                 s.Change(CScreenChange().Close(EScreen::kMainMenu).Wait(t, "t")
+                              .Then([&] { ran += 'a'; }));
+                 s.Open(EScreen::kMainMenu);
+             },
+             "", "", true, false},
+            {"one of its two screens taken back: it still begins",
+             [](CScreensManager& s, CPictureTicket t, std::string& ran) {
+                 s.Change(CScreenChange().Close(EScreen::kMainMenu).Open(EScreen::kOptions)
+                              .Wait(t, "t").Then([&] { ran += 'a'; }));
+                 s.Open(EScreen::kMainMenu);
+             },
+             "", "a", true, true},
+            {"opened again while it comes: the second waits for it",
+             [](CScreensManager& s, CPictureTicket t, std::string& ran) {
+                 s.Change(CScreenChange().Open(EScreen::kOptions).Wait(t, "t")
+                              .Then([&] { ran += 'a'; }));
+                 s.Change(CScreenChange().Close(EScreen::kMainMenu).Open(EScreen::kOptions)
+                              .Then([&] { ran += 'b'; }));
+             },
+             "", "ab", false, true},
+            {"opened, closed, and opened again by a third",
+             [](CScreensManager& s, CPictureTicket t, std::string& ran) {
+                 s.Change(CScreenChange().Open(EScreen::kOptions).Wait(t, "t")
+                              .Then([&] { ran += 'a'; }));
+                 s.Close(EScreen::kOptions);
+                 s.Change(CScreenChange().Open(EScreen::kOptions).Then([&] { ran += 'c'; }));
+             },
+             "c", "c", true, true},
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.what);
+            const CSharedPtr<CTexture> tex = unmade.back();
+            unmade.pop_back();
+            std::string ran;
+            row.ask(*Screens, Device->Pictures().Request({tex}), ran);
+            Run(3, 0.1f);
+            EXPECT_EQ(ran, row.before);
+            EXPECT_TRUE(menu->Visible && menu->Alpha == 1.0f) << "the menu went before the pictures";
+            Device->Pictures().MakeNow(*tex);
+            Run(20, 0.1f);
+            EXPECT_EQ(ran, row.after);
+            EXPECT_EQ(menu->Visible == 1, row.menu);
+            EXPECT_EQ(options->Visible == 1, row.options);
+            Screens->Close(EScreen::kOptions);
+            ASSERT_TRUE(Open(EScreen::kMainMenu));
+            Run(10, 0.1f);
+        }
         Screens->Open(EScreen::kMap);
         Run(20, 0.1f);
         EXPECT_TRUE(Screens->Coming(EScreen::kMap) && !map->Visible)
@@ -159,16 +242,6 @@ TEST_F(ScreensTest, LoadsEveryFormWithItsControlsTexturesLogosAndStory) {
         // Pictures that do not come (a hung read) hold their screen only so
         // long: late, the map opens without them, says so once in the log,
         // and shows each picture once it is made.
-        std::vector<CSharedPtr<CTexture>> waited;
-        const std::function<void(const CUxWindow&)> gather = [&](const CUxWindow& w) {
-            for (const CSharedPtr<CSpriteQuad>& p : w.Pictures)
-                if (!p.IsNull() && !p->Texture.IsNull() && p->Texture->Deferred())
-                    waited.push_back(p->Texture);
-            for (const CSharedPtr<CUxWindow>& c : w.Children)
-                gather(*c);
-        };
-        gather(*map);
-        ASSERT_FALSE(waited.empty());
         Device->Pictures().SetLateAfter(std::chrono::steady_clock::duration::zero());
         Run(20, 0.1f);
         EXPECT_TRUE(map->TakesInput() && !Screens->Coming(EScreen::kMap))
