@@ -188,7 +188,6 @@ void CScreensManager::FadeOut(const CSharedPtr<CUxWindow>& window, float speed,
         // waits for its pictures no more.
         if (e.Direction != 0) {
             TakeBack(window.Get(), !window->Visible);
-            std::erase(opening.Screens, window.Get());
             if (window->Visible)
                 opening.Screens.push_back(window.Get());
             e.Aim(0, speed);

@@ -112,6 +112,8 @@ TEST_F(ScreensTest, LoadsEveryFormWithItsControlsTexturesLogosAndStory) {
         const CSharedPtr<CUxWindow> menu = s.Form(CScreensManager::kMainMenu);
         const CSharedPtr<CUxForm> map = s.Form(CScreensManager::kMap);
         const CSharedPtr<CUxForm> options = s.Form(CScreensManager::kOptions);
+        ASSERT_TRUE(Open(EScreen::kOptions));
+        Screens->Close(EScreen::kOptions);
         std::vector<CSharedPtr<CTexture>> waited;
         const std::function<void(const CUxWindow&)> gather = [&](const CUxWindow& w) {
             for (const CSharedPtr<CSpriteQuad>& p : w.Pictures)
@@ -120,9 +122,6 @@ TEST_F(ScreensTest, LoadsEveryFormWithItsControlsTexturesLogosAndStory) {
             for (const CSharedPtr<CUxWindow>& c : w.Children)
                 gather(*c);
         };
-        gather(*options);
-        Device->Pictures().MakeNow(waited);
-        waited.clear();
         gather(*map);
         ASSERT_FALSE(waited.empty());
         testsupport::PoolHeld held(std::chrono::minutes(1));
@@ -169,60 +168,43 @@ TEST_F(ScreensTest, LoadsEveryFormWithItsControlsTexturesLogosAndStory) {
             Run(10, 0.1f);
         }
         // Changes that later ones take back, or that open a screen another
-        // brings: each row's first change waits on pictures held (`t`);
-        // what each change does as it begins marks `ran` (Then a letter,
-        // With its capital). None of them closes the menu before the held
-        // pictures come.
+        // brings: the first of each row waits on pictures held; each marks
+        // `ran` as it begins (Then a letter, With its capital).
+        using C = CScreenChange;
+        const EScreen kMenu = EScreen::kMainMenu, kOpts = EScreen::kOptions;
+        std::string ran;
+        const auto mark = [&ran](char c) { return [&ran, c] { ran += c; }; };
         const struct {
             const char* what;
-            std::function<void(CScreensManager&, CPictureTicket, std::string&)> ask;
+            std::vector<CScreenChange> asked;
             const char *before, *after; // `ran` before the pictures come, after
             bool menu, options;        // shown at the end
         } rows[] = {
             {"opened, then closed before it came",
-             [](CScreensManager& s, CPictureTicket t, std::string& ran) {
-                 s.Change(CScreenChange().Open(EScreen::kOptions).Wait(t, "t")
-                              .Then([&] { ran += 'a'; }).With([&] { ran += 'A'; }));
-                 s.Close(EScreen::kOptions);
-             },
-             "", "", true, false},
-            {"closed, then opened again",
-             [](CScreensManager& s, CPictureTicket t, std::string& ran) {
-                 s.Change(CScreenChange().Close(EScreen::kMainMenu).Wait(t, "t")
-                              .Then([&] { ran += 'a'; }));
-                 s.Open(EScreen::kMainMenu);
-             },
-             "", "", true, false},
+             {C().Open(kOpts).Then(mark('a')).With(mark('A')), C().Close(kOpts)}, "", "", 1, 0},
+            {"closed, then opened again", {C().Close(kMenu).Then(mark('a')), C().Open(kMenu)}, "",
+             "", 1, 0},
             {"one of its two screens taken back: it still begins",
-             [](CScreensManager& s, CPictureTicket t, std::string& ran) {
-                 s.Change(CScreenChange().Close(EScreen::kMainMenu).Open(EScreen::kOptions)
-                              .Wait(t, "t").Then([&] { ran += 'a'; }));
-                 s.Open(EScreen::kMainMenu);
-             },
-             "", "a", true, true},
-            {"opened again while it comes: the second waits for it",
-             [](CScreensManager& s, CPictureTicket t, std::string& ran) {
-                 s.Change(CScreenChange().Open(EScreen::kOptions).Wait(t, "t")
-                              .Then([&] { ran += 'a'; }));
-                 s.Change(CScreenChange().Close(EScreen::kMainMenu).Open(EScreen::kOptions)
-                              .Then([&] { ran += 'b'; }));
-             },
-             "", "ab", false, true},
+             {C().Close(kMenu).Open(kOpts).Then(mark('a')), C().Open(kMenu)}, "", "a", 1, 1},
+            {"opened again while it comes: the second begins with it",
+             {C().Open(kOpts).Then(mark('a')), C().Close(kMenu).Open(kOpts).Then(mark('b'))}, "",
+             "ab", 0, 1},
+            {"opened twice while it comes, then closed: neither begins",
+             {C().Open(kOpts).Then(mark('a')), C().Open(kOpts).Then(mark('b')), C().Close(kOpts)},
+             "", "", 1, 0},
             {"opened, closed, and opened again by a third",
-             [](CScreensManager& s, CPictureTicket t, std::string& ran) {
-                 s.Change(CScreenChange().Open(EScreen::kOptions).Wait(t, "t")
-                              .Then([&] { ran += 'a'; }));
-                 s.Close(EScreen::kOptions);
-                 s.Change(CScreenChange().Open(EScreen::kOptions).Then([&] { ran += 'c'; }));
-             },
-             "c", "c", true, true},
+             {C().Open(kOpts).Then(mark('a')), C().Close(kOpts), C().Open(kOpts).Then(mark('c'))},
+             "c", "c", 1, 1},
         };
         for (const auto& row : rows) {
             SCOPED_TRACE(row.what);
             const CSharedPtr<CTexture> tex = unmade.back();
             unmade.pop_back();
-            std::string ran;
-            row.ask(*Screens, Device->Pictures().Request({tex}), ran);
+            std::vector<CScreenChange> asked = row.asked;
+            asked[0].Wait(Device->Pictures().Request({tex}), "t");
+            ran.clear();
+            for (CScreenChange& c : asked)
+                Screens->Change(std::move(c));
             Run(3, 0.1f);
             EXPECT_EQ(ran, row.before);
             EXPECT_TRUE(menu->Visible && menu->Alpha == 1.0f) << "the menu went before the pictures";
@@ -231,8 +213,8 @@ TEST_F(ScreensTest, LoadsEveryFormWithItsControlsTexturesLogosAndStory) {
             EXPECT_EQ(ran, row.after);
             EXPECT_EQ(menu->Visible == 1, row.menu);
             EXPECT_EQ(options->Visible == 1, row.options);
-            Screens->Close(EScreen::kOptions);
-            ASSERT_TRUE(Open(EScreen::kMainMenu));
+            Screens->Close(kOpts);
+            ASSERT_TRUE(Open(kMenu));
             Run(10, 0.1f);
         }
         Screens->Open(EScreen::kMap);
