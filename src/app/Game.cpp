@@ -483,17 +483,15 @@ void CGame::UpdateMenuHover() {
     if (!Screens.IsNull() && Screens->TakeEnteredButton() == ctl::kMainMenuPlay)
         Backgrounds->StageBackground(CBackgroundsManager::kMuseum);
     // The branch reaches just to the main menu's frame; every other menu form
-    // is wider and would lose its left edge under it.
+    // is wider and would lose its left edge under it: it goes as one is
+    // asked for, so that it is gone by the time the form comes in.
     bool wideForm = false;
-    if (!Screens.IsNull()) {
-        const CScreensManager& s = *Screens;
-        for (const CSharedPtr<CUxForm>* f :
-             {&s.Form(EScreen::kOptions), &s.Form(EScreen::kHelp),
-              &s.Form(EScreen::kPlayers), &s.Form(EScreen::kNewPlayer),
-              &s.Form(EScreen::kHighScores), &s.Form(EScreen::kTrophies),
-              &s.Form(EScreen::kStartQuest), &s.Form(EScreen::kMessageBox)})
-            wideForm = wideForm || (!f->IsNull() && (*f)->Visible);
-    }
+    if (!Screens.IsNull())
+        for (const EScreen screen :
+             {EScreen::kOptions, EScreen::kHelp, EScreen::kPlayers, EScreen::kNewPlayer,
+              EScreen::kHighScores, EScreen::kTrophies, EScreen::kStartQuest,
+              EScreen::kMessageBox})
+            wideForm = wideForm || Screens->IsOpen(screen);
     menu.FrontShown = wideForm ? 0 : 1;
 }
 

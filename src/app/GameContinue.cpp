@@ -78,7 +78,17 @@ int32_t CGameContinue::OfferContinue(CScreenChange& change) {
     for (const CSharedPtr<CUxWindow>& c : s.Form(EScreen::kStartQuest)->Children)
         if (!c.IsNull() && c->Id == ctl::kStartQuestContinue)
             c->SetVisible(loaded ? 1 : 0);
-    s.Change(std::move(change.Open(EScreen::kStartQuest)));
+    change.Open(EScreen::kStartQuest);
+    // The main save could not be read: the player is told what is offered,
+    // the notice coming with its dialog.
+    if (slot != CQuestSlots::kMain) {
+        s.ShowMessageBox(GetString(txt::kSaveDamagedTitle).c_str(),
+                         GetString(loaded ? txt::kSaveFromCopy : txt::kSaveLost).c_str(),
+                         CScreensManager::kSetOk, CScreensManager::kPurposeLevelNotice);
+        s.Form(EScreen::kStartQuest)->SetEnabled(0);
+        change.Open(EScreen::kMessageBox);
+    }
+    s.Change(std::move(change));
     // Where Continue leads is made ready while the player reads the form
     // (once its fade is through): the stage's backdrop, and the shop's or
     // the level's pictures.
@@ -92,14 +102,6 @@ int32_t CGameContinue::OfferContinue(CScreenChange& change) {
         else
             Loader.StagePlayTextures();
     }
-    if (slot == CQuestSlots::kMain)
-        return 1;
-    // The main save could not be read: the player is told what is offered.
-    s.ShowMessageBox(GetString(txt::kSaveDamagedTitle).c_str(),
-                     GetString(loaded ? txt::kSaveFromCopy : txt::kSaveLost).c_str(),
-                     CScreensManager::kSetOk, CScreensManager::kPurposeLevelNotice);
-    s.Form(EScreen::kStartQuest)->SetEnabled(0);
-    s.Open(EScreen::kMessageBox);
     return 1;
 }
 

@@ -38,8 +38,8 @@ public:
 
     // The quest button with a save on disk: the continue dialog (Continue
     // shown when a save loaded; a notice when the main save was damaged).
-    // 0 when there is no save at all (a new quest follows). The dialog comes
-    // with `change`, which it asks for when it comes.
+    // 0 when there is no save at all (a new quest follows). The dialog, and
+    // the notice with it, come with `change`, which it asks for when it comes.
     int32_t OfferContinue(CScreenChange& change);
     // The new-quest path, coming with `change`: a veteran is asked for the
     // hard mode first.

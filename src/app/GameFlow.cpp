@@ -307,7 +307,9 @@ void CGameFlow::StartLevel(CScreenChange change, std::function<void()> started) 
     State.LevelDue = 1;
     if (Screens.IsNull())
         return; // RunScreen starts it once its pictures are there
-    // Started in the frame the change begins, unless the menus came since.
+    // Started in the frame the change begins, unless the menus came since: a
+    // lost level started again comes with no screen of its own, which their
+    // change would take back.
     Screens->Change(std::move(change.Wait(LevelPictures, "the level").Then([this] {
         if (State.LevelDue)
             StartDueLevel();

@@ -326,7 +326,8 @@ private:
     CPictureTicket LevelPictures;
     // How many backdrops were asked for (ShowBackdropWithScreen, and a
     // switch at once): one coming with a change switches only if none was
-    // asked after it.
+    // asked after it (a resumed level whose pictures were made starts, and
+    // switches its own, before its change's Then runs).
     uint32_t BackdropsAsked = 0;
     // The backdrop switched to at once (its pictures made), none coming
     // with a screen after it; with `won` >= 0, that many levels won on it.

@@ -85,8 +85,7 @@ void CGameStory::UpdateMapStep(float dt) {
     if (!MapStepping || Screens.IsNull() || Screens->Form(EScreen::kMap).IsNull())
         return;
     // The step waits for the map itself (a new stage's newspaper page first).
-    const CUxForm& map = *Screens->Form(EScreen::kMap);
-    if (!map.Visible || !map.Active)
+    if (!Screens->IsOpen(EScreen::kMap) || !Screens->Form(EScreen::kMap)->Active)
         return;
     MapStepTimer += dt;
     const float t = (MapStepTimer - kMapStepWait) / kMapStepWalk;

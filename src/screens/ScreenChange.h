@@ -9,7 +9,11 @@
 // opens and every ticket it waits on are made, or late (CPictureTicket::Awaits);
 // until then the screens it closes stand as they are. Changes asked before or
 // after it, in the same frame or not, go their own way: each begins when its
-// own pictures are there.
+// own pictures are there. Two things tie them: a change that opens a screen
+// an earlier one brings and has not begun begins with that one, not before;
+// and a change whose every screen a later change took back (closed what it
+// opened, opened what it closed) is dropped undone, its Then and With never
+// run. One with no screens (only Wait and Then) has none to take back.
 #include <functional>
 #include <string>
 #include <utility>
@@ -51,10 +55,6 @@ public:
         AtOnce.push_back(std::move(begun));
         return *this;
     }
-    bool Empty() const {
-        return Fades.empty() && Waits.empty() && Begun.empty() && AtOnce.empty();
-    }
-
     struct Fade {
         EScreen Screen;
         bool In;

@@ -978,6 +978,12 @@ private:
     struct COpening {
         uint32_t Id = 0;
         std::vector<COpeningWait> Waits;
+        // The screens it closes or opens that no later change took back: a
+        // change left with none of those it had is dropped, undone.
+        std::vector<const CUxWindow*> Screens;
+        // The changes not begun that bring a screen it opens too: it begins
+        // with them, not before.
+        std::vector<uint32_t> After;
         std::vector<std::function<void()>> Begun;  // CScreenChange::Then
         std::vector<std::function<void()>> AtOnce; // CScreenChange::With
     };
@@ -986,15 +992,18 @@ private:
     // What the changes begun in this update do, at its end.
     std::vector<std::function<void()>> BegunNow;
     // A fade of the window for the change `opening`; a form coming that is
-    // not shown adds the request for its pictures to `waits`.
-    void FadeIn(const CSharedPtr<CUxWindow>& window, float speed, uint32_t opening,
-                std::vector<COpeningWait>& waits);
-    void FadeOut(const CSharedPtr<CUxWindow>& window, float speed, uint32_t opening);
+    // not shown adds the request for its pictures to its waits.
+    void FadeIn(const CSharedPtr<CUxWindow>& window, float speed, COpening& opening);
+    void FadeOut(const CSharedPtr<CUxWindow>& window, float speed, COpening& opening);
+    // The window turned round by a later change is no longer the screen of
+    // the changes not begun (nor, `coming`, its pictures waited for there).
+    void TakeBack(const CUxWindow* window, bool coming);
     // Begins the changes whose pictures are all there (or late): their
     // fades run from now, the windows coming are shown.
     void BeginOpenings();
-    // Whether the change still waits for any of its pictures.
-    static bool Awaits(COpening& opening);
+    // Whether the change still waits for any of its pictures, or for a
+    // change it begins with.
+    bool Awaits(COpening& opening) const;
     // Its fades run from now on, the windows coming shown; what it does is
     // done at the end of the update.
     void Begin(COpening& opening);

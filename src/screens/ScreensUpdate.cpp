@@ -73,9 +73,9 @@ bool CScreensManager::Change(CScreenChange change) {
     for (const CScreenChange::Fade& f : change.Fades) {
         const float speed = f.Speed < 0.0f ? FadeOf(f.Screen) : f.Speed;
         if (f.In)
-            FadeIn(Form(f.Screen), speed, opening.Id, opening.Waits);
+            FadeIn(Form(f.Screen), speed, opening);
         else
-            FadeOut(Form(f.Screen), speed, opening.Id);
+            FadeOut(Form(f.Screen), speed, opening);
     }
     for (CScreenChange::Awaited& w : change.Waits)
         opening.Waits.push_back({std::move(w), nullptr});
@@ -97,11 +97,20 @@ bool CScreensManager::Change(CScreenChange change) {
     return true;
 }
 
-bool CScreensManager::Awaits(COpening& opening) {
+bool CScreensManager::Awaits(COpening& opening) const {
     bool waits = false;
     for (COpeningWait& w : opening.Waits)
         waits = w.Pictures.Awaits() || waits;
-    return waits;
+    return waits || std::any_of(opening.After.begin(), opening.After.end(),
+                                [this](uint32_t id) { return Stands(id); });
+}
+
+void CScreensManager::TakeBack(const CUxWindow* window, bool coming) {
+    std::erase_if(Openings, [&](COpening& o) {
+        if (coming)
+            std::erase_if(o.Waits, [&](const COpeningWait& w) { return w.Form == window; });
+        return std::erase(o.Screens, window) > 0 && o.Screens.empty();
+    });
 }
 
 void CScreensManager::Begin(COpening& opening) {
@@ -123,17 +132,23 @@ void CScreensManager::Begin(COpening& opening) {
     }
 }
 
-void CScreensManager::FadeIn(const CSharedPtr<CUxWindow>& window, float speed, uint32_t opening,
-                             std::vector<COpeningWait>& waits) {
+void CScreensManager::FadeIn(const CSharedPtr<CUxWindow>& window, float speed,
+                             COpening& opening) {
     if (window.IsNull())
         return;
     HoldPointer(window, 1);
-    // Asked again the way it goes, it keeps its own change and adds nothing
-    // to this one.
+    // Asked again the way it goes, it keeps its own change; one that has not
+    // begun holds this one too, which would else close its screens over
+    // nothing, and takes this one's screen back with its own.
     auto entry = std::find_if(Fades.begin(), Fades.end(),
                               [&](const CFadeEntry& e) { return SameWindow(e.Window, window); });
-    if (entry != Fades.end() && entry->Direction == 1)
+    if (entry != Fades.end() && entry->Direction == 1) {
+        if (Stands(entry->Opening)) {
+            opening.After.push_back(entry->Opening);
+            opening.Screens.push_back(window.Get());
+        }
         return;
+    }
     // A form not on show yet is shown once its pictures are made on the
     // worker pool; until then the frames go on with the screens before it
     // standing as they are, and no draw waits for a picture on this thread.
@@ -145,19 +160,23 @@ void CScreensManager::FadeIn(const CSharedPtr<CUxWindow>& window, float speed, u
         if (!pictures.Done())
             for (int32_t n = 0; n < kFormCount; ++n)
                 if (Form(static_cast<FormNumber>(n)).Get() == form)
-                    waits.push_back({{std::move(pictures), "the form " + FormName(n)}, form});
+                    opening.Waits.push_back(
+                        {{std::move(pictures), "the form " + FormName(n)}, form});
     }
+    opening.Screens.push_back(window.Get());
     // Turned round, it goes with this change.
     if (entry != Fades.end()) {
+        TakeBack(window.Get(), false);
         entry->Aim(1, speed);
-        entry->Opening = opening;
+        entry->Opening = opening.Id;
         return;
     }
     window->Active = 0;
-    Fades.push_back({{1, window->Visible ? window->Alpha : 0.0f, speed, 0, 1.0f}, window, opening});
+    Fades.push_back({{1, window->Visible ? window->Alpha : 0.0f, speed, 0, 1.0f}, window, opening.Id});
 }
 
-void CScreensManager::FadeOut(const CSharedPtr<CUxWindow>& window, float speed, uint32_t opening) {
+void CScreensManager::FadeOut(const CSharedPtr<CUxWindow>& window, float speed,
+                              COpening& opening) {
     if (window.IsNull())
         return;
     for (CFadeEntry& e : Fades) {
@@ -168,11 +187,11 @@ void CScreensManager::FadeOut(const CSharedPtr<CUxWindow>& window, float speed, 
         // still undrawn, as a fade-out from nothing does, and its change
         // waits for its pictures no more.
         if (e.Direction != 0) {
-            if (!window->Visible)
-                for (COpening& o : Openings)
-                    std::erase_if(o.Waits, [&](const COpeningWait& w) { return w.Form == window.Get(); });
+            TakeBack(window.Get(), !window->Visible);
+            if (window->Visible)
+                opening.Screens.push_back(window.Get());
             e.Aim(0, speed);
-            e.Opening = window->Visible ? opening : 0;
+            e.Opening = window->Visible ? opening.Id : 0;
         }
         return;
     }
@@ -180,7 +199,8 @@ void CScreensManager::FadeOut(const CSharedPtr<CUxWindow>& window, float speed, 
         return;
     HoldPointer(window, 0);
     window->Active = 0;
-    Fades.push_back({{0, window->Alpha, speed, 0, 0.0f}, window, opening});
+    Fades.push_back({{0, window->Alpha, speed, 0, 0.0f}, window, opening.Id});
+    opening.Screens.push_back(window.Get());
 }
 
 const CFadeEntry* CScreensManager::FadeEntryOf(const CUxWindow* window) const {

@@ -1,9 +1,11 @@
 // Loading the screens: the texture list, the 26 forms with their bound
 // controls, the logos, the story pages, and forms that lack what the screens
 // need failing with their message.
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <string>
 
 #include "ScreensFixture.h"
 #include "engine/SpriteQuad.h"
@@ -109,12 +111,25 @@ TEST_F(ScreensTest, LoadsEveryFormWithItsControlsTexturesLogosAndStory) {
     if (os::WorkerPool::Shared().Count() > 1) {
         const CSharedPtr<CUxWindow> menu = s.Form(CScreensManager::kMainMenu);
         const CSharedPtr<CUxForm> map = s.Form(CScreensManager::kMap);
+        const CSharedPtr<CUxForm> options = s.Form(CScreensManager::kOptions);
+        ASSERT_TRUE(Open(EScreen::kOptions));
+        Screens->Close(EScreen::kOptions);
+        std::vector<CSharedPtr<CTexture>> waited;
+        const std::function<void(const CUxWindow&)> gather = [&](const CUxWindow& w) {
+            for (const CSharedPtr<CSpriteQuad>& p : w.Pictures)
+                if (!p.IsNull() && !p->Texture.IsNull() && p->Texture->Deferred())
+                    waited.push_back(p->Texture);
+            for (const CSharedPtr<CUxWindow>& c : w.Children)
+                gather(*c);
+        };
+        gather(*map);
+        ASSERT_FALSE(waited.empty());
         testsupport::PoolHeld held(std::chrono::minutes(1));
         std::vector<CSharedPtr<CTexture>> unmade;
         for (const CSharedPtr<CTexture>& t : Device->GetTextures())
-            if (t->Deferred())
+            if (t->Deferred() && std::find(waited.begin(), waited.end(), t) == waited.end())
                 unmade.push_back(t);
-        ASSERT_GE(unmade.size(), 4u);
+        ASSERT_GE(unmade.size(), 9u);
         Run(10, 0.1f); // the menu fully shown
         for (const bool closingFirst : {true, false}) {
             SCOPED_TRACE(closingFirst ? "the menu's change asked first" : "asked second");
@@ -152,6 +167,56 @@ TEST_F(ScreensTest, LoadsEveryFormWithItsControlsTexturesLogosAndStory) {
             ASSERT_TRUE(Open(EScreen::kMainMenu));
             Run(10, 0.1f);
         }
+        // Changes that later ones take back, or that open a screen another
+        // brings: the first of each row waits on pictures held; each marks
+        // `ran` as it begins (Then a letter, With its capital).
+        using C = CScreenChange;
+        const EScreen kMenu = EScreen::kMainMenu, kOpts = EScreen::kOptions;
+        std::string ran;
+        const auto mark = [&ran](char c) { return [&ran, c] { ran += c; }; };
+        const struct {
+            const char* what;
+            std::vector<CScreenChange> asked;
+            const char *before, *after; // `ran` before the pictures come, after
+            bool menu, options;        // shown at the end
+        } rows[] = {
+            {"opened, then closed before it came",
+             {C().Open(kOpts).Then(mark('a')).With(mark('A')), C().Close(kOpts)}, "", "", 1, 0},
+            {"closed, then opened again", {C().Close(kMenu).Then(mark('a')), C().Open(kMenu)}, "",
+             "", 1, 0},
+            {"one of its two screens taken back: it still begins",
+             {C().Close(kMenu).Open(kOpts).Then(mark('a')), C().Open(kMenu)}, "", "a", 1, 1},
+            {"opened again while it comes: the second begins with it",
+             {C().Open(kOpts).Then(mark('a')), C().Close(kMenu).Open(kOpts).Then(mark('b'))}, "",
+             "ab", 0, 1},
+            {"opened twice while it comes, then closed: neither begins",
+             {C().Open(kOpts).Then(mark('a')), C().Open(kOpts).Then(mark('b')), C().Close(kOpts)},
+             "", "", 1, 0},
+            {"opened, closed, and opened again by a third",
+             {C().Open(kOpts).Then(mark('a')), C().Close(kOpts), C().Open(kOpts).Then(mark('c'))},
+             "c", "c", 1, 1},
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.what);
+            const CSharedPtr<CTexture> tex = unmade.back();
+            unmade.pop_back();
+            std::vector<CScreenChange> asked = row.asked;
+            asked[0].Wait(Device->Pictures().Request({tex}), "t");
+            ran.clear();
+            for (CScreenChange& c : asked)
+                Screens->Change(std::move(c));
+            Run(3, 0.1f);
+            EXPECT_EQ(ran, row.before);
+            EXPECT_TRUE(menu->Visible && menu->Alpha == 1.0f) << "the menu went before the pictures";
+            Device->Pictures().MakeNow(*tex);
+            Run(20, 0.1f);
+            EXPECT_EQ(ran, row.after);
+            EXPECT_EQ(menu->Visible == 1, row.menu);
+            EXPECT_EQ(options->Visible == 1, row.options);
+            Screens->Close(kOpts);
+            ASSERT_TRUE(Open(kMenu));
+            Run(10, 0.1f);
+        }
         Screens->Open(EScreen::kMap);
         Run(20, 0.1f);
         EXPECT_TRUE(Screens->Coming(EScreen::kMap) && !map->Visible)
@@ -159,16 +224,6 @@ TEST_F(ScreensTest, LoadsEveryFormWithItsControlsTexturesLogosAndStory) {
         // Pictures that do not come (a hung read) hold their screen only so
         // long: late, the map opens without them, says so once in the log,
         // and shows each picture once it is made.
-        std::vector<CSharedPtr<CTexture>> waited;
-        const std::function<void(const CUxWindow&)> gather = [&](const CUxWindow& w) {
-            for (const CSharedPtr<CSpriteQuad>& p : w.Pictures)
-                if (!p.IsNull() && !p->Texture.IsNull() && p->Texture->Deferred())
-                    waited.push_back(p->Texture);
-            for (const CSharedPtr<CUxWindow>& c : w.Children)
-                gather(*c);
-        };
-        gather(*map);
-        ASSERT_FALSE(waited.empty());
         Device->Pictures().SetLateAfter(std::chrono::steady_clock::duration::zero());
         Run(20, 0.1f);
         EXPECT_TRUE(map->TakesInput() && !Screens->Coming(EScreen::kMap))

@@ -115,9 +115,9 @@ TEST_P(Journey, OnePlayersQuestFromTheMainMenuToTheTrophies) {
         stood += g->Standing() ? 1 : 0;
     }
     EXPECT_EQ(stood, 0) << "frames of the main menu that stood";
-    // Its slow sways (foliage, vines, the hanging map) step fifteen times a
-    // second, each step under a pixel: a frame redraws an eighth of the window
-    // on average, where steps twice as often redrew a fifth.
+    // Its slow sways (vines, the hanging map) step fifteen times a second and
+    // its foliage five, each step under a pixel: a frame redraws an eighth of
+    // the window on average, where steps twice as often redrew a fifth.
     EXPECT_LT(h.StandingRedraw(), 0.15) << "the main menu";
     // Run by the game's own loop, the menu moves in thirty steps a second:
     // each pass shows a frame or waits for the next step (a few more on a

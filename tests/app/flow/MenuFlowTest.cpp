@@ -489,6 +489,8 @@ const struct WalkStretch {
              h.WaitForPictures = true;
              ASSERT_TRUE(h.RunUntil([&] { return !s.Coming(EScreen::kTrophies); }, 10.0f));
              EXPECT_FALSE(lit()) << "still lit as the trophies came in";
+             EXPECT_EQ(h.Game().Backgrounds->MainMenu().FrontAlpha, 0.0f)
+                 << "the trophies came in under the branch";
              ASSERT_TRUE(h.ClickControl(trophies, FlowHarness::kIdAwardsClose) &&
                          h.WaitForForm(mainMenu));
          }

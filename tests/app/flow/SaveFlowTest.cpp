@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/GameContinue.h"
 #include "app/GamePlayerData.h"
 #include "app/GameShop.h"
 #include "app/flow/FlowHarness.h"
@@ -214,7 +215,24 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
     // the form stands meanwhile, and a click made where its Done will be is
     // not taken by a shop the player cannot see. Once the pool is free, the
     // shop shows its own pictures.
-    ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kMainMenu), 1));
+    // The notice comes with its dialog however long that is held back (here
+    // by pictures still on their way), never alone over the main menu.
+    {
+        testsupport::PoolHeld held(std::chrono::minutes(1));
+        h.WaitForPictures = false;
+        CSharedPtr<CTexture> slow;
+        for (const CSharedPtr<CTexture>& t : g->Device->GetTextures())
+            slow = t->Deferred() ? t : slow;
+        ASSERT_FALSE(slow.IsNull());
+        CScreenChange change;
+        change.Close(EScreen::kMainMenu).Wait(g->Device->Pictures().Request({slow}), "held");
+        ASSERT_EQ(g->GameContinue().OfferContinue(change), 1);
+        h.Frames(5);
+        EXPECT_FALSE(g->Screens->Form(CScreensManager::kMsgBox)->Visible)
+            << "the notice showed before its dialog";
+        g->Device->Pictures().MakeNow(*slow);
+        h.WaitForPictures = true;
+    }
     {
         const CSharedPtr<CUxForm>& shop = g->Screens->Form(CScreensManager::kShop);
         const CSharedPtr<CUxForm>& form = g->Screens->Form(CScreensManager::kStartQuest);
