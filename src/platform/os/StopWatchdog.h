@@ -33,7 +33,7 @@ public:
 
     // From the stop to the process's end when the main thread does not answer:
     // within the second a stop is allowed.
-    static constexpr std::chrono::milliseconds kAnswerWithin{800};
+    static constexpr std::chrono::milliseconds kAnswerWithin{600};
 };
 
 } // namespace os

@@ -189,15 +189,13 @@ void WorkerPool::Work(Lanes& lanes, size_t index, bool niced) {
             break;
         std::function<void()> job = std::move(from->front());
         from->pop_front();
-        // (A pool of one's thread aside counts for none.)
-        const bool counted = !niced && lanes.gameThreads > 0;
-        if (counted)
+        if (!niced)
             --lanes.gameIdle;
         lock.unlock();
         job();
         job = nullptr; // what it holds goes outside the lock too
         lock.lock();
-        if (counted)
+        if (!niced)
             ++lanes.gameIdle;
     }
     lanes.ended[index] = true;

@@ -198,6 +198,9 @@ TEST(WorkerPool, SubmittedWorkEnds) {
             1, [gate = release.get_future().share()](size_t) { gate.wait_for(std::chrono::seconds(10)); },
             [&] { return ++asked > 3; }, true))
             << "the caller waited for an item that does not return";
+        // Dropped at the game's end behind it, the next is not the caller's.
+        EXPECT_FALSE(one.RunAside(1, [](size_t) {}, [&] { return one.DropQueued(), false; }, true))
+            << "the caller did the item dropped";
         release.set_value();
     }
 
