@@ -82,6 +82,10 @@ void WatchForAStop(int readEnd, const std::function<void()>& last) {
     }
     if (last)
         last();
+    // A thread held in the kernel (a read a mount took and never answers)
+    // holds the process past its exit, with every file it has open: the
+    // window, whose connection goes with them, would stay on the screen.
+    close_range(3, ~0u, 0);
     _exit(0);
 }
 

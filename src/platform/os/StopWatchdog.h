@@ -6,7 +6,10 @@
 // holds the main thread in the kernel, where no handler of ours runs and a
 // window's close is never read. The main thread then answers the stop as ever
 // (the loading ends, its log ended) or, past kAnswerWithin, a thread of the
-// watchdog's own ends the process: nothing of the player's can be lost.
+// watchdog's own ends the process: nothing of the player's can be lost. Its
+// files are closed first, the window's connection with them: a thread held
+// in the kernel keeps a process from ending until its read returns, but no
+// longer on the screen.
 //
 // One watchdog for the process, armed and disarmed by the main thread.
 #include <chrono>
@@ -33,7 +36,7 @@ public:
 
     // From the stop to the process's end when the main thread does not answer:
     // within the second a stop is allowed.
-    static constexpr std::chrono::milliseconds kAnswerWithin{600};
+    static constexpr std::chrono::milliseconds kAnswerWithin{400};
 };
 
 } // namespace os
