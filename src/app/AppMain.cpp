@@ -22,6 +22,7 @@
 #include "platform/os/MessageBox.h"
 #include "platform/os/Path.h"
 #include "platform/os/SingleInstance.h"
+#include "platform/os/StopWatchdog.h"
 #include "platform/os/TextFile.h"
 #include "platform/os/Window.h"
 #include "platform/os/WorkerPool.h"
@@ -217,6 +218,13 @@ int AppMain(const AppOptions& options) {
         // loading on, which ends at it as at a close, its log ended.
         game->StopRequested = &CMainLoop::StopRequested;
         CMainLoop::InstallStopSignals();
+        // Until the game's flow begins nothing of the player's is open: a
+        // stop the main thread does not answer (held in a read that never
+        // returns) ends the game all the same.
+        os::StopWatchdog::Arm([] {
+            LogObject("The start did not answer a stop: the game ends without it.\n");
+            LogObject("End of log\n");
+        });
         bool ready = game->PreInit() != 0;
         if (ready) {
             if (game->HasSplash())
@@ -239,6 +247,7 @@ int AppMain(const AppOptions& options) {
             exitCode = game->ClosedWhileLoading() ? 0 : 4;
             CMainLoop::TakeStopRequest(); // the loading acted on it
         }
+        os::StopWatchdog::Disarm();
         if (exitCode == 4) {
             game->RestoreGamma();
             std::string text;

@@ -40,8 +40,8 @@ std::string Usage() {
          "1: draw each frame both ways and stop at the first pixel that differs"},
         {"GLORVANE_DAMAGE_SHOW", "1: tint the parts of the picture drawn in each frame"},
         {"GLORVANE_LOAD_THREADS", "the threads the start decodes pictures and sounds on, and a "
-                                  "screen makes its pictures on (1 to 16; 1: all on the main "
-                                  "thread)"},
+                                  "screen makes its pictures on (1 to 16; 1: decoded on the "
+                                  "main thread)"},
     };
     std::string text = std::string("Usage: ") + kProgram +
                        " [--help | --version]\n"

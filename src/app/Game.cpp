@@ -46,6 +46,7 @@
 #include "platform/image/Image.h"
 #include "platform/os/GameFolders.h"
 #include "platform/os/Path.h"
+#include "platform/os/StopWatchdog.h"
 #include "platform/os/Window.h"
 #include "platform/sound/Audio.h"
 #include "playerdata/ProfileSettings.h"
@@ -264,6 +265,8 @@ void CGame::FinishLoading() {
     if (InitResult != -1 || !GameLoader().FinishLoading())
         return;
     InitResult = 1;
+    // From here the player's files may be open: a stop is the loop's to answer.
+    os::StopWatchdog::Disarm();
     // The loading and splash pictures are over; their texels go (the
     // device's list of textures held them too).
     GameLoader().ReleasePicture();

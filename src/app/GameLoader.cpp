@@ -118,10 +118,14 @@ int32_t CGameLoader::Load() {
         ReadCloses();
         return CloseAsked;
     });
-    struct ChecksHereAgain {
+    // Past the loading the frames run, and no picture is read on this thread.
+    struct ReadsAsideAfter {
         CRenderDevice& device;
-        ~ChecksHereAgain() { device.Pictures().CheckAside(nullptr); }
-    } checksHereAgain{device};
+        ~ReadsAsideAfter() {
+            device.Pictures().CheckAside(nullptr);
+            device.Pictures().ReadOnlyAside(true);
+        }
+    } readsAsideAfter{device};
 
     // 2. The loading picture; from here on every step shows the progress.
     LoadingPicture = device.LoadTexture(FindPicture(gfx, "Loading.jpg"), "Loading", 1, 0,

@@ -2,6 +2,7 @@
 #include "app/MainLoop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "engine/ObjectLog.h"
 #include "platform/os/Clock.h"
 #include "platform/os/SingleInstance.h"
+#include "platform/os/StopWatchdog.h"
 #include "platform/os/Window.h"
 
 void CFrameClock::Reset(uint64_t nowMs) {
@@ -37,10 +39,12 @@ uint32_t CFrameClock::Tick(uint64_t nowMs) {
 
 namespace {
 
-volatile std::sig_atomic_t gStopRequested = 0;
+// Lock-free: the handler may run on another thread than the one that reads it.
+std::atomic<int> gStopRequested{0};
 
 void OnStopSignal(int) {
     gStopRequested = 1;
+    os::StopWatchdog::StopAsked();
 }
 
 } // namespace

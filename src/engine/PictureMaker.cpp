@@ -266,6 +266,11 @@ void CPictureMaker::StageRemake(const CSharedPtr<CTexture>& texture, const std::
 }
 
 std::optional<CTexture::Check> CPictureMaker::Check(const std::string& path, bool companion) {
+    if (!giveUp_ && readOnlyAside_) {
+        CTexture::Check unread;
+        unread.read = false;
+        return unread;
+    }
     if (!giveUp_)
         return CTexture::CheckFile(path, companion);
     if (giveUp_())
@@ -366,9 +371,10 @@ gpu::Result CPictureMaker::Remake(CTexture& texture, const std::string& path) {
         DropStaging(i);
         break;
     }
-    // Nothing staged for that picture: this thread checks its headers only,
-    // and the texture waits for its levels as one asked for now (on a pool of
-    // one thread they are made at once, and taken in the next frame).
+    // Nothing staged for that picture: this thread checks its headers only
+    // (once the frames run, not even those), and the texture waits for its
+    // levels as one asked for now (on a pool of one thread they are made at
+    // once, and taken in the next frame).
     const auto owner = registry_ == nullptr
                            ? std::vector<CSharedPtr<CTexture>>::const_iterator()
                            : std::find_if(registry_->begin(), registry_->end(),
@@ -378,7 +384,9 @@ gpu::Result CPictureMaker::Remake(CTexture& texture, const std::string& path) {
     gpu::Device* device = Device();
     if (registry_ == nullptr || owner == registry_->end() || texture.GetPath().empty())
         return path.empty() ? texture.Recreate(device) : texture.RecreateFrom(device, path);
-    if (const gpu::Result r = NoteLoad(target, texture.HasAlphaCompanion(), texture.DeferFrom(path));
+    if (const gpu::Result r =
+            NoteLoad(target, texture.HasAlphaCompanion(),
+                     readOnlyAside_ ? texture.Redefer(path) : texture.DeferFrom(path));
         gpu::Failed(r))
         return r;
     MakeWhenBound(*owner);
@@ -423,9 +431,10 @@ void CPictureMaker::MakeFromStaging(size_t index) {
         if (levels && ours && !gpu::Failed(t.MakeFromStaging(device, levels))) {
             if (s.work->surveyed && clipper_)
                 clipper_->Adopt(t, std::move(s.work->opacity));
-        } else if (!levels && ours && !s.work->failure.empty()) {
-            // The worker's read says why: the picture is not read again here,
-            // where a slow or hung file would hold the frames.
+        } else if (ours && (readOnlyAside_ || (!levels && !s.work->failure.empty()))) {
+            // The worker's read says why (or the device refused the levels):
+            // the picture is not read again here, where a slow or hung file
+            // would hold the frames.
             const std::string name = t.GetName();
             t.FailDeferred(s.work->failure);
             TellFailed(name, s.path, s.order.companion);
@@ -502,6 +511,8 @@ void CPictureMaker::TellFailed(const std::string& name, const std::string& path,
 
 void CPictureMaker::MakeNow(const std::vector<CSharedPtr<CTexture>>& textures) {
     const CPictureTicket ticket = Request(textures);
+    if (readOnlyAside_)
+        return; // made as their levels come
     for (const CSharedPtr<CTexture>& t : ticket.Textures())
         MakeNow(*t);
     if (!ticket.Empty())

@@ -101,7 +101,18 @@ public:
     void CheckAside(std::function<bool()> giveUp) { giveUp_ = std::move(giveUp); }
     // The check of the picture (with its companion), made aside while
     // CheckAside is set; nothing when given up (or dropped at the game's end).
+    // While ReadOnlyAside is set, an unread one (CTexture::Check::read).
     std::optional<CTexture::Check> Check(const std::string& path, bool companion);
+    // Set once the game's frames run (the start's loading over): nothing
+    // asked of the maker reads a picture on the asking thread any more, so
+    // that a read that never returns (a mount that hangs) or crawls holds a
+    // worker, never the frames. A picture registered then (a backdrop's:
+    // CRenderDevice::DeferTexture) is deferred unread, its headers read with
+    // its levels on the pool (one that will not load fails then, told once,
+    // and draws nothing); Remake turns the texture deferred without reading
+    // it; MakeNow asks for the levels now and returns, the textures made as
+    // they come.
+    void ReadOnlyAside(bool on) { readOnlyAside_ = on; }
 
     // ---- Each frame ----
     // A new frame begins. Levels are taken (by a ticket's Poll, a draw,
@@ -130,11 +141,12 @@ public:
     bool IsStaging(const CTexture& texture, const std::string& path) const;
     // Makes a deferred texture on this thread: from its levels when they are
     // there, else by decoding it here. For what has no frames to wait in (a
-    // texture made before the window shows); a failure is logged with the
+    // texture made before the frames run); a failure is logged with the
     // picture's reason.
     void MakeNow(CTexture& texture);
     // Those of the textures still deferred, their levels made side by side
-    // on the worker pool, this thread making its share.
+    // on the worker pool, this thread making its share; while ReadOnlyAside
+    // is set, only asked for now (Request).
     void MakeNow(const std::vector<CSharedPtr<CTexture>>& textures);
 
     // A picture file that failed to load (with its alpha companion or alone)
@@ -213,6 +225,7 @@ private:
     bool aheadHeld_ = false;
     std::vector<HeldAsk> heldAhead_;
     std::function<bool()> giveUp_; // CheckAside
+    bool readOnlyAside_ = false;
     // The tickets handed out, told when the maker goes.
     std::vector<std::weak_ptr<CPictureTicket::Request>> tickets_;
     std::chrono::steady_clock::duration late_ = kLate;

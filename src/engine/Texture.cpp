@@ -345,8 +345,9 @@ gpu::Result CTexture::Defer(const Check& check, const std::string& path, const s
     alphaCompanion_ = companion ? 1 : 0;
     sourceData_ = nullptr;
     sourceSize_ = 0;
-    // The format a load picks for the picture when asked for none.
-    if (format == gpu::Fmt::Unknown)
+    // The format a load picks for the picture when asked for none (unread,
+    // its levels pick it).
+    if (format == gpu::Fmt::Unknown && check.read)
         format = companion || info.format == gpu::Fmt::A8R8G8B8 ? gpu::Fmt::A8R8G8B8
                                                                 : gpu::Fmt::X8R8G8B8;
     desc_ = gpu::SurfaceDesc{};
@@ -423,7 +424,8 @@ void CTexture::FailDeferred(const std::string& failure) {
     name_.clear();
     path_.clear();
     makeFailed_ = 1;
-    pictureFailure = failure;
+    if (!failure.empty())
+        pictureFailure = failure;
 }
 
 gpu::Result CTexture::MakeFromStaging(gpu::Device* device, gpu::Texture* staging) {

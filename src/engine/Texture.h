@@ -54,6 +54,10 @@ public:
         gpu::Result result = gpu::kOk;
         gpu::ImageInfo info;
         std::string failure;
+        // False: the picture was not read (the frames' thread reads none):
+        // its size and format come with its levels, and a picture that will
+        // not load fails when they are made.
+        bool read = true;
     };
     static Check CheckFile(const std::string& path, bool companion);
     // Defer with its picture's check made already.
@@ -85,7 +89,8 @@ public:
     static gpu::Texture* Stage(const StageOrder& order, std::string* failure = nullptr);
     // A deferred texture whose levels could not be made (Stage's `failure`):
     // it fails as MakeDeferred would, without reading the picture again, and
-    // LogPictureFailure tells `failure`.
+    // LogPictureFailure tells `failure` (empty: the latest failed load's note
+    // of this thread, a device that refused the levels).
     void FailDeferred(const std::string& failure);
     // Makes a deferred texture from the levels Stage made of its order.
     gpu::Result MakeFromStaging(gpu::Device* device, gpu::Texture* staging);

@@ -109,6 +109,8 @@ int OpenWithoutWaiting(const std::string& systemPath, int flags, bool devices, R
 }
 
 int OpenRegularFile(const std::string& systemPath, ReadFault* fault) {
+    if (const std::shared_ptr<const ReadHook> hook = CurrentReadHook())
+        (*hook)(systemPath);
     return OpenWithoutWaiting(systemPath, O_RDONLY, false, fault);
 }
 
@@ -123,8 +125,6 @@ int OpenToRead(const std::string& systemPath, size_t maxBytes, uint64_t* size, R
     const int fd = OpenRegularFile(systemPath, fault);
     if (fd < 0)
         return fd;
-    if (const std::shared_ptr<const ReadHook> hook = CurrentReadHook())
-        (*hook)(systemPath);
     struct stat st;
     if (fstat(fd, &st) != 0)
         *fault = ReadFault::Read;

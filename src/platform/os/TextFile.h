@@ -62,10 +62,11 @@ using PartReader = std::function<bool(uint64_t offset, size_t count, ByteBuffer*
 ReadFault ReadFileParts(const std::string& systemPath, size_t maxBytes,
                         const std::function<void(uint64_t size, const PartReader& read)>& use);
 
-// For tests: every read of a regular file (ReadRegularFile, ReadFileParts) calls `hook` with
-// its path first, on the reading thread; a hook that waits there stands for a
-// mount that does not answer. Null: none. A hook is kept alive for the
-// reads under way when another replaces it.
+// For tests: every open of a file for reading (OpenRegularFile, and through it
+// ReadRegularFile, ReadFileParts and Open's reads, a look whether a file is
+// there too) calls `hook` with its path first, on the opening thread; a hook
+// that waits there stands for a mount that does not answer. Null: none. A
+// hook is kept alive for the reads under way when another replaces it.
 void BeforeEachRead(std::function<void(const std::string&)> hook);
 
 // Reads the file's bytes unchanged (path through ResolveReadPath), by

@@ -27,6 +27,9 @@ struct WorkerPool::Lanes {
     std::condition_variable nicedWake; // the niced ones
     std::condition_variable left;      // a thread has ended
     Jobs first, waited, ahead;         // taken in this order
+    // A pool of one's items aside (RunAside), for its one thread: the caller
+    // does all other work itself.
+    Jobs aside;
     // The heap's trims: by the threads at the caller's priority alone, after
     // the work waited for (a trim holds the heap's lock, which every
     // allocation of the frame's thread waits for).
@@ -43,10 +46,13 @@ struct WorkerPool::Lanes {
         return lane == Lane::First ? first
                : lane == Lane::Waited ? waited
                : lane == Lane::Trim   ? trims
+               : lane == Lane::Aside  ? aside
                                       : ahead;
     }
     bool Spare() const { return first.size() + waited.size() > gameIdle; }
     Jobs* Next(bool niced) {
+        if (gameThreads == 0)
+            return aside.empty() ? nullptr : &aside;
         if (!niced || Spare()) {
             if (!first.empty())
                 return &first;
@@ -97,9 +103,13 @@ struct Spread {
 WorkerPool::WorkerPool(uint32_t threads) : lanes_(std::make_shared<Lanes>()) {
     const uint32_t n = std::min(threads ? threads : DefaultCount(), kMaxThreads);
     lanes_->gameThreads = lanes_->gameIdle = n - 1;
-    lanes_->ended.assign(2 * (n - 1), false);
-    for (uint32_t t = 0; t < 2 * (n - 1); ++t)
-        threads_.emplace_back([lanes = lanes_, t, niced = t >= n - 1] { Work(*lanes, t, niced); });
+    // A pool of one still has a thread for the items aside, at the caller's
+    // priority: a read that may never return is never the caller's.
+    const uint32_t made = n == 1 ? 1 : 2 * (n - 1);
+    lanes_->ended.assign(made, false);
+    for (uint32_t t = 0; t < made; ++t)
+        threads_.emplace_back(
+            [lanes = lanes_, t, niced = n > 1 && t >= n - 1] { Work(*lanes, t, niced); });
 }
 
 WorkerPool::~WorkerPool() {
@@ -196,7 +206,7 @@ bool WorkerPool::Queue(Lane lane, const std::function<void()>& job, size_t copie
     bool spare = false;
     {
         std::lock_guard<std::mutex> lock(lanes_->mutex);
-        if (lanes_->closed || lanes_->gameThreads == 0)
+        if (lanes_->closed || (lanes_->gameThreads == 0) != (lane == Lane::Aside))
             return false;
         Lanes::Jobs& to = lanes_->Of(lane);
         to.insert(to.end(), copies, job);
@@ -234,13 +244,14 @@ void WorkerPool::ParallelFor(size_t count, const std::function<void(size_t)>& fn
 }
 
 void WorkerPool::DropQueued() {
-    Lanes::Jobs dropped[4];
+    Lanes::Jobs dropped[5];
     {
         std::lock_guard<std::mutex> lock(lanes_->mutex);
         dropped[0].swap(lanes_->first);
         dropped[1].swap(lanes_->waited);
         dropped[2].swap(lanes_->ahead);
         dropped[3].swap(lanes_->trims);
+        dropped[4].swap(lanes_->aside);
         lanes_->trimQueued = false; // a trim under way has cleared it already
     }
     // Destroyed outside the lock: a dropped task readies its future, whose
@@ -314,7 +325,9 @@ bool WorkerPool::RunAside(size_t count, const std::function<void(size_t)>& fn,
             if (!items->claimed[i].exchange(true))
                 items->fn(i);
         };
-        done.push_back(first ? SubmitFirst(std::move(job)) : Submit(std::move(job)));
+        done.push_back(Hand(std::move(job), lanes_->gameThreads == 0 ? Lane::Aside
+                                            : first                  ? Lane::First
+                                                                     : Lane::Waited));
     }
     constexpr auto kAskEvery = std::chrono::milliseconds(5);
     for (size_t i = 0; i < count; ++i) {

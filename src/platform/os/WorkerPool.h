@@ -22,7 +22,8 @@ public:
     // `threads` in all, the caller's one of them; 0 takes DefaultCount().
     // Beside the caller, threads - 1 run at its own priority and as many
     // again run niced (kNiceAbove): a thread cannot take back the priority
-    // it gave up, so the work a player waits for has threads of its own.
+    // it gave up, so the work a player waits for has threads of its own. A
+    // pool of one has one thread besides, for RunAside's items alone.
     explicit WorkerPool(uint32_t threads = 0);
     // Close().
     ~WorkerPool();
@@ -69,8 +70,9 @@ public:
     // thread busy with other work) the caller does itself. False once giveUp
     // answered true (or the work was dropped, DropQueued): the items under way
     // are left to their workers, so fn is copied, and what it writes to must
-    // be shared with them. On a pool of one, every item runs before the call
-    // returns.
+    // be shared with them. A pool of one hands the items to a thread of its
+    // own (it has one for these alone), so that on one core too the caller
+    // hears a stop while a read hangs.
     bool RunAside(size_t count, const std::function<void(size_t)>& fn,
                   const std::function<bool()>& giveUp, bool first);
     static constexpr std::chrono::milliseconds kTakeBackAfter{20};
@@ -113,7 +115,7 @@ public:
 
 private:
     struct Lanes;
-    enum class Lane { First, Waited, Ahead, Trim };
+    enum class Lane { First, Waited, Ahead, Trim, Aside };
     static void Work(Lanes& lanes, size_t index, bool niced);
     std::future<void> Hand(std::function<void()> fn, Lane lane);
     // Queues `copies` of job in `lane` and wakes the threads that take it;

@@ -2,16 +2,20 @@
 // guard, the exit code and message of a failed initialisation, the object log
 // of a whole run with the icon it gives the window, and the title from
 // "appname.txt".
+#include <atomic>
 #include <csignal>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <cstdlib>
+#include <fstream>
 #include <thread>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -23,6 +27,7 @@
 #include "platform/image/Image.h"
 #include "platform/os/SingleInstance.h"
 #include "platform/os/TextFile.h"
+#include "support/HungReads.h"
 #include "support/TempDir.h"
 
 using namespace apptest;
@@ -217,27 +222,14 @@ TEST(AppEntry, ClosingTheWindowOrAStopSignalWhileLoadingEndsTheGame) {
         TempDir stoppedLock;
         TempDir stopped;
         EnterDir again(stopped.Path(), game.Path());
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool reading = false, released = false;
-        const std::string hung = std::string("/Gfx/") + kGameTextures[0].file;
-        os::BeforeEachRead([&](const std::string& path) {
-            if (path.size() < hung.size() || path.compare(path.size() - hung.size(), hung.size(), hung) != 0)
-                return;
-            std::unique_lock<std::mutex> lock(mutex);
-            reading = true;
-            changed.notify_all();
-            // (Not for good: a game that waited for the read fails below
-            // rather than hanging the run.)
-            changed.wait_for(lock, std::chrono::seconds(10), [&] { return released; });
-        });
+        // (Its look whether the file is there, on the main thread before the
+        // check, is a row of AStopEndsAStartHeldInARead.)
+        testsupport::HungReads hung({std::string("/Gfx/") + kGameTextures[0].file},
+                                    std::chrono::seconds(10), std::this_thread::get_id());
         std::chrono::steady_clock::time_point sent;
         std::thread stopper([&] {
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                if (!changed.wait_for(lock, std::chrono::seconds(60), [&] { return reading || released; }))
-                    ADD_FAILURE() << "the loading never read " << hung;
-            }
+            if (!hung.Held(std::chrono::seconds(60)))
+                ADD_FAILURE() << "the loading never read " << kGameTextures[0].file;
             sent = std::chrono::steady_clock::now();
             if (bySignal) {
                 kill(getpid(), SIGTERM);
@@ -253,13 +245,8 @@ TEST(AppEntry, ClosingTheWindowOrAStopSignalWhileLoadingEndsTheGame) {
         stopOptions.minFrameMs = 0;
         const int stopCode = AppMain(stopOptions);
         const auto ended = std::chrono::steady_clock::now();
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            released = true;
-        }
-        changed.notify_all();
+        hung.Release();
         stopper.join();
-        os::BeforeEachRead(nullptr);
         EXPECT_EQ(stopCode, 0);
         EXPECT_LT(ended - sent, std::chrono::seconds(1)) << "the game waited for the read";
         const std::string log = ReadFile(stopped.Path() / "Objects.log");
@@ -272,6 +259,151 @@ TEST(AppEntry, ClosingTheWindowOrAStopSignalWhileLoadingEndsTheGame) {
     }
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGINT, SIG_DFL);
+}
+
+namespace {
+
+// What a start held in a read gets from the test that runs it in a process of
+// its own (AStopEndsAStartHeldInARead), through its environment.
+constexpr const char* kHeldRead = "GV_TEST_HELD_READ";   // the file whose read hangs
+constexpr const char* kHeldOnMain = "GV_TEST_HELD_ON_MAIN"; // "1": on the main thread too
+constexpr const char* kHeldStop = "GV_TEST_HELD_STOP";   // "signal" or "close"
+constexpr const char* kHeldFolders = "GV_TEST_HELD_FOLDERS"; // game, user, lock: one a line
+constexpr const char* kHeldStamp = "GV_TEST_HELD_STAMP"; // the stop's moment, written there
+// The child's own ends besides the game's code.
+constexpr int kNeverHeld = 5, kReadOnMain = 6;
+
+} // namespace
+
+// A start held in a read of the data folder that never returns (a mount that
+// does not answer) and a stop asked meanwhile: the game ends within a second,
+// its log ended where it can be, nothing of the player's written. A stop
+// signal is heard whatever the main thread waits on; on one core the
+// loading's checks of its pictures still read off the main thread, which
+// hears a close. Each row starts the game in a process of its own (the test
+// below, run by name): a signal reaches the whole process.
+TEST(AppEntry, AStopEndsAStartHeldInARead) {
+    GameCopy game;
+    if (!game.Missing().empty())
+        GTEST_SKIP() << game.Missing();
+    struct Row {
+        const char* file;
+        bool onMain; // held on the main thread too
+        const char* stop;
+        const char* threads;
+    } const rows[] = {
+        {"Strings.txt", true, "signal", "2"},    // before the loading
+        {"Loading.jpg", true, "signal", "2"},    // the loading's own picture
+        {"FieldFrame.png", true, "signal", "2"}, // the look whether it is there
+        {"Gems.cfg", true, "signal", "2"},
+        {"Map.uxf", true, "signal", "2"},
+        {"SkinCorners.png", false, "close", "1"}, // a check of the loading, one core
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.file) + ", " + row.stop + ", " + row.threads + " threads");
+        TempDir user, lock;
+        const fs::path stamp = lock.Path() / "stamp", output = lock.Path() / "output";
+        testsupport::ScopedEnv file(kHeldRead, row.file), onMain(kHeldOnMain, row.onMain ? "1" : "0"),
+            stop(kHeldStop, row.stop), threads("GLORVANE_LOAD_THREADS", row.threads),
+            folders(kHeldFolders, (game.Path().string() + "\n" + user.Path().string() + "\n" +
+                                   lock.Path().string())
+                                      .c_str()),
+            stampAt(kHeldStamp, stamp.c_str());
+        const std::string filter = "--gtest_filter=AppEntry.DISABLED_StartHeldInARead";
+        const std::string exe = fs::read_symlink("/proc/self/exe").string();
+        char* argv[] = {const_cast<char*>(exe.c_str()),
+                        const_cast<char*>("--gtest_also_run_disabled_tests"),
+                        const_cast<char*>(filter.c_str()), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        pid_t child = 0;
+        ASSERT_EQ(posix_spawn(&child, exe.c_str(), &actions, nullptr, argv, environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (waitpid(child, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > until) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                ADD_FAILURE() << "the start held in the read never ended\n" << ReadFile(output);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        const auto ended = std::chrono::steady_clock::now();
+        ASSERT_TRUE(WIFEXITED(status)) << ReadFile(output);
+        EXPECT_EQ(WEXITSTATUS(status), 0)
+            << (WEXITSTATUS(status) == kNeverHeld  ? "the read was never held off the main thread"
+                : WEXITSTATUS(status) == kReadOnMain ? "the loading read it on the main thread"
+                                                     : "the game failed")
+            << "\n"
+            << ReadFile(output);
+        const std::string sent = ReadFile(stamp);
+        ASSERT_FALSE(sent.empty()) << "no stop was asked\n" << ReadFile(output);
+        const auto stopped = std::chrono::steady_clock::time_point(
+            std::chrono::steady_clock::duration(std::stoll(sent)));
+        EXPECT_LT(ended - stopped, std::chrono::seconds(1)) << "the game waited for the read";
+        const std::string log = ReadFile(user.Path() / "Objects.log");
+        const std::string end = "End of log\n";
+        EXPECT_TRUE(log.size() >= end.size() && log.substr(log.size() - end.size()) == end) << log;
+        EXPECT_EQ(ReadFile(user.Path() / "Data" / "Config" / "Options.ini").find("Profile"),
+                  std::string::npos)
+            << "the loading went on to its end";
+    }
+}
+
+// One row of the test above, in its own process: the game started with the
+// read of one file held until the test ends (or 20 s: a game that waited for
+// it ends late rather than never), and a stop asked once it is.
+TEST(AppEntry, DISABLED_StartHeldInARead) {
+    const char* file = std::getenv(kHeldRead);
+    const char* folders = std::getenv(kHeldFolders);
+    if (!file || !folders)
+        GTEST_SKIP() << "run by AppEntry.AStopEndsAStartHeldInARead";
+    std::vector<std::string> paths;
+    for (std::string rest = folders; !rest.empty();) {
+        const size_t line = rest.find('\n');
+        paths.push_back(rest.substr(0, line));
+        rest = line == std::string::npos ? std::string() : rest.substr(line + 1);
+    }
+    ASSERT_EQ(paths.size(), 3u);
+    const bool bySignal = std::string(std::getenv(kHeldStop)) == "signal";
+    const bool onMain = std::string(std::getenv(kHeldOnMain)) == "1";
+    EnterDir enter(paths[1], paths[0]);
+    testsupport::HungReads hung({file}, std::chrono::seconds(20),
+                                onMain ? std::thread::id() : std::this_thread::get_id());
+    std::atomic<bool> over{false};
+    std::thread stopper([&] {
+        while (!hung.Held(std::chrono::seconds(0))) {
+            if (over.load())
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::ofstream(std::getenv(kHeldStamp))
+            << std::chrono::steady_clock::now().time_since_epoch().count();
+        if (bySignal) {
+            kill(getpid(), SIGTERM);
+            return;
+        }
+        SDL_Event close{};
+        close.type = SDL_QUIT;
+        SDL_PushEvent(&close);
+    });
+    AppOptions options;
+    options.lockFolder = paths[2];
+    options.exitAfterFrames = 30;
+    options.minFrameMs = 0;
+    const int code = AppMain(options);
+    over = true;
+    hung.Release();
+    stopper.join();
+    // Ended here: what is left of the process (a read still held) is no
+    // part of the row.
+    std::_Exit(!hung.Spared().empty() ? kReadOnMain
+               : !hung.Held(std::chrono::seconds(0)) ? kNeverHeld
+               : code);
 }
 
 TEST(AppEntry, TitleIsTheFirstLineOfAppName) {

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -32,6 +35,7 @@
 #include "playfield/PlayField.h"
 #include "screens/ControlIds.h"
 #include "screens/ScreensManager.h"
+#include "support/HungReads.h"
 #include "support/PoolHeld.h"
 #include "support/TempDir.h"
 #include "totems/TotemPanel.h"
@@ -75,6 +79,13 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
     ASSERT_TRUE(h.RunUntil(
         [&] { return inPlayCapture() && g->GamePlayerData().Quest()->GemsRemaining == gemsLeft; },
         10.0f));
+    // The main menu's backdrop on a mount that does not answer: the level's
+    // menu (which stages it) and the quit go on frame after frame, never
+    // reading it on the frames' thread, and the quest is saved; late, the
+    // main menu comes without that picture.
+    std::optional<testsupport::HungReads> hung;
+    hung.emplace(std::vector<std::string>{"MainBack.jpg"}, std::chrono::seconds(30),
+                 std::this_thread::get_id());
     h.Key(os::Vk::Escape);
     // Quit while every worker of the pool is busy with other work, the main
     // menu's pictures not made: the level screen stands whole, its board and
@@ -100,15 +111,20 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
         h.Frames(30);
         EXPECT_TRUE(held.Held()) << "a pass of the main loop waited for the busy pool";
         held.Release();
-        h.WaitForPictures = true;
+        EXPECT_TRUE(hung->Held(std::chrono::seconds(10))) << "the backdrop was never read";
+        g->Device->Pictures().SetLateAfter(std::chrono::steady_clock::duration::zero());
         ASSERT_TRUE(h.RunUntil([&] { return !hud.Visible; }, 6.0f))
             << "the level screen stayed: backdrop " << g->Backgrounds->GetCurrentId()
             << ", main menu shown " << g->Screens->Form(CScreensManager::kMainMenu)->Visible;
         h.EachFrame = nullptr;
         EXPECT_EQ(torn, 0) << torn << " of " << frames << " frames drew the HUD without its board";
     }
+    EXPECT_EQ(hung->Spared(), std::vector<std::string>()) << "read on the frames' thread";
     CQuestState saved;
     ASSERT_EQ(saved.Load(folder + "Quest.sav"), 1);
+    hung.reset();
+    g->Device->Pictures().SetLateAfter(std::chrono::minutes(1));
+    h.WaitForPictures = true;
     ASSERT_GE(saved.SandTime, kFrenzy);
 
     // The next run continues it: the same level, board, score and clock.

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "platform/gpu/soft/SoftResources.h"
 #include "platform/os/Window.h"
 #include "platform/os/WorkerPool.h"
+#include "support/HungReads.h"
 #include "support/PoolHeld.h"
 #include "tools/lib/ImageWriter.h"
 
@@ -347,13 +349,17 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
             MakeDevice(gpu::RecordingConfig{});
         }
         // Made at the bind; from levels staged ahead; made, let go by its
-        // owner and made again from levels staged for the remake.
+        // owner and made again from levels staged for the remake. Each also
+        // registered once the frames run, its picture not read then (not
+        // even its headers) but with its levels.
         enum Way { kAtBind, kStaged, kRemade };
+        for (const bool unread : {false, true})
         for (const Way way : {kAtBind, kStaged, kRemade})
         for (const auto& c : cases) {
             const bool staged = way == kStaged;
             SCOPED_TRACE(c.path + (staged ? " staged" : way == kRemade ? " remade" : "") +
-                         (soft ? " soft" : ""));
+                         (soft ? " soft" : "") + (unread ? " unread" : ""));
+            device_->Pictures().ReadOnlyAside(unread);
             CTexture loaded;
             ASSERT_EQ(c.companion ? loaded.LoadWithAlpha(device_->GetDevice(), c.path, "L", 0,
                                                          gpu::Pool::Managed, c.format)
@@ -368,9 +374,11 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
             if (!soft) {
                 EXPECT_EQ(Rec()->LiveTextures(), live) << "nothing is made before it is drawn";
             }
-            EXPECT_EQ(t->GetWidth(), loaded.GetWidth());
-            EXPECT_EQ(t->GetHeight(), loaded.GetHeight());
-            EXPECT_EQ(t->GetFormat(), loaded.GetFormat());
+            EXPECT_EQ(t->GetWidth(), unread ? 0u : loaded.GetWidth());
+            EXPECT_EQ(t->GetHeight(), unread ? 0u : loaded.GetHeight());
+            if (!unread) {
+                EXPECT_EQ(t->GetFormat(), loaded.GetFormat());
+            }
             EXPECT_EQ(t->GetMipLevels(), loaded.GetMipLevels());
 
             if (staged)
@@ -388,6 +396,8 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
             }
             ASSERT_TRUE(t->HasTexture());
             EXPECT_FALSE(t->Deferred());
+            EXPECT_EQ(t->GetWidth(), loaded.GetWidth());
+            EXPECT_EQ(t->GetFormat(), loaded.GetFormat());
             if (!soft) {
                 EXPECT_EQ(Rec()->BoundTexture(0), t->GetTexture()) << "bound as made";
             }
@@ -423,7 +433,51 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
             }
             EXPECT_TRUE(!soft || got->Opaque() == want->Opaque());
             device_->SetTexture(0, CSharedPtr<CTexture>());
+            device_->Pictures().ReadOnlyAside(false);
         }
+    }
+
+    // Once the frames run nothing is read on this thread (on a pool of more
+    // than one): a picture remade from one not staged turns deferred and is
+    // read with its levels; MakeNow only asks for them; a picture that will
+    // not load, or whose levels the device refuses, fails then, told once,
+    // and draws nothing.
+    if (os::WorkerPool::Shared().Count() > 1) {
+        gpu::RecordingConfig small;
+        small.maxResourceBytes = 8 * 8 * 4;
+        MakeDevice(small);
+        device_->Pictures().ReadOnlyAside(true);
+        testsupport::HungReads here({".png"}, std::chrono::seconds(0), std::this_thread::get_id());
+        const auto settle = [&] {
+            WaitForThePool();
+            device_->Pictures().BeginFrame();
+            device_->Pictures().MakeStaged(1e9);
+        };
+        CSharedPtr<CTexture> remade = device_->DeferTexture(
+            dir_.Path("Rgb.png"), "Remade", 1, 0, gpu::Pool::Managed, gpu::Fmt::A8R8G8B8, false);
+        device_->Pictures().MakeNow(std::vector<CSharedPtr<CTexture>>{remade});
+        EXPECT_TRUE(remade->Deferred()) << "made on this thread";
+        settle();
+        EXPECT_EQ(remade->GetWidth(), 6u);
+        ASSERT_EQ(device_->Pictures().Remake(*remade, dir_.Path("Grey.png")), gpu::kOk);
+        settle();
+        EXPECT_EQ(remade->GetWidth(), 5u);
+        const std::string big = WritePicture(dir_, "Big.png", 16, 16, {1, 2, 3});
+        for (const std::string& failing : {dir_.Path("Missing.png"), big}) {
+            log_.Clear();
+            CSharedPtr<CTexture> t = device_->DeferTexture(failing, "Failing", 1, 0,
+                                                           gpu::Pool::Managed, 0, false);
+            ASSERT_FALSE(t.IsNull());
+            device_->SetTexture(0, t);
+            settle();
+            device_->SetTexture(0, t);
+            EXPECT_TRUE(t->MakeFailed() && !t->HasTexture()) << failing;
+            EXPECT_EQ(log_.Text().find(" Unable to load texture Failing\n " + failing + ": "), 0u)
+                << log_.Text();
+            device_->SetTexture(0, CSharedPtr<CTexture>());
+        }
+        EXPECT_EQ(here.Spared(), std::vector<std::string>()) << "read on this thread";
+        MakeDevice(gpu::RecordingConfig{});
     }
 
     // A texture on show stays as it is while another picture is staged for

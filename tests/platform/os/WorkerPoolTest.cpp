@@ -185,6 +185,23 @@ TEST(WorkerPool, SubmittedWorkEnds) {
         heldGame.get();
         heldNiced.get();
 
+        // A pool of one (one core): its items still run off the caller, which
+        // hears its give-up while one never returns.
+        os::WorkerPool one(1);
+        std::thread::id ranAside;
+        EXPECT_TRUE(one.RunAside(1, [&](size_t) { ranAside = std::this_thread::get_id(); }, {},
+                                 true));
+        EXPECT_NE(ranAside, std::this_thread::get_id()) << "the caller ran the item itself";
+        std::promise<void> release;
+        int asked = 0;
+        EXPECT_FALSE(one.RunAside(
+            1, [gate = release.get_future().share()](size_t) { gate.wait_for(std::chrono::seconds(10)); },
+            [&] { return ++asked > 3; }, true))
+            << "the caller waited for an item that does not return";
+        // Dropped at the game's end behind it, the next is not the caller's.
+        EXPECT_FALSE(one.RunAside(1, [](size_t) {}, [&] { return one.DropQueued(), false; }, true))
+            << "the caller did the item dropped";
+        release.set_value();
     }
 
     // What the tasks touch is the heap's, and never freed while a thread may
