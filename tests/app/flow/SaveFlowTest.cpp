@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -17,11 +19,14 @@
 #include "app/flow/ScriptedPlayer.h"
 #include "backgrounds/BackgroundsManager.h"
 #include "bonuses/Bonus.h"
+#include "bonuses/BonusDrawn.h"
 #include "effects/DuneEffect.h"
 #include "effects/Sandbox.h"
 #include "engine/BitmapFont.h"
 #include "engine/PlayFieldStore.h"
 #include "engine/RenderDevice.h"
+#include "engine/SpriteLayer.h"
+#include "engine/SpriteQuad.h"
 #include "engine/Texture.h"
 #include "platform/gpu/TextureLoader.h"
 #include "platform/os/Window.h"
@@ -31,6 +36,9 @@
 #include "playfield/PlayField.h"
 #include "screens/ControlIds.h"
 #include "screens/ScreensManager.h"
+#include "screens/ShopScreen.h"
+#include "screens/ShopStar.h"
+#include "screens/UpgradeState.h"
 #include "support/PoolHeld.h"
 #include "support/TempDir.h"
 #include "totems/TotemPanel.h"
@@ -203,6 +211,15 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
     }
 
     // A damaged main save: the shop's copy is offered, and the player is told.
+    // (That copy owns the TNT and Solidarity bonuses, whose pictures its page
+    // shows in their beds.)
+    {
+        CQuestState copy;
+        ASSERT_EQ(copy.Load(folder + "QuestAS1.sav"), 1);
+        copy.Upgrades[CUpgradeState::kFirstBonusItem] = 0;
+        copy.Upgrades[CUpgradeState::kFirstBonusItem + 4] = 0;
+        ASSERT_EQ(copy.Save(folder + "QuestAS1.sav"), 1);
+    }
     testsupport::WriteFile(folder + "Quest.sav", "damaged");
     // Continued into the shop by a quick player while every worker of the
     // pool is busy with other work (from the form's first frame on, before
@@ -248,9 +265,39 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
         h.Click(done->Position.X, done->Position.Y);
         h.Frames(2);
         EXPECT_TRUE(held.Held()) << "a pass of the main loop waited for the busy pool";
+        // The shop's fade begins with every picture its page draws made: the
+        // bank's stars, the bonuses owned in their beds, the niches.
+        std::set<std::string> unmade;
+        bool began = false;
+        const auto note = [&](const CSharedPtr<CSpriteQuad>& q) {
+            if (!q.IsNull() && !q->Texture.IsNull() && !q->Texture->HasTexture())
+                unmade.insert(q->Texture->GetName());
+        };
+        h.EachFrame = [&] {
+            if (began || !shop->Visible)
+                return;
+            began = true;
+            for (const CSharedPtr<CShopStar>& t : g->Shop->Tokens())
+                note(t->sprite);
+            for (const CSharedPtr<CBonus>& b : g->Shop->BonusPreviews())
+                if (auto* preview = dynamic_cast<CBonusDrawn*>(b.Get());
+                    preview != nullptr && !preview->Layers.Current.Sprites.IsNull())
+                    for (const CSharedPtr<CSpriteQuad>& q :
+                         preview->Layers.Current.Sprites->GetDrawn())
+                        note(q);
+            for (const CSharedPtr<CSpriteQuad>& q : g->SpriteLayers[2]->GetDrawn())
+                note(q);
+        };
         held.Release();
         h.WaitForPictures = true;
         ASSERT_TRUE(h.WaitForForm(shop, 5.0f));
+        h.EachFrame = nullptr;
+        EXPECT_TRUE(began);
+        EXPECT_EQ(std::count_if(g->Shop->BonusPreviews().begin(), g->Shop->BonusPreviews().end(),
+                                [](const CSharedPtr<CBonus>& b) { return !b.IsNull(); }),
+                  2);
+        for (const std::string& name : unmade)
+            ADD_FAILURE() << "the shop's fade began with " << name << " unmade";
         h.Frames(5);
         EXPECT_EQ(g->GameFlow().SubState(), kSubShop) << "the click made before the shop showed";
         EXPECT_FALSE(g->Screens->Form(CScreensManager::kMsgBox)->Visible)
