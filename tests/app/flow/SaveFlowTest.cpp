@@ -136,27 +136,46 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
     EXPECT_EQ(CScreensManager::WindowText(g->Screens->StartQuestText()), "1-2\nNormal");
     // Continued, once the player has read the form, while every worker of
     // the pool is busy with other work: the level's pictures and its stage's
-    // backdrop were made while the form stood, so the level comes at once
-    // over its own backdrop, and no pass of the main loop waits for the pool.
+    // backdrop were made while the form stood, one picture of its HUD is
+    // still on its way. The form stands over the main menu's backdrop until
+    // the HUD can come, the level's backdrop comes in the frame the HUD's
+    // fade begins, and no pass of the main loop waits for the pool.
     // (A level whose pictures are not made waits for them: QuestFlow.)
     {
         ASSERT_TRUE(h.WaitForForm(g->Screens->Form(CScreensManager::kStartQuest)));
         h.Frames(static_cast<int>(0.5f / FlowHarness::kDt)); // read
         h.ClickCards = false;
+        const CUxForm& hud = *g->Screens->Form(CScreensManager::kQuest);
+        CSharedPtr<CTexture> late;
+        for (const CSharedPtr<CUxWindow>& w : hud.Children)
+            for (const CSharedPtr<CSpriteQuad>& p : w->Pictures)
+                if (late.IsNull() && !p->Texture.IsNull() && p->Texture->HasTexture())
+                    late = p->Texture;
+        ASSERT_FALSE(late.IsNull() || gpu::Failed(late->DeferFrom()));
+        int frame = 0, switched = 0, began = 0;
+        h.EachFrame = [&] {
+            ++frame;
+            if (!switched && g->Backgrounds->GetCurrentId() == CBackgroundsManager::kMuseum)
+                switched = frame;
+            if (!began && hud.Visible)
+                began = frame;
+        };
         // A pass that waited for the pool would wait the whole minute.
         testsupport::PoolHeld held(std::chrono::minutes(1));
         h.WaitForPictures = false; // a player's frames run on meanwhile
         ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kStartQuest), 211));
         h.Frames(2);
-        EXPECT_EQ(g->GameFlow().Mode(), kModeLevelIntro)
-            << "the level waited for the pictures made while the player read the form";
+        EXPECT_TRUE(held.Held()) << "a pass of the main loop waited for the busy pool";
+        held.Release();
+        h.WaitForPictures = true;
+        ASSERT_TRUE(h.RunUntil([&] { return g->GameFlow().Mode() == kModeLevelIntro; }, 2.0f));
+        h.EachFrame = nullptr;
+        EXPECT_TRUE(frame > 3 && switched == began)
+            << "the level's backdrop came in frame " << switched << ", its HUD in frame " << began;
         EXPECT_EQ(g->Backgrounds->GetCurrentId(), CBackgroundsManager::kMuseum)
             << "the level came over another backdrop";
         EXPECT_EQ(g->Backgrounds->GetStageResult(), 1)
             << "the continued quest's backdrop does not show the level already won";
-        EXPECT_TRUE(held.Held()) << "a pass of the main loop waited for the busy pool";
-        held.Release();
-        h.WaitForPictures = true;
         h.Frames(5);
         EXPECT_EQ(g->GameFlow().Mode(), kModeLevelIntro);
         EXPECT_NEAR(h.Field().GetDune()->Sandbox->FrenzyProgress, saved.SandTime, 1e-4)
