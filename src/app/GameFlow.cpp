@@ -298,19 +298,21 @@ void CGameFlow::StartLevel(CScreenChange change, std::function<void()> started) 
     if (!Caps.IsNull())
         Caps->SetTextureMode(caps::kModeNormal);
     LevelPictures = RequestLevelPictures();
-    if (LevelPictures.Done()) {
-        if (!Screens.IsNull())
-            Screens->Change(std::move(change));
-        StartDueLevel();
-        return;
-    }
     State.LevelDue = 1;
-    if (Screens.IsNull())
-        return; // RunScreen starts it once its pictures are there
-    // Started in the frame the change begins, unless the menus came since: a
-    // lost level started again comes with no screen of its own, which their
-    // change would take back.
-    Screens->Change(std::move(change.Wait(LevelPictures, "the level").Then([this] {
+    if (Screens.IsNull()) {
+        if (LevelPictures.Done())
+            StartDueLevel();
+        return; // else RunScreen starts it once its pictures are there
+    }
+    // Its HUD comes with it, and the level starts as their fades begin (at
+    // once when nothing is waited for), unless the menus came since: neither
+    // its backdrop nor its board shows under the screens before it, nor
+    // without its HUD. (A lost level started again has its HUD standing and
+    // comes with no screen of its own, which the menus' change would take
+    // back: the level's own mark says whether it is still due.)
+    if (!Screens->IsOpen(EScreen::kLevel))
+        change.Open(EScreen::kLevel);
+    Screens->Change(std::move(change.Wait(LevelPictures, "the level").With([this] {
         if (State.LevelDue)
             StartDueLevel();
     })));

@@ -121,10 +121,10 @@ public:
     void StartNewQuest(CScreenChange& change);
     // The quest level Level() starts (caps mode, colours, level file, reset,
     // backdrop, HUD, timer, music, and its intro) with `change` (what closes
-    // as it comes), once the pictures its board and its stage's backdrop
-    // draw are made; until then the screens before it stand (the map, the
-    // main menu, the lost level's board), taking no input. `started` runs
-    // right after its start (a saved board laid on it).
+    // as it comes), once the pictures its board, its stage's backdrop and
+    // its HUD draw are made; until then the screens before it stand (the
+    // map, the main menu, the lost level's board), taking no input.
+    // `started` runs right after its start (a saved board laid on it).
     void StartLevel(CScreenChange change = {}, std::function<void()> started = nullptr);
     // The stage's backdrop (1..4, 5 for any later stage) coming with
     // `change` (ShowBackdropWithScreen): a saved quest resumed. With `won` >=

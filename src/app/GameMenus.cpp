@@ -207,12 +207,16 @@ void CGameMenus::LeaveLevelScreen(CScreenChange& change, bool shopFollows) {
     Hud.HideCard();
     Tutorial.DropTip();
     TotemsLeaving = !shopFollows;
-    if (shopFollows)
-        HideTotems();
     if (Screens.IsNull()) {
+        if (shopFollows)
+            HideTotems();
         HideLevelScreen();
         return;
     }
+    // Before the shop they go as its fades begin, ahead of its page, which
+    // puts the panel's shop figures up.
+    if (shopFollows)
+        change.With([this] { HideTotems(); });
     // The HUD's form stands while the screen that comes waits for its
     // pictures; the board stands with it rather than leave the HUD over
     // nothing.

@@ -380,9 +380,21 @@ CPictureTicket CShopScreen::PreparePage() {
     panel.RecreateTextures(1, graphicsFolder);
     if (screens.IsNull() || screens->RenderDevice().IsNull())
         return CPictureTicket();
+    // Everything the page draws beside its form: the frame, the figures and
+    // the panel's shop pictures, its stars and sand box, and the bonuses its
+    // beds may show.
     std::vector<CSharedPtr<CTexture>> pictures(panel.ColourTextures.begin(),
                                                panel.ColourTextures.end());
-    pictures.push_back(screens->RenderDevice()->GetTexture("ShopFrame"));
+    pictures.insert(pictures.end(), {panel.TexShopColor, panel.TexShopMul, panel.TexShopBW,
+                                     screens->RenderDevice()->GetTexture("ShopFrame")});
+    pictures.insert(pictures.end(), textures.begin(), textures.end());
+    if (!playField->GetBonuses().IsNull())
+        for (int32_t slot = 0; slot < CUpgradeState::kBonusItems; ++slot) {
+            const int32_t item = CUpgradeState::kFirstBonusItem + slot;
+            const std::vector<CSharedPtr<CTexture>> drawn =
+                playField->GetBonuses()->HandlesFor(upgrades.object[ItemIndex(item)]).Textures;
+            pictures.insert(pictures.end(), drawn.begin(), drawn.end());
+        }
     return screens->RenderDevice()->Pictures().Request(pictures);
 }
 
@@ -422,8 +434,10 @@ void CShopScreen::OpenPage(float speed) {
             break;
         const CWindowList& group = screens->ShopGroups60[ItemIndex(slot)].Windows;
         if (upgrades.tier[ItemIndex(item)] < 0) {
+            // The lock comes back from a bought bonus's fade at the page's
+            // own alpha: it fades in with the page.
             CScreensManager::SetWindowsVisible(group, 1);
-            CScreensManager::SetWindowsAlpha(group, 1.0f);
+            CScreensManager::SetWindowsAlpha(group, screens->Form(CScreensManager::kShop)->Alpha);
             DropBonusPreview(slot, 0.0f);
         } else {
             CScreensManager::SetWindowsVisible(group, 0);

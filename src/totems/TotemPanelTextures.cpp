@@ -135,19 +135,15 @@ std::vector<CTotemPanel::Switched> CTotemPanel::SwitchedTextures(int32_t shop,
         out.push_back({TexShopColor, "", "ShopColor"});
         out.push_back({TexShopMul, "", "ShopMul"});
         out.push_back({TexShopBW, "", "ShopBW"});
-    } else {
-        out.push_back({TexDark, "", "TotemDark2"});
-        out.push_back({TexContour, "", "TotemContour"});
     }
     return out;
 }
 
 void CTotemPanel::RecreateTextures(int32_t shop, const std::string& folder) {
     CRenderDevice* device = Device.Get();
-    if (shop) {
-        Release(TexDark);
-        Release(TexContour);
-    } else {
+    // The level's panel keeps its covers and contours: it stands, and then
+    // fades with its screen, while the shop's pictures are being made.
+    if (!shop) {
         Release(TexShopColor);
         Release(TexShopMul);
         Release(TexShopBW);

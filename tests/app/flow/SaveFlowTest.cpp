@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -21,11 +22,14 @@
 #include "app/flow/ScriptedPlayer.h"
 #include "backgrounds/BackgroundsManager.h"
 #include "bonuses/Bonus.h"
+#include "bonuses/BonusDrawn.h"
 #include "effects/DuneEffect.h"
 #include "effects/Sandbox.h"
 #include "engine/BitmapFont.h"
 #include "engine/PlayFieldStore.h"
 #include "engine/RenderDevice.h"
+#include "engine/SpriteLayer.h"
+#include "engine/SpriteQuad.h"
 #include "engine/Texture.h"
 #include "platform/gpu/TextureLoader.h"
 #include "platform/os/Window.h"
@@ -35,6 +39,9 @@
 #include "playfield/PlayField.h"
 #include "screens/ControlIds.h"
 #include "screens/ScreensManager.h"
+#include "screens/ShopScreen.h"
+#include "screens/ShopStar.h"
+#include "screens/UpgradeState.h"
 #include "support/HungReads.h"
 #include "support/PoolHeld.h"
 #include "support/TempDir.h"
@@ -145,27 +152,46 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
     EXPECT_EQ(CScreensManager::WindowText(g->Screens->StartQuestText()), "1-2\nNormal");
     // Continued, once the player has read the form, while every worker of
     // the pool is busy with other work: the level's pictures and its stage's
-    // backdrop were made while the form stood, so the level comes at once
-    // over its own backdrop, and no pass of the main loop waits for the pool.
+    // backdrop were made while the form stood, one picture of its HUD is
+    // still on its way. The form stands over the main menu's backdrop until
+    // the HUD can come, the level's backdrop comes in the frame the HUD's
+    // fade begins, and no pass of the main loop waits for the pool.
     // (A level whose pictures are not made waits for them: QuestFlow.)
     {
         ASSERT_TRUE(h.WaitForForm(g->Screens->Form(CScreensManager::kStartQuest)));
         h.Frames(static_cast<int>(0.5f / FlowHarness::kDt)); // read
         h.ClickCards = false;
+        const CUxForm& hud = *g->Screens->Form(CScreensManager::kQuest);
+        CSharedPtr<CTexture> late;
+        for (const CSharedPtr<CUxWindow>& w : hud.Children)
+            for (const CSharedPtr<CSpriteQuad>& p : w->Pictures)
+                if (late.IsNull() && !p->Texture.IsNull() && p->Texture->HasTexture())
+                    late = p->Texture;
+        ASSERT_FALSE(late.IsNull() || gpu::Failed(late->DeferFrom()));
+        int frame = 0, switched = 0, began = 0;
+        h.EachFrame = [&] {
+            ++frame;
+            if (!switched && g->Backgrounds->GetCurrentId() == CBackgroundsManager::kMuseum)
+                switched = frame;
+            if (!began && hud.Visible)
+                began = frame;
+        };
         // A pass that waited for the pool would wait the whole minute.
         testsupport::PoolHeld held(std::chrono::minutes(1));
         h.WaitForPictures = false; // a player's frames run on meanwhile
         ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kStartQuest), 211));
         h.Frames(2);
-        EXPECT_EQ(g->GameFlow().Mode(), kModeLevelIntro)
-            << "the level waited for the pictures made while the player read the form";
+        EXPECT_TRUE(held.Held()) << "a pass of the main loop waited for the busy pool";
+        held.Release();
+        h.WaitForPictures = true;
+        ASSERT_TRUE(h.RunUntil([&] { return g->GameFlow().Mode() == kModeLevelIntro; }, 2.0f));
+        h.EachFrame = nullptr;
+        EXPECT_TRUE(frame > 3 && switched == began)
+            << "the level's backdrop came in frame " << switched << ", its HUD in frame " << began;
         EXPECT_EQ(g->Backgrounds->GetCurrentId(), CBackgroundsManager::kMuseum)
             << "the level came over another backdrop";
         EXPECT_EQ(g->Backgrounds->GetStageResult(), 1)
             << "the continued quest's backdrop does not show the level already won";
-        EXPECT_TRUE(held.Held()) << "a pass of the main loop waited for the busy pool";
-        held.Release();
-        h.WaitForPictures = true;
         h.Frames(5);
         EXPECT_EQ(g->GameFlow().Mode(), kModeLevelIntro);
         EXPECT_NEAR(h.Field().GetDune()->Sandbox->FrenzyProgress, saved.SandTime, 1e-4)
@@ -220,6 +246,15 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
     }
 
     // A damaged main save: the shop's copy is offered, and the player is told.
+    // (That copy owns the TNT and Solidarity bonuses, whose pictures its page
+    // shows in their beds.)
+    {
+        CQuestState copy;
+        ASSERT_EQ(copy.Load(folder + "QuestAS1.sav"), 1);
+        copy.Upgrades[CUpgradeState::kFirstBonusItem] = 0;
+        copy.Upgrades[CUpgradeState::kFirstBonusItem + 4] = 0;
+        ASSERT_EQ(copy.Save(folder + "QuestAS1.sav"), 1);
+    }
     testsupport::WriteFile(folder + "Quest.sav", "damaged");
     // Continued into the shop by a quick player while every worker of the
     // pool is busy with other work (from the form's first frame on, before
@@ -282,9 +317,39 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
         h.Click(done->Position.X, done->Position.Y);
         h.Frames(2);
         EXPECT_TRUE(held.Held()) << "a pass of the main loop waited for the busy pool";
+        // The shop's fade begins with every picture its page draws made: the
+        // bank's stars, the bonuses owned in their beds, the niches.
+        std::set<std::string> unmade;
+        bool began = false;
+        const auto note = [&](const CSharedPtr<CSpriteQuad>& q) {
+            if (!q.IsNull() && !q->Texture.IsNull() && !q->Texture->HasTexture())
+                unmade.insert(q->Texture->GetName());
+        };
+        h.EachFrame = [&] {
+            if (began || !shop->Visible)
+                return;
+            began = true;
+            for (const CSharedPtr<CShopStar>& t : g->Shop->Tokens())
+                note(t->sprite);
+            for (const CSharedPtr<CBonus>& b : g->Shop->BonusPreviews())
+                if (auto* preview = dynamic_cast<CBonusDrawn*>(b.Get());
+                    preview != nullptr && !preview->Layers.Current.Sprites.IsNull())
+                    for (const CSharedPtr<CSpriteQuad>& q :
+                         preview->Layers.Current.Sprites->GetDrawn())
+                        note(q);
+            for (const CSharedPtr<CSpriteQuad>& q : g->SpriteLayers[2]->GetDrawn())
+                note(q);
+        };
         held.Release();
         h.WaitForPictures = true;
         ASSERT_TRUE(h.WaitForForm(shop, 5.0f));
+        h.EachFrame = nullptr;
+        EXPECT_TRUE(began);
+        EXPECT_EQ(std::count_if(g->Shop->BonusPreviews().begin(), g->Shop->BonusPreviews().end(),
+                                [](const CSharedPtr<CBonus>& b) { return !b.IsNull(); }),
+                  2);
+        for (const std::string& name : unmade)
+            ADD_FAILURE() << "the shop's fade began with " << name << " unmade";
         h.Frames(5);
         EXPECT_EQ(g->GameFlow().SubState(), kSubShop) << "the click made before the shop showed";
         EXPECT_FALSE(g->Screens->Form(CScreensManager::kMsgBox)->Visible)

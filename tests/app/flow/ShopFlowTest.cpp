@@ -10,12 +10,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <tuple>
 #include <vector>
 
 #include "app/GamePlayerData.h"
+#include "app/GameScreens.h"
 #include "app/GameShop.h"
 #include "app/GameTutorial.h"
 #include "app/flow/FlowHarness.h"
@@ -38,6 +41,7 @@
 #include "screens/ScreensManager.h"
 #include "screens/ShopScreen.h"
 #include "screens/ShopStar.h"
+#include "support/PoolHeld.h"
 #include "totems/Totem.h"
 #include "totems/TotemKinds.h"
 #include "totems/TotemPanel.h"
@@ -353,6 +357,57 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
     };
     EXPECT_TRUE(seen(10));
     ASSERT_TRUE(h.RunUntil([&] { return seen(7) && ScriptedPlayer(h).BoardReady(); }, 10.0f));
+
+    // Out of time on level 4, the won level's copy to go back to, while every
+    // worker of the pool is busy: the level screen stands whole, its totem
+    // panel with its covers and contours too, until the shop's fade begins,
+    // and leaves with it; nothing of the page shows ahead of its form.
+    std::map<std::string, int> faults; // each with the first frame it showed in
+    {
+        const CUxForm& hud = *s.Form(CScreensManager::kQuest);
+        int frame = 0;
+        const auto fault = [&](const std::string& what) { faults.emplace(what, frame); };
+        const std::function<void(const CUxWindow&)> ahead = [&](const CUxWindow& w) {
+            for (const CSharedPtr<CUxWindow>& c : w.Children)
+                if (c->Visible && c->Alpha > 0.0f) {
+                    if (c->Alpha > shop.Alpha + 1e-3f)
+                        fault("a window of the shop at " + std::to_string(c->Position.X) + ", " +
+                              std::to_string(c->Position.Y) + " is ahead of its fade");
+                    ahead(*c);
+                }
+        };
+        h.EachFrame = [&] {
+            ++frame;
+            for (const CSharedPtr<CSpriteQuad>& q : g.Field->GetTotems().PanelSprites) {
+                if (q->Shown && q->Alpha > 0.0f && !q->Texture->HasTexture())
+                    fault("the level's panel draws " + q->Texture->GetName() + " unmade");
+                if (!shop.Visible && q->Alpha < 1.0f)
+                    fault("the level's panel fades before the shop comes");
+            }
+            if (!shop.Visible && hud.Alpha < 1.0f)
+                fault("the HUD fades before the shop comes");
+            if (shop.Visible)
+                ahead(shop);
+        };
+        g.GameFlow().SetTimeLeft(0.1f);
+        ASSERT_TRUE(h.RunUntil(
+            [&] {
+                return g.GameFlow().SubState() == kSubLostLevel && g.GameScreens().CardShown() &&
+                       g.GameFlow().ModeTime() > 0.5f;
+            },
+            12.0f));
+        testsupport::PoolHeld held(std::chrono::minutes(1));
+        h.WaitForPictures = false;
+        h.Click(0.0f, 0.0f);
+        h.Frames(10);
+        EXPECT_TRUE(s.Coming(EScreen::kShop)) << "the shop's pictures were made on a busy pool";
+        held.Release();
+        h.WaitForPictures = true;
+        ASSERT_TRUE(h.RunUntil([&] { return shop.Visible && g.Shop->FadeLevel() >= 1.0f; }, 6.0f));
+        h.EachFrame = nullptr;
+    }
+    for (const auto& [what, frame] : faults)
+        ADD_FAILURE() << "frame " << frame << ": " << what;
 }
 
 // "Done" with a star still to spend asks first; under the question the
