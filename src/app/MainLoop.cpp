@@ -150,7 +150,7 @@ bool CMainLoop::WaitWhileStanding(uint64_t frameStart, bool driftsOnly) {
         ++standingFrames_;
     else
         standingFrames_ = 0;
-    if (standingFrames_ == 0)
+    if (standingFrames_ < kStandingFramesBeforeWait)
         return false;
     // A millisecond past the step: a wait in whole milliseconds that ends short
     // of it leaves the step to one more pass, which shows nothing.
@@ -158,9 +158,6 @@ bool CMainLoop::WaitWhileStanding(uint64_t frameStart, bool driftsOnly) {
     const uint32_t due = drift < static_cast<float>(kLongestStandMs)
                              ? static_cast<uint32_t>(std::max(drift, 0.0f))
                              : kLongestStandMs;
-    if (standingFrames_ < kStandingFramesBeforeWait &&
-        due > kShortWaitPeriods * limits_.minFrameMs + 1)
-        return false;
     const uint64_t spent = os::Milliseconds() - frameStart;
     if (due <= limits_.minFrameMs || spent >= due)
         return false;

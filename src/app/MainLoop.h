@@ -70,12 +70,6 @@ public:
     // rhythm (a blinking window) tells the drifts' clock when it is due.
     static constexpr int kStandingFramesBeforeWait = 2;
     static constexpr uint32_t kLongestStandMs = 250;
-    // A drift's step at most this many display periods away is waited for
-    // after one standing frame: what steps every other frame (leaves gliding
-    // at thirty steps a second) never leaves two standing frames in a row,
-    // and the frames at the display's rate before the step would show
-    // nothing either.
-    static constexpr uint32_t kShortWaitPeriods = 3;
 
     CMainLoop(os::Window& window, CGame& game, MainLoopLimits limits = MainLoopLimits());
 

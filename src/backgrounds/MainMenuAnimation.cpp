@@ -58,13 +58,9 @@ void CMainMenuBackground::ApplySwing(CSpriteQuad& sprite, const float phase[4], 
 }
 
 void CMainMenuBackground::Update(float dt) {
-    // The leaves step thirty times a second, and the sky, the swings, the
-    // foliage and the face's blinks and words on their steps, so that the
-    // frames between show nothing new (but for the branch's hover and fade).
-    const float glide = Glide.Tick(dt);
     // 1. The sky strip scrolls (in the steps of the ambient clock) and wraps
     // around the picture.
-    const float ambient = Ambient.TickOn(glide);
+    const float ambient = Ambient.Tick(dt);
     if (Vertices.size() >= 4) {
         SkyOffset += SkySpeed * ambient;
         if (std::isfinite(SkyOffset))
@@ -74,22 +70,24 @@ void CMainMenuBackground::Update(float dt) {
         Vertices[0].u0 = Vertices[3].u0 = SkyOffset;
         Vertices[1].u0 = Vertices[2].u0 = SkyTSize[0] + SkyOffset;
     }
-    // 2. Leaves drift, rock and swing; those below the screen go.
+    // 2. Leaves drift, rock and swing with every frame (a pixel or two a
+    // frame: stepped less often, their fall is seen to hop); those below the
+    // screen go.
     for (size_t k = 0; k < Leaves.size();) {
         CMainMenuLeaf& leaf = Leaves[k];
-        leaf.X += leaf.VelocityX * glide;
-        leaf.Y += leaf.VelocityY * glide;
+        leaf.X += leaf.VelocityX * dt;
+        leaf.Y += leaf.VelocityY * dt;
         if (leaf.Y < kScreenBottom) {
             Leaves.erase(Leaves.begin() + static_cast<std::ptrdiff_t>(k));
             continue;
         }
-        Advance(leaf.RockPhase, leaf.RockFrequency, glide);
-        leaf.Angle += leaf.RockSpeed * glide * std::sin(leaf.RockPhase);
-        Advance(leaf.ArcPhase, leaf.ArcFrequency, glide);
+        Advance(leaf.RockPhase, leaf.RockFrequency, dt);
+        leaf.Angle += leaf.RockSpeed * dt * std::sin(leaf.RockPhase);
+        Advance(leaf.ArcPhase, leaf.ArcFrequency, dt);
         ++k;
     }
-    // 3. At most one new leaf a step.
-    LeafTimer += glide;
+    // 3. At most one new leaf a frame.
+    LeafTimer += dt;
     if (LeafTimer > LeafBirthT) {
         LeafTimer -= (0.8f + 0.2f * RandomFloat()) * LeafBirthT;
         if (static_cast<int32_t>(Leaves.size()) < MaxLeaves)
@@ -102,13 +100,13 @@ void CMainMenuBackground::Update(float dt) {
     // nodes wander a few texels at about a radian a second, under a pixel a
     // step, and the block is the largest picture that moves here (nearly half
     // the screen), which each of its steps redraws.
-    const float sway = Sway.TickOn(glide);
+    const float sway = Sway.Tick(dt);
     const float ripple = Ripple.TickOn(sway);
     if (!CellSprites.empty() && ripple > 0.0f)
         RippleFoliage(ripple);
     // 6.
     if (ElementSprites.size() >= static_cast<size_t>(kElements))
-        AnimateElements(sway, glide);
+        AnimateElements(sway, dt);
     // 7.
     if (!FrontSprite.IsNull())
         AnimateFront(sway, dt);
@@ -198,7 +196,7 @@ void CMainMenuBackground::RippleFoliage(float dt) {
             WriteCellFrame(j, i);
 }
 
-void CMainMenuBackground::AnimateElements(float sway, float glide) {
+void CMainMenuBackground::AnimateElements(float sway, float dt) {
     for (int i = 0; i < 4; ++i)
         Advance(MapPhase[i], MapW[i], sway);
     ApplySwing(*ElementSprites[kMap], MapPhase, MapDisp, kMap);
@@ -209,8 +207,7 @@ void CMainMenuBackground::AnimateElements(float sway, float glide) {
         ApplySwing(*ElementSprites[static_cast<size_t>(strands[s])], StrandPhase[s], HairDisp,
                    static_cast<size_t>(strands[s]));
     }
-    if (glide > 0.0f)
-        Blink(glide);
+    Blink(dt);
 }
 
 void CMainMenuBackground::Blink(float dt) {

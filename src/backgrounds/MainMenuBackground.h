@@ -114,9 +114,8 @@ public:
     std::vector<gpu::Vertex> Vertices;
     std::vector<uint16_t> Indices;
     float SkyOffset = 0;
-    CAmbientClock Glide{kGlideStep}; // the leaves' and the face's; the others tick on its steps
-    CAmbientClock Ambient;           // the sky's
-    CAmbientClock Sway{kSwayStep};   // the map's and the vines' swings, the front branch
+    CAmbientClock Ambient;
+    CAmbientClock Sway{kSwayStep}; // the map's and the vines' swings, the front branch
     CAmbientClock Ripple{3.0f * kSwayStep}; // the foliage's, on the sway's steps
     std::vector<CMainMenuLeaf> Leaves;
     float LeafTimer = 0;
@@ -134,8 +133,8 @@ private:
     void BirthLeaf();
     void RippleFoliage(float dt);
     void WriteCellFrame(size_t row, size_t column);
-    // The swings advance by `sway`, the eyes and lips by `glide`.
-    void AnimateElements(float sway, float glide);
+    // The swings advance by `sway`, the eyes and lips by `dt`.
+    void AnimateElements(float sway, float dt);
     void ApplySwing(CSpriteQuad& sprite, const float phase[4], const float amp[2], size_t element);
     void Blink(float dt);
     // The swing advances by `sway`; the shift under the pointer and the fade by `dt`.

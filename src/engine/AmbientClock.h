@@ -16,12 +16,6 @@ constexpr float kAmbientStep = 0.25f;
 // a pixel or so that nobody sees. What moves slower still (a few pixels a
 // second) steps on every few of these steps.
 constexpr float kSwayStep = 1.0f / 15.0f;
-// What glides across the screen (falling leaves, up to a hundred pixels a
-// second along their arcs) steps thirty times a second, some three pixels a
-// step: smooth to the eye, where stepped with every frame it would redraw
-// its path at the display's rate. The sways step on every other of these
-// steps, so that a frame that draws a glide's step draws theirs too.
-constexpr float kGlideStep = 1.0f / 30.0f;
 
 class CAmbientClock {
 public:

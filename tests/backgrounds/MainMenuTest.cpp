@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <utility>
 
 #include "BackdropFixture.h"
@@ -87,10 +88,10 @@ TEST_F(BackdropFixture, MainMenuAnimatesSkyLeavesFaceAndBranch) {
     leaf.VelocityY = 0.0f;
     leaf.Y = -384.0f;
     m.LeafTimer = 0.0f;
-    m.Update(kGlideStep);
+    m.Update(0.01f);
     EXPECT_EQ(m.Leaves.size(), 1u);
     m.Leaves[0].Y = -384.01f;
-    m.Update(kGlideStep);
+    m.Update(0.01f);
     EXPECT_TRUE(m.Leaves.empty());
 
     // No blinking at probability 0; a still map hangs straight.
@@ -123,10 +124,9 @@ TEST_F(BackdropFixture, MainMenuAnimatesSkyLeavesFaceAndBranch) {
     }
 
     // The foliage block, nearly half the screen, ripples on every third of the
-    // swings' steps: 2 s at 60 frames a second move its cells 10 times. All
-    // else that moves (leaves, sky, swings, the face blinking and speaking)
-    // moves on the leaves' steps, thirty a second, and no step is said to be
-    // due between two of them: the frames between show nothing new.
+    // swings' steps: 2 s at 60 frames a second move its cells 10 times. The
+    // falling leaves glide with every frame, each a pixel or two further along
+    // its fall: stepped less often, the player sees them hop.
     auto cells = [&m] {
         std::vector<float> uv;
         for (const auto& cell : m.CellSprites)
@@ -134,35 +134,47 @@ TEST_F(BackdropFixture, MainMenuAnimatesSkyLeavesFaceAndBranch) {
                 uv.insert(uv.end(), {c.U, c.V});
         return uv;
     };
-    auto others = [&m] {
-        std::vector<float> all{float(m.ElementSprites[4]->CurrentFrame),
-                               float(m.ElementSprites[5]->CurrentFrame),
-                               m.ElementSprites[2]->Corners[2].U};
-        for (const gpu::Vertex& v : m.Vertices)
-            all.insert(all.end(), {v.x, v.y, v.u0});
-        return all;
+    // The centre of each leaf's quad on the screen, by the leaf (its speeds
+    // tell one from another).
+    auto leaves = [&m] {
+        std::map<std::pair<float, float>, std::pair<float, float>> at;
+        for (size_t k = 0; k < m.Leaves.size() && 8 + 4 * k <= m.Vertices.size(); ++k) {
+            const gpu::Vertex* v = &m.Vertices[4 + 4 * k];
+            at[{m.Leaves[k].VelocityX, m.Leaves[k].VelocityY}] = {
+                (v[0].x + v[2].x) / 2.0f, (v[0].y + v[2].y) / 2.0f};
+        }
+        return at;
     };
-    m.EyeProbability = m.LipsProbability = 20.0f;
     do
-        m.Update(kGlideStep);
-    while (m.Leaves.size() < 3);
-    int moves = 0, changes = 0;
-    float soonest = 1.0f;
-    std::vector<float> last = cells(), shown = others();
-    for (int frame = 0; frame < 120; ++frame) {
-        CAmbientClock::ForgetReleases();
         m.Update(1.0f / 60.0f);
-        soonest = std::min(soonest, CAmbientClock::NextRelease());
-        std::vector<float> now = cells(), seen = others();
+    while (m.Leaves.size() < 3);
+    int moves = 0, glided = 0;
+    float hop = 0.0f;
+    std::vector<float> last = cells();
+    auto was = leaves();
+    for (int frame = 0; frame < 120; ++frame) {
+        m.Update(1.0f / 60.0f);
+        std::vector<float> now = cells();
         moves += now != last;
-        changes += now != last || seen != shown;
         last = std::move(now);
-        shown = std::move(seen);
+        const auto is = leaves();
+        float least = 1e9f;
+        for (const auto& [leaf, to] : is)
+            if (const auto from = was.find(leaf); from != was.end()) {
+                const float step = std::hypot(to.first - from->second.first,
+                                              to.second - from->second.second);
+                least = std::min(least, step);
+                hop = std::max(hop, step);
+            }
+        glided += least > 0.0f;
+        was = is;
     }
     EXPECT_GE(moves, 9);
     EXPECT_LE(moves, 10);
-    EXPECT_EQ(changes, 60) << "frames of 120 that showed the backdrop moved";
-    EXPECT_GE(soonest, 1.0f / 60.0f - 1e-4f) << "a step due between two of the leaves'";
+    EXPECT_EQ(glided, 120) << "frames of 120 that moved every leaf";
+    // (The fastest a leaf goes, its fall and its arc together: some 240 pixels
+    // a second, 4 a frame.)
+    EXPECT_LE(hop, 4.0f) << "the longest step of a leaf in a frame, in pixels";
 }
 
 TEST(MainMenuSwing, TheLowerEdgeHangsLikeCloth) {

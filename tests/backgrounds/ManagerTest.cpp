@@ -41,7 +41,6 @@ TEST_F(BackdropFixture, AmbientDriftsStepEveryQuarterSecondAndLoseNoTime) {
         int fewest = 7, most = 8; // frames of the 2 s that change them: 8 quarter seconds
         size_t draws = 0;         // the draws that use the textures (0: one each)
         const char* apart = nullptr; // draws that use this one too are not the drifts
-        int frames = 120;            // 2 s at 60 frames a second
     } rows[] = {
         {B::kMuseum,
          {"MuseumDust", "MuseumFlareRays"},
@@ -63,13 +62,11 @@ TEST_F(BackdropFixture, AmbientDriftsStepEveryQuarterSecondAndLoseNoTime) {
              return FanAndScroll(v.FlareRaysSprite, v.FlareRaysSpin, v.CloudOffset, v.CloudSpeed);
          }},
         {B::kTreasury, {"TreasuryDust"}, [](B& b) { return Dust(b.Treasury().DustField); }},
-        // The sky on the leaves' steps: a quarter second is done on the eighth.
         {B::kMainMenu,
          {"MainMenuSkyMask"},
          [](B& b) {
              return std::vector<Drift>{{b.MainMenu().SkyOffset, b.MainMenu().SkySpeed, 1.0f}};
-         },
-         7, 8, 0, nullptr, 128},
+         }},
         // The map's and vines' swings, fifteen steps a second (with a blink of
         // the eyes or two, of the same picture).
         {B::kMainMenu,
@@ -81,6 +78,7 @@ TEST_F(BackdropFixture, AmbientDriftsStepEveryQuarterSecondAndLoseNoTime) {
          },
          29, 34, 3, "MainMenuLeafMask"},
     };
+    constexpr int kFrames = 120;
     constexpr float kFrame = 1.0f / 60.0f;
     for (const Row& row : rows) {
         testsupport::ShowBackdrop(*manager, *device, row.id);
@@ -92,7 +90,7 @@ TEST_F(BackdropFixture, AmbientDriftsStepEveryQuarterSecondAndLoseNoTime) {
         const std::vector<Drift> start = row.drifts(*manager);
         std::vector<float> previous;
         int changed = 0;
-        for (int frame = 0; frame < row.frames; ++frame) {
+        for (int frame = 0; frame < kFrames; ++frame) {
             manager->Update(kFrame);
             BeginFrame();
             ASSERT_EQ(manager->RenderCurrent(), 0);
@@ -123,7 +121,7 @@ TEST_F(BackdropFixture, AmbientDriftsStepEveryQuarterSecondAndLoseNoTime) {
         const std::vector<Drift> end = row.drifts(*manager);
         ASSERT_EQ(end.size(), start.size());
         for (size_t k = 0; k < end.size(); ++k) {
-            float off = end[k].value - (start[k].value + start[k].rate * row.frames * kFrame);
+            float off = end[k].value - (start[k].value + start[k].rate * kFrames * kFrame);
             off -= std::round(off / end[k].period) * end[k].period;
             EXPECT_NEAR(off, 0.0f, 1e-4f) << "backdrop " << row.id << ", drift " << k;
         }

@@ -13,7 +13,7 @@ TEST(AmbientClock, StepsComeOnTimeAtEveryFrameRate) {
         float step;
         int hz;
     } rows[] = {{kAmbientStep, 60}, {kAmbientStep, 144}, {kAmbientStep, 200}, {kAmbientStep, 240},
-                {kSwayStep, 60},    {kSwayStep, 120},    {kSwayStep, 240}, {kGlideStep, 120}};
+                {kSwayStep, 60},    {kSwayStep, 120},    {kSwayStep, 240}};
     for (const auto& [step, hz] : rows) {
         CAmbientClock clock(step);
         const float dt = 1.0f / static_cast<float>(hz);

@@ -119,10 +119,9 @@ TEST_P(Journey, OnePlayersQuestFromTheMainMenuToTheTrophies) {
     // its foliage five, each step under a pixel: a frame redraws an eighth of
     // the window on average, where steps twice as often redrew a fifth.
     EXPECT_LT(h.StandingRedraw(), 0.15) << "the main menu";
-    // Run by the game's own loop, the menu moves in thirty steps a second:
-    // each pass shows a frame or waits for the next step (a few more on a
-    // loaded machine), and reads the window's queue once, one that waits
-    // twice more (every read pumps the window system's events).
+    // Run by the game's own loop, the menu keeps moving: the loop never waits
+    // on it, each pass shows a frame, and each reads the window's queue once
+    // (every read pumps the window system's events).
     {
         MainLoopLimits limits;
         limits.exitAfterMs = 1000;
@@ -132,11 +131,9 @@ TEST_P(Journey, OnePlayersQuestFromTheMainMenuToTheTrophies) {
         loop.Run();
         const int64_t shown = static_cast<int64_t>(probe.FramesShown() - shown0);
         const int64_t reads = static_cast<int64_t>(h.Window().ReadsToTheEnd() - reads0);
-        EXPECT_LE(loop.Frames(), shown + loop.Waits() + 10)
-            << "passes of which " << shown << " showed a frame and " << loop.Waits() << " waited";
-        EXPECT_LE(shown, 31) << "frames shown in a second";
-        EXPECT_LE(reads, loop.Frames() + 2 * loop.Waits() + 1)
-            << "reads of the queue in " << loop.Frames() << " passes, " << loop.Waits() << " waits";
+        EXPECT_EQ(loop.Waits(), 0) << "passes that waited on the moving menu";
+        EXPECT_GE(shown, loop.Frames() - 1) << "frames shown of " << loop.Frames() << " passes";
+        EXPECT_LE(reads, loop.Frames() + 1) << "reads of the queue in " << loop.Frames() << " passes";
     }
     CScreensManager& s = *g->Screens;
 
