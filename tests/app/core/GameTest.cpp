@@ -32,6 +32,7 @@
 #include "playfield/CapsManager.h"
 #include "screens/ScreensManager.h"
 #include "support/PoolHeld.h"
+#include "support/TempDir.h"
 #include "ui/UxForm.h"
 #include "ui/UxFormsManager.h"
 
@@ -80,11 +81,13 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
     fs::copy(fs::path(GV_GAME_DIR) / "fsdata", copy.Path() / "fsdata",
              fs::copy_options::recursive);
     EnterDir enter(copy.Path());
-    GlStack gl;
-    ASSERT_EQ(gl.Problem(), "");
     // On GL, the draw states made ready one at a time: the splash's frames
     // and the loading's end each make a share of them, none all at once.
+    testsupport::ScopedEnv renderer("GLORVANE_RENDERER", "gl");
+    GlStack gl;
+    ASSERT_EQ(gl.Problem(), "");
     auto* glDevice = dynamic_cast<gpu::GlDevice*>(gl.Renderer()->GetDevice()->GetDevice());
+    ASSERT_NE(glDevice, nullptr);
     const auto statesLeft = [&] { return glDevice ? glDevice->WarmUp().Left() : 0; };
     if (glDevice)
         glDevice->WarmUp().SetMsCap(0.0);
