@@ -273,10 +273,6 @@ void CGame::FinishLoading() {
     for (CSharedPtr<CTexture>& splash : SplashPictures)
         if (!Device.IsNull())
             Device->UnregisterTexture(std::exchange(splash, CSharedPtr<CTexture>()));
-    // The draw states the loading's frames left are made ready here, at its
-    // end, rather than in the main menu's first frames.
-    if (!Device.IsNull() && Device->GetDevice())
-        Device->GetDevice()->MakeDrawStatesReady();
     GameFlow().StartAfterLoading();
 }
 
@@ -312,6 +308,10 @@ void CGame::UpdateSplash(float dt) {
             InitAndStartFlow();
         return;
     }
+    // The splash's frames have time to spare: the draw states the screens
+    // use are made ready a few a frame, fewer left to the loading's end.
+    if (!Device.IsNull() && Device->GetDevice())
+        Device->GetDevice()->MakeDrawStatesReady(8.0);
     const float t = SplashTime;
     if (t < kSplashFade)
         SplashBrightness = t / kSplashFade;

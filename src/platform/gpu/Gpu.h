@@ -308,10 +308,12 @@ public:
 
     // A back end that makes each new mix of draw states ready at its first
     // draw (a software GL compiles machine code for it) makes those the
-    // game's screens use ready now, each it has not made yet: the loading's
-    // end calls it, so that no screen's first frame waits for one. Others
-    // have nothing to make.
-    virtual void MakeDrawStatesReady() {}
+    // game's screens use ready, of those it has not made yet as many as `ms`
+    // allow (at least one), and says whether none is left: the loading's
+    // end waits for them a share a frame, so that no screen's first frame
+    // waits for one and no frame of the loading for them all. Others have
+    // nothing to make.
+    virtual bool MakeDrawStatesReady(double /*ms*/) { return true; }
 };
 
 // The adapter level: displays, their modes and capabilities; creates the device.

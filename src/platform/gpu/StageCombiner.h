@@ -19,9 +19,6 @@ using StageStateTable = uint32_t[kStageCount][kStageStateCount];
 // texture-coordinate set of each sampling stage, and the alpha-test function.
 constexpr uint32_t kCombinerStages = 2;
 using CombinerKey = uint64_t;
-CombinerKey MakeCombinerKey(const StageStateTable& ss, bool alphaTest, uint32_t alphaFunc);
-// Whether a stage of the key reads its texture (it needs a bound texture unit).
-bool KeyUsesTexture(CombinerKey key, uint32_t stage);
 // One stage of a key. An op of 0 means "stage off" (colour) or "keep the
 // current alpha" (alpha); arguments hold the selector in the low three bits
 // (kCombinerArgSelect), 0x8 for the complement and 0x10 for the alpha replicated.
@@ -31,8 +28,68 @@ struct CombinerStage {
     uint32_t alphaOp = 0, alphaArg1 = 0, alphaArg2 = 0;
     uint32_t uvSet = 0;
 };
+// Stage argument bits as the game sets them: a selector in the low bits and
+// two modifiers.
+constexpr uint32_t kStageArgComplement = 0x10;
+constexpr uint32_t kStageArgAlphaReplicate = 0x20;
+
+constexpr bool CombinerStageSamples(const CombinerStage& k) {
+    auto texture = [](uint32_t packed) { return (packed & kCombinerArgSelect) == Ta::Texture; };
+    // SELECTARG1 reads no second argument, SELECTARG2 no first.
+    auto reads = [&](uint32_t op, uint32_t arg1, uint32_t arg2) {
+        return (op != Top::SelectArg2 && texture(arg1)) || (op != Top::SelectArg1 && texture(arg2));
+    };
+    return k.colorOp != 0 && (reads(k.colorOp, k.colorArg1, k.colorArg2) ||
+                              (k.alphaOp != 0 && reads(k.alphaOp, k.alphaArg1, k.alphaArg2)));
+}
+
+// Packed layout of one stage in the key (27 bits):
+//   colour op 3 | colour arg1 5 | colour arg2 5 | alpha op 3 | alpha arg1 5 | alpha arg2 5 | uv set
+//   1
+// and the alpha-test function above the stages. constexpr, so that a list of
+// keys (GL's draw states made ready at the loading) is made by this very rule.
+constexpr uint32_t kCombinerStageBits = 27;
+constexpr CombinerKey MakeCombinerKey(const StageStateTable& ss, bool alphaTest,
+                                      uint32_t alphaFunc) {
+    // Operations beyond the seven the game uses behave as MODULATE.
+    auto op = [](uint32_t o) { return (o >= Top::Disable && o <= Top::Add) ? o : Top::Modulate; };
+    auto arg = [](uint32_t a) {
+        return (a & kCombinerArgSelect) | ((a & kStageArgComplement) ? 0x8u : 0u) |
+               ((a & kStageArgAlphaReplicate) ? 0x10u : 0u);
+    };
+    CombinerKey key = 0;
+    for (uint32_t s = 0; s < kCombinerStages; ++s) {
+        const uint32_t* t = ss[s];
+        if (t[Tss::ColorOp] == Top::Disable)
+            break; // a disabled stage ends the chain
+        CombinerStage k;
+        k.colorOp = op(t[Tss::ColorOp]);
+        k.colorArg1 = k.colorOp != Top::SelectArg2 ? arg(t[Tss::ColorArg1]) : 0;
+        k.colorArg2 = k.colorOp != Top::SelectArg1 ? arg(t[Tss::ColorArg2]) : 0;
+        if (t[Tss::AlphaOp] != Top::Disable) {
+            k.alphaOp = op(t[Tss::AlphaOp]);
+            k.alphaArg1 = k.alphaOp != Top::SelectArg2 ? arg(t[Tss::AlphaArg1]) : 0;
+            k.alphaArg2 = k.alphaOp != Top::SelectArg1 ? arg(t[Tss::AlphaArg2]) : 0;
+        }
+        if (s == 0) {
+            // Before the first stage the current colour is the diffuse colour.
+            for (uint32_t* a : {&k.colorArg1, &k.colorArg2, &k.alphaArg1, &k.alphaArg2})
+                if ((*a & kCombinerArgSelect) == Ta::Current)
+                    *a = (*a & ~kCombinerArgSelect) | Ta::Diffuse;
+        }
+        k.uvSet = (CombinerStageSamples(k) && (t[Tss::TexCoordIndex] & 0xFFFF) != 0) ? 1 : 0;
+        const uint32_t packed = k.colorOp | (k.colorArg1 << 3) | (k.colorArg2 << 8) |
+                                (k.alphaOp << 13) | (k.alphaArg1 << 16) | (k.alphaArg2 << 21) |
+                                (k.uvSet << 26);
+        key |= static_cast<CombinerKey>(packed) << (s * kCombinerStageBits);
+    }
+    const uint32_t func =
+        (alphaTest && alphaFunc >= Cmp::Never && alphaFunc < Cmp::Always) ? alphaFunc : 0;
+    return key | static_cast<CombinerKey>(func) << (kCombinerStageBits * kCombinerStages);
+}
+// Whether a stage of the key reads its texture (it needs a bound texture unit).
+bool KeyUsesTexture(CombinerKey key, uint32_t stage);
 CombinerStage UnpackCombinerStage(CombinerKey key, uint32_t stage);
-bool CombinerStageSamples(const CombinerStage& k);
 // The alpha-test function of a key (0 when there is no test).
 uint32_t CombinerAlphaFunc(CombinerKey key);
 

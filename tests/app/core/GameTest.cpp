@@ -1,6 +1,7 @@
 // The game object on the offscreen GL back end: Init on the assembled game
 // folder, the desktop gamma after a failed Init, the cursor's virtual units,
 // the splash's timeline and the main loop's dispatch.
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -31,6 +32,7 @@
 #include "playfield/CapsManager.h"
 #include "screens/ScreensManager.h"
 #include "support/PoolHeld.h"
+#include "support/TempDir.h"
 #include "ui/UxForm.h"
 #include "ui/UxFormsManager.h"
 
@@ -79,13 +81,16 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
     fs::copy(fs::path(GV_GAME_DIR) / "fsdata", copy.Path() / "fsdata",
              fs::copy_options::recursive);
     EnterDir enter(copy.Path());
+    // On GL, the draw states made ready one at a time: the splash's frames
+    // and the loading's end each make a share of them, none all at once.
+    testsupport::ScopedEnv renderer("GLORVANE_RENDERER", "gl");
     GlStack gl;
     ASSERT_EQ(gl.Problem(), "");
-    // On GL, one of the draw states made ready a frame: the loading's frames
-    // alone leave some, which its end makes ready.
     auto* glDevice = dynamic_cast<gpu::GlDevice*>(gl.Renderer()->GetDevice()->GetDevice());
+    ASSERT_NE(glDevice, nullptr);
+    const auto statesLeft = [&] { return glDevice ? glDevice->WarmUp().Left() : 0; };
     if (glDevice)
-        glDevice->SetWarmMsPerFrame(0.0);
+        glDevice->WarmUp().SetMsCap(0.0);
 
     auto game = std::make_unique<CGame>(gl.Renderer(), gl.Window(),
                                         CSharedPtr<snd::Audio>(new snd::SdlAudio()));
@@ -101,7 +106,11 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
         // once the pool has made them, with no second click.
         testsupport::PoolHeld held(std::chrono::minutes(1));
         CMainLoop loop(*gl.Window(), *game, MainLoopLimits{1, 0});
+        size_t left = statesLeft();
         loop.Run();
+        if (glDevice) {
+            EXPECT_EQ(left - statesLeft(), 1u) << "draw states made in a frame of the splash";
+        }
         for (const uint32_t type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
             SDL_Event e{};
             e.type = type;
@@ -111,7 +120,9 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
             e.button.y = 384;
             ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
         }
+        left = statesLeft();
         loop.Run(); // the click read, then one frame
+        EXPECT_LE(left - statesLeft(), 1u) << "draw states made in the loading's steps";
         EXPECT_EQ(game->SplashIndex, 2)
             << "the first click was dropped: the splash still shows its picture "
             << game->SplashIndex + 1;
@@ -126,13 +137,22 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
         // late, the menus come over their own backdrop, each picture drawing
         // nothing until made, and the log says so once for each wait.
         game->Device->Pictures().SetLateAfter(std::chrono::steady_clock::duration::zero());
-        for (int i = 0; i < 10; ++i)
+        // The draw states hold the loading's end a share a frame, until the
+        // last is made: none is left for the main menu's first frames.
+        size_t most = 0, leftAtMenus = 0;
+        for (int i = 0; i < 10 || (game->GetInitResult() != 1 && i < 200); ++i) {
+            left = statesLeft();
+            const bool loading = game->GetInitResult() != 1;
             game->Frame(16);
-        EXPECT_EQ(game->GetInitResult(), 1) << "the loading waited on for pictures that do not come";
-        if (glDevice) {
-            EXPECT_EQ(glDevice->DrawStatesLeft(), 0u)
-                << "draw states the loading left for the main menu's first frames";
+            most = std::max(most, left - statesLeft());
+            if (loading && game->GetInitResult() == 1)
+                leftAtMenus = statesLeft();
         }
+        EXPECT_EQ(game->GetInitResult(), 1)
+            << "the loading waited on for pictures that do not come";
+        EXPECT_EQ(leftAtMenus, 0u)
+            << "draw states the loading left for the main menu's first frames";
+        EXPECT_LE(most, 1u) << "draw states made in one frame";
         EXPECT_EQ(game->Backgrounds->GetCurrentId(), CBackgroundsManager::kMainMenu)
             << "the main menu's backdrop waited on for pictures that do not come";
         // (No player yet: the name entry comes in the main menu's place.)

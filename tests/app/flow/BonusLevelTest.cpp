@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/GameChallenges.h"
 #include "app/GamePlayerData.h"
@@ -19,12 +20,14 @@
 #include "app/flow/ScriptedPlayer.h"
 #include "effects/DuneEffect.h"
 #include "effects/Sandbox.h"
+#include "engine/RenderDevice.h"
 #include "engine/Renderer.h"
 #include "engine/SpriteQuad.h"
 #include "engine/StringTable.h"
 #include "engine/TextIds.h"
 #include "engine/Texture.h"
 #include "platform/gpu/TextureLoader.h"
+#include "platform/gpu/gl/GlDevice.h"
 #include "platform/image/Image.h"
 #include "platform/os/Path.h"
 #include "playerdata/ProfileSettings.h"
@@ -37,6 +40,7 @@
 #include "screens/ControlIds.h"
 #include "screens/ScreensManager.h"
 #include "support/PoolHeld.h"
+#include "support/TempDir.h"
 #include "ui/UxForm.h"
 
 using namespace flowtest;
@@ -242,11 +246,17 @@ TEST(BonusLevels, AMemoryBoardWaitsForItsPicturesOffTheFrame) {
     ASSERT_FALSE(h.Field().GetMemory().IsNull());
 }
 
+// On GL, whose draw states of every challenge were made ready at the
+// loading: none is met compiled at its first draw.
 TEST(BonusLevels, ChallengesAreLostOnTimeOrWrongAnswers) {
+    testsupport::ScopedEnv renderer("GLORVANE_RENDERER", "gl"), present("GLORVANE_PRESENT", "gl");
     FlowHarness h(29);
     START_GAME(h);
     CGame& g = h.Game();
     CPlayField& f = h.Field();
+    auto* gl = dynamic_cast<gpu::GlDevice*>(g.Renderer->GetDevice()->GetDevice());
+    if (gl)
+        gl->WarmUp().SetCheck(true);
 
     // Time runs out in the timed challenges (the second group this time).
     for (int32_t key : {5, 6, 8}) {
@@ -299,6 +309,9 @@ TEST(BonusLevels, ChallengesAreLostOnTimeOrWrongAnswers) {
     EXPECT_EQ(misses, 10);
     EXPECT_EQ(g.GameChallenges().BonusWins(), 0);
     EXPECT_EQ(g.GameChallenges().BonusWon(), 0);
+    if (gl) {
+        EXPECT_EQ(gl->WarmUp().Misses(), std::vector<std::string>{});
+    }
 }
 
 TEST(BonusLevels, ReactionMissesCostTime) {

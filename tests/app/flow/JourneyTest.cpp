@@ -67,10 +67,10 @@ TEST_P(Journey, OnePlayersQuestFromTheMainMenuToTheTrophies) {
     };
     const auto noteCold = [&] {
         if (gl())
-            cold.insert(cold.end(), gl()->ColdStates().begin(), gl()->ColdStates().end());
+            cold.insert(cold.end(), gl()->WarmUp().Misses().begin(), gl()->WarmUp().Misses().end());
     };
     if (gl())
-        gl()->SetWarmCheck(true);
+        gl()->WarmUp().SetCheck(true);
     const std::string folder = "Players/" + g->GamePlayerData().Profile()->Name + "/";
     const int32_t tnt = CUpgradeState::kFirstBonusItem; // on sale from level 2
     const auto play = [&](float seconds) { return ScriptedPlayer(h).PlayLevel(seconds); };
@@ -106,7 +106,7 @@ TEST_P(Journey, OnePlayersQuestFromTheMainMenuToTheTrophies) {
     ASSERT_TRUE(h.Restart(43));
     g = &h.Game();
     if (gl())
-        gl()->SetWarmCheck(true);
+        gl()->WarmUp().SetCheck(true);
     // The main menu, its leaves falling, never stands.
     h.Frames(60);
     int stood = 0;

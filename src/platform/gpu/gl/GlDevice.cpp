@@ -4,9 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -187,10 +185,7 @@ GlDevice::~GlDevice() {
             glDeleteShader(vertexShader_);
         glDeleteVertexArrays(1, &vao_);
         glDeleteVertexArrays(1, &emptyVao_);
-        glDeleteVertexArrays(1, &warmVao_);
-        glDeleteBuffers(1, &warmBuffer_);
-        glDeleteSamplers(2, warmSamplers_);
-        glDeleteTextures(GlWarmState::kTextureKinds, warmTextures_);
+        warmUp_.Release();
         glDeleteSamplers(2, samplers_);
         glDeleteTextures(1, &whiteTex_);
         glDeleteTextures(1, &rampTex_);
@@ -605,8 +600,8 @@ bool GlDevice::ApplyDrawState(const DrawFacts& f) {
 }
 
 void GlDevice::IssueDraw(const DrawCall& d) {
-    if (warmCheck_)
-        CheckWarmed();
+    if (warmUp_.Checking())
+        warmUp_.Check();
     ++glDrawCalls_;
     glDrawElementsBaseVertex(
         d.type == Prim::TriangleList ? GL_TRIANGLES : GL_TRIANGLE_STRIP,
@@ -719,11 +714,6 @@ void GlDevice::SetShortcuts(bool on) {
 
 Result GlDevice::DoPresent() {
     context_->KeepCurrent();
-    // A few a frame: the loading's frames make them ready, and its end the rest.
-    const auto warmEnd = std::chrono::steady_clock::now() +
-                         std::chrono::duration<double, std::milli>(warmMsPerFrame_);
-    while (WarmNext() && std::chrono::steady_clock::now() < warmEnd) {
-    }
     int dw = 0, dh = 0;
     window_->GetDrawableSize(&dw, &dh);
     if (dw <= 0 || dh <= 0) {
@@ -761,181 +751,9 @@ Result GlDevice::DoPresent() {
     return kOk;
 }
 
-void GlDevice::MakeDrawStatesReady() {
+bool GlDevice::MakeDrawStatesReady(double ms) {
     context_->KeepCurrent();
-    while (WarmNext()) {
-    }
-}
-
-size_t GlDevice::DrawStatesLeft() const {
-    size_t count = 0;
-    GlWarmStates(&count);
-    return count - std::min(warmed_, count);
-}
-
-bool GlDevice::WarmNext() {
-    size_t count = 0;
-    const GlWarmState* states = GlWarmStates(&count);
-    if (warmed_ >= count)
-        return false;
-    const GlWarmState& w = states[warmed_++];
-    if (!warmVao_) {
-        // Textures of each kind a stage may sample (power-of-two sides or not,
-        // one level or two), and three vertices of zeros in the game's layout.
-        const uint8_t zeros[96] = {};
-        const GLsizei sides[GlWarmState::kTextureKinds][3] = {
-            {1, 1, 1}, {1, 1, 1}, {2, 2, 2}, {3, 3, 2}, {2, 3, 2}};
-        glGenTextures(GlWarmState::kTextureKinds, warmTextures_);
-        glActiveTexture(GL_TEXTURE0 + kUploadUnit);
-        for (uint32_t k = GlWarmState::kPot; k < GlWarmState::kTextureKinds; ++k) {
-            glBindTexture(GL_TEXTURE_2D, warmTextures_[k]);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, sides[k][2] - 1);
-            for (GLint level = 0; level < sides[k][2]; ++level)
-                glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, std::max(sides[k][0] >> level, 1),
-                             std::max(sides[k][1] >> level, 1), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                             zeros);
-        }
-        glGenSamplers(2, warmSamplers_);
-        glGenVertexArrays(1, &warmVao_);
-        glGenBuffers(1, &warmBuffer_);
-        glBindVertexArray(warmVao_);
-        glBindBuffer(GL_ARRAY_BUFFER, warmBuffer_);
-        glBufferData(GL_ARRAY_BUFFER, sizeof(zeros), zeros, GL_STATIC_DRAW);
-        for (GLuint i = 0; i < 4; ++i)
-            glEnableVertexAttribArray(i);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(0));
-        glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 32,
-                              reinterpret_cast<void*>(12));
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(16));
-        glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(24));
-    }
-    // None of it is the game's: the counts and the shadow stay as they were.
-    const uint32_t program = shadow_.program;
-    const uint64_t stateCalls = glStateCalls_;
-    Program* p = ProgramFor(w.key);
-    shadow_.program = program; // ProgramFor may have used its own
-    glStateCalls_ = stateCalls;
-    if (!p) {
-        RestoreAfterWarm();
-        return true;
-    }
-    glUseProgram(p->name);
-    glBindFramebuffer(GL_FRAMEBUFFER, TargetFramebuffer());
-    // A blended draw leaves the back buffer's alpha alone, as the game's do.
-    const bool blend = w.blend.src || w.blend.dst;
-    if (blend) {
-        glEnable(GL_BLEND);
-        glBlendFunc(w.blend.src, w.blend.dst);
-    } else {
-        glDisable(GL_BLEND);
-    }
-    if (w.depth.func) {
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(w.depth.func);
-    } else {
-        glDisable(GL_DEPTH_TEST);
-    }
-    glDepthMask(w.depth.write ? GL_TRUE : GL_FALSE);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, blend ? GL_FALSE : GL_TRUE);
-    for (uint32_t u = 0; u < 2; ++u) {
-        const GlWarmState::Stage& st = w.stages[u];
-        if (st.texture == GlWarmState::kNone)
-            continue;
-        glActiveTexture(GL_TEXTURE0 + u);
-        glBindTexture(GL_TEXTURE_2D, warmTextures_[st.texture]);
-        glBindSampler(u, warmSamplers_[u]);
-        glSamplerParameteri(warmSamplers_[u], GL_TEXTURE_MIN_FILTER,
-                            static_cast<GLint>(st.minFilter));
-        glSamplerParameteri(warmSamplers_[u], GL_TEXTURE_MAG_FILTER,
-                            static_cast<GLint>(st.magFilter));
-        glSamplerParameteri(warmSamplers_[u], GL_TEXTURE_WRAP_S, static_cast<GLint>(st.wrap));
-        glSamplerParameteri(warmSamplers_[u], GL_TEXTURE_WRAP_T, static_cast<GLint>(st.wrap));
-    }
-    glBindVertexArray(warmVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3); // three equal corners: no pixel drawn
-    RestoreAfterWarm();
-    return true;
-}
-
-void GlDevice::CheckWarmed() {
-    GlWarmState now{lastKey_, {}, {}, {}};
-    if (shadow_.blend)
-        now.blend = {shadow_.blendSrc, shadow_.blendDst};
-    if (shadow_.depthTest)
-        now.depth = {shadow_.depthFunc, shadow_.depthMask != 0};
-    for (uint32_t s = 0; s < 2; ++s) {
-        if (!KeyUsesTexture(lastKey_, s))
-            continue;
-        const GlTexture* t = front_.textures[s];
-        const uint32_t w = t ? t->Width() : 1, h = t ? t->Height() : 1;
-        const bool pot = (w & (w - 1)) == 0, potH = (h & (h - 1)) == 0;
-        const bool mips = t && t->Levels() > 1;
-        GlWarmState::Texture kind = GlWarmState::kNone;
-        if (pot && potH)
-            kind = mips ? GlWarmState::kPotMips : GlWarmState::kPot;
-        else if (mips)
-            kind = pot ? GlWarmState::kWideMips : GlWarmState::kNpotMips;
-        now.stages[s] = {shadow_.sampler[s][0], shadow_.sampler[s][1], shadow_.sampler[s][2], kind};
-    }
-    auto same = [](const GlWarmState& a, const GlWarmState& b) {
-        auto stage = [](const GlWarmState::Stage& x, const GlWarmState::Stage& y) {
-            return x.minFilter == y.minFilter && x.magFilter == y.magFilter && x.wrap == y.wrap &&
-                   x.texture == y.texture;
-        };
-        return a.key == b.key && a.blend.src == b.blend.src && a.blend.dst == b.blend.dst &&
-               a.depth.func == b.depth.func && a.depth.write == b.depth.write &&
-               stage(a.stages[0], b.stages[0]) && stage(a.stages[1], b.stages[1]);
-    };
-    size_t count = 0;
-    const GlWarmState* states = GlWarmStates(&count);
-    for (size_t i = 0; i < count; ++i)
-        if (same(states[i], now))
-            return;
-    char line[200];
-    std::snprintf(line, sizeof(line), "key %llx blend %x/%x depth %x/%d",
-                  static_cast<unsigned long long>(now.key), now.blend.src, now.blend.dst,
-                  now.depth.func, now.depth.write ? 1 : 0);
-    std::string text = line;
-    for (const GlWarmState::Stage& st : now.stages) {
-        std::snprintf(line, sizeof(line), " stage %x/%x/%x texture %d", st.minFilter, st.magFilter,
-                      st.wrap, static_cast<int>(st.texture));
-        text += line;
-    }
-    if (std::find(coldStates_.begin(), coldStates_.end(), text) == coldStates_.end())
-        coldStates_.push_back(text);
-}
-
-void GlDevice::RestoreAfterWarm() {
-    // What the shadow does not know is set before it is next relied on.
-    auto known = [](uint32_t v) { return v != kUnknownBinding; };
-    if (known(shadow_.framebuffer))
-        glBindFramebuffer(GL_FRAMEBUFFER, shadow_.framebuffer);
-    if (known(shadow_.program))
-        glUseProgram(shadow_.program);
-    if (known(shadow_.blend))
-        (shadow_.blend ? glEnable : glDisable)(GL_BLEND);
-    if (known(shadow_.blendSrc))
-        glBlendFunc(shadow_.blendSrc, shadow_.blendDst);
-    if (known(shadow_.depthTest))
-        (shadow_.depthTest ? glEnable : glDisable)(GL_DEPTH_TEST);
-    if (known(shadow_.depthFunc))
-        glDepthFunc(shadow_.depthFunc);
-    if (known(shadow_.depthMask))
-        glDepthMask(shadow_.depthMask ? GL_TRUE : GL_FALSE);
-    if (known(shadow_.colorMask))
-        glColorMask((shadow_.colorMask & 1) != 0, (shadow_.colorMask & 2) != 0,
-                    (shadow_.colorMask & 4) != 0, (shadow_.colorMask & 8) != 0);
-    for (uint32_t u = 0; u < 2; ++u) {
-        glActiveTexture(GL_TEXTURE0 + u);
-        glBindTexture(GL_TEXTURE_2D, known(shadow_.texture[u]) ? shadow_.texture[u] : 0);
-        glBindSampler(u, samplers_[u]);
-    }
-    if (known(shadow_.activeUnit))
-        glActiveTexture(GL_TEXTURE0 + shadow_.activeUnit);
-    else
-        shadow_.activeUnit = 1; // where the loop above left it
-    glBindVertexArray(known(shadow_.vao) ? shadow_.vao : 0);
-    glBindBuffer(GL_ARRAY_BUFFER, known(shadow_.attribBuffer) ? shadow_.attribBuffer : 0);
+    return warmUp_.MakeReady(ms);
 }
 
 void GlDevice::ReadBackBuffer(std::vector<uint32_t>& argb) {

@@ -11,13 +11,11 @@
 // drawn without touching depth at all. A frame that repeats the last one shown
 // (the front's digest of it is the same, FrameDigest) is not shown again: no
 // present pass, no swap, the window keeps the picture it has. The draw states
-// the game's screens use (GlWarmStates) are drawn once each with triangles of no
-// area, from the first frames on, as many a frame as a few milliseconds allow
-// (at least one), and those left when the loading ends all at once there
-// (MakeDrawStatesReady): a software GL compiles each new mix of states at its
-// first draw, and so does it during the loading, not in a screen's first frame. The original fixed-function
-// state is stored as set and turned into GL state lazily at draw time, through a shadow of the GL
-// state that drops redundant GL calls (unless the cache bypass is on).
+// the game's screens use are made ready ahead of them (GlWarmUp): a software GL
+// compiles each new mix of states at its first draw, and so does it during the
+// loading, not in a screen's first frame. The original fixed-function state is
+// stored as set and turned into GL state lazily at draw time, through a shadow
+// of the GL state that drops redundant GL calls (unless the cache bypass is on).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,7 +29,7 @@
 #include "platform/gpu/WindowGlContext.h"
 #include "platform/gpu/gl/GlResources.h"
 #include "platform/gpu/gl/GlShaders.h"
-#include "platform/gpu/gl/GlWarmStates.h"
+#include "platform/gpu/gl/GlWarmUp.h"
 #include "platform/gpu/gl/SceneGuess.h"
 
 namespace gpu {
@@ -60,7 +58,7 @@ public:
     void SetForcedRedraws(bool on) { guess_.SetForcedRedraws(on); }
     // Whether the current (or last) scene is drawn without depth tests or writes.
     bool DrawsWithoutDepth() const override { return guess_.DrawsWithoutDepth(); }
-    void MakeDrawStatesReady() override;
+    bool MakeDrawStatesReady(double ms) override;
     // Number of scenes so far that had to be drawn again.
     uint64_t SceneRedraws() const override { return guess_.SceneRedraws(); }
     // Pixels (at most) left out of draws so far, where they would have
@@ -76,14 +74,9 @@ public:
     void ReadPresented(uint32_t width, uint32_t height, std::vector<uint32_t>& argb) override;
     // GL state calls (the cache test counts them).
     uint64_t StateCalls() const override { return glStateCalls_; }
-    // Tests: when on, each draw's state is looked up in the states made ready
-    // during the loading (GlWarmStates); ColdStates lists those it lacks.
-    void SetWarmCheck(bool on) { warmCheck_ = on; }
-    const std::vector<std::string>& ColdStates() const { return coldStates_; }
-    // How many of those states are still to be made ready; and what a
-    // present spends on them (tests: 0, one a frame).
-    size_t DrawStatesLeft() const;
-    void SetWarmMsPerFrame(double ms) { warmMsPerFrame_ = ms; }
+    // The warm-up of the draw states (tests: what is left, a share's cap,
+    // the draws' states looked up in its list).
+    GlWarmUp& WarmUp() { return warmUp_; }
     // Number of draws so far that a shortcut made cheaper than their states ask.
     uint64_t ShortcutDraws() const { return shortcutDraws_; }
     uint64_t DrawCalls() const override { return glDrawCalls_; }
@@ -99,6 +92,7 @@ public:
 
 private:
     friend DeviceFront;
+    friend GlWarmUp; // draws through the shadowed setters
     static constexpr Hook kHooks[] = {
         Hook::Changed,     Hook::SceneBegins,          Hook::SceneEnds,
         Hook::RampChanged, Hook::DrawsFromLowestIndex, Hook::Forgetting,
@@ -204,15 +198,6 @@ private:
     // Moves drawing to (or away from) the window, copying the picture across.
     void UseDirect(bool on);
     void CopyPicture(uint32_t from, uint32_t to);
-    // Draws the next of the game's draw states (GlWarmStates) once, with a
-    // triangle of no area, so that GL makes it ready before a screen needs
-    // it; then puts back the GL state the shadow holds. False when every
-    // state was made ready before.
-    bool WarmNext();
-    void RestoreAfterWarm();
-    // The draw about to be issued in the state the shadow holds: noted in
-    // coldStates_ when GlWarmStates lacks it.
-    void CheckWarmed();
 
     std::unique_ptr<WindowGlContext> context_;
     bool bbHasAlpha_ = false;
@@ -248,17 +233,7 @@ private:
     bool showNext_ = true;
     bool windowHasAlpha_ = false;
 
-    // The draw states made ready so far, and what their draws take.
-    size_t warmed_ = 0;
-    // What a present spends on them: one state, then more while this much
-    // time has not passed (a state takes a software GL milliseconds to tens
-    // of them), so that the loading's frames keep answering the window.
-    double warmMsPerFrame_ = 8.0;
-    uint32_t warmTextures_[GlWarmState::kTextureKinds] = {};
-    uint32_t warmSamplers_[2] = {0, 0};
-    uint32_t warmVao_ = 0, warmBuffer_ = 0;
-    bool warmCheck_ = false;
-    std::vector<std::string> coldStates_;
+    GlWarmUp warmUp_{*this};
 
     std::unordered_map<CombinerKey, Program> programs_;
     CombinerKey lastKey_ = ~CombinerKey{0};
