@@ -184,10 +184,13 @@ int32_t CGamePlayerData::SubmitHighScore(int32_t score) {
     ScoreRow = -1;
     if (score < 1 || Scores.FindRank(score) >= CScoreTable::kRows)
         return 0;
+    // The quest's row is written at every save, but only a score that entered
+    // or beat that row is news to the player.
+    const bool raises = Scores.Raises(score, Id);
     ScoreRow = Scores.Insert(score, Current.IsNull() ? std::string() : Current->Name, Id);
     // A score that could not be kept is not offered as a new high score.
-    if (!NoteSaved(Scores.Save(), ENotSaved::HighScores,
-                   Paths.GameDataPath + kScoreTableFile))
+    if (!NoteSaved(Scores.Save(), ENotSaved::HighScores, Paths.GameDataPath + kScoreTableFile) ||
+        !raises)
         ScoreRow = -1;
     return 1;
 }

@@ -80,7 +80,8 @@ public:
     // The player has seen the quest through; saved with the quest's trophy.
     void MarkVeteran();
     // The quest score into the high-score table (saved when it entered): 1
-    // when it entered. HighScoreRow is the row, or -1.
+    // when it entered. HighScoreRow is the row when the score is a new high
+    // score (it entered, or beat the quest's own row), else -1.
     int32_t SubmitHighScore(int32_t score);
     // The row of the last submission, which is then forgotten (-1: none).
     int32_t TakeHighScoreRow();

@@ -91,8 +91,13 @@ void CMainLoop::Presented() {
 }
 
 bool CMainLoop::Dispatch(const os::Message& m) {
-    if (!witness_.Admit(m, game_.ScreensShown()))
+    const auto verdict = witness_.Admit(m, game_.ScreensShown());
+    if (verdict != os::InputWitness::Verdict::Admitted) {
+        if (const std::string why = os::InputWitness::Dropped(m, verdict, witness_.Since());
+            !why.empty())
+            LogObject(why);
         return running_;
+    }
     int32_t result = 0;
     switch (m.kind) {
     case os::MessageKind::Close:
@@ -103,6 +108,8 @@ bool CMainLoop::Dispatch(const os::Message& m) {
             game_.SkipSplash();
         else if (game_.GetInitResult() == 1)
             result = game_.OnLButtonDown(m.x, m.y);
+        else
+            LogObject("Press dropped (the left button): the game is still loading.\n");
         break;
     case os::MessageKind::LButtonUp:
         if (game_.GetInitResult() == 1)

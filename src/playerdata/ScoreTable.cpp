@@ -120,16 +120,25 @@ int32_t CScoreTable::FindRank(int32_t value) const {
     return r;
 }
 
+int32_t CScoreTable::RowOf(const os::Guid& id) const {
+    for (int32_t i = kRows - 1; i >= 0; --i)
+        if (Rows[static_cast<size_t>(i)].Id == id)
+            return i;
+    return -1;
+}
+
+bool CScoreTable::Raises(int32_t value, const os::Guid& id) const {
+    const int32_t own = RowOf(id);
+    if (own < 0)
+        return FindRank(value) < kRows;
+    return std::clamp(value, 1, kMaxScore) > Rows[static_cast<size_t>(own)].Score;
+}
+
 int32_t CScoreTable::Insert(int32_t value, const std::string& name, const os::Guid& id) {
     // A score the file could not hold back would wipe its row and all below.
     value = std::clamp(value, 1, kMaxScore);
     const int32_t r = FindRank(value);
-    int32_t e = -1;
-    for (int32_t i = kRows - 1; i >= 0; --i)
-        if (Rows[static_cast<size_t>(i)].Id == id) {
-            e = i;
-            break;
-        }
+    const int32_t e = RowOf(id);
     auto at = [&](int32_t i) -> Row& { return Rows[static_cast<size_t>(i)]; };
     if (e < 0) {
         if (r >= kRows)

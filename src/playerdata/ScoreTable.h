@@ -43,6 +43,9 @@ public:
     // holds) for the quest `id`: the quest's own
     // row moves, else a new row enters. The row it now occupies, or kRows.
     int32_t Insert(int32_t value, const std::string& name, const os::Guid& id);
+    // Whether Insert would tell the player of a new high score: the value
+    // enters where the quest has no row, or beats the score of its own row.
+    bool Raises(int32_t value, const os::Guid& id) const;
     // The twelve name bytes as text (trailing blanks kept).
     std::string GetName(int32_t row) const;
     // Default rows first..last: 10000 down to 1000, texts 82..91, new GUIDs.
@@ -54,5 +57,7 @@ public:
     std::string Path;
 
 private:
+    // The quest's own row, or -1.
+    int32_t RowOf(const os::Guid& id) const;
     void Store(int32_t row, int32_t value, const std::string& name, const os::Guid& id);
 };

@@ -77,6 +77,8 @@ int32_t CScreensManager::HandleButtonDown(float x, float y) {
         return 0;
     FinishShownFadeIns();
     const int32_t n = FormsManager->PointerDown(x, y, 0);
+    if (n == 0)
+        TellUnheardPress(x, y);
     for (int32_t i = 0; i < n && i < static_cast<int32_t>(FormsManager->Events.size()); ++i) {
         const CUxControlEvent c = FormsManager->Events[static_cast<size_t>(i)];
         if (c.Kind == CUxControlEvent::kValueChanged &&
@@ -130,6 +132,31 @@ void CScreensManager::PressProfileRow(int32_t row) {
     for (int32_t k = 0; k < static_cast<int32_t>(ProfileRows.size()); ++k)
         SetWindowChecked(ProfileRows[static_cast<size_t>(k)],
                          ProfileScroll + k == selected ? 1 : 0);
+}
+
+void CScreensManager::TellUnheardPress(float x, float y) const {
+    // The nearest form under the point tells; one that takes input heard
+    // the press (on none of its controls).
+    const std::vector<CSharedPtr<CUxForm>>& forms = FormsManager->Forms;
+    for (size_t i = forms.size(); i > 0; --i) {
+        const CUxForm* form = forms[i - 1].Get();
+        if (!form->Holds(x, y))
+            continue;
+        if (form->TakesInput())
+            return;
+        const CFadeEntry* fade = FadeEntryOf(form);
+        const char* why = fade == nullptr         ? "it takes no input"
+                          : Stands(fade->Opening) ? "it waits for the pictures of a change"
+                          : fade->Direction == 0  ? "it fades out"
+                                                  : "it fades in, not yet far enough";
+        std::string name;
+        for (int32_t n = 0; n < kFormCount && name.empty(); ++n)
+            if (Form(static_cast<FormNumber>(n)).Get() == form)
+                name = FormName(n);
+        LogObject("Press dropped (at " + std::to_string(x) + ", " + std::to_string(y) +
+                  ") on the form " + name + ": " + why + ".\n");
+        return;
+    }
 }
 
 int32_t CScreensManager::HandleButtonUp(float x, float y) {

@@ -151,9 +151,14 @@ uint64_t CScreensManager::ShownForms() const {
     uint64_t shown = 0;
     for (int32_t f = 0; f < kFormCount; ++f) {
         const CUxForm* form = Form(static_cast<FormNumber>(f)).Get();
-        if (form == nullptr || !form->Visible)
+        // A form going counts as gone from its fade's start, and a form coming
+        // in that a press would finish as taking input: the ends of their
+        // fades change nothing a press is aimed at.
+        if (form == nullptr || !form->Visible || form->Leaving)
             continue;
-        shown |= (form->Active ? 3ull : 1ull) << (2 * f);
+        const CFadeEntry* fade = FadeEntryOf(form);
+        const bool takes = form->Active || (fade != nullptr && Pressable(*fade));
+        shown |= (takes ? 3ull : 1ull) << (2 * f);
     }
     return shown;
 }

@@ -324,7 +324,8 @@ public:
     const CSharedPtr<CUxForm>& Form(FormNumber form) const;
     // What the forms show and which take input, two bits a form (drawn, and
     // taking input): it changes as a fade starts, a form waiting for its
-    // pictures shows, a fade ends, a modal box takes the input.
+    // pictures shows, a form coming in gets far enough for a press, a modal
+    // box takes the input; not as a fade ends.
     uint64_t ShownForms() const;
     const CSharedPtr<CUxForm>& Form(EScreen screen) const { return Form(Spec(screen).Form); }
 
@@ -970,6 +971,12 @@ private:
     // screen fades, and are staged once none does.
     void HoldStagingWhileFading();
     void FinishShownFadeIns();
+    // Whether a press finishes the fade: the window comes in, far enough to
+    // be seen, and its change has begun.
+    bool Pressable(const CFadeEntry& e) const;
+    // A press that no form heard, on a form that takes none, says why in
+    // the log.
+    void TellUnheardPress(float x, float y) const;
     // A screen change asked and not begun: what it waits for, and what is
     // done when it begins.
     struct COpeningWait : CScreenChange::Awaited {

@@ -35,10 +35,15 @@ bool SameWindow(const CSharedPtr<CUxWindow>& a, const CSharedPtr<CUxWindow>& b) 
 
 // A modal panel takes every pointer call while it shows, the click that
 // closes it too: nothing under it is pressed through it, and what lay under
-// the pointer loses its hover light. Fading out, it lets go at once.
+// the pointer loses its hover light. Fading out, it lets go at once, but
+// any form fading out still keeps a press on it from the forms under it.
 void HoldPointer(const CSharedPtr<CUxWindow>& window, int32_t on) {
-    if (auto* form = dynamic_cast<CUxForm*>(window.Get()); form != nullptr && form->ModalPanel)
+    auto* form = dynamic_cast<CUxForm*>(window.Get());
+    if (form == nullptr)
+        return;
+    if (form->ModalPanel)
         form->Modal = on;
+    form->Leaving = on == 0;
 }
 
 // The textures the window and the windows in it draw with.
@@ -254,9 +259,13 @@ bool CScreensManager::Stands(uint32_t opening) const {
                                        [opening](const COpening& o) { return o.Id == opening; });
 }
 
+bool CScreensManager::Pressable(const CFadeEntry& e) const {
+    return e.Direction == 1 && e.Alpha >= kPressableAlpha && !Stands(e.Opening);
+}
+
 void CScreensManager::FinishShownFadeIns() {
     for (CFadeEntry& e : Fades) {
-        if (e.Direction != 1 || e.Alpha < kPressableAlpha || Stands(e.Opening))
+        if (!Pressable(e))
             continue;
         // The next update ends the fade and tells of it, as if it had run out.
         e.Alpha = 1.0f;

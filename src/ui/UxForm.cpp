@@ -11,6 +11,8 @@ CUxForm::CUxForm(CSharedPtr<CSpriteLayer> sprites, CSharedPtr<CTextLayer> texts)
 int32_t CUxForm::SetVisible(int32_t flag) {
     const int32_t old = Visible;
     Visible = flag;
+    if (flag == 0)
+        Leaving = false;
     return old;
 }
 

@@ -44,4 +44,19 @@ public:
     // A panel over the screen (it shades what lies behind it): modal from
     // its fade-in to its fade-out.
     bool ModalPanel = false;
+    // Set while the form fades out (hiding it ends that): it takes no input,
+    // but a press on what it still shows is aimed at it, not at the forms
+    // under it.
+    bool Leaving = false;
+    // Whether the screen point (x, y) lies on the shown form's rectangle.
+    bool Holds(float x, float y) const {
+        return Visible && Inside(LocalX(x - Offset.X), LocalY(y - Offset.Y));
+    }
+    // Whether a press at the screen point (x, y) stops at the form fading
+    // out, while it still shows.
+    bool StopsPress(float x, float y) const {
+        return Leaving && Alpha >= kSeenAlpha && Holds(x, y);
+    }
+    // Below this a form fading out shows nothing a player aims at.
+    static constexpr float kSeenAlpha = 0.05f;
 };

@@ -105,12 +105,12 @@ void CUxFormsManager::PopAllModal() {
         PopModal();
 }
 
-CSharedPtr<CUxForm> CUxFormsManager::ShownModal() const {
+size_t CUxFormsManager::ShownModal() const {
     // The nearest one: the list runs from the farthest form to the nearest.
     for (size_t i = Forms.size(); i > 0; --i)
         if (Forms[i - 1]->Visible && Forms[i - 1]->Modal)
-            return Forms[i - 1];
-    return CSharedPtr<CUxForm>();
+            return i - 1;
+    return Forms.size();
 }
 
 void CUxFormsManager::Gather(CUxForm& f, int32_t n) {
@@ -118,14 +118,26 @@ void CUxFormsManager::Gather(CUxForm& f, int32_t n) {
         Events.insert(Events.end(), f.Events.begin(), f.Events.end());
 }
 
+size_t CUxFormsManager::FirstHearing(CUxPointer what, float x, float y) const {
+    if (what != CUxPointer::Down)
+        return 0;
+    for (size_t i = Forms.size(); i > 0; --i)
+        if (Forms[i - 1]->StopsPress(x, y))
+            return i;
+    return 0;
+}
+
 int32_t CUxFormsManager::Route(CUxPointer what, float x, float y, int32_t button, float dt) {
     Events.clear();
+    // A press on a form fading out was aimed at what it shows: the forms
+    // under it (before it in the list) do not hear it.
+    const size_t first = FirstHearing(what, x, y);
     // By index: a form's handler never changes the list, but a copy of the
     // handle keeps the form alive through its own call either way.
-    const CSharedPtr<CUxForm> modal = ShownModal();
-    if (modal.IsNull()) {
+    const size_t shownModal = ShownModal();
+    if (shownModal == Forms.size()) {
         pointerLeftForModal = false;
-        for (size_t i = 0; i < Forms.size(); ++i) {
+        for (size_t i = first; i < Forms.size(); ++i) {
             const CSharedPtr<CUxForm> f = Forms[i];
             if (f->TakesInput())
                 Gather(*f, f->Dispatch(what, x - f->Offset.X, y - f->Offset.Y, button, dt));
@@ -135,6 +147,7 @@ int32_t CUxFormsManager::Route(CUxPointer what, float x, float y, int32_t button
     // A shown modal form alone hears the pointer, even while it fades in and
     // takes none: a click that closes it presses nothing under it. What the
     // pointer lay on elsewhere hears it leave once, on the first move.
+    const CSharedPtr<CUxForm> modal = Forms[shownModal];
     if (what == CUxPointer::Move && !pointerLeftForModal) {
         pointerLeftForModal = true;
         for (size_t i = 0; i < Forms.size(); ++i) {
@@ -143,7 +156,7 @@ int32_t CUxFormsManager::Route(CUxPointer what, float x, float y, int32_t button
                 Gather(*f, f->PointerGone());
         }
     }
-    if (modal->TakesInput())
+    if (modal->TakesInput() && shownModal >= first)
         Gather(*modal, modal->Dispatch(what, x - modal->Offset.X, y - modal->Offset.Y, button, dt));
     return static_cast<int32_t>(Events.size());
 }

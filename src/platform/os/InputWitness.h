@@ -7,6 +7,7 @@
 // the screens show is a number the caller hands in, one that changes whenever
 // what a press would act on changes.
 #include <cstdint>
+#include <string>
 
 namespace os {
 
@@ -22,14 +23,30 @@ public:
     // frame that shows it again changes nothing here, and its caller need not
     // read the queue for it.
     bool OnShow(uint64_t shown) const { return shown == onShow_; }
+    // What becomes of a message: it acts, or why it does not.
+    enum class Verdict {
+        Admitted,
+        // The screens changed since the frame the press was aimed at (an
+        // earlier message read with it changed them).
+        ScreensChanged,
+        // Made before what the screens show now was on the screen.
+        MadeBefore,
+        // The release of a dropped press.
+        ReleaseOfDropped,
+    };
     // Whether the message may act on a game whose screens show `shown` now.
     // Presses are judged by the time the message carries; a release follows
     // its press; every other message passes.
-    bool Admit(const Message& m, uint64_t shown);
+    Verdict Admit(const Message& m, uint64_t shown);
+    // When what is on show was first presented (the window's clock).
+    uint32_t Since() const { return since_; }
+    // The log line of a press dropped (empty for any other message): what
+    // it was, why, and when it was made against `since`.
+    static std::string Dropped(const Message& m, Verdict v, uint32_t since);
 
 private:
     // Whether a press made at `time` was made while `shown` was on show.
-    bool Seen(uint32_t time, uint64_t shown) const;
+    Verdict Seen(uint32_t time, uint64_t shown) const;
 
     uint64_t onShow_ = 0;
     // When what is on show was first presented (the window's clock).

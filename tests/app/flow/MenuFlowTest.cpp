@@ -331,7 +331,20 @@ const struct WalkStretch {
              EXPECT_LE(options->Alpha, fading) << "the options fading out came back at the press";
              EXPECT_EQ(Checked(s.TipsBox()), tips ? 0 : 1)
                  << "the options fading out took the click";
+             // OK clicked again once the menu coming under it takes presses:
+             // the click falls on the OK still shown, not on Players beneath.
+             const CUxWindow& ok = *options->FindChild(230);
+             ASSERT_TRUE(h.RunUntil(
+                 [&] {
+                     return s.Form(CScreensManager::kMainMenu)->Alpha >=
+                            CScreensManager::kPressableAlpha;
+                 },
+                 1.0f));
+             ASSERT_TRUE(Shown(options));
+             h.Click(ok.Position.X, ok.Position.Y);
              EXPECT_TRUE(h.RunUntil([&] { return !Shown(options); }, 1.0f)) << "the options stayed";
+             EXPECT_FALSE(Shown(s.Form(CScreensManager::kProfiles))) << "Players took the click";
+             EXPECT_NE(h.Log().find("on the form Options: it fades out"), std::string::npos);
          }
          CSoundOptions sound;
          CProfileSettings bob;
@@ -393,7 +406,31 @@ const struct WalkStretch {
              h.LongPass = false;
              EXPECT_FALSE(h.RunUntil([&] { return !options->Active; }, 1.0f))
                  << "closed by a click made before they were shown";
+             EXPECT_NE(h.Log().find("Press dropped (the left button"), std::string::npos)
+                 << "the press dropped is not told";
              ASSERT_TRUE(h.ClickControl(options, 230) &&
+                         h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
+         }
+         // A click on the options coming in, once a press would take them,
+         // made in a long pass in which their fade and the menu's end: nothing
+         // it was aimed at changed, and it is taken.
+         {
+             const CSharedPtr<CUxForm>& options = s.Form(CScreensManager::kOptions);
+             ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 2));
+             ASSERT_TRUE(h.RunUntil(
+                 [&] {
+                     return options->Visible && options->Alpha >= CScreensManager::kPressableAlpha;
+                 },
+                 3.0f));
+             ASSERT_FALSE(options->Active) << "the options came in at once";
+             const int32_t tips = Checked(s.TipsBox());
+             h.LongPass = true;
+             h.Click(s.TipsBox()->Position.X, s.TipsBox()->Position.Y);
+             h.Frames(30);
+             h.LongPass = false;
+             h.Frames(1);
+             EXPECT_NE(Checked(s.TipsBox()), tips) << "the click was lost";
+             ASSERT_TRUE(h.ClickControl(options, 235) && h.ClickControl(options, 230) &&
                          h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
          }
      }},

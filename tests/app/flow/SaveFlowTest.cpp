@@ -35,6 +35,7 @@
 #include "platform/os/Window.h"
 #include "playerdata/ProfileSettings.h"
 #include "playerdata/QuestState.h"
+#include "playerdata/ScoreTable.h"
 #include "playfield/GemsBar.h"
 #include "playfield/PlayField.h"
 #include "screens/ControlIds.h"
@@ -484,4 +485,47 @@ TEST(SaveFlow, AfterTheLastLifeANewQuestAndTheScoreOnTheTable) {
     EXPECT_TRUE(std::any_of(g->Scores.Rows.begin(), g->Scores.Rows.end(),
                             [](const CScoreTable::Row& r) { return r.Score == 54321; }));
     EXPECT_FALSE(std::filesystem::exists(folder + "Quest.sav"));
+}
+
+// Save and Quit writes the quest's row of the high-score table every time, but
+// tells of a new high score (and shows the table) only when the quest's score
+// entered it or beat that row. The default table is full: 10000 down to 1000.
+TEST(SaveFlow, SaveAndQuitTellsOfANewHighScoreOnlyWhenTheScoreRose) {
+    FlowHarness h(43);
+    START_GAME(h);
+    CGame& g = h.Game();
+    CScreensManager& s = *g.Screens;
+    const struct {
+        bool newQuest;
+        int32_t score;
+        bool told;
+    } rows[] = {{false, 5500, true}, {false, 5500, false}, {false, 6000, true},
+                {false, 6500, true}, {false, 5000, false}, {true, 900, false},
+                {true, 9500, true},  {false, 9500, false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.score << (r.newQuest ? " in a new quest" : ""));
+        g.GamePlayerData().SetQuestTutorial(0);
+        if (r.newQuest)
+            g.GamePlayerData().StartQuest();
+        ASSERT_TRUE(g.GameFlow().Mode() == kModeLevelIntro || apptest::StartQuestLevel(g, 2));
+        ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().SubState() == kSubPlay; }, 6.0f));
+        h.EditCounters([&](CProfileCounters& c) { c.Sets[1].Counters[0] = r.score; });
+        h.Key(os::Vk::Escape);
+        ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kGameMenu), 13) &&
+                    h.RunUntil([&] { return g.GameFlow().Mode() == kModeMenu; }, 6.0f));
+        const bool told = h.WaitForForm(s.Form(CScreensManager::kMsgBox), 1.0f);
+        EXPECT_EQ(told, r.told);
+        ASSERT_TRUE(!told || (s.MessageBoxPurpose() == CScreensManager::kPurposeHighScore &&
+                              h.ClickControl(s.Form(CScreensManager::kMsgBox), 200) &&
+                              h.ClickControl(s.Form(CScreensManager::kHighScores), 250)));
+        ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
+        CScoreTable table;
+        ASSERT_EQ(table.Load("Data/GameData/Game0.tbl"), 1);
+        EXPECT_EQ(std::count_if(table.Rows.begin(), table.Rows.end(),
+                                [&](const CScoreTable::Row& row) {
+                                    return row.Id == g.GamePlayerData().QuestId() &&
+                                           row.Score == r.score;
+                                }),
+                  r.score > 1000 ? 1 : 0);
+    }
 }
