@@ -135,12 +135,12 @@ void CScreensManager::PressProfileRow(int32_t row) {
 }
 
 void CScreensManager::TellUnheardPress(float x, float y) const {
-    // The nearest form under the point tells; one that takes input heard
-    // the press (on none of its controls).
+    // The nearest form showing something under the point tells; one that
+    // takes input heard the press (on none of its controls).
     const std::vector<CSharedPtr<CUxForm>>& forms = FormsManager->Forms;
     for (size_t i = forms.size(); i > 0; --i) {
         const CUxForm* form = forms[i - 1].Get();
-        if (!form->Holds(x, y))
+        if (!form->Holds(x, y) || !form->ShowsAt(x - form->Offset.X, y - form->Offset.Y))
             continue;
         if (form->TakesInput())
             return;

@@ -48,14 +48,16 @@ public:
     // but a press on what it still shows is aimed at it, not at the forms
     // under it.
     bool Leaving = false;
+    // Whether a press at the screen point (x, y) stops at the form fading
+    // out, while what it draws there, on its own rectangle, still shows (a
+    // form as wide as the screen that shows a plaque stops only the presses
+    // on the plaque; what it draws beyond it stops none).
+    bool StopsPress(float x, float y) const {
+        return Leaving && Alpha >= kSeenAlpha && Holds(x, y) && ShowsAt(x - Offset.X, y - Offset.Y);
+    }
     // Whether the screen point (x, y) lies on the shown form's rectangle.
     bool Holds(float x, float y) const {
         return Visible && Inside(LocalX(x - Offset.X), LocalY(y - Offset.Y));
-    }
-    // Whether a press at the screen point (x, y) stops at the form fading
-    // out, while it still shows.
-    bool StopsPress(float x, float y) const {
-        return Leaving && Alpha >= kSeenAlpha && Holds(x, y);
     }
     // Below this a form fading out shows nothing a player aims at.
     static constexpr float kSeenAlpha = 0.05f;

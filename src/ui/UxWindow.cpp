@@ -1,5 +1,6 @@
 #include "ui/UxWindow.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/SpriteLayer.h"
@@ -196,6 +197,17 @@ int32_t CUxWindow::SetVisible(int32_t flag) {
     for (const CSharedPtr<CUxWindow>& c : Children)
         c->SetVisible(flag);
     return old;
+}
+
+bool CUxWindow::ShowsAt(float x, float y) const {
+    if (!Visible)
+        return false;
+    const auto shown = [](const CSharedPtr<CSpriteQuad>& p) { return !p.IsNull() && p->Shown; };
+    if (Inside(LocalX(x), LocalY(y)) && std::any_of(Pictures.begin(), Pictures.end(), shown))
+        return true;
+    return std::any_of(Children.begin(), Children.end(), [&](const CSharedPtr<CUxWindow>& c) {
+        return !c.IsNull() && c->ShowsAt(x - c->Offset.X, y - c->Offset.Y);
+    });
 }
 
 bool CUxWindow::Inside(float lx, float ly) const {

@@ -117,6 +117,9 @@ public:
     int32_t Dispatch(CUxPointer what, float x, float y, int32_t button, float dt);
     // Visible, enabled and taking input.
     bool TakesInput() const { return Visible && Enabled && Active; }
+    // Whether the shown window draws a picture of its own or of a shown child
+    // at the point (x, y), given as Dispatch gets it.
+    bool ShowsAt(float x, float y) const;
 
     // Form text groups are the forms' numbers; the later round's lie clear
     // of them and of the game's own text groups.

@@ -36,6 +36,18 @@ namespace {
 
 constexpr const char* kMutexName = "GlorvaneCopyCheckMutex32545";
 
+// A stop asked of the game as a player's session would: a stop signal, or the
+// window's close.
+void AskStop(bool bySignal) {
+    if (bySignal) {
+        kill(getpid(), SIGTERM);
+        return;
+    }
+    SDL_Event close{};
+    close.type = SDL_QUIT;
+    SDL_PushEvent(&close);
+}
+
 } // namespace
 
 TEST(AppEntry, SecondInstanceLeavesAtOnceWithZero) {
@@ -231,13 +243,7 @@ TEST(AppEntry, ClosingTheWindowOrAStopSignalWhileLoadingEndsTheGame) {
             if (!hung.Held(std::chrono::seconds(60)))
                 ADD_FAILURE() << "the loading never read " << kGameTextures[0].file;
             sent = std::chrono::steady_clock::now();
-            if (bySignal) {
-                kill(getpid(), SIGTERM);
-                return;
-            }
-            SDL_Event close{};
-            close.type = SDL_QUIT;
-            SDL_PushEvent(&close);
+            AskStop(bySignal);
         });
         AppOptions stopOptions;
         stopOptions.lockFolder = stoppedLock.Path().string();
@@ -383,13 +389,7 @@ TEST(AppEntry, DISABLED_StartHeldInARead) {
         }
         std::ofstream(std::getenv(kHeldStamp))
             << std::chrono::steady_clock::now().time_since_epoch().count();
-        if (bySignal) {
-            kill(getpid(), SIGTERM);
-            return;
-        }
-        SDL_Event close{};
-        close.type = SDL_QUIT;
-        SDL_PushEvent(&close);
+        AskStop(bySignal);
     });
     AppOptions options;
     options.lockFolder = paths[2];
