@@ -11,9 +11,12 @@
 #include "platform/os/WorkerPool.h"
 
 // One picture's levels on their way. Whoever begins it first (a job of either
-// lane, or MakeNow on the main thread) makes them; the others find it claimed.
+// lane, or MakeNow on the main thread) makes them; the others find it begun,
+// but for one asked for now that finds it begun ahead, on a niced thread
+// (MakeLevels).
 struct CPictureMaker::Work {
-    std::atomic<bool> claimed{false};
+    static constexpr int kAhead = 1, kNow = 2; // who has begun it
+    std::atomic<int> begun{0};
     std::atomic<bool> done{false};
     std::mutex mutex;
     std::condition_variable made;
@@ -84,7 +87,7 @@ CPictureMaker::~CPictureMaker() {
     for (std::vector<Staging>* list : {&staging_, &dropped_}) {
         for (Staging& s : *list) {
             // Not begun: it never will be.
-            if (!s.work->claimed.exchange(true))
+            if (s.work->begun.exchange(Work::kAhead | Work::kNow) == 0)
                 continue;
             std::lock_guard<std::mutex> lock(s.work->mutex);
             if (s.work->done.load(std::memory_order_acquire)) {
@@ -118,8 +121,15 @@ void CPictureMaker::Survey(bool on) {
 }
 
 void CPictureMaker::MakeLevels(const std::shared_ptr<Work>& work, const std::shared_ptr<Gate>& gate,
-                               const CTexture::StageOrder& order) {
-    if (work->claimed.exchange(true))
+                               const CTexture::StageOrder& order, bool now) {
+    // Begun once, but for a picture something waits for that a niced thread
+    // has begun ahead: beside busy programs that thread crawls, and it cannot
+    // be given its priority back, so the levels are made again here, at the
+    // game's, whichever ends first giving them.
+    int was = 0;
+    if (!work->begun.compare_exchange_strong(was, now ? Work::kNow : Work::kAhead) &&
+        (!now || was != Work::kAhead ||
+         !work->begun.compare_exchange_strong(was, Work::kAhead | Work::kNow)))
         return;
     std::string failure;
     gpu::Texture* levels = CTexture::Stage(order, &failure);
@@ -139,7 +149,7 @@ void CPictureMaker::MakeLevels(const std::shared_ptr<Work>& work, const std::sha
     }
     {
         std::lock_guard<std::mutex> lock(work->mutex);
-        if (work->abandoned) {
+        if (work->abandoned || work->done.load(std::memory_order_relaxed)) {
             if (levels)
                 levels->Release();
             return;
@@ -186,7 +196,9 @@ bool CPictureMaker::IsStaging(const CTexture& texture, const std::string& path) 
 void CPictureMaker::Submit(Staging& s) {
     s.asked = frame_;
     os::WorkerPool& pool = os::WorkerPool::Shared();
-    auto job = [work = s.work, gate = gate_, order = s.order] { MakeLevels(work, gate, order); };
+    auto job = [work = s.work, gate = gate_, order = s.order, now = s.now] {
+        MakeLevels(work, gate, order, now);
+    };
     if (s.now)
         pool.SubmitFirst(std::move(job));
     else
@@ -209,9 +221,10 @@ void CPictureMaker::Promote(Staging& s) {
     if (s.now)
         return;
     s.now = true;
-    // Asked ahead and not begun: the lane ahead of all other work takes it
-    // over (whichever job begins first makes it).
-    if (!s.work->claimed.load())
+    // Asked ahead and not made: the lane ahead of all other work takes it
+    // over when it has not begun, and makes it beside the niced thread that
+    // has (MakeLevels).
+    if (!Ready(s))
         Submit(s);
 }
 
@@ -477,9 +490,10 @@ void CPictureMaker::MakeNow(CTexture& texture) {
         return;
     const auto s = FindStaging(texture, texture.GetPath());
     if (s != staging_.end()) {
-        // Not begun: made here rather than waited for behind other work.
+        // Not begun, or begun ahead on a niced thread: made here rather than
+        // waited for behind other work or beside busy programs.
         const std::shared_ptr<Work> work = s->work;
-        MakeLevels(work, gate_, s->order);
+        MakeLevels(work, gate_, s->order, true);
         {
             std::unique_lock<std::mutex> lock(work->mutex);
             work->made.wait(lock, [&] { return work->done.load(std::memory_order_acquire); });

@@ -11,8 +11,9 @@
 // - Now (Request, Remake, a draw binding a texture not made yet): a screen,
 //   a level or a backdrop waits for it. The levels are made ahead of every
 //   other job, at the game's own priority; a picture already staged ahead is
-//   taken over by that lane when it has not begun. Request answers with a
-//   ticket of its own (CPictureTicket), made, failed or still coming.
+//   taken over by that lane when it has not begun, and made again there when
+//   a niced thread has. Request answers with a ticket of its own
+//   (CPictureTicket), made, failed or still coming.
 //
 // The frames never wait for a worker: levels given up before they came are
 // let go as they come, and at the end the work under way is abandoned,
@@ -179,10 +180,11 @@ private:
     void Submit(Staging& s);
     // Something waits for the staging's picture now.
     void Promote(Staging& s);
-    // Makes the levels unless someone began them already; they go to whoever
+    // Makes the levels unless someone began them already (`now`: something
+    // waits for them, and only a job staged ahead has); they go to whoever
     // still wants them, or are let go.
     static void MakeLevels(const std::shared_ptr<Work>& work, const std::shared_ptr<Gate>& gate,
-                           const CTexture::StageOrder& order);
+                           const CTexture::StageOrder& order, bool now);
     std::vector<Staging>::iterator FindStaging(const CTexture& texture, const std::string& path);
     static bool Ready(const Staging& s);
     // Levels for the texture's own picture, which it waits for (deferred);

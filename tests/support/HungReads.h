@@ -4,7 +4,12 @@
 // end of this object, or `most`, so that a game that waits for them fails
 // rather than hangs the run). A read on the thread `spared` goes on unheld
 // and is counted (Spared): what must never read there (the frames' thread)
-// is seen doing it without holding the test.
+// is seen doing it without holding the test. With `nicedOnly`, only reads on
+// a thread niced below the one that made this object are held, as a niced
+// worker crawls beside busy programs; the others go on.
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -21,11 +26,12 @@ namespace testsupport {
 class HungReads {
 public:
     HungReads(std::vector<std::string> names, std::chrono::seconds most,
-              std::thread::id spared = std::thread::id())
+              std::thread::id spared = std::thread::id(), bool nicedOnly = false)
         : state_(std::make_shared<State>()) {
-        os::BeforeEachRead([state = state_, names = std::move(names), most,
-                            spared](const std::string& path) {
-            if (std::none_of(names.begin(), names.end(), [&](const std::string& n) {
+        os::BeforeEachRead([state = state_, names = std::move(names), most, spared,
+                            nicedOnly, nice = NiceOfThisThread()](const std::string& path) {
+            if ((nicedOnly && NiceOfThisThread() <= nice) ||
+                std::none_of(names.begin(), names.end(), [&](const std::string& n) {
                     return path.size() >= n.size() &&
                            path.compare(path.size() - n.size(), n.size(), n) == 0;
                 }))
@@ -36,8 +42,10 @@ public:
                 return;
             }
             ++state->held;
+            ++state->holding;
             state->changed.notify_all();
             state->changed.wait_for(lock, most, [&] { return state->released; });
+            --state->holding;
         });
     }
     ~HungReads() {
@@ -54,10 +62,15 @@ public:
         }
         state_->changed.notify_all();
     }
-    // Whether a read was held within `within`.
-    bool Held(std::chrono::seconds within) {
+    // Whether `reads` reads were held within `within`.
+    bool Held(std::chrono::seconds within, int reads = 1) {
         std::unique_lock<std::mutex> lock(state_->mutex);
-        return state_->changed.wait_for(lock, within, [&] { return state_->held > 0; });
+        return state_->changed.wait_for(lock, within, [&] { return state_->held >= reads; });
+    }
+    // The reads held now.
+    int Holding() {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        return state_->holding;
     }
     // The paths read on the spared thread.
     std::vector<std::string> Spared() {
@@ -66,12 +79,16 @@ public:
     }
 
 private:
+    static int NiceOfThisThread() {
+        return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    }
     // Shared with the hook, which a held read keeps past this object.
     struct State {
         std::mutex mutex;
         std::condition_variable changed;
         bool released = false;
         int held = 0;
+        int holding = 0;
         std::vector<std::string> spared;
     };
     std::shared_ptr<State> state_;

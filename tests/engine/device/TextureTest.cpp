@@ -539,6 +539,41 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
         EXPECT_EQ(PixelAt(*shown, 4, 4), 0xFF4D4D4Du);
     }
 
+    // Staged ahead and begun by niced workers, whose reads crawl beside busy
+    // programs (held here), then waited for now: a ticket is met, and MakeNow
+    // returns, at the game's priority while those reads are still held; the
+    // levels the niced workers make afterwards are let go.
+    if (os::WorkerPool::Shared().Count() > 2) {
+        const auto deferred = [&](const std::string& name) {
+            return device_->DeferTexture(WritePicture(dir_, name + ".png", 4, 4, {1, 2, 3}), name,
+                                         1, 0, gpu::Pool::Managed, gpu::Fmt::A8R8G8B8, false);
+        };
+        testsupport::HungReads crawling({"Crawling.png"}, std::chrono::seconds(20), {}, true);
+        CSharedPtr<CTexture> t = deferred("Crawling"), u = deferred("AlsoCrawling");
+        device_->Pictures().StageAhead({t});
+        ASSERT_TRUE(crawling.Held(std::chrono::seconds(10))) << "no niced worker began it";
+        device_->Pictures().StageAhead({u});
+        ASSERT_TRUE(crawling.Held(std::chrono::seconds(10), 2)) << "no niced worker began it";
+        device_->Pictures().MakeNow(*u);
+        EXPECT_TRUE(u->HasTexture());
+        EXPECT_EQ(crawling.Holding(), 2) << "MakeNow waited for a niced worker's read";
+        CPictureTicket ticket = device_->Pictures().Request({t});
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (ticket.Poll() == CPictureTicket::EState::kComing &&
+               std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            device_->Pictures().BeginFrame();
+        }
+        ASSERT_EQ(ticket.Poll(), CPictureTicket::EState::kMade)
+            << "the ticket waited for the niced worker's read";
+        EXPECT_EQ(PixelAt(*t, 3, 3), 0xFF010203u);
+        crawling.Release();
+        WaitForThePool();
+        device_->Pictures().BeginFrame();
+        device_->Pictures().MakeStaged(1e9);
+        EXPECT_FALSE(device_->Pictures().OnTheirWay());
+    }
+
     // A device that goes while pictures are on their way (a read that never
     // returns, a pool held busy) does not wait for them: the game's end comes
     // at once, and their worker lets the levels go whenever it makes them.
