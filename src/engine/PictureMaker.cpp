@@ -126,10 +126,9 @@ void CPictureMaker::MakeLevels(const std::shared_ptr<Work>& work, const std::sha
     // has begun ahead: beside busy programs that thread crawls, and it cannot
     // be given its priority back, so the levels are made again here, at the
     // game's, whichever ends first giving them.
-    int was = 0;
-    if (!work->begun.compare_exchange_strong(was, now ? Work::kNow : Work::kAhead) &&
-        (!now || was != Work::kAhead ||
-         !work->begun.compare_exchange_strong(was, Work::kAhead | Work::kNow)))
+    int none = 0, ahead = Work::kAhead;
+    if (!work->begun.compare_exchange_strong(none, now ? Work::kNow : Work::kAhead) &&
+        !work->begun.compare_exchange_strong(ahead, Work::kAhead | Work::kNow))
         return;
     std::string failure;
     gpu::Texture* levels = CTexture::Stage(order, &failure);

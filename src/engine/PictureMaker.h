@@ -180,8 +180,8 @@ private:
     void Submit(Staging& s);
     // Something waits for the staging's picture now.
     void Promote(Staging& s);
-    // Makes the levels unless someone began them already (`now`: something
-    // waits for them, and only a job staged ahead has); they go to whoever
+    // Makes the levels unless someone began them already other than a job
+    // staged ahead (`now`: something waits for them); they go to whoever
     // still wants them, or are let go.
     static void MakeLevels(const std::shared_ptr<Work>& work, const std::shared_ptr<Gate>& gate,
                            const CTexture::StageOrder& order, bool now);
