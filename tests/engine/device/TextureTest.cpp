@@ -572,6 +572,16 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
         device_->Pictures().BeginFrame();
         device_->Pictures().MakeStaged(1e9);
         EXPECT_FALSE(device_->Pictures().OnTheirWay());
+        // One a worker at the game's priority has begun is waited for (here
+        // until its held read is let go), not made again on this thread.
+        CSharedPtr<CTexture> begun = deferred("Begun");
+        testsupport::HungReads held({"Begun.png"}, std::chrono::seconds(2),
+                                    std::this_thread::get_id());
+        device_->Pictures().Request({begun});
+        ASSERT_TRUE(held.Held(std::chrono::seconds(10))) << "no worker began it";
+        device_->Pictures().MakeNow(*begun);
+        EXPECT_TRUE(begun->HasTexture());
+        EXPECT_EQ(held.Spared(), std::vector<std::string>()) << "made again on this thread";
     }
 
     // A device that goes while pictures are on their way (a read that never
