@@ -582,6 +582,19 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
         device_->Pictures().MakeNow(*begun);
         EXPECT_TRUE(begun->HasTexture());
         EXPECT_EQ(held.Spared(), std::vector<std::string>()) << "made again on this thread";
+        // And one made here while its job waited behind other work is not made
+        // again by that job.
+        CSharedPtr<CTexture> queued = deferred("Queued");
+        testsupport::HungReads counted({"Queued.png"}, std::chrono::seconds(0),
+                                       std::this_thread::get_id());
+        {
+            testsupport::PoolHeld busy(std::chrono::minutes(1));
+            device_->Pictures().Request({queued});
+            device_->Pictures().MakeNow(*queued);
+        }
+        WaitForThePool();
+        EXPECT_TRUE(queued->HasTexture());
+        EXPECT_FALSE(counted.Held(std::chrono::seconds(0))) << "made again by a worker";
     }
 
     // A device that goes while pictures are on their way (a read that never
