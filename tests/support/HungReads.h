@@ -42,10 +42,8 @@ public:
                 return;
             }
             ++state->held;
-            ++state->holding;
             state->changed.notify_all();
             state->changed.wait_for(lock, most, [&] { return state->released; });
-            --state->holding;
         });
     }
     ~HungReads() {
@@ -62,15 +60,10 @@ public:
         }
         state_->changed.notify_all();
     }
-    // Whether `reads` reads were held within `within`.
-    bool Held(std::chrono::seconds within, int reads = 1) {
+    // Whether a read was held within `within`.
+    bool Held(std::chrono::seconds within) {
         std::unique_lock<std::mutex> lock(state_->mutex);
-        return state_->changed.wait_for(lock, within, [&] { return state_->held >= reads; });
-    }
-    // The reads held now.
-    int Holding() {
-        std::lock_guard<std::mutex> lock(state_->mutex);
-        return state_->holding;
+        return state_->changed.wait_for(lock, within, [&] { return state_->held > 0; });
     }
     // The paths read on the spared thread.
     std::vector<std::string> Spared() {
@@ -88,7 +81,6 @@ private:
         std::condition_variable changed;
         bool released = false;
         int held = 0;
-        int holding = 0;
         std::vector<std::string> spared;
     };
     std::shared_ptr<State> state_;

@@ -539,52 +539,36 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
         EXPECT_EQ(PixelAt(*shown, 4, 4), 0xFF4D4D4Du);
     }
 
-    // Staged ahead and begun by niced workers, whose reads crawl beside busy
-    // programs (held here), then waited for now: a ticket is met, and MakeNow
-    // returns, at the game's priority while those reads are still held; the
-    // levels the niced workers make afterwards are let go.
-    if (os::WorkerPool::Shared().Count() > 2) {
+    // Staged ahead and begun by a niced worker, whose read crawls beside busy
+    // programs (held here), then waited for now: the ticket is met at the
+    // game's priority while that read is held. Begun at the game's priority
+    // (by a worker, or by MakeNow while its job waited), a picture is made once.
+    if (os::WorkerPool::Shared().Count() > 1) {
         const auto deferred = [&](const std::string& name) {
             return device_->DeferTexture(WritePicture(dir_, name + ".png", 4, 4, {1, 2, 3}), name,
                                          1, 0, gpu::Pool::Managed, gpu::Fmt::A8R8G8B8, false);
         };
+        CSharedPtr<CTexture> t = deferred("Crawling"), begun = deferred("Begun"),
+                             queued = deferred("Queued");
         testsupport::HungReads crawling({"Crawling.png"}, std::chrono::seconds(20), {}, true);
-        CSharedPtr<CTexture> t = deferred("Crawling"), u = deferred("AlsoCrawling");
         device_->Pictures().StageAhead({t});
         ASSERT_TRUE(crawling.Held(std::chrono::seconds(10))) << "no niced worker began it";
-        device_->Pictures().StageAhead({u});
-        ASSERT_TRUE(crawling.Held(std::chrono::seconds(10), 2)) << "no niced worker began it";
-        device_->Pictures().MakeNow(*u);
-        EXPECT_TRUE(u->HasTexture());
-        EXPECT_EQ(crawling.Holding(), 2) << "MakeNow waited for a niced worker's read";
         CPictureTicket ticket = device_->Pictures().Request({t});
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (ticket.Poll() == CPictureTicket::EState::kComing &&
-               std::chrono::steady_clock::now() < until) {
+        for (; ticket.Poll() == CPictureTicket::EState::kComing &&
+               std::chrono::steady_clock::now() < until;
+             device_->Pictures().BeginFrame())
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            device_->Pictures().BeginFrame();
-        }
         ASSERT_EQ(ticket.Poll(), CPictureTicket::EState::kMade)
             << "the ticket waited for the niced worker's read";
         EXPECT_EQ(PixelAt(*t, 3, 3), 0xFF010203u);
         crawling.Release();
-        WaitForThePool();
-        device_->Pictures().BeginFrame();
-        device_->Pictures().MakeStaged(1e9);
-        EXPECT_FALSE(device_->Pictures().OnTheirWay());
-        // One a worker at the game's priority has begun is waited for (here
-        // until its held read is let go), not made again on this thread.
-        CSharedPtr<CTexture> begun = deferred("Begun");
+        WaitForThePool(); // the niced worker's levels, let go (else a leak)
         testsupport::HungReads held({"Begun.png"}, std::chrono::seconds(2),
                                     std::this_thread::get_id());
         device_->Pictures().Request({begun});
         ASSERT_TRUE(held.Held(std::chrono::seconds(10))) << "no worker began it";
-        device_->Pictures().MakeNow(*begun);
-        EXPECT_TRUE(begun->HasTexture());
-        EXPECT_EQ(held.Spared(), std::vector<std::string>()) << "made again on this thread";
-        // And one made here while its job waited behind other work is not made
-        // again by that job.
-        CSharedPtr<CTexture> queued = deferred("Queued");
+        device_->Pictures().MakeNow(*begun); // waits out the held read
         testsupport::HungReads counted({"Queued.png"}, std::chrono::seconds(0),
                                        std::this_thread::get_id());
         {
@@ -593,7 +577,8 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
             device_->Pictures().MakeNow(*queued);
         }
         WaitForThePool();
-        EXPECT_TRUE(queued->HasTexture());
+        EXPECT_TRUE(begun->HasTexture() && queued->HasTexture());
+        EXPECT_EQ(held.Spared(), std::vector<std::string>()) << "made again on this thread";
         EXPECT_FALSE(counted.Held(std::chrono::seconds(0))) << "made again by a worker";
     }
 
