@@ -291,19 +291,23 @@ bool CGameLoader::LoadingStep() {
         CloseAsked = CloseAsked || StopSignalled();
         return !CloseAsked;
     }
-    if (RenderLoadingScreen() >= 0)
-        Res.Renderer->Present();
+    ShowLoadingScreen();
     ReadCloses();
     return !CloseAsked;
 }
 
-int32_t CGameLoader::RenderLoadingScreen() {
+int32_t CGameLoader::ShowLoadingScreen() {
     if (LoadingPicture.IsNull() || Res.Renderer.IsNull())
         return gpu::kErrInvalidCall;
+    if (ShownAtStep == StepsDone && !(Res.Window && Res.Window->Exposed()))
+        return 0;
     const float t = static_cast<float>(std::clamp(StepsDone, 1, kLoadingSteps) - 1) /
                     static_cast<float>(kLoadingSteps - 1);
     const float progress = kFirstProgress + (kLastProgress - kFirstProgress) * t;
-    return Res.Renderer->RenderLoadingScreen(LoadingPicture, progress);
+    const int32_t r = Res.Renderer->RenderLoadingScreen(LoadingPicture, progress);
+    if (r >= 0 && !gpu::Failed(Res.Renderer->Present()))
+        ShownAtStep = StepsDone;
+    return r;
 }
 
 void CGameLoader::ReadCloses() {
