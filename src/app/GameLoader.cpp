@@ -248,6 +248,14 @@ void CGameLoader::RequestFirstPictures() {
     const std::vector<CSharedPtr<CTexture>> menu =
         Res.Backgrounds->RequestPictures(CBackgroundsManager::kMainMenu).Textures();
     pictures.insert(pictures.end(), menu.begin(), menu.end());
+    // The first screens' own too (the main menu, the name entry on a first
+    // run, which draws the menu's skin): asked for once the loading was over,
+    // they were made after its pictures rather than beside them, the frames
+    // waiting twice.
+    for (const EScreen screen : {EScreen::kMainMenu, EScreen::kNewPlayer}) {
+        const std::vector<CSharedPtr<CTexture>> own = Res.Screens->TexturesToMake(screen);
+        pictures.insert(pictures.end(), own.begin(), own.end());
+    }
     FirstPictures = Res.Device->Pictures().Request(pictures);
     FirstPicturesDue = true;
 }
