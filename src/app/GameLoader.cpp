@@ -248,14 +248,12 @@ void CGameLoader::RequestFirstPictures() {
     const std::vector<CSharedPtr<CTexture>> menu =
         Res.Backgrounds->RequestPictures(CBackgroundsManager::kMainMenu).Textures();
     pictures.insert(pictures.end(), menu.begin(), menu.end());
-    // The first screens' own too (the main menu, the name entry on a first
-    // run, which draws the menu's skin): asked for once the loading was over,
+    // The main menu's too, the first screen of every start (the name entry
+    // of a first run draws its skin): asked for once the loading was over,
     // they were made after its pictures rather than beside them, the frames
     // waiting twice.
-    for (const EScreen screen : {EScreen::kMainMenu, EScreen::kNewPlayer}) {
-        const std::vector<CSharedPtr<CTexture>> own = Res.Screens->TexturesToMake(screen);
-        pictures.insert(pictures.end(), own.begin(), own.end());
-    }
+    const std::vector<CSharedPtr<CTexture>> first = Res.Screens->TexturesToMake(EScreen::kMainMenu);
+    pictures.insert(pictures.end(), first.begin(), first.end());
     FirstPictures = Res.Device->Pictures().Request(pictures);
     FirstPicturesDue = true;
 }
