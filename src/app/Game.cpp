@@ -378,10 +378,10 @@ void CGame::Update(float dt) {
 int32_t CGame::Render() {
     if (Renderer.IsNull())
         return gpu::kErrInvalidCall;
+    if (InitResult < 0 && GameLoader().Finishing())
+        return GameLoader().ShowLoadingScreen();
     int32_t r;
-    if (InitResult < 0 && GameLoader().Finishing()) {
-        r = GameLoader().RenderLoadingScreen();
-    } else if (GameFlow().Mode() == kModeSplash && InitResult < 0) {
+    if (GameFlow().Mode() == kModeSplash && InitResult < 0) {
         if (SplashIndex >= 2 || !HasSplash())
             return 0;
         r = Renderer->RenderSplash(SplashPictures[static_cast<size_t>(SplashIndex)],

@@ -248,6 +248,12 @@ void CGameLoader::RequestFirstPictures() {
     const std::vector<CSharedPtr<CTexture>> menu =
         Res.Backgrounds->RequestPictures(CBackgroundsManager::kMainMenu).Textures();
     pictures.insert(pictures.end(), menu.begin(), menu.end());
+    // The main menu's too, the first screen of every start (the name entry
+    // of a first run draws its skin): asked for once the loading was over,
+    // they were made after its pictures rather than beside them, the frames
+    // waiting twice.
+    const std::vector<CSharedPtr<CTexture>> first = Res.Screens->TexturesToMake(EScreen::kMainMenu);
+    pictures.insert(pictures.end(), first.begin(), first.end());
     FirstPictures = Res.Device->Pictures().Request(pictures);
     FirstPicturesDue = true;
 }
@@ -291,19 +297,23 @@ bool CGameLoader::LoadingStep() {
         CloseAsked = CloseAsked || StopSignalled();
         return !CloseAsked;
     }
-    if (RenderLoadingScreen() >= 0)
-        Res.Renderer->Present();
+    ShowLoadingScreen();
     ReadCloses();
     return !CloseAsked;
 }
 
-int32_t CGameLoader::RenderLoadingScreen() {
+int32_t CGameLoader::ShowLoadingScreen() {
     if (LoadingPicture.IsNull() || Res.Renderer.IsNull())
         return gpu::kErrInvalidCall;
+    if (ShownAtStep == StepsDone && !(Res.Window && Res.Window->Exposed()))
+        return 0;
     const float t = static_cast<float>(std::clamp(StepsDone, 1, kLoadingSteps) - 1) /
                     static_cast<float>(kLoadingSteps - 1);
     const float progress = kFirstProgress + (kLastProgress - kFirstProgress) * t;
-    return Res.Renderer->RenderLoadingScreen(LoadingPicture, progress);
+    const int32_t r = Res.Renderer->RenderLoadingScreen(LoadingPicture, progress);
+    if (r >= 0 && !gpu::Failed(Res.Renderer->Present()))
+        ShownAtStep = StepsDone;
+    return r;
 }
 
 void CGameLoader::ReadCloses() {

@@ -46,9 +46,12 @@ public:
     bool FinishLoading();
     // Whether the loading waits for its last step's pictures.
     bool Finishing() const { return FirstPicturesDue; }
-    // The loading screen with the bar where the steps have taken it (drawn,
-    // not presented); the renderer's result.
-    int32_t RenderLoadingScreen();
+    // The loading screen with the bar where the steps have taken it, drawn
+    // and presented; the renderer's result. Where the window shows it so
+    // already (the bar where it was last shown, the window neither uncovered
+    // nor resized since), nothing is drawn: the frames of the last step give
+    // their time to the pictures and the draw states they wait for.
+    int32_t ShowLoadingScreen();
     // The loading is over: the loading picture's texels go.
     void ReleasePicture();
 
@@ -133,6 +136,7 @@ private:
     CGameShop& GameShop;
     CSharedPtr<CTexture> LoadingPicture;
     int32_t StepsDone = 0;
+    int32_t ShownAtStep = -1; // the loading screen on the window, at that step
     bool CloseAsked = false;
     std::atomic<bool> Stopping{false};
     std::thread::id LoadingThread;

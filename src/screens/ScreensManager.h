@@ -490,6 +490,9 @@ public:
     // Starts making the deferred textures the window draws with on the
     // worker pool.
     void StageTexturesOf(const CUxWindow& window);
+    // The deferred textures the screen's form (loaded) draws with: what its
+    // opening would wait for, for whoever asks for them ahead of it.
+    std::vector<CSharedPtr<CTexture>> TexturesToMake(EScreen screen) const;
     void AssignScreenTextures(CSharedPtr<CTexture> mapPicture, CSharedPtr<CTexture> trophy);
     void UpdateWelcomeText();
     void PrepareNewProfileForm(const char* name, int32_t cancelAllowed);

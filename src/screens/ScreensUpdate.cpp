@@ -72,6 +72,12 @@ void CScreensManager::StageTexturesOf(const CUxWindow& window) {
     Device->Pictures().StageAhead(textures);
 }
 
+std::vector<CSharedPtr<CTexture>> CScreensManager::TexturesToMake(EScreen screen) const {
+    std::vector<CSharedPtr<CTexture>> textures;
+    GatherTextures(*Form(screen), textures);
+    return textures;
+}
+
 bool CScreensManager::Change(CScreenChange change) {
     COpening opening;
     opening.Id = NextOpening++;

@@ -161,6 +161,8 @@ public:
     // uncovered, shown again or resized) since the last call: the next
     // picture must go to it whole.
     bool TakeExposed() { return std::exchange(exposed_, false); }
+    // The same, left for the next picture to take.
+    bool Exposed() const { return exposed_; }
 
     // Fetches one message; false when none is waiting.
     bool PollMessage(Message* out);

@@ -126,12 +126,28 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
         EXPECT_EQ(game->SplashIndex, 2)
             << "the first click was dropped: the splash still shows its picture "
             << game->SplashIndex + 1;
+        // The loading screen stands as its last step showed it: the frames
+        // waiting for the pool draw it again only once the window lost it.
+        gpu::FrameProbe& probe = *gl.Renderer()->Probe();
+        const uint64_t draws = probe.DrawCalls();
         int presented = 0;
         for (int i = 0; i < 10; ++i)
             presented += game->Frame(16) >= 0 ? 1 : 0;
         EXPECT_EQ(game->GetInitResult(), -1)
             << "the loading ended with the pool busy: its last pictures were made on this thread";
-        EXPECT_EQ(presented, 10) << "frames of the loading's last step not presented";
+        EXPECT_EQ(presented, 10) << "frames of the loading's last step that failed";
+        EXPECT_EQ(probe.DrawCalls() - draws, 0u) << "draws of the loading screen as it stood";
+        SDL_Event exposed{};
+        exposed.type = SDL_WINDOWEVENT;
+        exposed.window.windowID = SDL_GetWindowID(gl.Window()->Sdl());
+        exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+        ASSERT_EQ(SDL_PushEvent(&exposed), 1) << SDL_GetError();
+        for (os::Message m; gl.Window()->PollMessage(&m);) {
+        }
+        const uint64_t shown = probe.FramesShown();
+        game->Frame(16);
+        game->Frame(16);
+        EXPECT_EQ(probe.FramesShown() - shown, 1u) << "loading screens shown after the window was uncovered";
         // Pictures that never come (a hung read under the main menu's
         // backdrop) hold the loading, the backdrop and the menu only so long:
         // late, the menus come over their own backdrop, each picture drawing

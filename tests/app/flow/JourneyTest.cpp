@@ -105,6 +105,7 @@ TEST_P(Journey, OnePlayersQuestFromTheMainMenuToTheTrophies) {
     noteCold();
     ASSERT_TRUE(h.Restart(43));
     g = &h.Game();
+    EXPECT_FALSE(g->Screens->Coming(EScreen::kMainMenu)) << "the main menu waits after the loading";
     if (gl())
         gl()->WarmUp().SetCheck(true);
     // The main menu, its leaves falling, never stands.

@@ -212,6 +212,9 @@ const struct WalkStretch {
          EXPECT_NE(entry.find("\nStartupWMClass=" + windowClass + "\n"), std::string::npos)
              << entry;
 
+         // Its pictures came with the loading's: the name entry comes in the
+         // frame the loading ends, the frames waiting for nothing more.
+         EXPECT_FALSE(s.Coming(EScreen::kNewPlayer)) << "the name entry waits after the loading";
          // The first run asks for a name, with no way back; the default is offered.
          ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kNewProfile)));
          EXPECT_EQ(Text(s.NameField()), "Player|");
