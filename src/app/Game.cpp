@@ -481,8 +481,8 @@ void CGame::UpdateMenuHover() {
         return;
     CMainMenuBackground& menu = Backgrounds->MainMenu();
     menu.Hover = menu.InShiftZone(Cursor.X, Cursor.Y) ? 1 : 0;
-    // A new quest opens in the museum: its pictures are made while the
-    // pointer rests on Play.
+    // A new quest's map and first level are in the museum: its pictures are
+    // made while the pointer rests on Play.
     if (!Screens.IsNull() && Screens->TakeEnteredButton() == ctl::kMainMenuPlay)
         Backgrounds->StageBackground(CBackgroundsManager::kMuseum);
     // The branch reaches just to the main menu's frame; every other menu form
@@ -493,7 +493,7 @@ void CGame::UpdateMenuHover() {
         for (const EScreen screen :
              {EScreen::kOptions, EScreen::kHelp, EScreen::kPlayers, EScreen::kNewPlayer,
               EScreen::kHighScores, EScreen::kTrophies, EScreen::kStartQuest,
-              EScreen::kMessageBox})
+              EScreen::kMessageBox, EScreen::kStory})
             wideForm = wideForm || Screens->IsOpen(screen);
     menu.FrontShown = wideForm ? 0 : 1;
 }

@@ -269,7 +269,7 @@ bool CGameFlow::TellOldPlayersNotCopied() {
     return true;
 }
 
-void CGameFlow::StartNewQuest(CScreenChange& change) {
+void CGameFlow::StartNewQuest() {
     PlayerData.DeleteQuestSaves(0, 1);
     PlayerData.StartQuest();
     State.Resumed = 0;
@@ -284,7 +284,9 @@ void CGameFlow::StartNewQuest(CScreenChange& change) {
     PlayAids.StartQuestSandbox();
     if (!Field.IsNull())
         Field->ClearCounters();
-    ShowBackdropWithScreen(change, CBackgroundsManager::kMuseum);
+    // The story's page covers the screen whole: the main menu's backdrop
+    // stays under its fade-in, and the first stage's goes in unseen under it,
+    // with the map (GameStory.cpp).
 }
 
 void CGameFlow::ApplyUpgrades(const CUpgradeState& upgrades) {

@@ -117,8 +117,9 @@ public:
     void TellEarlierInstallNotMoved();
     // Step 7 of the frame: the current screen's work.
     void RunScreen(float dt);
-    // A new quest: its first stage's backdrop comes with `change`.
-    void StartNewQuest(CScreenChange& change);
+    // A new quest: its first stage's backdrop comes once the story's page
+    // covers the main menu (CGameStory::EndStory), or with its first level.
+    void StartNewQuest();
     // The quest level Level() starts (caps mode, colours, level file, reset,
     // backdrop, HUD, timer, music, and its intro) with `change` (what closes
     // as it comes), once the pictures its board, its stage's backdrop and

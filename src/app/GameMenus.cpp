@@ -273,7 +273,7 @@ void CGameMenus::ChooseQuest() {
 
 void CGameMenus::BeginNewQuest(int32_t difficulty, CScreenChange change) {
     Flow.SetDifficulty(difficulty);
-    Flow.StartNewQuest(change);
+    Flow.StartNewQuest();
     Story.ShowStory(std::move(change));
     Loader.StagePlayTextures();
     StageQuestMap(Flow.Level());

@@ -62,11 +62,15 @@ void CGameStory::EndStory() {
         return;
     Open = 0;
     // The story stands whole until the map can show; a text still fading in
-    // then must not outshine the page going.
-    Menus.ShowQuestMap(0, CScreenChange().Close(EScreen::kStory).With([this] {
+    // then must not outshine the page going. The first stage's backdrop goes
+    // in under the two pages, which both cover the screen whole.
+    CScreenChange change;
+    change.Close(EScreen::kStory).With([this] {
         if (!Screens.IsNull())
             Screens->FadeOutStoryText(kStoryFade);
-    }));
+    });
+    Flow.ShowStageBackdrop(change, 1);
+    Menus.ShowQuestMap(0, std::move(change));
 }
 
 void CGameStory::OnStoryFaded(const CUxEvent& event) {

@@ -336,8 +336,10 @@ void CMainMenuBackground::Start() {
 
     ShiftAmount = 0.0f;
     Hover = 0;
+    // The branch, drawn over the forms, comes in with the main menu rather
+    // than whole over the screen still leaving (the level's HUD on a quit).
     FrontShown = 1;
-    FrontAlpha = 1.0f;
+    FrontAlpha = 0.0f;
     for (float& p : FrontPhase)
         p = kTwoPi * RandomFloat();
     FrontSprite = MakeSprite(FrontCentre[0], FrontCentre[1], FrontCentre[2], FrontSize[0],

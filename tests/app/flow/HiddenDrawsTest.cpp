@@ -112,9 +112,8 @@ TEST_P(HiddenDraws, LeftOutWithoutChangingThePicture) {
         DrawBothWays(g, map);
         Expect(map, "the map", gl);
 
-        CScreenChange change;
-        g.GameFlow().StartNewQuest(change);
-        g.GameShop().OpenShop(1, std::move(change));
+        g.GameFlow().StartNewQuest();
+        g.GameShop().OpenShop(1, CScreenChange());
         h.Frames(60);
         Tally shop;
         DrawBothWays(g, shop);

@@ -160,13 +160,16 @@ TEST_P(Journey, OnePlayersQuestFromTheMainMenuToTheTrophies) {
         const CUxForm& menu = *s.Form(CScreensManager::kMainMenu);
         const CUxForm& box = *s.Form(CScreensManager::kMsgBox);
         int frames = 0, menuOverLevel = 0, menuAt = 0;
+        float branchAtMenu = -1.0f;
         h.EachFrame = [&] {
             ++frames;
             const bool shown = (menu.Visible && menu.Alpha > 0.0f) || (box.Visible && box.Alpha > 0.0f);
             if (shown && g->Backgrounds->GetCurrentId() != CBackgroundsManager::kMainMenu)
                 ++menuOverLevel;
-            if (shown && menuAt == 0)
+            if (shown && menuAt == 0) {
                 menuAt = frames;
+                branchAtMenu = g->Backgrounds->MainMenu().FrontAlpha;
+            }
         };
         ASSERT_TRUE(h.ClickControl(levelMenu, 13));
         const float fall = g->Paths.LevelEndDelay;
@@ -176,6 +179,7 @@ TEST_P(Journey, OnePlayersQuestFromTheMainMenuToTheTrophies) {
         EXPECT_LE(static_cast<float>(menuAt) * FlowHarness::kDt, fall + 0.5f)
             << "the emptied board stood before the main menu came";
         EXPECT_EQ(menuOverLevel, 0) << "frames showed the main menu over the level's backdrop";
+        EXPECT_LT(branchAtMenu, 0.5f) << "the branch came whole over the level's screen";
         EXPECT_TRUE(held.Held()) << "a pass of the main loop waited for the busy pool";
         held.Release();
         h.WaitForPictures = true;

@@ -543,9 +543,10 @@ const struct WalkStretch {
          // other work: no frame waits for its pictures, the main menu stands as it
          // stood until the story can show, and a click made meanwhile where the
          // story's Next will be reaches no screen the player cannot see yet. The
-         // museum's pictures were made while the pointer rested on Play: its
-         // backdrop comes with the story, in the frame the story's fade begins,
-         // not under the main menu still standing.
+         // story's page covers the screen whole: the main menu's backdrop, the
+         // branch gone, stays under the cross-fade, and the museum (its
+         // pictures made while the pointer rested on Play) goes in under the
+         // story, in the frame the map's fade begins, never under the main menu.
          {
              const CSharedPtr<CUxForm>& intro = s.Form(CScreensManager::kIntro);
              const CSharedPtr<CUxWindow> next = intro->FindChild(160);
@@ -558,13 +559,21 @@ const struct WalkStretch {
                      return g.Backgrounds->RequestPictures(CBackgroundsManager::kMuseum).Done();
                  },
                  5.0f));
-             int frame = 0, switched = 0, faded = 0;
+             const CSharedPtr<CUxForm>& map = s.Form(CScreensManager::kMap);
+             int frame = 0, switched = 0, mapFaded = 0, underMenu = 0;
+             float branch = -1.0f;
              h.EachFrame = [&] {
                  ++frame;
-                 if (!switched && g.Backgrounds->GetCurrentId() == CBackgroundsManager::kMuseum)
+                 const int32_t shown = g.Backgrounds->GetCurrentId();
+                 if (!switched && shown == CBackgroundsManager::kMuseum)
                      switched = frame;
-                 if (!faded && intro->Visible && intro->Alpha > 0.0f)
-                     faded = frame;
+                 if (branch < 0.0f && intro->Visible && intro->Alpha > 0.0f)
+                     branch = g.Backgrounds->MainMenu().FrontAlpha;
+                 if (!mapFaded && map->Visible && map->Alpha > 0.0f)
+                     mapFaded = frame;
+                 if (mainMenu->Visible && mainMenu->Alpha > 0.0f &&
+                     shown != CBackgroundsManager::kMainMenu)
+                     ++underMenu;
              };
              // A frame that waited for the pool would wait the whole minute.
              testsupport::PoolHeld held(std::chrono::minutes(1));
@@ -584,20 +593,22 @@ const struct WalkStretch {
              held.Release();
              h.WaitForPictures = true;
              ASSERT_TRUE(h.WaitForForm(intro, 10.0f));
-             h.EachFrame = nullptr;
-             EXPECT_TRUE(faded > 0 && switched == faded)
-                 << "the museum's backdrop came in frame " << switched
-                 << " on the way to the click, the story's fade began in frame " << faded;
              EXPECT_TRUE(s.StoryTexts()[0]->Visible && !s.StoryTexts()[1]->Visible)
                  << "the click made before the story showed turned its page";
+             EXPECT_EQ(branch, 0.0f) << "the story came in under the branch";
+             ASSERT_TRUE(h.PassStory());
+             h.EachFrame = nullptr;
+             EXPECT_EQ(underMenu, 0) << "frames showed the main menu over another backdrop";
+             EXPECT_TRUE(mapFaded > 0 && switched == mapFaded)
+                 << "the museum's backdrop came in frame " << switched
+                 << ", the map's fade began in frame " << mapFaded;
          }
      }},
-    {"the map", WalkStart::kStory,
+    {"the map", WalkStart::kMap,
      [](FlowHarness& h) {
          CGame& g = h.Game();
          CScreensManager& s = *g.Screens;
          // A quest: the map with level 1.
-         ASSERT_TRUE(h.PassStory());
          EXPECT_EQ(Text(s.MapLevelLabel()), "1-1");
          EXPECT_EQ(g.GameFlow().MusicState(), kMusicStoryline);
          // The map stands still once it has come in: the main loop waits for the

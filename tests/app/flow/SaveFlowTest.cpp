@@ -84,8 +84,12 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
     constexpr double kFrenzy = 0.35;
     h.Field().GetDune()->Sandbox->FrenzyProgress = kFrenzy;
     h.ResumeBoardWithGemsLeft(gemsLeft);
+    // (A capture taken before the bar was filled may hold the same gems.)
     ASSERT_TRUE(h.RunUntil(
-        [&] { return inPlayCapture() && g->GamePlayerData().Quest()->GemsRemaining == gemsLeft; },
+        [&] {
+            return inPlayCapture() && g->GamePlayerData().Quest()->GemsRemaining == gemsLeft &&
+                   g->GamePlayerData().Quest()->SandTime >= kFrenzy;
+        },
         10.0f));
     // The main menu's backdrop on a mount that does not answer: the level's
     // menu (which stages it) and the quit go on frame after frame, never
