@@ -43,6 +43,8 @@
 #include "screens/ShopScreen.h"
 #include "screens/ShopStar.h"
 #include "screens/UpgradeState.h"
+#include "platform/os/WorkerPool.h"
+#include "support/ChildTest.h"
 #include "support/HungReads.h"
 #include "support/PoolHeld.h"
 #include "support/TempDir.h"
@@ -51,46 +53,14 @@
 
 using namespace flowtest;
 
-TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
-    FlowHarness h(17);
-    if (!h.Skip().empty())
-        GTEST_SKIP() << h.Skip();
-    ASSERT_EQ(h.Failure(), "") << h.Log();
+namespace {
+
+// Menu, Save and Quit from a level in play, the main menu's backdrop on a
+// mount that does not answer: the level's menu (which stages it) and the quit
+// go on frame after frame, never reading it on the frames' thread, and the
+// quest is saved; late, the main menu comes without that picture.
+void SaveAndQuitWithTheBackdropHung(FlowHarness& h) {
     CGame* g = &h.Game();
-    g->GamePlayerData().SetQuestTutorial(0);
-    const std::string folder = "Players/" + g->GamePlayerData().Profile()->Name + "/";
-    const auto restart = [&](uint32_t seed) { return h.Restart(seed) && (g = &h.Game()); };
-    const auto inPlayCapture = [&] {
-        return g->GameFlow().SubState() == kSubPlay &&
-               g->GamePlayerData().Quest()->State == CQuestState::kWorthSaving &&
-               g->GamePlayerData().Quest()->SavedSubState == CQuestState::kTakenInPlay;
-    };
-
-    // Level 1 won: the shop's automatic copy, then level 2 from the map.
-    ASSERT_TRUE(h.RunUntil([&] { return g->GameFlow().SubState() == kSubPlay; }, 4.0f));
-    h.CollectAllGems();
-    ASSERT_TRUE(h.PlayOnFromMap(15.0f));
-    CQuestState shop;
-    ASSERT_EQ(shop.Load(folder + "QuestAS1.sav"), 1) << h.Log();
-
-    // A little play on level 2 with two of its gems collected, then "save and
-    // quit" from the level menu.
-    ScriptedPlayer(h).PlayLevel(6.0f);
-    // The last swap's cascade may still be catching gems.
-    ASSERT_TRUE(h.RunUntil([&] { return h.Field().IsIdle(true) == 1; }, 8.0f));
-    const int32_t gemsLeft = g->GameFlow().LevelGems() - 2;
-    // The frenzy bar partly filled: Continue brings it back where the save
-    // left it.
-    constexpr double kFrenzy = 0.35;
-    h.Field().GetDune()->Sandbox->FrenzyProgress = kFrenzy;
-    h.ResumeBoardWithGemsLeft(gemsLeft);
-    ASSERT_TRUE(h.RunUntil(
-        [&] { return inPlayCapture() && g->GamePlayerData().Quest()->GemsRemaining == gemsLeft; },
-        10.0f));
-    // The main menu's backdrop on a mount that does not answer: the level's
-    // menu (which stages it) and the quit go on frame after frame, never
-    // reading it on the frames' thread, and the quest is saved; late, the
-    // main menu comes without that picture.
     std::optional<testsupport::HungReads> hung;
     hung.emplace(std::vector<std::string>{"MainBack.jpg"}, std::chrono::seconds(30),
                  std::this_thread::get_id());
@@ -128,11 +98,52 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
         EXPECT_EQ(torn, 0) << torn << " of " << frames << " frames drew the HUD without its board";
     }
     EXPECT_EQ(hung->Spared(), std::vector<std::string>()) << "read on the frames' thread";
-    CQuestState saved;
-    ASSERT_EQ(saved.Load(folder + "Quest.sav"), 1);
     hung.reset();
     g->Device->Pictures().SetLateAfter(std::chrono::minutes(1));
     h.WaitForPictures = true;
+}
+
+} // namespace
+
+TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
+    FlowHarness h(17);
+    if (!h.Skip().empty())
+        GTEST_SKIP() << h.Skip();
+    ASSERT_EQ(h.Failure(), "") << h.Log();
+    CGame* g = &h.Game();
+    g->GamePlayerData().SetQuestTutorial(0);
+    const std::string folder = "Players/" + g->GamePlayerData().Profile()->Name + "/";
+    const auto restart = [&](uint32_t seed) { return h.Restart(seed) && (g = &h.Game()); };
+    const auto inPlayCapture = [&] {
+        return g->GameFlow().SubState() == kSubPlay &&
+               g->GamePlayerData().Quest()->State == CQuestState::kWorthSaving &&
+               g->GamePlayerData().Quest()->SavedSubState == CQuestState::kTakenInPlay;
+    };
+
+    // Level 1 won: the shop's automatic copy, then level 2 from the map.
+    ASSERT_TRUE(h.RunUntil([&] { return g->GameFlow().SubState() == kSubPlay; }, 4.0f));
+    h.CollectAllGems();
+    ASSERT_TRUE(h.PlayOnFromMap(15.0f));
+    CQuestState shop;
+    ASSERT_EQ(shop.Load(folder + "QuestAS1.sav"), 1) << h.Log();
+
+    // A little play on level 2 with two of its gems collected, then "save and
+    // quit" from the level menu.
+    ScriptedPlayer(h).PlayLevel(6.0f);
+    // The last swap's cascade may still be catching gems.
+    ASSERT_TRUE(h.RunUntil([&] { return h.Field().IsIdle(true) == 1; }, 8.0f));
+    const int32_t gemsLeft = g->GameFlow().LevelGems() - 2;
+    // The frenzy bar partly filled: Continue brings it back where the save
+    // left it.
+    constexpr double kFrenzy = 0.35;
+    h.Field().GetDune()->Sandbox->FrenzyProgress = kFrenzy;
+    h.ResumeBoardWithGemsLeft(gemsLeft);
+    ASSERT_TRUE(h.RunUntil(
+        [&] { return inPlayCapture() && g->GamePlayerData().Quest()->GemsRemaining == gemsLeft; },
+        10.0f));
+    SaveAndQuitWithTheBackdropHung(h);
+    CQuestState saved;
+    ASSERT_EQ(saved.Load(folder + "Quest.sav"), 1);
     ASSERT_GE(saved.SandTime, kFrenzy);
 
     // The next run continues it: the same level, board, score and clock.
@@ -387,6 +398,40 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
 
 // A quit between the quest's own saves (menu or window) loses and escapes nothing:
 // Continue gives back that moment's level, lives and stars. Game over leaves no save.
+// The same on one core (GLORVANE_LOAD_THREADS=1: a pool of one thread), from
+// level 1: the pool's own thread makes every picture, the frames' none. In a
+// process of its own, whose pool is made with one thread.
+TEST(SaveFlow, SaveAndQuitWithTheBackdropHungOnOneCore) {
+    testsupport::TempDir dir;
+    testsupport::ScopedEnv one("GLORVANE_LOAD_THREADS", "1");
+    const testsupport::ChildEnd child = testsupport::RunTestInChild(
+        "SaveFlow.DISABLED_SaveAndQuitWithTheBackdropHungHere", dir.Path("output"),
+        std::chrono::minutes(4));
+    EXPECT_TRUE(child.Exited(0) && child.output.find("[  PASSED  ] 1 test") != std::string::npos)
+        << child.output;
+}
+
+TEST(SaveFlow, DISABLED_SaveAndQuitWithTheBackdropHungHere) {
+    FlowHarness h(17);
+    if (!h.Skip().empty())
+        GTEST_SKIP() << h.Skip();
+    ASSERT_EQ(h.Failure(), "") << h.Log();
+    ASSERT_EQ(os::WorkerPool::Shared().Count(), 1u) << "run by SaveAndQuitWithTheBackdropHungOnOneCore";
+    CGame* g = &h.Game();
+    g->GamePlayerData().SetQuestTutorial(0);
+    ASSERT_TRUE(h.RunUntil([&] { return g->GameFlow().SubState() == kSubPlay; }, 4.0f));
+    ScriptedPlayer(h).PlayLevel(3.0f); // a quest worth saving
+    ASSERT_TRUE(h.RunUntil(
+        [&] {
+            return g->GameFlow().SubState() == kSubPlay &&
+                   g->GamePlayerData().Quest()->State == CQuestState::kWorthSaving;
+        },
+        10.0f));
+    SaveAndQuitWithTheBackdropHung(h);
+    CQuestState saved;
+    ASSERT_EQ(saved.Load("Players/" + g->GamePlayerData().Profile()->Name + "/Quest.sav"), 1);
+}
+
 TEST(SaveFlow, AQuitAtAnyMomentContinuesWhereItLeftOff) {
     FlowHarness h(29);
     if (!h.Skip().empty())
