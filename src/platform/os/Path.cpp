@@ -262,7 +262,9 @@ FILE* Open(std::string_view gamePath, const char* mode, ReadFault* fault) {
     if (!writes) {
         // Only a regular file: a FIFO put in a data file's place would hold
         // the reading thread for good, a device would be read for ever.
-        const int fd = OpenRegularFile(ResolveReadPath(gamePath), &why);
+        // The look-up too reads the folders, which a mount may never answer.
+        int fd = -1;
+        RunRead([&] { fd = OpenRegularFile(ResolveReadPath(gamePath), &why); });
         if (fd < 0)
             return nullptr;
         FILE* file = fdopen(fd, "r");
