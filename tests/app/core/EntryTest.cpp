@@ -13,15 +13,12 @@
 #include <vector>
 
 #include <SDL.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
 #include "app/AppMain.h"
 #include "app/Game.h"
-#include "app/GameTextures.h"
 #include "app/core/AppTestSupport.h"
 #include "platform/backends/WindowManagerModel.h"
 #include "platform/image/Image.h"
