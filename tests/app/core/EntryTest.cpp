@@ -278,6 +278,12 @@ TEST(AppEntry, AStopEndsAStartHeldInARead) {
         {"SkinCorners.png", false, "close", "1"}, // a check of the loading, one core
         {"/Gfx/Flare.jpg", false, "signal", "2"}, // the loading's first game picture
     };
+    // Each ends with a thread still held in the read, as the game ends then:
+    // no leak of the thread sanitizer's, nor its second's wait for the thread.
+    const char* tsan = std::getenv("TSAN_OPTIONS");
+    const testsupport::ScopedEnv leaks(
+        "TSAN_OPTIONS",
+        (std::string(tsan ? tsan : "") + ":report_thread_leaks=0:atexit_sleep_ms=0").c_str());
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.file) + ", " + row.stop + ", " + row.threads + " threads");
         TempDir user, lock;
