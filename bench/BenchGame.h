@@ -298,9 +298,15 @@ public:
         return true;
     }
 
-    // One frame step of 1/60 s, not drawn.
+    // One frame step of 1/60 s, not drawn. The pictures on their way are
+    // waited for first (made on the pool's threads, however few): every run
+    // takes them in the same frames, and a count of one run's frames is the
+    // next run's.
     void Step() {
         CGame& g = run_->Game();
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (g.Device->Pictures().Coming() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         g.GameFlow().SetTimeLeft(g.GameFlow().TimeLimit());
         g.GameChallenges().SetBonusTime(g.GameChallenges().BonusTimeLimit());
         CPlayField& f = *g.Field;

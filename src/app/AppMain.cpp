@@ -220,11 +220,14 @@ int AppMain(const AppOptions& options) {
         CMainLoop::InstallStopSignals();
         // Until the game's flow begins nothing of the player's is open: a
         // stop the main thread does not answer (held in a read that never
-        // returns) ends the game all the same.
-        os::StopWatchdog::Arm([] {
-            LogObject("The start did not answer a stop: the game ends without it.\n");
-            LogObject("End of log\n");
-        });
+        // returns) ends the game all the same, and so does the window's
+        // close, heard while the start's reads run aside.
+        os::StopWatchdog::Arm(
+            [] {
+                LogObject("The start did not answer a stop: the game ends without it.\n");
+                LogObject("End of log\n");
+            },
+            [&window] { return window->CloseWaiting(); });
         bool ready = game->PreInit() != 0;
         if (ready) {
             if (game->HasSplash())

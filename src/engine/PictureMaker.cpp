@@ -385,8 +385,7 @@ gpu::Result CPictureMaker::Remake(CTexture& texture, const std::string& path) {
     }
     // Nothing staged for that picture: this thread checks its headers only
     // (once the frames run, not even those), and the texture waits for its
-    // levels as one asked for now (on a pool of one thread they are made at
-    // once, and taken in the next frame).
+    // levels as one asked for now.
     const auto owner = registry_ == nullptr
                            ? std::vector<CSharedPtr<CTexture>>::const_iterator()
                            : std::find_if(registry_->begin(), registry_->end(),

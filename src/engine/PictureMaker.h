@@ -119,8 +119,8 @@ public:
     // A new frame begins. Levels are taken (by a ticket's Poll, a draw,
     // MakeStaged or Remake) from the frame after the one that asked for them
     // on: whether a picture is there in the frame it was asked for would hang
-    // on the pool (a pool of one thread makes it inside the request, a busy
-    // one frames later), and the frames that run meanwhile draw from the
+    // on the pool (an idle one makes it at once, a busy one frames later),
+    // and the frames that run meanwhile draw from the
     // game's one random generator, so that the boards dealt after them would
     // hang on the machine too.
     void BeginFrame() { ++frame_; }

@@ -76,12 +76,13 @@ private:
 // of the pool's threads takes one of ours only after those queued before. The
 // work waited for first, which every thread takes (the niced ones while the
 // others are busy); then the work staged ahead, which only the niced threads
-// take, after the work waited for.
+// take, after the work waited for. A pool of one's own thread takes the work
+// staged ahead after all else.
 inline void WaitForThePool() {
     os::WorkerPool& pool = os::WorkerPool::Shared();
     const uint32_t niced = pool.Count() - 1;
     for (const bool ahead : {false, true}) {
-        const uint32_t threads = ahead ? niced : 2 * niced;
+        const uint32_t threads = niced == 0 ? (ahead ? 1 : 0) : ahead ? niced : 2 * niced;
         std::atomic<uint32_t> started{0};
         const auto ours = [&] {
             ++started;

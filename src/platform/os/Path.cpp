@@ -186,7 +186,9 @@ std::string MapPath(std::string_view gamePath) {
     return out;
 }
 
-std::string ResolveReadPath(std::string_view gamePath, std::string* shadow) {
+namespace {
+
+std::string ResolveReadPathHere(std::string_view gamePath, std::string* shadow) {
     shadow->clear();
     const std::string mapped = MapPath(gamePath);
     if (!Overlaid(mapped))
@@ -199,6 +201,15 @@ std::string ResolveReadPath(std::string_view gamePath, std::string* shadow) {
         return user;
     *shadow = std::move(user);
     return data;
+}
+
+} // namespace
+
+std::string ResolveReadPath(std::string_view gamePath, std::string* shadow) {
+    // The look-up reads the folders, which a mount may never answer.
+    std::string path;
+    RunRead([&] { path = ResolveReadPathHere(gamePath, shadow); });
+    return path;
 }
 
 std::string ResolveReadPath(std::string_view gamePath) {
@@ -262,7 +273,9 @@ FILE* Open(std::string_view gamePath, const char* mode, ReadFault* fault) {
     if (!writes) {
         // Only a regular file: a FIFO put in a data file's place would hold
         // the reading thread for good, a device would be read for ever.
-        const int fd = OpenRegularFile(ResolveReadPath(gamePath), &why);
+        // The look-up and the open as one read.
+        int fd = -1;
+        RunRead([&] { fd = OpenRegularFile(ResolveReadPath(gamePath), &why); });
         if (fd < 0)
             return nullptr;
         FILE* file = fdopen(fd, "r");

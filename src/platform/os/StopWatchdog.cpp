@@ -1,5 +1,7 @@
 #include "platform/os/StopWatchdog.h"
 
+#include "platform/os/TextFile.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -91,7 +93,7 @@ void WatchForAStop(int readEnd, const std::function<void()>& last) {
 
 } // namespace
 
-void StopWatchdog::Arm(std::function<void()> last) {
+void StopWatchdog::Arm(std::function<void()> last, std::function<bool()> closeWaiting) {
     Watch& w = TheWatch();
     if (w.thread.joinable())
         return;
@@ -110,6 +112,11 @@ void StopWatchdog::Arm(std::function<void()> last) {
     pthread_sigmask(SIG_BLOCK, &stops, &w.before);
     gArmed.store(true);
     w.thread = std::thread(WatchForAStop, w.readEnd, std::move(last));
+    if (closeWaiting)
+        ReadAsideFromThisThread([closeWaiting = std::move(closeWaiting)] {
+            if (closeWaiting())
+                StopAsked();
+        });
 }
 
 void StopWatchdog::Disarm() {
@@ -122,6 +129,7 @@ void StopWatchdog::Disarm() {
     }
     w.thread.join();
     pthread_sigmask(SIG_SETMASK, &w.before, nullptr);
+    ReadAsideFromThisThread(nullptr);
 }
 
 void StopWatchdog::StopAsked() {

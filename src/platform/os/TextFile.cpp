@@ -1,6 +1,7 @@
 #include "platform/os/TextFile.h"
 
 #include "platform/os/Path.h"
+#include "platform/os/WorkerPool.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -38,7 +40,42 @@ std::shared_ptr<const ReadHook> CurrentReadHook() {
     return slot.hook;
 }
 
+// ReadAsideFromThisThread's, for this thread.
+thread_local std::function<void()> tReadMeanwhile;
+
 } // namespace
+
+void ReadAsideFromThisThread(std::function<void()> meanwhile) {
+    tReadMeanwhile = std::move(meanwhile);
+}
+
+void RunRead(const std::function<void()>& read) {
+    if (!tReadMeanwhile) {
+        read();
+        return;
+    }
+    // A thread of its own, never busy with the game's other work: a read
+    // handed to it begins at once. Kept past a read that never returns.
+    static WorkerPool readers(1);
+    // The reads this one makes, when this thread takes it back, run here.
+    std::function<void()> meanwhile = std::exchange(tReadMeanwhile, nullptr);
+    // Never dropped (nothing but its end drops its work): the read has run
+    // when this returns.
+    int error = 0;
+    readers.RunAside(
+        1,
+        [&](size_t) {
+            read();
+            error = errno;
+        },
+        [&] {
+            meanwhile();
+            return false; // waited for to its end
+        },
+        true);
+    tReadMeanwhile = std::move(meanwhile);
+    errno = error;
+}
 
 void BeforeEachRead(std::function<void(const std::string&)> hook) {
     ReadHookSlot& slot = TheReadHook();
@@ -109,9 +146,13 @@ int OpenWithoutWaiting(const std::string& systemPath, int flags, bool devices, R
 }
 
 int OpenRegularFile(const std::string& systemPath, ReadFault* fault) {
-    if (const std::shared_ptr<const ReadHook> hook = CurrentReadHook())
-        (*hook)(systemPath);
-    return OpenWithoutWaiting(systemPath, O_RDONLY, false, fault);
+    int fd = -1;
+    RunRead([&] {
+        if (const std::shared_ptr<const ReadHook> hook = CurrentReadHook())
+            (*hook)(systemPath);
+        fd = OpenWithoutWaiting(systemPath, O_RDONLY, false, fault);
+    });
+    return fd;
 }
 
 namespace {
@@ -224,7 +265,8 @@ template ReadFault ReadRegularFile(const std::string&, ByteBuffer*, size_t);
 
 bool ReadFileBytes(std::string_view gamePath, std::string* out, size_t maxBytes,
                    ReadFault* fault) {
-    const ReadFault why = ReadRegularFile(ResolveReadPath(gamePath), out, maxBytes);
+    ReadFault why = ReadFault::None;
+    RunRead([&] { why = ReadRegularFile(ResolveReadPath(gamePath), out, maxBytes); });
     if (fault)
         *fault = why;
     return why == ReadFault::None;

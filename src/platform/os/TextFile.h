@@ -69,6 +69,16 @@ ReadFault ReadFileParts(const std::string& systemPath, size_t maxBytes,
 // hook is kept alive for the reads under way when another replaces it.
 void BeforeEachRead(std::function<void(const std::string&)> hook);
 
+// While set on a thread, the reads it begins (OpenRegularFile, and through it
+// every read and look of a file; Open's and ReadFileBytes' with the look-up of
+// their paths) run on a thread kept for them, this one calling `meanwhile`
+// every few milliseconds until the read is back: a read that never returns (a
+// mount that does not answer) holds that thread, and this one goes on hearing
+// the window. Null: the thread's reads run on it.
+void ReadAsideFromThisThread(std::function<void()> meanwhile);
+// Runs `read` where ReadAsideFromThisThread puts the calling thread's reads.
+void RunRead(const std::function<void()>& read);
+
 // Reads the file's bytes unchanged (path through ResolveReadPath), by
 // ReadRegularFile. False when it cannot be opened or read, is no regular file, or
 // is larger than maxBytes; *out is then empty and *fault (when given) says why.

@@ -649,6 +649,12 @@ uint32_t Window::ReadWaiting() {
     return readUpTo_;
 }
 
+bool Window::CloseWaiting() {
+    ReadWaiting();
+    return std::any_of(pending_.begin(), pending_.end(),
+                       [](const Message& m) { return m.kind == MessageKind::Close; });
+}
+
 bool Window::WaitMessage(Message* out, int timeoutMs) {
     if (PollMessage(out))
         return true;

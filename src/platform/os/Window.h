@@ -170,6 +170,10 @@ public:
     // any out, and gives the time it then found none left (on the clock of
     // Message::time): every message read after it was made after that time.
     uint32_t ReadWaiting();
+    // ReadWaiting, and whether a close is among the messages not fetched yet
+    // (which stay for whoever fetches them): heard while the thread waits on
+    // something else.
+    bool CloseWaiting();
     // How many times the queue has been read to its end: each such read pumps
     // the window system's events, which a pass of the main loop does once.
     uint64_t ReadsToTheEnd() const { return readsToTheEnd_; }

@@ -27,8 +27,10 @@ struct WorkerPool::Lanes {
     std::condition_variable nicedWake; // the niced ones
     std::condition_variable left;      // a thread has ended
     Jobs first, waited, ahead;         // taken in this order
-    // A pool of one's items aside (RunAside), for its one thread: the caller
-    // does all other work itself.
+    // A pool of one's items aside (RunAside), for its one thread, which
+    // takes them before the pictures (first, then ahead): a read that may
+    // never return is never the caller's. The caller does all other work
+    // itself.
     Jobs aside;
     // The heap's trims: by the threads at the caller's priority alone, after
     // the work waited for (a trim holds the heap's lock, which every
@@ -50,9 +52,18 @@ struct WorkerPool::Lanes {
                                       : ahead;
     }
     bool Spare() const { return first.size() + waited.size() > gameIdle; }
+    // Whether the lane's work goes to the threads (else the caller does it).
+    bool Threaded(Lane lane) const {
+        if (gameThreads == 0)
+            return lane == Lane::Aside || lane == Lane::First || lane == Lane::Ahead;
+        return lane != Lane::Aside;
+    }
     Jobs* Next(bool niced) {
         if (gameThreads == 0)
-            return aside.empty() ? nullptr : &aside;
+            return !aside.empty()   ? &aside
+                   : !first.empty() ? &first
+                   : !ahead.empty() ? &ahead
+                                    : nullptr;
         if (!niced || Spare()) {
             if (!first.empty())
                 return &first;
@@ -206,13 +217,13 @@ bool WorkerPool::Queue(Lane lane, const std::function<void()>& job, size_t copie
     bool spare = false;
     {
         std::lock_guard<std::mutex> lock(lanes_->mutex);
-        if (lanes_->closed || (lanes_->gameThreads == 0) != (lane == Lane::Aside))
+        if (lanes_->closed || !lanes_->Threaded(lane))
             return false;
         Lanes::Jobs& to = lanes_->Of(lane);
         to.insert(to.end(), copies, job);
         spare = lanes_->Spare();
     }
-    if (lane == Lane::Ahead) {
+    if (lane == Lane::Ahead && lanes_->gameThreads > 0) {
         lanes_->nicedWake.notify_one();
         return true;
     }

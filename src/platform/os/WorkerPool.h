@@ -4,7 +4,9 @@
 // thread makes their textures, and the sounds the first start decodes into
 // the cache; and, below them, the pictures staged ahead for screens not yet
 // asked for. The pool counts the calling thread as one of its threads: a pool of
-// one runs everything at once on the caller, as a single-threaded game would.
+// one runs its work at once on the caller, as a single-threaded game would, but
+// for the pictures (SubmitFirst, SubmitAhead) and the items aside (RunAside),
+// whose reads may never return: those go to a thread of its own.
 // Work handed to it must not throw.
 #include <chrono>
 #include <cstddef>
@@ -23,7 +25,8 @@ public:
     // Beside the caller, threads - 1 run at its own priority and as many
     // again run niced (kNiceAbove): a thread cannot take back the priority
     // it gave up, so the work a player waits for has threads of its own. A
-    // pool of one has one thread besides, for RunAside's items alone.
+    // pool of one has one thread besides, at the caller's priority, for
+    // RunAside's items, then SubmitFirst's, then SubmitAhead's.
     explicit WorkerPool(uint32_t threads = 0);
     // Close().
     ~WorkerPool();
@@ -54,12 +57,14 @@ public:
     std::future<void> Submit(std::function<void()> fn);
     // As Submit, but taken before every job handed over by Submit or
     // ParallelFor and not yet begun: the pictures a screen waits for, its
-    // frames going on meanwhile, come before all other work.
+    // frames going on meanwhile, come before all other work. On a pool of
+    // one it goes to the pool's own thread too, never run by the caller.
     std::future<void> SubmitFirst(std::function<void()> fn);
     // As Submit, for work nobody waits for yet (the pictures staged for a
     // screen a hint says may come): run niced, and taken only once no other
     // work is queued, so that it never holds up a frame or a picture a
     // screen waits for, on a core shared with busy programs least of all.
+    // On a pool of one, by the pool's own thread after all else.
     std::future<void> SubmitAhead(std::function<void()> fn);
     // fn(0) ... fn(count - 1), each handed to a worker (by SubmitFirst with
     // `first`, else by Submit), the caller waiting for them in turn and

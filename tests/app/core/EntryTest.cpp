@@ -13,20 +13,18 @@
 #include <vector>
 
 #include <SDL.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
 #include "app/AppMain.h"
 #include "app/Game.h"
-#include "app/GameTextures.h"
 #include "app/core/AppTestSupport.h"
 #include "platform/backends/WindowManagerModel.h"
 #include "platform/image/Image.h"
 #include "platform/os/SingleInstance.h"
 #include "platform/os/TextFile.h"
+#include "support/ChildTest.h"
 #include "support/HungReads.h"
 #include "support/TempDir.h"
 
@@ -199,7 +197,7 @@ TEST(AppEntry, LogTellsWhatTheMachineLacksAndWhatFollowsFromIt) {
                               "Error loading Sfx!\n", "Unable to create music stream"}));
 }
 
-TEST(AppEntry, ClosingTheWindowOrAStopSignalWhileLoadingEndsTheGame) {
+TEST(AppEntry, ClosingTheWindowWhileLoadingEndsTheGame) {
     GameCopy game;
     if (!game.Missing().empty())
         GTEST_SKIP() << game.Missing();
@@ -223,46 +221,14 @@ TEST(AppEntry, ClosingTheWindowOrAStopSignalWhileLoadingEndsTheGame) {
     EXPECT_EQ(options_ini.find("Profile"), std::string::npos) << options_ini;
     EXPECT_EQ(ReadFile(user.Path() / "Objects.log").find("Unable to"), std::string::npos)
         << ReadFile(user.Path() / "Objects.log");
-
-    // A stop signal (the session ending, a kill) or the window's close ends
-    // the loading the same way, heard through the game's own wiring, even
-    // while a picture's check never returns (a mount that does not answer:
-    // here the read of the loading's first game picture waits until the
-    // test ends): the game ends at once, its log ended.
-    for (const bool bySignal : {true, false}) {
-        SCOPED_TRACE(bySignal ? "a stop signal" : "the window's close");
-        TempDir stoppedLock;
-        TempDir stopped;
-        EnterDir again(stopped.Path(), game.Path());
-        // (Its look whether the file is there, on the main thread before the
-        // check, is a row of AStopEndsAStartHeldInARead.)
-        testsupport::HungReads hung({std::string("/Gfx/") + kGameTextures[0].file},
-                                    std::chrono::seconds(10), std::this_thread::get_id());
-        std::chrono::steady_clock::time_point sent;
-        std::thread stopper([&] {
-            if (!hung.Held(std::chrono::seconds(60)))
-                ADD_FAILURE() << "the loading never read " << kGameTextures[0].file;
-            sent = std::chrono::steady_clock::now();
-            AskStop(bySignal);
-        });
-        AppOptions stopOptions;
-        stopOptions.lockFolder = stoppedLock.Path().string();
-        stopOptions.exitAfterFrames = 30;
-        stopOptions.minFrameMs = 0;
-        const int stopCode = AppMain(stopOptions);
-        const auto ended = std::chrono::steady_clock::now();
-        hung.Release();
-        stopper.join();
-        EXPECT_EQ(stopCode, 0);
-        EXPECT_LT(ended - sent, std::chrono::seconds(1)) << "the game waited for the read";
-        const std::string log = ReadFile(stopped.Path() / "Objects.log");
-        const std::string end = "End of log\n";
-        EXPECT_TRUE(log.size() >= end.size() && log.substr(log.size() - end.size()) == end) << log;
-        EXPECT_EQ(log.find("Unable to"), std::string::npos) << log;
-        EXPECT_EQ(ReadFile(stopped.Path() / "Data" / "Config" / "Options.ini").find("Profile"),
-                  std::string::npos)
-            << "the loading went on to its end";
+    // The start over, the main thread reads on itself again.
+    {
+        testsupport::HungReads after({"appname.txt"}, std::chrono::seconds(0),
+                                     std::this_thread::get_id());
+        ReadAppTitle();
+        EXPECT_EQ(after.Spared().size(), 1u) << "the main thread's reads still run aside";
     }
+    // (A stop signal, and a close while a read is held: AStopEndsAStartHeldInARead.)
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGINT, SIG_DFL);
 }
@@ -284,10 +250,11 @@ constexpr int kNeverHeld = 5, kReadOnMain = 6;
 // A start held in a read of the data folder that never returns (a mount that
 // does not answer) and a stop asked meanwhile: the game ends within a second,
 // its log ended where it can be, nothing of the player's written. A stop
-// signal is heard whatever the main thread waits on; on one core the
-// loading's checks of its pictures still read off the main thread, which
-// hears a close. Each row starts the game in a process of its own (the test
-// below, run by name): a signal reaches the whole process.
+// signal is heard whatever the main thread waits on, through the game's own
+// handlers; so is the window's close, the start's reads running off the main
+// thread (on one core too), which hears the window meanwhile. Each row starts
+// the game in a process of its own (the test below, run by name): a signal and
+// its handlers reach the whole process.
 TEST(AppEntry, AStopEndsAStartHeldInARead) {
     GameCopy game;
     if (!game.Missing().empty())
@@ -299,12 +266,24 @@ TEST(AppEntry, AStopEndsAStartHeldInARead) {
         const char* threads;
     } const rows[] = {
         {"Strings.txt", true, "signal", "2"},    // before the loading
+        {"Strings.txt", true, "close", "2"},
         {"Loading.jpg", true, "signal", "2"},    // the loading's own picture
+        {"Loading.jpg", true, "close", "2"},
         {"FieldFrame.png", true, "signal", "2"}, // the look whether it is there
+        {"FieldFrame.png", true, "close", "1"},
         {"Gems.cfg", true, "signal", "2"},
+        {"Gems.cfg", true, "close", "2"},
         {"Map.uxf", true, "signal", "2"},
+        {"Map.uxf", true, "close", "1"},
         {"SkinCorners.png", false, "close", "1"}, // a check of the loading, one core
+        {"/Gfx/Flare.jpg", false, "signal", "2"}, // the loading's first game picture
     };
+    // Each ends with a thread still held in the read, as the game ends then:
+    // no leak of the thread sanitizer's, nor its second's wait for the thread.
+    const char* tsan = std::getenv("TSAN_OPTIONS");
+    const testsupport::ScopedEnv leaks(
+        "TSAN_OPTIONS",
+        (std::string(tsan ? tsan : "") + ":report_thread_leaks=0:atexit_sleep_ms=0").c_str());
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.file) + ", " + row.stop + ", " + row.threads + " threads");
         TempDir user, lock;
@@ -314,38 +293,21 @@ TEST(AppEntry, AStopEndsAStartHeldInARead) {
             folders(kHeldFolders, (game.Path().string() + "\n" + user.Path().string() + "\n" +
                                    lock.Path().string())
                                       .c_str()),
-            stampAt(kHeldStamp, stamp.c_str());
-        const std::string filter = "--gtest_filter=AppEntry.DISABLED_StartHeldInARead";
-        const std::string exe = fs::read_symlink("/proc/self/exe").string();
-        char* argv[] = {const_cast<char*>(exe.c_str()),
-                        const_cast<char*>("--gtest_also_run_disabled_tests"),
-                        const_cast<char*>(filter.c_str()), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        pid_t child = 0;
-        ASSERT_EQ(posix_spawn(&child, exe.c_str(), &actions, nullptr, argv, environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-        while (waitpid(child, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > until) {
-                kill(child, SIGKILL);
-                waitpid(child, &status, 0);
-                ADD_FAILURE() << "the start held in the read never ended\n" << ReadFile(output);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        const auto ended = std::chrono::steady_clock::now();
-        ASSERT_TRUE(WIFEXITED(status)) << ReadFile(output);
-        EXPECT_EQ(WEXITSTATUS(status), 0)
-            << (WEXITSTATUS(status) == kNeverHeld  ? "the read was never held off the main thread"
-                : WEXITSTATUS(status) == kReadOnMain ? "the loading read it on the main thread"
-                                                     : "the game failed")
+            stampAt(kHeldStamp, stamp.c_str()),
+            // The game's own handlers, not the video system's (which would
+            // turn the signal into a close), hear a signal.
+            sdlHandlers("SDL_NO_SIGNAL_HANDLERS", std::string(row.stop) == "signal" ? "1" : nullptr);
+        const testsupport::ChildEnd child = testsupport::RunTestInChild(
+            "AppEntry.DISABLED_StartHeldInARead", output, std::chrono::seconds(90));
+        ASSERT_TRUE(child.ended) << "the start held in the read never ended\n" << child.output;
+        const auto ended = child.at;
+        ASSERT_TRUE(WIFEXITED(child.status)) << child.output;
+        EXPECT_EQ(WEXITSTATUS(child.status), 0)
+            << (WEXITSTATUS(child.status) == kNeverHeld  ? "the read was never held off the main thread"
+                : WEXITSTATUS(child.status) == kReadOnMain ? "the loading read it on the main thread"
+                                                           : "the game failed")
             << "\n"
-            << ReadFile(output);
+            << child.output;
         const std::string sent = ReadFile(stamp);
         ASSERT_FALSE(sent.empty()) << "no stop was asked\n" << ReadFile(output);
         const auto stopped = std::chrono::steady_clock::time_point(

@@ -43,6 +43,8 @@
 #include "screens/ShopScreen.h"
 #include "screens/ShopStar.h"
 #include "screens/UpgradeState.h"
+#include "platform/os/WorkerPool.h"
+#include "support/ChildTest.h"
 #include "support/HungReads.h"
 #include "support/PoolHeld.h"
 #include "support/TempDir.h"
@@ -50,6 +52,58 @@
 #include "ui/UxForm.h"
 
 using namespace flowtest;
+
+namespace {
+
+// Menu, Save and Quit from a level in play, the main menu's backdrop on a
+// mount that does not answer: the level's menu (which stages it) and the quit
+// go on frame after frame, never reading it on the frames' thread, and the
+// quest is saved; late, the main menu comes without that picture.
+void SaveAndQuitWithTheBackdropHung(FlowHarness& h) {
+    CGame* g = &h.Game();
+    std::optional<testsupport::HungReads> hung;
+    hung.emplace(std::vector<std::string>{"MainBack.jpg"}, std::chrono::seconds(30),
+                 std::this_thread::get_id());
+    h.Key(os::Vk::Escape);
+    // Quit while every worker of the pool is busy with other work, the main
+    // menu's pictures not made: the level screen stands whole, its board and
+    // the HUD over it, until the menu can come, and then both leave
+    // together; no frame draws the HUD (score, clock, lives, Menu) without
+    // its board.
+    {
+        const CUxForm& hud = *g->Screens->Form(CScreensManager::kQuest);
+        int32_t* board = &h.Field().GetStore()->Fade.Shown;
+        int frames = 0, torn = 0;
+        const auto watch = [&] {
+            const FlowHarness::Picture all = h.Drawn();
+            const bool hudSeen = h.Drawn(FlowHarness::DrawFlagsOf(hud)).argb != all.argb;
+            const bool boardSeen = h.Drawn({board}).argb != all.argb;
+            ++frames;
+            torn += hudSeen && !boardSeen ? 1 : 0;
+        };
+        testsupport::PoolHeld held(std::chrono::minutes(1));
+        h.WaitForPictures = false; // a player's frames run on meanwhile
+        ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kGameMenu), 13));
+        ASSERT_TRUE(h.RunUntil([&] { return g->GameFlow().Mode() == kModeMenu; }, 6.0f));
+        h.EachFrame = watch;
+        h.Frames(30);
+        EXPECT_TRUE(held.Held()) << "a pass of the main loop waited for the busy pool";
+        held.Release();
+        EXPECT_TRUE(hung->Held(std::chrono::seconds(10))) << "the backdrop was never read";
+        g->Device->Pictures().SetLateAfter(std::chrono::steady_clock::duration::zero());
+        ASSERT_TRUE(h.RunUntil([&] { return !hud.Visible; }, 6.0f))
+            << "the level screen stayed: backdrop " << g->Backgrounds->GetCurrentId()
+            << ", main menu shown " << g->Screens->Form(CScreensManager::kMainMenu)->Visible;
+        h.EachFrame = nullptr;
+        EXPECT_EQ(torn, 0) << torn << " of " << frames << " frames drew the HUD without its board";
+    }
+    EXPECT_EQ(hung->Spared(), std::vector<std::string>()) << "read on the frames' thread";
+    hung.reset();
+    g->Device->Pictures().SetLateAfter(std::chrono::minutes(1));
+    h.WaitForPictures = true;
+}
+
+} // namespace
 
 TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
     FlowHarness h(17);
@@ -91,52 +145,9 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
                    g->GamePlayerData().Quest()->SandTime >= kFrenzy;
         },
         10.0f));
-    // The main menu's backdrop on a mount that does not answer: the level's
-    // menu (which stages it) and the quit go on frame after frame, never
-    // reading it on the frames' thread, and the quest is saved; late, the
-    // main menu comes without that picture.
-    std::optional<testsupport::HungReads> hung;
-    hung.emplace(std::vector<std::string>{"MainBack.jpg"}, std::chrono::seconds(30),
-                 std::this_thread::get_id());
-    h.Key(os::Vk::Escape);
-    // Quit while every worker of the pool is busy with other work, the main
-    // menu's pictures not made: the level screen stands whole, its board and
-    // the HUD over it, until the menu can come, and then both leave
-    // together; no frame draws the HUD (score, clock, lives, Menu) without
-    // its board.
-    {
-        const CUxForm& hud = *g->Screens->Form(CScreensManager::kQuest);
-        int32_t* board = &h.Field().GetStore()->Fade.Shown;
-        int frames = 0, torn = 0;
-        const auto watch = [&] {
-            const FlowHarness::Picture all = h.Drawn();
-            const bool hudSeen = h.Drawn(FlowHarness::DrawFlagsOf(hud)).argb != all.argb;
-            const bool boardSeen = h.Drawn({board}).argb != all.argb;
-            ++frames;
-            torn += hudSeen && !boardSeen ? 1 : 0;
-        };
-        testsupport::PoolHeld held(std::chrono::minutes(1));
-        h.WaitForPictures = false; // a player's frames run on meanwhile
-        ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kGameMenu), 13));
-        ASSERT_TRUE(h.RunUntil([&] { return g->GameFlow().Mode() == kModeMenu; }, 6.0f));
-        h.EachFrame = watch;
-        h.Frames(30);
-        EXPECT_TRUE(held.Held()) << "a pass of the main loop waited for the busy pool";
-        held.Release();
-        EXPECT_TRUE(hung->Held(std::chrono::seconds(10))) << "the backdrop was never read";
-        g->Device->Pictures().SetLateAfter(std::chrono::steady_clock::duration::zero());
-        ASSERT_TRUE(h.RunUntil([&] { return !hud.Visible; }, 6.0f))
-            << "the level screen stayed: backdrop " << g->Backgrounds->GetCurrentId()
-            << ", main menu shown " << g->Screens->Form(CScreensManager::kMainMenu)->Visible;
-        h.EachFrame = nullptr;
-        EXPECT_EQ(torn, 0) << torn << " of " << frames << " frames drew the HUD without its board";
-    }
-    EXPECT_EQ(hung->Spared(), std::vector<std::string>()) << "read on the frames' thread";
+    SaveAndQuitWithTheBackdropHung(h);
     CQuestState saved;
     ASSERT_EQ(saved.Load(folder + "Quest.sav"), 1);
-    hung.reset();
-    g->Device->Pictures().SetLateAfter(std::chrono::minutes(1));
-    h.WaitForPictures = true;
     ASSERT_GE(saved.SandTime, kFrenzy);
 
     // The next run continues it: the same level, board, score and clock.
@@ -391,6 +402,40 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
 
 // A quit between the quest's own saves (menu or window) loses and escapes nothing:
 // Continue gives back that moment's level, lives and stars. Game over leaves no save.
+// The same on one core (GLORVANE_LOAD_THREADS=1: a pool of one thread), from
+// level 1: the pool's own thread makes every picture, the frames' none. In a
+// process of its own, whose pool is made with one thread.
+TEST(SaveFlow, SaveAndQuitWithTheBackdropHungOnOneCore) {
+    testsupport::TempDir dir;
+    testsupport::ScopedEnv one("GLORVANE_LOAD_THREADS", "1");
+    const testsupport::ChildEnd child = testsupport::RunTestInChild(
+        "SaveFlow.DISABLED_SaveAndQuitWithTheBackdropHungHere", dir.Path("output"),
+        std::chrono::minutes(4));
+    EXPECT_TRUE(child.Exited(0) && child.output.find("[  PASSED  ] 1 test") != std::string::npos)
+        << child.output;
+}
+
+TEST(SaveFlow, DISABLED_SaveAndQuitWithTheBackdropHungHere) {
+    FlowHarness h(17);
+    if (!h.Skip().empty())
+        GTEST_SKIP() << h.Skip();
+    ASSERT_EQ(h.Failure(), "") << h.Log();
+    ASSERT_EQ(os::WorkerPool::Shared().Count(), 1u) << "run by SaveAndQuitWithTheBackdropHungOnOneCore";
+    CGame* g = &h.Game();
+    g->GamePlayerData().SetQuestTutorial(0);
+    ASSERT_TRUE(h.RunUntil([&] { return g->GameFlow().SubState() == kSubPlay; }, 4.0f));
+    ScriptedPlayer(h).PlayLevel(3.0f); // a quest worth saving
+    ASSERT_TRUE(h.RunUntil(
+        [&] {
+            return g->GameFlow().SubState() == kSubPlay &&
+                   g->GamePlayerData().Quest()->State == CQuestState::kWorthSaving;
+        },
+        10.0f));
+    SaveAndQuitWithTheBackdropHung(h);
+    CQuestState saved;
+    ASSERT_EQ(saved.Load("Players/" + g->GamePlayerData().Profile()->Name + "/Quest.sav"), 1);
+}
+
 TEST(SaveFlow, AQuitAtAnyMomentContinuesWhereItLeftOff) {
     FlowHarness h(29);
     if (!h.Skip().empty())

@@ -3,9 +3,12 @@
 
 #include "support/TempDir.h"
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <thread>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -171,6 +174,36 @@ TEST(TextFile, WholeFileReadFailsCleanly) {
                 << name << ", opened " << mode;
         }
     }
+}
+
+// A thread whose reads run aside goes on asking `meanwhile` while a read is
+// held (a mount that does not answer), gets what the read gave, its errno too,
+// and reads on itself again once they no longer run aside.
+TEST(TextFile, ReadsAsideLeaveTheThreadAnswering) {
+    TempDir dir;
+    WriteFile(dir / "held.txt", "text");
+    std::atomic<int> asked{0};
+    std::thread::id readOn;
+    os::BeforeEachRead([&](const std::string& path) {
+        readOn = std::this_thread::get_id();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (path.ends_with("held.txt") && asked < 3 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    os::ReadAsideFromThisThread([&] { ++asked; });
+    std::string text;
+    EXPECT_TRUE(os::ReadTextFile(dir / "held.txt", &text));
+    EXPECT_EQ(text, "text");
+    EXPECT_GE(asked.load(), 3) << "the thread waited in the read";
+    EXPECT_NE(readOn, std::this_thread::get_id());
+    errno = 0;
+    EXPECT_EQ(os::Open(dir / "missing.txt", "rb"), nullptr);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_NE(readOn, std::this_thread::get_id()) << "the second read";
+    os::ReadAsideFromThisThread(nullptr);
+    EXPECT_TRUE(os::ReadTextFile(dir / "held.txt", &text));
+    EXPECT_EQ(readOn, std::this_thread::get_id());
+    os::BeforeEachRead(nullptr);
 }
 
 std::vector<std::string> ReadAllLines(const std::string& path, int bufSize) {

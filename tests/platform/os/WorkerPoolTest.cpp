@@ -90,7 +90,7 @@ TEST(WorkerPool, ItemsRunSideBySide) {
 }
 
 // Submitted work runs on a worker while the caller goes on; on a pool of one
-// it has run when Submit returns; a ParallelFor from inside submitted work,
+// it has run when Submit returns, but for the pictures; a ParallelFor from inside submitted work,
 // with every worker busy, still ends; the pool's end drops the work not begun,
 // so that a quit is not held up by pictures queued for screens that will not
 // open, and a waiter on a dropped job is not left hanging; it lets the jobs
@@ -103,6 +103,27 @@ TEST(WorkerPool, SubmittedWorkEnds) {
         std::future<void> done = single.Submit([&] { ran = true; });
         EXPECT_TRUE(ran);
         EXPECT_EQ(done.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+        // Its pictures go to a thread of its own, a read that never returns
+        // held there: those asked for now before those staged ahead.
+        std::promise<void> go;
+        std::thread::id on;
+        std::vector<int> order;
+        std::future<void> held = single.SubmitFirst([&, gate = go.get_future().share()] {
+            on = std::this_thread::get_id();
+            gate.wait_for(std::chrono::seconds(5)); // run by the caller: not for ever
+        });
+        std::future<void> ahead = single.SubmitAhead([&] { order.push_back(2); });
+        std::future<void> first = single.SubmitFirst([&] { order.push_back(1); });
+        EXPECT_EQ(first.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+        go.set_value();
+        held.get();
+        ahead.get();
+        first.get();
+        EXPECT_NE(on, std::this_thread::get_id());
+        EXPECT_EQ(order, (std::vector<int>{1, 2}));
+        EXPECT_EQ(single.SubmitAhead([] {}).wait_for(std::chrono::seconds(5)),
+                  std::future_status::ready)
+            << "a picture staged ahead never woke the idle thread";
     }
     std::atomic<int> sum{0};
     {
