@@ -126,10 +126,15 @@ void CPictureMaker::MakeLevels(const std::shared_ptr<Work>& work, const std::sha
     // has begun ahead: beside busy programs that thread crawls, and it cannot
     // be given its priority back, so the levels are made again here, at the
     // game's, whichever ends first giving them.
-    int none = 0, ahead = Work::kAhead;
-    if (!work->begun.compare_exchange_strong(none, now ? Work::kNow : Work::kAhead) &&
-        !work->begun.compare_exchange_strong(ahead, Work::kAhead | Work::kNow))
-        return;
+    int seen = 0;
+    if (!work->begun.compare_exchange_strong(seen, now ? Work::kNow : Work::kAhead)) {
+        if (!now || seen != Work::kAhead ||
+            !work->begun.compare_exchange_strong(seen, Work::kAhead | Work::kNow))
+            return;
+        // Made meanwhile (this job waited behind others): nothing to make.
+        if (work->done.load(std::memory_order_acquire))
+            return;
+    }
     std::string failure;
     gpu::Texture* levels = CTexture::Stage(order, &failure);
     bool survey = false;

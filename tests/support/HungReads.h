@@ -60,10 +60,10 @@ public:
         }
         state_->changed.notify_all();
     }
-    // Whether a read was held within `within`.
-    bool Held(std::chrono::seconds within) {
+    // Whether `reads` reads were held within `within`.
+    bool Held(std::chrono::milliseconds within, int reads = 1) {
         std::unique_lock<std::mutex> lock(state_->mutex);
-        return state_->changed.wait_for(lock, within, [&] { return state_->held > 0; });
+        return state_->changed.wait_for(lock, within, [&] { return state_->held >= reads; });
     }
     // The paths read on the spared thread.
     std::vector<std::string> Spared() {

@@ -64,12 +64,13 @@ struct WorkerPool::Lanes {
                    : !first.empty() ? &first
                    : !ahead.empty() ? &ahead
                                     : nullptr;
-        if (!niced || Spare()) {
-            if (!first.empty())
-                return &first;
-            if (!waited.empty())
-                return &waited;
-        }
+        // A picture something waits for is never a niced thread's: beside
+        // busy programs it crawls there, and the thread cannot be given its
+        // priority back. Threads at the game's priority take it as they free.
+        if (!niced && !first.empty())
+            return &first;
+        if ((!niced || Spare()) && !waited.empty())
+            return &waited;
         if (!niced)
             return trims.empty() ? nullptr : &trims;
         return !ahead.empty() ? &ahead : nullptr;

@@ -43,10 +43,11 @@ public:
     // them, as asked for (1 once closed).
     uint32_t Count() const;
 
-    // The work a player waits for (ParallelFor, Submit, SubmitFirst) is taken
-    // by the threads at the caller's priority, and by a niced one only while
-    // every one of those is busy; the work staged ahead (SubmitAhead) only by
-    // the niced threads, after all the rest.
+    // The work a player waits for is taken by the threads at the caller's
+    // priority; ParallelFor's and Submit's by a niced one too while every one
+    // of those is busy, SubmitFirst's (the pictures a screen waits for) never;
+    // the work staged ahead (SubmitAhead) only by the niced threads, after all
+    // the rest.
 
     // fn(0) ... fn(count - 1), each once, on the workers and the caller;
     // returns when every one has returned. The caller works too, so a call

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -553,14 +554,16 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
         testsupport::HungReads crawling({"Crawling.png"}, std::chrono::seconds(20), {}, true);
         device_->Pictures().StageAhead({t});
         ASSERT_TRUE(crawling.Held(std::chrono::seconds(10))) << "no niced worker began it";
+        const auto met = [&](CPictureTicket& ticket) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            for (; ticket.Poll() == CPictureTicket::EState::kComing &&
+                   std::chrono::steady_clock::now() < until;
+                 device_->Pictures().BeginFrame())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return ticket.Poll() == CPictureTicket::EState::kMade;
+        };
         CPictureTicket ticket = device_->Pictures().Request({t});
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        for (; ticket.Poll() == CPictureTicket::EState::kComing &&
-               std::chrono::steady_clock::now() < until;
-             device_->Pictures().BeginFrame())
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_EQ(ticket.Poll(), CPictureTicket::EState::kMade)
-            << "the ticket waited for the niced worker's read";
+        ASSERT_TRUE(met(ticket)) << "the ticket waited for the niced worker's read";
         EXPECT_EQ(PixelAt(*t, 3, 3), 0xFF010203u);
         crawling.Release();
         WaitForThePool(); // the niced worker's levels, let go (else a leak)
@@ -580,6 +583,52 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
         EXPECT_TRUE(begun->HasTexture() && queued->HasTexture());
         EXPECT_EQ(held.Spared(), std::vector<std::string>()) << "made again on this thread";
         EXPECT_FALSE(counted.Held(std::chrono::seconds(0))) << "made again by a worker";
+
+        // While every worker at the game's priority is busy, a picture asked
+        // for now waits for one of them: a niced one never begins it. Begun
+        // ahead by a niced one that ends first, it is not read again.
+        struct GameThreadsBusy {
+            std::promise<void> free;
+            std::shared_future<void> freed = free.get_future().share();
+            std::atomic<uint32_t> began{0};
+            std::vector<std::future<void>> jobs;
+            GameThreadsBusy() {
+                for (uint32_t w = 1; w < os::WorkerPool::Shared().Count(); ++w)
+                    jobs.push_back(os::WorkerPool::Shared().SubmitFirst([this] {
+                        ++began;
+                        freed.wait();
+                    }));
+                while (began < jobs.size())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ~GameThreadsBusy() {
+                free.set_value();
+                for (std::future<void>& j : jobs)
+                    j.wait();
+            }
+        };
+        CSharedPtr<CTexture> waited = deferred("Waited"), late = deferred("Late");
+        {
+            testsupport::HungReads niced({"Waited.png", "Late.png"}, std::chrono::seconds(20), {},
+                                         true);
+            std::optional<GameThreadsBusy> busy(std::in_place);
+            CPictureTicket now = device_->Pictures().Request({waited});
+            EXPECT_FALSE(niced.Held(std::chrono::milliseconds(500)))
+                << "a niced worker began a picture waited for";
+            busy.reset();
+            EXPECT_TRUE(met(now)) << "the ticket waited for a niced worker's read";
+            device_->Pictures().StageAhead({late});
+            ASSERT_TRUE(niced.Held(std::chrono::seconds(10))) << "no niced worker began it";
+            busy.emplace();
+            CPictureTicket begunAhead = device_->Pictures().Request({late});
+            niced.Release();
+            EXPECT_TRUE(met(begunAhead)) << "the niced worker's levels were not taken";
+            testsupport::HungReads counted({"Late.png"}, std::chrono::seconds(0));
+            busy.reset();
+            WaitForThePool();
+            EXPECT_FALSE(counted.Held(std::chrono::seconds(0)))
+                << "read again once the niced worker had made it";
+        }
     }
 
     // A device that goes while pictures are on their way (a read that never
