@@ -141,7 +141,8 @@ TEST(WorkerPool, SubmittedWorkEnds) {
     // ahead of it, and the work staged ahead after everything else: a
     // picture a screen waits for is not made after those staged on a hint.
     // The niced thread, free while the other is held, takes the work waited
-    // for too rather than leave it queued.
+    // for too rather than leave it queued, but for the pictures a screen
+    // waits for: beside busy programs it would crawl there.
     {
         os::WorkerPool pool(2);
         std::promise<void> goGame, goNiced;
@@ -169,10 +170,13 @@ TEST(WorkerPool, SubmittedWorkEnds) {
         jobs.push_back(pool.SubmitFirst([&] { mark('P'); }));
         jobs.push_back(pool.SubmitFirst([&] { mark('Q'); }));
         goNiced.set_value();
-        for (std::future<void>& job : jobs)
-            job.get();
-        EXPECT_EQ(order, "PQabx");
+        for (size_t j : {0, 1, 2})
+            jobs[j].wait();
+        EXPECT_EQ(order, "abx") << "the pictures waited for went to the niced thread";
         goGame.set_value();
+        for (std::future<void>& job : jobs)
+            job.wait();
+        EXPECT_EQ(order, "abxPQ");
         heldGame.get();
         heldNiced.get();
     }
