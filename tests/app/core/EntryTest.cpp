@@ -197,7 +197,21 @@ TEST(AppEntry, LogTellsWhatTheMachineLacksAndWhatFollowsFromIt) {
                               "Error loading Sfx!\n", "Unable to create music stream"}));
 }
 
+// In a process of its own: a close the main thread does not answer within the
+// stop watchdog's time (a loading step longer than that on a loaded machine)
+// ends the process at once, as it ends the game, and would end this
+// executable's other tests with it, unseen.
 TEST(AppEntry, ClosingTheWindowWhileLoadingEndsTheGame) {
+    TempDir folder; // the child's own temporary folders, left by such an end
+    const testsupport::ScopedEnv tmp("TMPDIR", folder.Path().c_str());
+    const testsupport::ChildEnd child = testsupport::RunTestInChild(
+        "AppEntry.DISABLED_ClosingTheWindowWhileLoadingHere", folder.Path() / "output",
+        std::chrono::seconds(240));
+    ASSERT_TRUE(child.ended) << "the game did not end on the close\n" << child.output;
+    EXPECT_TRUE(child.Exited(0)) << child.output;
+}
+
+TEST(AppEntry, DISABLED_ClosingTheWindowWhileLoadingHere) {
     GameCopy game;
     if (!game.Missing().empty())
         GTEST_SKIP() << game.Missing();
