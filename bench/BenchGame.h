@@ -409,13 +409,15 @@ private:
             break;
         case kShop: {
             CScreenChange change;
-            g.GameFlow().StartNewQuest(change);
+            g.GameFlow().StartNewQuest();
+            g.GameFlow().ShowStageBackdrop(change, 1);
             g.GameShop().OpenShop(1, std::move(change));
             break;
         }
         default: {
             CScreenChange change;
-            g.GameFlow().StartNewQuest(change);
+            g.GameFlow().StartNewQuest();
+            g.GameFlow().ShowStageBackdrop(change, 1);
             g.GameFlow().SetLevel(6);
             g.GameFlow().StartLevel(std::move(change));
             break;
