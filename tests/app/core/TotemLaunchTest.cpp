@@ -107,10 +107,9 @@ TEST_F(TotemGame, ARedTotemBoughtByTheTestFiresOnTheRealBoard) {
     // The shop would write the tier; the level then starts again with it.
     Buy(*game, 2, 3);
     StartQuestLevel(*game, 1);
-    int frames = 0;
-    for (; frames < 900 && CountCaps(*game->Field) < 64; ++frames)
-        ASSERT_GE(game->Frame(16), 0);
-    ASSERT_EQ(CountCaps(*game->Field), 64);
+    ASSERT_TRUE(apptest::WaitUntil([&] { return CountCaps(*game->Field) == 64; },
+                                   [&] { ASSERT_GE(game->Frame(16), 0); }))
+        << "the board never filled";
     const CSharedPtr<CTotem> standing = totems.Places[2];
     ASSERT_FALSE(standing.IsNull());
     EXPECT_EQ(standing->Mode, CTotem::kStanding);
@@ -121,7 +120,7 @@ TEST_F(TotemGame, ARedTotemBoughtByTheTestFiresOnTheRealBoard) {
     // Two red matches: the first selects, the second launches at level 2.
     totems.PushRequest(2);
     totems.PushRequest(2);
-    int blasts = 0, launches = 0;
+    int blasts = 0, launches = 0, frames = 0;
     bool emptied = false;
     for (frames = 0; frames < 600 && !(blasts > 0 && totems.IsIdle() && totems.Selected < 0);
          ++frames) {
@@ -163,12 +162,16 @@ static void PlayWithTiers(CGame& game, std::initializer_list<std::pair<int, int>
     for (const auto& [colour, tier] : tiers)
         Buy(game, colour, tier);
     StartQuestLevel(game, 1);
-    for (int frames = 0;
-         frames < 900 && !(CountCaps(*game.Field) == 64 && game.GameFlow().Mode() == kModeLevel &&
-                           game.GameFlow().SubState() == kSubPlay);
-         ++frames)
-        ASSERT_GE(apptest::FramePastCard(game, 16), 0);
-    ASSERT_EQ(game.GameFlow().SubState(), kSubPlay);
+    // Frames until then, however long its screen's pictures take to come on
+    // a loaded machine.
+    ASSERT_TRUE(apptest::WaitUntil(
+        [&] {
+            return CountCaps(*game.Field) == 64 && game.GameFlow().Mode() == kModeLevel &&
+                   game.GameFlow().SubState() == kSubPlay;
+        },
+        [&] { ASSERT_GE(apptest::FramePastCard(game, 16), 0); }))
+        << "level 1 never came into play: mode " << game.GameFlow().Mode() << ", sub-state "
+        << game.GameFlow().SubState();
     game.GameTutorial().SetTipState(0);
 }
 
