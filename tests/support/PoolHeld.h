@@ -21,19 +21,24 @@ namespace testsupport {
 
 class PoolHeld {
 public:
-    explicit PoolHeld(std::chrono::milliseconds most) {
+    // `gameThreadsOnly`: only the workers at the game's priority, the niced
+    // ones left free (the pictures waited for, which those never take, stand
+    // queued meanwhile).
+    explicit PoolHeld(std::chrono::milliseconds most, bool gameThreadsOnly = false) {
         // Those at the game's priority take the first half; the niced ones,
         // free while all of those are busy, the rest.
         os::WorkerPool& pool = os::WorkerPool::Shared();
-        const size_t workers = 2 * (pool.Count() - 1);
-        for (size_t w = 0; w < workers; ++w)
-            workers_.push_back(pool.Submit([hold = hold_, most] {
+        const size_t workers = (gameThreadsOnly ? 1 : 2) * (pool.Count() - 1);
+        for (size_t w = 0; w < workers; ++w) {
+            const auto job = [hold = hold_, most] {
                 std::unique_lock<std::mutex> lock(hold->mutex);
                 ++hold->started;
                 hold->changed.notify_all();
                 if (!hold->changed.wait_for(lock, most, [&] { return hold->released; }))
                     hold->expired = true;
-            }));
+            };
+            workers_.push_back(gameThreadsOnly ? pool.SubmitFirst(job) : pool.Submit(job));
+        }
         // Each holds a worker of its own only once all have begun.
         std::unique_lock<std::mutex> lock(hold_->mutex);
         hold_->changed.wait_for(lock, std::chrono::minutes(1),

@@ -587,31 +587,12 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
         // While every worker at the game's priority is busy, a picture asked
         // for now waits for one of them: a niced one never begins it. Begun
         // ahead by a niced one that ends first, it is not read again.
-        struct GameThreadsBusy {
-            std::promise<void> free;
-            std::shared_future<void> freed = free.get_future().share();
-            std::atomic<uint32_t> began{0};
-            std::vector<std::future<void>> jobs;
-            GameThreadsBusy() {
-                for (uint32_t w = 1; w < os::WorkerPool::Shared().Count(); ++w)
-                    jobs.push_back(os::WorkerPool::Shared().SubmitFirst([this] {
-                        ++began;
-                        freed.wait();
-                    }));
-                while (began < jobs.size())
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            ~GameThreadsBusy() {
-                free.set_value();
-                for (std::future<void>& j : jobs)
-                    j.wait();
-            }
-        };
         CSharedPtr<CTexture> waited = deferred("Waited"), late = deferred("Late");
         {
             testsupport::HungReads niced({"Waited.png", "Late.png"}, std::chrono::seconds(20), {},
                                          true);
-            std::optional<GameThreadsBusy> busy(std::in_place);
+            std::optional<testsupport::PoolHeld> busy;
+            busy.emplace(std::chrono::minutes(1), true);
             CPictureTicket now = device_->Pictures().Request({waited});
             EXPECT_FALSE(niced.Held(std::chrono::milliseconds(500)))
                 << "a niced worker began a picture waited for";
@@ -619,7 +600,7 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
             EXPECT_TRUE(met(now)) << "the ticket waited for a niced worker's read";
             device_->Pictures().StageAhead({late});
             ASSERT_TRUE(niced.Held(std::chrono::seconds(10))) << "no niced worker began it";
-            busy.emplace();
+            busy.emplace(std::chrono::minutes(1), true);
             CPictureTicket begunAhead = device_->Pictures().Request({late});
             niced.Release();
             EXPECT_TRUE(met(begunAhead)) << "the niced worker's levels were not taken";
