@@ -21,10 +21,15 @@ void CFrameClock::Reset(uint64_t nowMs) {
     refreshed_ = false;
 }
 
-uint32_t CFrameClock::Tick(uint64_t nowMs) {
+uint32_t CFrameClock::Elapse(uint64_t nowMs) {
     const uint64_t elapsed = nowMs > last_ ? nowMs - last_ : 0;
     if (nowMs > last_)
         last_ = nowMs;
+    return elapsed > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(elapsed);
+}
+
+uint32_t CFrameClock::Tick(uint64_t nowMs) {
+    const uint32_t elapsed = Elapse(nowMs);
     ++framesInPeriod_;
     refreshed_ = false;
     const uint64_t span = last_ - periodStart_;
@@ -34,7 +39,7 @@ uint32_t CFrameClock::Tick(uint64_t nowMs) {
         periodStart_ = last_;
         refreshed_ = true;
     }
-    return elapsed > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(elapsed);
+    return elapsed;
 }
 
 namespace {
@@ -72,7 +77,19 @@ uint32_t FrameMsForRefresh(int hz) {
 }
 
 CMainLoop::CMainLoop(os::Window& window, CGame& game, MainLoopLimits limits)
-    : window_(window), game_(game), limits_(limits), clock_(os::Milliseconds()) {}
+    : window_(window), game_(game), limits_(std::move(limits)), clock_(Now()) {}
+
+uint64_t CMainLoop::Now() const {
+    return limits_.clock ? limits_.clock() : os::Milliseconds();
+}
+
+uint32_t CMainLoop::Elapsed(uint64_t now, bool tick) {
+    uint32_t ms = tick ? clock_.Tick(now) : clock_.Elapse(now);
+    const uint32_t repaid = std::min(ms, lent_);
+    ms -= repaid;
+    lent_ -= repaid;
+    return ms;
+}
 
 void CMainLoop::Close() {
     if (running_)
@@ -138,7 +155,7 @@ bool CMainLoop::Dispatch(const os::Message& m) {
 }
 
 void CMainLoop::CheckSecondStart() {
-    const uint64_t now = os::Milliseconds();
+    const uint64_t now = Now();
     if (!guard_ || now - lastSecondStartCheck_ < kSecondStartCheckMs)
         return;
     lastSecondStartCheck_ = now;
@@ -165,7 +182,7 @@ bool CMainLoop::WaitWhileStanding(uint64_t frameStart, bool driftsOnly) {
     const uint32_t due = drift < static_cast<float>(kLongestStandMs)
                              ? static_cast<uint32_t>(std::max(drift, 0.0f))
                              : kLongestStandMs;
-    const uint64_t spent = os::Milliseconds() - frameStart;
+    const uint64_t spent = Now() - frameStart;
     if (due <= limits_.minFrameMs || spent >= due)
         return false;
     waited_ = true;
@@ -173,10 +190,10 @@ bool CMainLoop::WaitWhileStanding(uint64_t frameStart, bool driftsOnly) {
     os::Message m;
     if (!window_.WaitMessage(&m, static_cast<int>(due - spent)))
         return true;
-    Dispatch(m);
+    Answer(m);
     // What the player does is answered at the display's rate, however many
     // messages the pointer sends.
-    const uint64_t answered = os::Milliseconds() - frameStart;
+    const uint64_t answered = Now() - frameStart;
     if (answered < limits_.minFrameMs)
         os::Sleep(static_cast<uint32_t>(limits_.minFrameMs - answered));
     return true;
@@ -200,8 +217,24 @@ int32_t CMainLoop::FrameAfterWait(uint32_t ms, bool* driftsOnly) {
     return game_.Frame(ahead);
 }
 
+void CMainLoop::Answer(const os::Message& message) {
+    // What a press begins (a screen's fade) starts at its first step in the
+    // next frame: the time since the last step, in which the screen stood as
+    // the player saw it (a wait for the player, a long frame), is stepped
+    // first, where the next frame would have stepped it through the fade.
+    using os::MessageKind;
+    const MessageKind k = message.kind;
+    if (k == MessageKind::LButtonDown || k == MessageKind::LButtonUp ||
+        k == MessageKind::RButtonDown || k == MessageKind::KeyDown || k == MessageKind::Char) {
+        if (const uint32_t ms = Elapsed(Now(), false); ms > 0)
+            game_.Update(static_cast<float>(StepWaited(ms)) / 1000.0f);
+    }
+    Dispatch(message);
+}
+
 uint32_t CMainLoop::StepWaited(uint32_t ms) {
-    const uint32_t period = limits_.minFrameMs;
+    // (Frames not held to a rate step a millisecond at a time.)
+    const uint32_t period = std::max<uint32_t>(limits_.minFrameMs, 1);
     // Never more than the longest frame the game takes at once.
     ms = std::min(ms, static_cast<uint32_t>(CGame::kMaxFrameTime * 1000.0f));
     for (uint32_t steps = ms / period; steps > 1; --steps) {
@@ -224,13 +257,13 @@ void CMainLoop::MinimisedPass() {
     }
     if (window_.IsFullScreen())
         game_.Render(); // the unchanged scene
-    clock_.Reset(os::Milliseconds());
+    clock_.Reset(Now());
 }
 
 int CMainLoop::Run() {
     running_ = true;
     const uint64_t runStart = os::Milliseconds();
-    clock_.Reset(runStart);
+    clock_.Reset(Now());
     while (running_) {
         if (limits_.exitAfterMs > 0 && os::Milliseconds() - runStart >= limits_.exitAfterMs)
             break;
@@ -240,7 +273,7 @@ int CMainLoop::Run() {
         }
         os::Message m;
         if (window_.PollMessage(&m)) {
-            Dispatch(m);
+            Answer(m);
             continue;
         }
         if (window_.IsMinimized()) {
@@ -251,11 +284,8 @@ int CMainLoop::Run() {
         CheckSecondStart();
         game_.PauseAudio(false);
 
-        const uint64_t start = os::Milliseconds();
-        uint32_t ms = clock_.Tick(start);
-        const uint32_t repaid = std::min(ms, lent_);
-        ms -= repaid;
-        lent_ -= repaid;
+        const uint64_t start = Now();
+        const uint32_t ms = Elapsed(start, true);
         if (clock_.Refreshed())
             game_.SetFps(clock_.Fps());
         bool driftsOnly = false;
@@ -274,7 +304,7 @@ int CMainLoop::Run() {
         }
         if (WaitWhileStanding(start, driftsOnly))
             continue;
-        const uint64_t spent = os::Milliseconds() - start;
+        const uint64_t spent = Now() - start;
         if (spent < limits_.minFrameMs)
             os::Sleep(static_cast<uint32_t>(limits_.minFrameMs - spent));
     }

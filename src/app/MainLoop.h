@@ -9,6 +9,7 @@
 // the sound pauses and nothing is updated; after more than 100 idle passes the
 // loop blocks until a message arrives.
 #include <cstdint>
+#include <functional>
 
 #include "platform/os/InputWitness.h"
 
@@ -27,6 +28,9 @@ public:
 
     explicit CFrameClock(uint64_t nowMs = 0) { Reset(nowMs); }
     void Reset(uint64_t nowMs);
+    // The milliseconds since the previous tick, the clock brought to `nowMs`
+    // without counting a frame (a clock that went backwards gives 0).
+    uint32_t Elapse(uint64_t nowMs);
     // One frame at `nowMs`: the milliseconds since the previous tick (a clock
     // that went backwards gives 0). Counts the frame and, once 250 ms have
     // passed since the last refresh, refreshes the figure.
@@ -51,9 +55,20 @@ struct MainLoopLimits {
     // no more frames than the display shows (60 a second when its rate is
     // unknown).
     uint32_t minFrameMs = 16;
-    // Leave the loop once this many milliseconds have passed, the game left
-    // as it stands (0: never). Tests only.
+    // Leave the loop once this many milliseconds have passed on the system's
+    // clock, the game left as it stands (0: never). Tests only.
     uint32_t exitAfterMs = 0;
+    // The clock the game's time is stepped by, in milliseconds (none: the
+    // system's). Tests only: a clock in the test's hands.
+    std::function<uint64_t()> clock;
+
+    // `frames` frames as fast as the game draws them.
+    static MainLoopLimits Unheld(int64_t frames) {
+        MainLoopLimits limits;
+        limits.exitAfterFrames = frames;
+        limits.minFrameMs = 0;
+        return limits;
+    }
 };
 
 // The frame period in whole milliseconds for a display of `hz` refreshes a
@@ -122,6 +137,12 @@ private:
     // The `ms` waited stepped a display's period at a time, all steps but
     // the last here (game updates, nothing drawn); the last step's ms.
     uint32_t StepWaited(uint32_t ms);
+    // The message answered; a press once the time since the last step is stepped.
+    void Answer(const os::Message& message);
+    // The milliseconds to step from the last tick to `now`: what a frame
+    // stepped ahead of the clock is paid back first. Counts a frame when `tick`.
+    uint32_t Elapsed(uint64_t now, bool tick);
+    uint64_t Now() const;
 
     os::Window& window_;
     CGame& game_;

@@ -105,7 +105,7 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
         // frame after frame (as the main loop runs them), and the menus come
         // once the pool has made them, with no second click.
         testsupport::PoolHeld held(std::chrono::minutes(1));
-        CMainLoop loop(*gl.Window(), *game, MainLoopLimits{1, 0});
+        CMainLoop loop(*gl.Window(), *game, MainLoopLimits::Unheld(1));
         size_t left = statesLeft();
         loop.Run();
         if (glDevice) {

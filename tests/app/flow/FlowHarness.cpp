@@ -744,8 +744,9 @@ std::thread FlowHarness::ClickLater(float x, float y, int ms) const {
                                        Mouse(SDL_MOUSEBUTTONUP, x, y, SDL_BUTTON_LEFT)};
     return std::thread([click, ms] {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        for (SDL_Event e : click)
-            SDL_PushEvent(&e);
+        // In one go, as a player's click reaches the queue whole.
+        std::vector<SDL_Event> events = click;
+        SDL_PeepEvents(events.data(), static_cast<int>(events.size()), SDL_ADDEVENT, 0, 0);
     });
 }
 

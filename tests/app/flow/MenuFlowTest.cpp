@@ -648,19 +648,45 @@ const struct WalkStretch {
          stored.Load(g.OptionsPath);
          // A click on the map's Play made while the game's own loop waits on
          // the standing map wakes it and reaches the button: the level's
-         // intro follows.
+         // intro follows. The map's fade starts from its first step: the
+         // quarter second the loop waited before the click is not stepped
+         // through it. (The loop's clock stands still but for that quarter
+         // second, which passes as the press leaves the queue: what the
+         // loop shows last is what its first frame after the click showed.)
          {
              float playX = 0.0f, playY = 0.0f;
-             ASSERT_TRUE(h.ControlCentre(s.Form(CScreensManager::kMap), 150, &playX, &playY));
-             h.Frames(60); // the map comes in and stands
+             const CSharedPtr<CUxForm>& map = s.Form(CScreensManager::kMap);
+             ASSERT_TRUE(h.ControlCentre(map, 150, &playX, &playY));
+             h.MoveTo(playX, playY);
+             h.Frames(60); // the map comes in and stands, the level's pictures made
+             ASSERT_TRUE(h.RunUntil([&] { return !g.Device->Pictures().OnTheirWay(); }, 5.0f));
+             constexpr uint64_t kWaited = 240;
+             uint64_t clock = 1'000'000;
              MainLoopLimits limits;
              limits.exitAfterMs = 1500;
+             limits.clock = [&clock] {
+                 SDL_Event e[4];
+                 const int downs = SDL_PeepEvents(e, 4, SDL_PEEKEVENT, SDL_MOUSEBUTTONDOWN,
+                                                  SDL_MOUSEBUTTONDOWN);
+                 const int ups =
+                     SDL_PeepEvents(e, 4, SDL_PEEKEVENT, SDL_MOUSEBUTTONUP, SDL_MOUSEBUTTONUP);
+                 if (clock == 1'000'000 && downs == 0 && ups == 1)
+                     clock += kWaited;
+                 return clock;
+             };
              CMainLoop loop(h.Window(), g, limits);
+             const float before = g.GameClock;
              std::thread click = h.ClickLater(playX, playY, 500);
              loop.Run();
              click.join();
              EXPECT_EQ(g.GameFlow().Mode(), kModeLevelIntro)
                  << "the click that woke the standing map was lost";
+             EXPECT_EQ(clock, 1'000'000 + kWaited) << "the press never left the queue";
+             EXPECT_NEAR(g.GameClock - before, kWaited / 1000.0f, 0.001f)
+                 << "the game's time fell behind the clock's";
+             EXPECT_TRUE(map->Visible && map->Alpha == 1.0f)
+                 << "the map's fade began " << (map->Visible ? 1.0f - map->Alpha : 1.0f)
+                 << " of its way in, the loop's wait stepped through it";
          }
          ASSERT_TRUE(h.RunUntil([&] { return g.GameFlow().Mode() == kModeLevelIntro; }, 1.0f));
          EXPECT_EQ(Text(s.LevelCaption()), "Level 1-1");

@@ -236,7 +236,7 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
     ASSERT_TRUE(h.RunUntil(inPlayCapture, 10.0f));
     CMainLoop::InstallStopSignals();
     std::raise(SIGTERM);
-    CMainLoop loop(h.Window(), *g, MainLoopLimits{50, 0});
+    CMainLoop loop(h.Window(), *g, MainLoopLimits::Unheld(50));
     EXPECT_EQ(loop.Run(), 0);
     EXPECT_EQ(loop.Frames(), 0);
     ASSERT_EQ(saved.Load(folder + "Quest.sav"), 1);

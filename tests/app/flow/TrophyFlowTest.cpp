@@ -100,7 +100,7 @@ TEST_P(TrophyFlowLeaving, AwardsWaitingAtALevelsEndAreKept) {
     } else if (way == kStopSignalAtResults) {
         CMainLoop::InstallStopSignals();
         std::raise(SIGTERM);
-        CMainLoop loop(h.Window(), *g, MainLoopLimits{50, 0});
+        CMainLoop loop(h.Window(), *g, MainLoopLimits::Unheld(50));
         EXPECT_EQ(loop.Run(), 0);
     } else {
         ASSERT_TRUE(h.ClickControl(g->Screens->Form(CScreensManager::kStatistics), 30, 6.0f) &&
