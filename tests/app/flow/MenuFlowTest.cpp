@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "app/GamePlayerData.h"
 #include "app/GameShop.h"
 #include "app/GameVideo.h"
@@ -578,7 +580,16 @@ const struct WalkStretch {
              // A frame that waited for the pool would wait the whole minute.
              testsupport::PoolHeld held(std::chrono::minutes(1));
              h.WaitForPictures = false; // a player's frames run on meanwhile
+             // The new quest's click waits for no disk: Bob's settings, which it
+             // leaves as they are, are not written again.
+             const fs::path settings = h.UserFolder() / "Players/Bob/Settings.ini";
+             const auto inode = [&] {
+                 struct stat st {};
+                 return stat(settings.c_str(), &st) == 0 ? st.st_ino : 0;
+             };
+             const ino_t written = inode();
              ASSERT_TRUE(h.ClickControl(mainMenu, 1));
+             EXPECT_TRUE(written != 0 && inode() == written) << "the click rewrote " << settings;
              h.Frames(15);
              bool storySeen = true;
              h.SeenAt(FlowHarness::DrawFlagsOf(*intro), 0.0f, 0.0f, 1.0f, 1.0f, &storySeen);
