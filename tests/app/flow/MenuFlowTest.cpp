@@ -583,13 +583,10 @@ const struct WalkStretch {
              // The new quest's click waits for no disk: Bob's settings, which it
              // leaves as they are, are not written again.
              const fs::path settings = h.UserFolder() / "Players/Bob/Settings.ini";
-             const auto inode = [&] {
-                 struct stat st {};
-                 return stat(settings.c_str(), &st) == 0 ? st.st_ino : 0;
-             };
-             const ino_t written = inode();
-             ASSERT_TRUE(h.ClickControl(mainMenu, 1));
-             EXPECT_TRUE(written != 0 && inode() == written) << "the click rewrote " << settings;
+             struct stat was {}, is {};
+             ASSERT_TRUE(stat(settings.c_str(), &was) == 0 && h.ClickControl(mainMenu, 1));
+             EXPECT_TRUE(stat(settings.c_str(), &is) == 0 && is.st_ino == was.st_ino)
+                 << "the click rewrote " << settings;
              h.Frames(15);
              bool storySeen = true;
              h.SeenAt(FlowHarness::DrawFlagsOf(*intro), 0.0f, 0.0f, 1.0f, 1.0f, &storySeen);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <tuple>
 
 namespace {
 
@@ -263,43 +264,29 @@ TEST_F(IniWrite, SeveralKeysAtOnceOrNoneAtAll) {
     EXPECT_EQ(ReadFile(path_), together);
 }
 
-// A write that would leave the user folder's file as it reads is not made
-// (the player's clicks wait for no disk), but one that changes a value, or
-// puts a file of its own where a link or only the data folder's copy stands,
-// is.
+// A write that leaves the user folder's file as it reads is not made; one that
+// changes a value, or puts a file of its own where a link or the data folder's
+// copy alone stands, is.
 TEST_F(IniWrite, AFileThatAlreadyReadsSoIsNotWrittenAgain) {
-    const std::string data = dir_ / "data", user = dir_ / "user", text = "[S]\na=1\n";
+    const std::string data = dir_ / "data", user = dir_ / "user";
     std::filesystem::create_directories(data + "/Data");
     std::filesystem::create_directories(user + "/Data");
-    const std::string kept = user + "/Kept.ini";
-    WriteFile(kept, text);
-    WriteFile(user + "/Linked.ini", text);
+    for (const std::string& f : {user + "/Kept.ini", user + "/Linked.ini", data + "/Data/Own.ini"})
+        WriteFile(f, "[S]\na=1\n");
     std::filesystem::create_symlink(user + "/Linked.ini", user + "/Data/Link.ini");
-    WriteFile(data + "/Data/Shipped.ini", text);
-    const auto inode = [](const std::string& path) {
+    const auto inode = [&](const std::string& file) {
         struct stat st {};
-        return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_ino : 0;
-    };
-    const struct {
-        const char* what;
-        const char* gamePath;
-        const char* value;
-        std::string file;
-        bool untouched;
-    } rows[] = {
-        {"the values there", "Kept.ini", "1", kept, true},
-        {"a value changed", "Kept.ini", "2", kept, false},
-        {"a link to a file of the values", "Data\\Link.ini", "1", user + "/Data/Link.ini", false},
-        {"the data folder's copy alone", "Data\\Shipped.ini", "1", user + "/Data/Shipped.ini",
-         false},
+        return lstat((user + "/" + file).c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_ino : 0;
     };
     os::SetGameFolders(data, user);
-    for (const auto& r : rows) {
-        const ino_t before = inode(r.file);
-        EXPECT_TRUE(os::WriteProfileString("S", "a", r.value, r.gamePath)) << r.what;
-        EXPECT_EQ(ReadFile(r.file), "[S]\na=" + std::string(r.value) + "\n") << r.what;
-        EXPECT_NE(inode(r.file), 0u) << r.what << ": no file of its own";
-        EXPECT_EQ(inode(r.file) == before, r.untouched) << r.what;
+    for (const auto& [file, value, untouched] :
+         {std::tuple{"Kept.ini", "1", true}, {"Kept.ini", "2", false},
+          {"Data/Link.ini", "1", false}, {"Data/Own.ini", "1", false}}) {
+        const ino_t before = inode(file);
+        EXPECT_TRUE(os::WriteProfileString("S", "a", value, file) && inode(file) != 0 &&
+                    (inode(file) == before) == untouched)
+            << file << " a=" << value;
+        EXPECT_EQ(ReadFile(user + "/" + file), "[S]\na=" + std::string(value) + "\n") << file;
     }
     os::SetGameFolders("", "");
 }
