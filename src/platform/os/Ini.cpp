@@ -387,7 +387,7 @@ bool WriteProfileStrings(std::span<const ProfileEntry> entries, std::string_view
     ForgetCached(source);
     ForgetCached(target);
     std::string text;
-    struct stat st;
+    struct stat st {};
     if (ReadFault why; lstat(source.c_str(), &st) == 0 &&
                        !ReadFileBytes(source, &text, kMaxIniBytes, &why)) {
         // Written without the old text, its other keys would be lost.
@@ -400,8 +400,15 @@ bool WriteProfileStrings(std::span<const ProfileEntry> entries, std::string_view
         }
         text.clear();
     }
+    const std::string before = text;
     for (const ProfileEntry& entry : entries)
         SetValue(text, entry);
+    // A file of the user folder that already reads so is left as it is: each
+    // write waits for the disk, and the player's clicks (a new quest, the
+    // options' OK) write their files again unchanged. A link there, or the
+    // data folder's copy, is still replaced by a file of the user folder's own.
+    if (S_ISREG(st.st_mode) && source == target && text == before)
+        return true;
     // The game path, resolved once where the write makes its folders: the
     // target resolved anew could be matched to another folder.
     return WriteFileSafely(path, text);

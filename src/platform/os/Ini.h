@@ -53,8 +53,10 @@ std::string GetProfileString(const char* section, const char* key, const char* d
 // dominant line end (LF for a new file). The old text is read where
 // ResolveReadPath finds it; the new one goes to the user folder (Path.h), whose
 // folders are made as needed, as SafeWrite.h writes (a failed write leaves the
-// old file intact; a link there is replaced by the file).
-// Returns false when nothing was written: null or empty section or key, a line
+// old file intact; a link there is replaced by the file). A regular file of
+// the user folder that already reads byte for byte as the write would leave it
+// is not written again.
+// Returns false, nothing written, for a null or empty section or key, a line
 // break in any argument, '=' in the key or ']' in the section, or an I/O error.
 bool WriteProfileString(const char* section, const char* key, const char* value,
                         std::string_view path);

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "app/GamePlayerData.h"
 #include "app/GameShop.h"
 #include "app/GameVideo.h"
@@ -578,7 +580,13 @@ const struct WalkStretch {
              // A frame that waited for the pool would wait the whole minute.
              testsupport::PoolHeld held(std::chrono::minutes(1));
              h.WaitForPictures = false; // a player's frames run on meanwhile
-             ASSERT_TRUE(h.ClickControl(mainMenu, 1));
+             // The new quest's click waits for no disk: Bob's settings, which it
+             // leaves as they are, are not written again.
+             const fs::path settings = h.UserFolder() / "Players/Bob/Settings.ini";
+             struct stat was {}, is {};
+             ASSERT_TRUE(stat(settings.c_str(), &was) == 0 && h.ClickControl(mainMenu, 1));
+             EXPECT_TRUE(stat(settings.c_str(), &is) == 0 && is.st_ino == was.st_ino)
+                 << "the click rewrote " << settings;
              h.Frames(15);
              bool storySeen = true;
              h.SeenAt(FlowHarness::DrawFlagsOf(*intro), 0.0f, 0.0f, 1.0f, 1.0f, &storySeen);

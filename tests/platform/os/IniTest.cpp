@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <tuple>
 
 namespace {
 
@@ -261,6 +262,33 @@ TEST_F(IniWrite, SeveralKeysAtOnceOrNoneAtAll) {
     const os::ProfileEntry spoilt[] = {{"A", "x", "4"}, {"A", "y", "line\nbreak"}};
     EXPECT_FALSE(os::WriteProfileStrings(spoilt, path_));
     EXPECT_EQ(ReadFile(path_), together);
+}
+
+// A write that leaves the user folder's file as it reads is not made; one that
+// changes a value, or puts a file of its own where a link or the data folder's
+// copy alone stands, is.
+TEST_F(IniWrite, AFileThatAlreadyReadsSoIsNotWrittenAgain) {
+    const std::string data = dir_ / "data", user = dir_ / "user";
+    std::filesystem::create_directories(data + "/Data");
+    std::filesystem::create_directories(user + "/Data");
+    for (const std::string& f : {user + "/Kept.ini", user + "/Linked.ini", data + "/Data/Own.ini"})
+        WriteFile(f, "[S]\na=1\n");
+    std::filesystem::create_symlink(user + "/Linked.ini", user + "/Data/Link.ini");
+    const auto inode = [&](const std::string& file) {
+        struct stat st {};
+        return lstat((user + "/" + file).c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_ino : 0;
+    };
+    os::SetGameFolders(data, user);
+    for (const auto& [file, value, untouched] :
+         {std::tuple{"Kept.ini", "1", true}, {"Kept.ini", "2", false},
+          {"Data/Link.ini", "1", false}, {"Data/Own.ini", "1", false}}) {
+        const ino_t before = inode(file);
+        EXPECT_TRUE(os::WriteProfileString("S", "a", value, file) && inode(file) != 0 &&
+                    (inode(file) == before) == untouched)
+            << file << " a=" << value;
+        EXPECT_EQ(ReadFile(user + "/" + file), "[S]\na=" + std::string(value) + "\n") << file;
+    }
+    os::SetGameFolders("", "");
 }
 
 TEST_F(IniWrite, FolderInPlaceOfTheFileIsAFailureNotACrash) {
