@@ -347,7 +347,12 @@ bool WorkerPool::RunAside(size_t count, const std::function<void(size_t)>& fn,
         while (done[i].wait_for(kAskEvery) != std::future_status::ready) {
             if (giveUp && giveUp())
                 return false;
-            if (std::chrono::steady_clock::now() - waited >= kTakeBackAfter &&
+            // A pool of one's thread is kept for these items, which it takes
+            // before anything else: one it has not begun yet (not given the
+            // core yet on a loaded machine) is never the caller's, whose read
+            // may never return.
+            if (lanes_->gameThreads != 0 &&
+                std::chrono::steady_clock::now() - waited >= kTakeBackAfter &&
                 !items->claimed[i].exchange(true)) {
                 items->fn(i);
                 break;

@@ -77,8 +77,9 @@ public:
     // answered true (or the work was dropped, DropQueued): the items under way
     // are left to their workers, so fn is copied, and what it writes to must
     // be shared with them. A pool of one hands the items to a thread of its
-    // own (it has one for these alone), so that on one core too the caller
-    // hears a stop while a read hangs.
+    // own (it has one for these alone) and never takes one back, however
+    // long that thread waits for the core, so that on one core too the
+    // caller hears a stop while a read hangs.
     bool RunAside(size_t count, const std::function<void(size_t)>& fn,
                   const std::function<bool()>& giveUp, bool first);
     static constexpr std::chrono::milliseconds kTakeBackAfter{20};

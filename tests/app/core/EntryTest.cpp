@@ -326,6 +326,7 @@ TEST(AppEntry, AStopEndsAStartHeldInARead) {
         ASSERT_FALSE(sent.empty()) << "no stop was asked\n" << ReadFile(output);
         const auto stopped = std::chrono::steady_clock::time_point(
             std::chrono::steady_clock::duration(std::stoll(sent)));
+        EXPECT_GT(ended, stopped) << "its end was seen before the stop";
         EXPECT_LT(ended - stopped, std::chrono::seconds(1)) << "the game waited for the read";
         const std::string log = ReadFile(user.Path() / "Objects.log");
         const std::string end = "End of log\n";
@@ -358,13 +359,13 @@ TEST(AppEntry, DISABLED_StartHeldInARead) {
                                 onMain ? std::thread::id() : std::this_thread::get_id());
     std::atomic<bool> over{false};
     std::thread stopper([&] {
+        std::ofstream stamp(std::getenv(kHeldStamp)); // opened before the stop's moment
         while (!hung.Held(std::chrono::seconds(0))) {
             if (over.load())
                 return;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        std::ofstream(std::getenv(kHeldStamp))
-            << std::chrono::steady_clock::now().time_since_epoch().count();
+        stamp << std::chrono::steady_clock::now().time_since_epoch().count() << std::flush;
         AskStop(bySignal);
     });
     AppOptions options;
@@ -372,6 +373,7 @@ TEST(AppEntry, DISABLED_StartHeldInARead) {
     options.exitAfterFrames = 30;
     options.minFrameMs = 0;
     const int code = AppMain(options);
+    testsupport::EndSeen(); // the game's end, not the process's teardown
     over = true;
     hung.Release();
     stopper.join();

@@ -217,6 +217,28 @@ TEST(WorkerPool, SubmittedWorkEnds) {
         EXPECT_TRUE(one.RunAside(1, [&](size_t) { ranAside = std::this_thread::get_id(); }, {},
                                  true));
         EXPECT_NE(ranAside, std::this_thread::get_id()) << "the caller ran the item itself";
+        // Nor when its thread begins it late (busy, or not given the core on
+        // a loaded machine): the caller, whose read may never return, waits.
+        std::promise<void> late, taken;
+        std::future<void> busy = one.SubmitFirst([&, gate = late.get_future().share()] {
+            taken.set_value();
+            gate.wait();
+        });
+        taken.get_future().wait();
+        const auto begun = std::chrono::steady_clock::now();
+        bool freed = false;
+        const auto unhold = [&] { return freed ? false : (late.set_value(), freed = true); };
+        EXPECT_TRUE(one.RunAside(1, [&](size_t) { ranAside = std::this_thread::get_id(); },
+                                 [&] {
+                                     if (std::chrono::steady_clock::now() - begun >=
+                                         2 * os::WorkerPool::kTakeBackAfter)
+                                         unhold();
+                                     return false;
+                                 },
+                                 true));
+        EXPECT_NE(ranAside, std::this_thread::get_id()) << "the caller took back an item begun late";
+        unhold();
+        busy.get();
         std::promise<void> release;
         int asked = 0;
         EXPECT_FALSE(one.RunAside(
