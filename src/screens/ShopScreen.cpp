@@ -441,9 +441,12 @@ void CShopScreen::OpenPage(float speed) {
             DropBonusPreview(slot, 0.0f);
         } else {
             CScreensManager::SetWindowsVisible(group, 0);
+            // A fly-in is opaque half-way through: flown for twice the
+            // page's fade, the bonus comes in step with its bed, never
+            // standing whole over a page that has hardly begun.
             if (!group.empty())
                 ShowBonusPreview(slot, group.front()->Position.X, group.front()->Position.Y,
-                                 group.front()->Position.Z + layout.BonusZShift, 1.0f / fade);
+                                 group.front()->Position.Z + layout.BonusZShift, 2.0f / fade);
         }
     }
     BuildStars(speed);

@@ -388,6 +388,10 @@ TEST(ShopFlow, AWonLevelBuysARedTotemThatStandsInTheNextLevel) {
                 fault("the HUD fades before the shop comes");
             if (shop.Visible)
                 ahead(shop);
+            // The bonuses owned stand in their beds, which fade in with the page.
+            for (const CSharedPtr<CBonus>& b : g.Shop->BonusPreviews())
+                if (!b.IsNull() && shop.Visible && b->MotionRamp().Alpha > shop.Alpha + 0.02f)
+                    fault("a bonus of the shop is ahead of its page's fade");
         };
         g.GameFlow().SetTimeLeft(0.1f);
         ASSERT_TRUE(h.RunUntil(
