@@ -218,8 +218,7 @@ void CPictureMaker::Submit(Staging& s) {
         // are made first, and it again only when the niced one has not made
         // it by then. Made again at once, it took the game's thread from
         // them while the niced one went on making it too.
-        if (work->begun.load(std::memory_order_acquire) == Work::kAhead &&
-            !work->done.load(std::memory_order_acquire))
+        if (work->begun.load(std::memory_order_acquire) == Work::kAhead)
             os::WorkerPool::Shared().SubmitFirst(
                 [work, gate, order] { MakeLevels(work, gate, order, true); });
         else
