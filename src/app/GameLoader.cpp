@@ -401,7 +401,10 @@ void CGameLoader::CreateBackgrounds() {
     Res.Backgrounds->LoadParams((Res.Paths.ConfigPath + CBackgroundsManager::kConfigFile).c_str());
     Res.Backgrounds->Init(gfx);
     Res.Backgrounds->Enabled = 1;
-    Res.Backgrounds->StageBackground(CBackgroundsManager::kMainMenu);
+    // Asked for now, not staged ahead: the loading's end waits for them, and
+    // the niced workers that take what is staged ahead crawl beside busy
+    // programs, leaving them all to the loading's last frames.
+    Res.Backgrounds->RequestPictures(CBackgroundsManager::kMainMenu);
 }
 
 int32_t CGameLoader::LoadFonts() {
@@ -415,7 +418,7 @@ int32_t CGameLoader::LoadFonts() {
         std::vector<CSharedPtr<CTexture>>& pictures;
         ~StagedAtTheEnd() {
             device.DeferLoadsInto(nullptr);
-            device.Pictures().StageAhead(pictures);
+            device.Pictures().Request(pictures);
         }
     } stagedAtTheEnd{device, FontPictures};
     CSharedPtr<CTexture> fontTexture =

@@ -108,8 +108,9 @@ private:
     void CreateBackgrounds();
     int32_t LoadFonts();
     // The fonts' and the main menu backdrop's pictures asked for: they were
-    // staged on the worker pool at their steps, so that they are made while
-    // the steps after them run, rather than each step waiting for its own;
+    // asked for at their steps, so that the workers at the game's priority
+    // make them while the steps after them run, rather than each step
+    // waiting for its own;
     // the frames wait for what is left (FinishLoading), the loading screen
     // drawn.
     void RequestFirstPictures();

@@ -17,6 +17,8 @@
 struct CPictureMaker::Work {
     static constexpr int kAhead = 1, kNow = 2; // who has begun it
     std::atomic<int> begun{0};
+    // Something waits for it: its job in the lane ahead no longer begins it.
+    std::atomic<bool> wanted{false};
     std::atomic<bool> done{false};
     std::mutex mutex;
     std::condition_variable made;
@@ -126,6 +128,11 @@ void CPictureMaker::MakeLevels(const std::shared_ptr<Work>& work, const std::sha
     // has begun ahead: beside busy programs that thread crawls, and it cannot
     // be given its priority back, so the levels are made again here, at the
     // game's, whichever ends first giving them.
+    // Asked for now since it was staged ahead: a niced thread that took its
+    // place in the lane ahead would begin it, crawling, and the game's
+    // thread make it again beside it.
+    if (!now && work->wanted.load(std::memory_order_acquire))
+        return;
     int seen = 0;
     if (!work->begun.compare_exchange_strong(seen, now ? Work::kNow : Work::kAhead)) {
         if (!now || seen != Work::kAhead ||
@@ -200,13 +207,23 @@ bool CPictureMaker::IsStaging(const CTexture& texture, const std::string& path) 
 void CPictureMaker::Submit(Staging& s) {
     s.asked = frame_;
     os::WorkerPool& pool = os::WorkerPool::Shared();
-    auto job = [work = s.work, gate = gate_, order = s.order, now = s.now] {
-        MakeLevels(work, gate, order, now);
-    };
-    if (s.now)
-        pool.SubmitFirst(std::move(job));
-    else
-        pool.SubmitAhead(std::move(job));
+    if (!s.now) {
+        pool.SubmitAhead(
+            [work = s.work, gate = gate_, order = s.order] { MakeLevels(work, gate, order, false); });
+        return;
+    }
+    s.work->wanted.store(true, std::memory_order_release);
+    pool.SubmitFirst([work = s.work, gate = gate_, order = s.order] {
+        // Begun ahead by a niced thread: the pictures waited for behind it
+        // are made first, and it again only when the niced one has not made
+        // it by then. Made again at once, it took the game's thread from
+        // them while the niced one went on making it too.
+        if (work->begun.load(std::memory_order_acquire) == Work::kAhead)
+            os::WorkerPool::Shared().SubmitFirst(
+                [work, gate, order] { MakeLevels(work, gate, order, true); });
+        else
+            MakeLevels(work, gate, order, true);
+    });
 }
 
 void CPictureMaker::Stage(const CSharedPtr<CTexture>& texture, const CTexture::StageOrder& order,

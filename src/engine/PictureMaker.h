@@ -11,9 +11,10 @@
 // - Now (Request, Remake, a draw binding a texture not made yet): a screen,
 //   a level or a backdrop waits for it. The levels are made ahead of every
 //   other job, at the game's own priority; a picture already staged ahead is
-//   taken over by that lane when it has not begun, and made again there when
-//   a niced thread has. Request answers with a ticket of its own
-//   (CPictureTicket), made, failed or still coming.
+//   taken over by that lane when it has not begun (a niced thread no longer
+//   begins it), and made again there when a niced thread has, once the
+//   pictures asked for behind it are begun. Request answers with a ticket of
+//   its own (CPictureTicket), made, failed or still coming.
 //
 // The frames never wait for a worker: levels given up before they came are
 // let go as they come, and at the end the work under way is abandoned,

@@ -42,6 +42,7 @@ public:
                 return;
             }
             ++state->held;
+            state->paths.push_back(path);
             state->changed.notify_all();
             state->changed.wait_for(lock, most, [&] { return state->released; });
         });
@@ -70,6 +71,15 @@ public:
         std::lock_guard<std::mutex> lock(state_->mutex);
         return state_->spared;
     }
+    // How many of the reads held were of a path ending in `name`.
+    int HeldOf(const std::string& name) {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        return static_cast<int>(std::count_if(
+            state_->paths.begin(), state_->paths.end(), [&](const std::string& p) {
+                return p.size() >= name.size() &&
+                       p.compare(p.size() - name.size(), name.size(), name) == 0;
+            }));
+    }
 
 private:
     static int NiceOfThisThread() {
@@ -81,6 +91,7 @@ private:
         std::condition_variable changed;
         bool released = false;
         int held = 0;
+        std::vector<std::string> paths; // of the reads held
         std::vector<std::string> spared;
     };
     std::shared_ptr<State> state_;

@@ -21,14 +21,16 @@ namespace testsupport {
 
 class PoolHeld {
 public:
-    // `gameThreadsOnly`: only the workers at the game's priority, the niced
-    // ones left free (the pictures waited for, which those never take, stand
-    // queued meanwhile).
-    explicit PoolHeld(std::chrono::milliseconds most, bool gameThreadsOnly = false) {
+    // Which workers: all; only those at the game's priority, the niced ones
+    // left free (the pictures waited for, which those never take, stand
+    // queued meanwhile); or only the niced ones (the work staged ahead stands
+    // queued).
+    enum class Threads { kAll, kGame, kNiced };
+    explicit PoolHeld(std::chrono::milliseconds most, Threads threads = Threads::kAll) {
         // Those at the game's priority take the first half; the niced ones,
         // free while all of those are busy, the rest.
         os::WorkerPool& pool = os::WorkerPool::Shared();
-        const size_t workers = (gameThreadsOnly ? 1 : 2) * (pool.Count() - 1);
+        const size_t workers = (threads == Threads::kAll ? 2 : 1) * (pool.Count() - 1);
         for (size_t w = 0; w < workers; ++w) {
             const auto job = [hold = hold_, most] {
                 std::unique_lock<std::mutex> lock(hold->mutex);
@@ -37,7 +39,9 @@ public:
                 if (!hold->changed.wait_for(lock, most, [&] { return hold->released; }))
                     hold->expired = true;
             };
-            workers_.push_back(gameThreadsOnly ? pool.SubmitFirst(job) : pool.Submit(job));
+            workers_.push_back(threads == Threads::kGame    ? pool.SubmitFirst(job)
+                               : threads == Threads::kNiced ? pool.SubmitAhead(job)
+                                                            : pool.Submit(job));
         }
         // Each holds a worker of its own only once all have begun.
         std::unique_lock<std::mutex> lock(hold_->mutex);

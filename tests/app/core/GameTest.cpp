@@ -263,6 +263,33 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
     EXPECT_TRUE(r.GetTextLayer().IsNull());
 }
 
+TEST(GameInit, TheMainMenusPicturesAreMadeWhileTheLaterStepsRunWithTheNicedWorkersBusy) {
+    GameCopy copy;
+    if (!copy.Missing().empty())
+        GTEST_SKIP() << copy.Missing();
+    EnterDir enter(copy.Path());
+    GlStack gl;
+    ASSERT_EQ(gl.Problem(), "");
+    // The loading's end waits for the fonts' and the main menu backdrop's
+    // pictures: the workers at the game's priority make them while the steps
+    // after theirs run, whatever holds the niced ones (beside busy programs,
+    // they crawl), so that the loading's last frames have little left.
+    testsupport::PoolHeld niced(std::chrono::minutes(2), testsupport::PoolHeld::Threads::kNiced);
+    CGame game(gl.Renderer(), gl.Window(), CSharedPtr<snd::Audio>());
+    bool madeBeforeTheLastStep = false;
+    game.StopRequested = [&] {
+        if (game.GameLoader().Steps() == 16 && !madeBeforeTheLastStep)
+            madeBeforeTheLastStep = WaitUntil([&] { return !game.Device->Pictures().Coming(); },
+                                              [] {});
+        return false;
+    };
+    ASSERT_EQ(game.PreInit(), 1);
+    ASSERT_EQ(game.Init(), 1) << game.LastError();
+    EXPECT_TRUE(madeBeforeTheLastStep)
+        << "the main menu's pictures were left to the niced workers until the loading's end";
+    EXPECT_TRUE(niced.Held()) << "the loading waited for the niced workers";
+}
+
 TEST(GameInit, DesktopGammaComesBackAfterAFailedInit) {
     GameCopy copy;
     if (!copy.Missing().empty())

@@ -592,7 +592,7 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
             testsupport::HungReads niced({"Waited.png", "Late.png"}, std::chrono::seconds(20), {},
                                          true);
             std::optional<testsupport::PoolHeld> busy;
-            busy.emplace(std::chrono::minutes(1), true);
+            busy.emplace(std::chrono::minutes(1), testsupport::PoolHeld::Threads::kGame);
             CPictureTicket now = device_->Pictures().Request({waited});
             EXPECT_FALSE(niced.Held(std::chrono::milliseconds(500)))
                 << "a niced worker began a picture waited for";
@@ -600,7 +600,7 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
             EXPECT_TRUE(met(now)) << "the ticket waited for a niced worker's read";
             device_->Pictures().StageAhead({late});
             ASSERT_TRUE(niced.Held(std::chrono::seconds(10))) << "no niced worker began it";
-            busy.emplace(std::chrono::minutes(1), true);
+            busy.emplace(std::chrono::minutes(1), testsupport::PoolHeld::Threads::kGame);
             CPictureTicket begunAhead = device_->Pictures().Request({late});
             niced.Release();
             EXPECT_TRUE(met(begunAhead)) << "the niced worker's levels were not taken";
@@ -609,6 +609,50 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
             WaitForThePool();
             EXPECT_FALSE(counted.Held(std::chrono::seconds(0)))
                 << "read again once the niced worker had made it";
+        }
+
+        // Staged ahead, then asked for now before a niced worker began it: a
+        // niced one that comes to it in the lane ahead leaves it to the
+        // game's workers.
+        {
+            CSharedPtr<CTexture> stale = deferred("Stale");
+            testsupport::HungReads niced({"Stale.png"}, std::chrono::seconds(20), {}, true);
+            std::optional<testsupport::PoolHeld> aheadBusy, busy;
+            aheadBusy.emplace(std::chrono::minutes(1), testsupport::PoolHeld::Threads::kNiced);
+            busy.emplace(std::chrono::minutes(1), testsupport::PoolHeld::Threads::kGame);
+            device_->Pictures().StageAhead({stale});
+            CPictureTicket now = device_->Pictures().Request({stale});
+            aheadBusy.reset();
+            EXPECT_FALSE(niced.Held(std::chrono::milliseconds(500)))
+                << "a niced worker began a picture waited for, from the lane ahead";
+            busy.reset();
+            EXPECT_TRUE(met(now)) << "the ticket waited for a niced worker's read";
+        }
+
+        // Begun ahead by a niced worker, then asked for now with others: the
+        // game's workers begin those first, and make it again only after.
+        {
+            const uint32_t game = os::WorkerPool::Shared().Count() - 1;
+            std::vector<CSharedPtr<CTexture>> asked{deferred("Crawls")};
+            std::vector<std::string> names{"Crawls.png"};
+            for (uint32_t i = 0; i < game; ++i) {
+                asked.push_back(deferred("Behind" + std::to_string(i)));
+                names.push_back("Behind" + std::to_string(i) + ".png");
+            }
+            testsupport::HungReads reads(names, std::chrono::seconds(20));
+            device_->Pictures().StageAhead({asked.front()});
+            ASSERT_TRUE(reads.Held(std::chrono::seconds(10))) << "no niced worker began it";
+            std::optional<testsupport::PoolHeld> busy;
+            busy.emplace(std::chrono::minutes(1), testsupport::PoolHeld::Threads::kGame);
+            CPictureTicket ticket = device_->Pictures().Request(asked);
+            busy.reset();
+            ASSERT_TRUE(reads.Held(std::chrono::seconds(10), 1 + static_cast<int>(game)))
+                << "the game's workers began no picture asked for";
+            EXPECT_EQ(reads.HeldOf("Crawls.png"), 1)
+                << "made again before the pictures asked for behind it";
+            reads.Release();
+            EXPECT_TRUE(met(ticket)) << "the pictures asked for were not made";
+            WaitForThePool(); // the second making's levels, let go
         }
     }
 
