@@ -20,7 +20,7 @@ namespace {
 // level or two), each bound by `bind` to be filled, and three vertices of
 // zeros in the game's layout, in a vertex array of their own left bound.
 template <class Bind>
-void MakeObjects(uint32_t (&textures)[GlWarmState::kTextureKinds], uint32_t& vao,
+void MakeWarmObjects(uint32_t (&textures)[GlWarmState::kTextureKinds], uint32_t& vao,
                  uint32_t& buffer, Bind bind) {
     const uint8_t zeros[96] = {};
     const GLsizei sides[GlWarmState::kTextureKinds][3] = {
@@ -48,7 +48,7 @@ void MakeObjects(uint32_t (&textures)[GlWarmState::kTextureKinds], uint32_t& vao
 
 // Draws `w` with the program in use, its other state set through `set`.
 template <class Set>
-void DrawState(Set& set, const GlWarmState& w, const uint32_t* textures) {
+void DrawWarmState(Set& set, const GlWarmState& w, const uint32_t* textures) {
     const bool blend = w.blend.src || w.blend.dst;
     set.Blend(blend, w.blend.src, w.blend.dst);
     set.Depth(w.depth.func, w.depth.write);
@@ -107,7 +107,37 @@ struct GlWarmUp::DeviceSet {
     }
 };
 
-// The second context: made here, on a hidden window of the shown one's pixel
+namespace {
+
+// Two contexts aside share the set-ups between them, the most states to the
+// one with the fewest so far: a set-up's program is one context's alone.
+constexpr size_t kAsides = 2;
+std::vector<CombinerKey> AsideKeys(size_t which) {
+    std::vector<std::pair<size_t, CombinerKey>> counts; // states a set-up has
+    for (const GlWarmState& w : GlWarmStates()) {
+        auto c = std::find_if(counts.begin(), counts.end(),
+                              [&](const auto& kept) { return kept.second == w.key; });
+        if (c == counts.end())
+            counts.push_back({1, w.key});
+        else
+            ++c->first;
+    }
+    std::stable_sort(counts.begin(), counts.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    size_t load[kAsides] = {};
+    std::vector<CombinerKey> keys;
+    for (const auto& [n, key] : counts) {
+        const size_t to = static_cast<size_t>(std::min_element(load, load + kAsides) - load);
+        load[to] += n;
+        if (to == which)
+            keys.push_back(key);
+    }
+    return keys;
+}
+
+} // namespace
+
+// A context aside: made here, on a hidden window of the shown one's pixel
 // layout (so that a draw into it is compiled as one into the shown window),
 // and worked on its own thread, which nothing else touches its programs from
 // until it is done: a software GL keeps what it compiled for a program in the
@@ -116,8 +146,8 @@ class GlWarmUp::Aside {
 public:
     // Null where SDL gives no second context sharing the current one (which
     // the caller makes current again).
-    static std::unique_ptr<Aside> Start(bool intoWindow) {
-        std::unique_ptr<Aside> a(new Aside(intoWindow));
+    static std::unique_ptr<Aside> Start(bool intoWindow, std::vector<CombinerKey> keys) {
+        std::unique_ptr<Aside> a(new Aside(intoWindow, std::move(keys)));
         a->window_ = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (!a->window_)
             return nullptr;
@@ -152,7 +182,8 @@ public:
     std::vector<std::pair<CombinerKey, uint32_t>>& Programs() { return programs_; }
 
 private:
-    explicit Aside(bool intoWindow) : intoWindow_(intoWindow) {}
+    Aside(bool intoWindow, std::vector<CombinerKey> keys)
+        : intoWindow_(intoWindow), keys_(std::move(keys)) {}
 
     void Run() {
         if (SDL_GL_MakeCurrent(window_, context_) == 0) {
@@ -165,7 +196,7 @@ private:
     void Warm() {
         const uint32_t vs = CompileShader(GL_VERTEX_SHADER, CombinerVertexShader());
         uint32_t textures[GlWarmState::kTextureKinds] = {}, vao = 0, buffer = 0;
-        MakeObjects(textures, vao, buffer, [](uint32_t t) { glBindTexture(GL_TEXTURE_2D, t); });
+        MakeWarmObjects(textures, vao, buffer, [](uint32_t t) { glBindTexture(GL_TEXTURE_2D, t); });
         StraightSet set;
         glGenSamplers(2, set.samplers);
         for (uint32_t u = 0; u < 2; ++u)
@@ -188,6 +219,8 @@ private:
         for (const GlWarmState& w : GlWarmStates()) {
             if (stop_ || !vs)
                 break;
+            if (std::find(keys_.begin(), keys_.end(), w.key) == keys_.end())
+                continue;
             auto p = std::find_if(programs_.begin(), programs_.end(),
                                   [&](const auto& kept) { return kept.first == w.key; });
             if (p == programs_.end())
@@ -195,7 +228,7 @@ private:
             if (!p->second)
                 continue;
             glUseProgram(p->second);
-            DrawState(set, w, textures);
+            DrawWarmState(set, w, textures);
         }
         glFinish();
         glUseProgram(0);
@@ -210,6 +243,7 @@ private:
     }
 
     const bool intoWindow_;
+    const std::vector<CombinerKey> keys_; // the set-ups whose states it draws
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     std::atomic<bool> stop_{false}, done_{false};
@@ -222,12 +256,12 @@ GlWarmUp::GlWarmUp(GlDevice& device) : device_(device) {}
 GlWarmUp::~GlWarmUp() = default;
 
 void GlWarmUp::Release() {
-    if (aside_) {
-        aside_->Stop();
-        for (const auto& [key, name] : aside_->Programs())
+    for (std::unique_ptr<Aside>& aside : asides_) {
+        aside->Stop();
+        for (const auto& [key, name] : aside->Programs())
             glDeleteProgram(name);
-        aside_.reset();
     }
+    asides_.clear();
     for (const Taken& t : fromAside_)
         if (!t.kept)
             glDeleteProgram(t.name);
@@ -243,14 +277,20 @@ size_t GlWarmUp::Left() const {
 bool GlWarmUp::MakeReady(double ms) {
     if (Left() == 0)
         return true;
-    if (!std::exchange(asideAsked_, true) && asideWanted_) {
-        aside_ = Aside::Start(device_.DirectWanted());
+    // One context a call: each takes a software GL tens of milliseconds to make.
+    if (asideWanted_ && asidesAsked_ < kAsides) {
+        if (std::unique_ptr<Aside> aside =
+                Aside::Start(device_.DirectWanted(), AsideKeys(asidesAsked_)))
+            asides_.push_back(std::move(aside));
         device_.context_->KeepCurrent();
+        // Without the first, none: the states are compiled here.
+        asidesAsked_ = asides_.empty() ? kAsides : asidesAsked_ + 1;
+        return false;
     }
-    if (aside_) {
-        if (!aside_->Done())
+    if (!asides_.empty()) {
+        if (!std::all_of(asides_.begin(), asides_.end(), [](const auto& a) { return a->Done(); }))
             return false;
-        TakeAside();
+        TakeAsides();
     }
     const auto end = std::chrono::steady_clock::now() +
                      std::chrono::duration<double, std::milli>(std::min(ms, msCap_));
@@ -262,18 +302,19 @@ bool GlWarmUp::MakeReady(double ms) {
     return Left() == 0;
 }
 
-void GlWarmUp::TakeAside() {
-    for (const auto& [key, name] : aside_->Programs())
-        if (name)
-            fromAside_.push_back({key, name, false});
-    aside_.reset();
+void GlWarmUp::TakeAsides() {
+    for (std::unique_ptr<Aside>& aside : asides_)
+        for (const auto& [key, name] : aside->Programs())
+            if (name)
+                fromAside_.push_back({key, name, false});
+    asides_.clear();
 }
 
 void GlWarmUp::MakeNext() {
     const GlWarmState& w = GlWarmStates()[made_++];
     GlDevice& d = device_;
     if (!vao_) {
-        MakeObjects(textures_, vao_, buffer_, [&d](uint32_t t) { d.BindTextureForUpload(t); });
+        MakeWarmObjects(textures_, vao_, buffer_, [&d](uint32_t t) { d.BindTextureForUpload(t); });
         d.shadow_.vao = vao_;
         d.shadow_.attribBuffer = buffer_;
     }
@@ -296,7 +337,7 @@ void GlWarmUp::MakeNext() {
             glBindVertexArray(vao_);
         }
         DeviceSet set{d};
-        DrawState(set, w, textures_);
+        DrawWarmState(set, w, textures_);
     }
     d.glStateCalls_ = stateCalls;
 }

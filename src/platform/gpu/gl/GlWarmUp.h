@@ -2,15 +2,15 @@
 // The GL device's warm-up: each draw state the game's screens use
 // (GlWarmStates) drawn once with a triangle of no area, so that a software GL
 // compiles it ahead of the screen that needs it. The compiling is done aside:
-// a second context, sharing the device's objects, draws every state on a
-// thread of its own with programs of its own while the frames go on, and the
-// device takes those programs over (with what the driver compiled for them)
-// once it is done. Then each state is drawn once more here, through the
-// device's shadowed state, which so stays true: what a context keeps of its
-// own costs milliseconds, a share at a time (MakeReady): the splash's frames
-// and the loading's end ask. Where no second context can be had, the states
-// are compiled here, a share at a time, each taking a software GL
-// milliseconds to hundreds of them.
+// two more contexts, sharing the device's objects, draw the states between
+// them, each on a thread of its own with programs of its own, while the
+// frames go on, and the device takes those programs over (with what the
+// driver compiled for them) once both are done. Then each state is drawn once
+// more here, through the device's shadowed state, which so stays true: what a
+// context keeps of its own costs milliseconds, a share at a time (MakeReady):
+// the splash's frames and the loading's end ask. Where no context aside can
+// be had, the states are compiled here, a share at a time, each taking a
+// software GL milliseconds to hundreds of them.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -32,9 +32,9 @@ public:
     // Its GL objects go, the context aside first (the device's context current).
     void Release();
 
-    // The first call sets the context aside to work. While it works, none is
-    // made here; then the next states, one and then more while `ms` have
-    // not passed. True once none is left.
+    // The first calls set the contexts aside to work, one a call. While they
+    // work, none is made here; then the next states, one and then more while
+    // `ms` have not passed. True once none is left.
     bool MakeReady(double ms);
     // The states still to be made ready here.
     size_t Left() const;
@@ -44,7 +44,7 @@ public:
     // ---- tests ----
     // A call's time at most this, whatever it is given (0: one state a call).
     void SetMsCap(double ms) { msCap_ = ms; }
-    // Off: every state is compiled here, as where no second context can be had.
+    // Off: every state is compiled here, as where no context aside can be had.
     void SetAside(bool on) { asideWanted_ = on; }
     // When on, each draw's state is looked up in the list (Check); Misses
     // holds those it lacks, each once, as rows ready to paste into it.
@@ -56,7 +56,7 @@ public:
 private:
     class Aside;
     struct DeviceSet;
-    void TakeAside();
+    void TakeAsides();
     void MakeNext();
 
     GlDevice& device_;
@@ -64,8 +64,9 @@ private:
     double msCap_ = 1e9;
     uint32_t textures_[GlWarmState::kTextureKinds] = {};
     uint32_t vao_ = 0, buffer_ = 0;
-    bool asideWanted_ = true, asideAsked_ = false;
-    std::unique_ptr<Aside> aside_;
+    bool asideWanted_ = true;
+    size_t asidesAsked_ = 0;
+    std::vector<std::unique_ptr<Aside>> asides_;
     // The programs made aside, by set-up, and whether the device keeps each.
     struct Taken {
         CombinerKey key;
