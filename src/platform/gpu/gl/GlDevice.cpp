@@ -444,8 +444,6 @@ GlDevice::Program* GlDevice::KeepProgram(CombinerKey key, uint32_t name) {
             shadow_.program = kUnknownBinding;
         glDeleteProgram(it->second.name);
         it->second = p;
-        lastKey_ = ~CombinerKey{0};
-        lastProgram_ = nullptr;
     }
     return &it->second;
 }
