@@ -3,6 +3,7 @@
 // the splash's timeline and the main loop's dispatch.
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <cstring>
 #include <fstream>
 #include <iomanip>
@@ -81,8 +82,8 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
     fs::copy(fs::path(GV_GAME_DIR) / "fsdata", copy.Path() / "fsdata",
              fs::copy_options::recursive);
     EnterDir enter(copy.Path());
-    // On GL, the draw states made ready one at a time: the splash's frames
-    // and the loading's end each make a share of them, none all at once.
+    // On GL, the draw states compiled aside from the splash on, then made
+    // ready here one at a time at the loading's end, none all at once.
     testsupport::ScopedEnv renderer("GLORVANE_RENDERER", "gl");
     GlStack gl;
     ASSERT_EQ(gl.Problem(), "");
@@ -109,7 +110,7 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
         size_t left = statesLeft();
         loop.Run();
         if (glDevice) {
-            EXPECT_EQ(left - statesLeft(), 1u) << "draw states made in a frame of the splash";
+            EXPECT_LE(left - statesLeft(), 1u) << "draw states made in a frame of the splash";
         }
         for (const uint32_t type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
             SDL_Event e{};
@@ -153,22 +154,33 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
         // late, the menus come over their own backdrop, each picture drawing
         // nothing until made, and the log says so once for each wait.
         game->Device->Pictures().SetLateAfter(std::chrono::steady_clock::duration::zero());
-        // The draw states hold the loading's end a share a frame, until the
-        // last is made: none is left for the main menu's first frames.
+        // The draw states hold the loading's end while they compile aside,
+        // then a share a frame until the last is made: none is left for the
+        // main menu's first frames, and none was compiled on this thread.
         size_t most = 0, leftAtMenus = 0;
-        for (int i = 0; i < 10 || (game->GetInitResult() != 1 && i < 200); ++i) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        for (int i = 0; i < 10 || (game->GetInitResult() != 1 &&
+                                   (i < 200 || std::chrono::steady_clock::now() < giveUp));
+             ++i) {
             left = statesLeft();
             const bool loading = game->GetInitResult() != 1;
             game->Frame(16);
             most = std::max(most, left - statesLeft());
             if (loading && game->GetInitResult() == 1)
                 leftAtMenus = statesLeft();
+            if (i >= 200)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         EXPECT_EQ(game->GetInitResult(), 1)
             << "the loading waited on for pictures that do not come";
         EXPECT_EQ(leftAtMenus, 0u)
             << "draw states the loading left for the main menu's first frames";
         EXPECT_LE(most, 1u) << "draw states made in one frame";
+        if (glDevice) {
+            EXPECT_EQ(glDevice->WarmUp().MadeHere(), 0u)
+                << "draw states compiled on the frames' thread; " << statesLeft()
+                << " still to make";
+        }
         EXPECT_EQ(game->Backgrounds->GetCurrentId(), CBackgroundsManager::kMainMenu)
             << "the main menu's backdrop waited on for pictures that do not come";
         // (No player yet: the name entry comes in the main menu's place.)

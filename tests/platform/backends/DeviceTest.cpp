@@ -3,10 +3,12 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "DeviceFixture.h"
@@ -15,6 +17,7 @@
 #include "platform/gpu/Refusal.h"
 #include "platform/gpu/TextureLoader.h"
 #include "platform/gpu/WindowGlContext.h"
+#include "platform/gpu/gl/GlWarmStates.h"
 #include "platform/gpu/recording/RecordingApi.h"
 #include "support/DefaultRenderStates.h"
 
@@ -262,6 +265,52 @@ TEST_P(BackEndDevice, KeepsItsShaderCacheOutOfTheHomeFolder) {
     ASSERT_EQ(Draw({{0, 0, 8, 8, 0xFFFF0000}}), kOk);
     Close(); // what the driver keeps is written by the device's end at the latest
     EXPECT_LE(NewestUnder(cache), before) << "the GL back end wrote under " << cache;
+}
+
+TEST_P(BackEndDevice, DrawStatesAreCompiledAsideAShareAPassAndDrawAsBefore) {
+    // GL compiles the game's draw states on a context of its own, beside the
+    // frames: none of them here, no call making more than its share (one, with
+    // the cap at nothing); without that context, here, one a call. Either way
+    // the programs drawn with after read both stages' textures.
+    if (Soft())
+        GTEST_SKIP() << "GL only";
+    struct Row {
+        bool aside;
+        size_t madeHere;
+    };
+    for (const Row row : {Row{true, 0}, Row{false, GlWarmStates().size()}}) {
+        SCOPED_TRACE(row.aside ? "aside" : "here alone");
+        Close();
+        Open(kW, kH, Fmt::X8R8G8B8);
+        GlWarmUp& warm = Gl()->WarmUp();
+        warm.SetMsCap(0.0);
+        warm.SetAside(row.aside);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        size_t most = 0;
+        for (bool ready = false; !ready;) {
+            ASSERT_LT(std::chrono::steady_clock::now(), giveUp)
+                << "draw states still to make after a minute: " << warm.Left();
+            const size_t left = warm.Left();
+            ready = dev_->MakeDrawStatesReady(1000.0);
+            most = std::max(most, left - warm.Left());
+            if (left == warm.Left())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_LE(most, 1u) << "draw states made ready in one call";
+        EXPECT_EQ(warm.MadeHere(), row.madeHere) << "draw states compiled here";
+        Texture* t0 = MakeTexture(2, 2, [](uint32_t, uint32_t) { return 0xFFFF00FFu; });
+        Texture* t1 = MakeTexture(2, 2, [](uint32_t, uint32_t) { return 0xFFFFFF00u; });
+        dev_->SetTexture(0, t0);
+        dev_->SetTexture(1, t1);
+        Stage(0, Top::SelectArg1, Ta::Texture, Ta::Diffuse);
+        StageAlpha(0, Top::SelectArg1, Ta::Texture, Ta::Diffuse);
+        Stage(1, Top::Modulate, Ta::Texture, Ta::Current);
+        StageAlpha(1, Top::Modulate, Ta::Texture, Ta::Current);
+        ClearAll(0xFF000000);
+        ASSERT_EQ(Draw({{0, 0, 8, 8}}), kOk);
+        Read();
+        EXPECT_TRUE(Near(Px(4, 4), 0xFFFF0000u)) << "magenta through yellow";
+    }
 }
 
 TEST_P(BackEndDevice, SceneBracketsPair) {

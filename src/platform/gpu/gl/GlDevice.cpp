@@ -422,24 +422,30 @@ GlDevice::Program* GlDevice::ProgramFor(CombinerKey key) {
     auto it = programs_.find(key);
     if (it != programs_.end())
         return &it->second;
-    std::string src = CombinerFragmentShader(key);
-    uint32_t fs = CompileShader(GL_FRAGMENT_SHADER, src.c_str());
-    if (!fs)
-        return nullptr;
-    uint32_t name = LinkProgram(vertexShader_, fs);
-    glDeleteShader(fs);
+    const uint32_t name = LinkCombinerProgram(vertexShader_, key);
     if (!name)
         return nullptr;
+    shadow_.program = name; // left in use
+    ++glStateCalls_;
+    return KeepProgram(key, name);
+}
+
+GlDevice::Program* GlDevice::KeepProgram(CombinerKey key, uint32_t name) {
     Program p;
     p.name = name;
     p.mvp = glGetUniformLocation(name, "uMvp");
     p.pixelShift = glGetUniformLocation(name, "uPixelShift");
     p.tfactor = glGetUniformLocation(name, "uTFactor");
     p.alphaRef = glGetUniformLocation(name, "uAlphaRef");
-    GlUseProgram(name);
-    glUniform1i(glGetUniformLocation(name, "uTex0"), 0);
-    glUniform1i(glGetUniformLocation(name, "uTex1"), 1);
-    return &programs_.emplace(key, p).first->second;
+    auto [it, added] = programs_.try_emplace(key, p);
+    if (!added) {
+        // Taken over from the warm-up's context, with the states it compiled.
+        if (shadow_.program == it->second.name)
+            shadow_.program = kUnknownBinding;
+        glDeleteProgram(it->second.name);
+        it->second = p;
+    }
+    return &it->second;
 }
 
 void GlDevice::UpdateMvp() {

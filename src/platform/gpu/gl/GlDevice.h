@@ -188,6 +188,9 @@ private:
                          uint32_t wrapT);
 
     Program* ProgramFor(CombinerKey key);
+    // The program `name` (linked for `key`) draws the key from now on, in
+    // place of one made before.
+    Program* KeepProgram(CombinerKey key, uint32_t name);
     void UpdateMvp();
     using DrawFacts = SceneGuess::DrawFacts;
     bool ApplyDrawState(const DrawFacts& f);

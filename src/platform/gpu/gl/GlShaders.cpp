@@ -275,4 +275,18 @@ uint32_t LinkProgram(uint32_t vs, uint32_t fs) {
     return p;
 }
 
+uint32_t LinkCombinerProgram(uint32_t vs, CombinerKey key) {
+    const uint32_t fs = CompileShader(GL_FRAGMENT_SHADER, CombinerFragmentShader(key).c_str());
+    if (!fs)
+        return 0;
+    const uint32_t name = LinkProgram(vs, fs);
+    glDeleteShader(fs);
+    if (!name)
+        return 0;
+    glUseProgram(name);
+    glUniform1i(glGetUniformLocation(name, "uTex0"), 0);
+    glUniform1i(glGetUniformLocation(name, "uTex1"), 1);
+    return name;
+}
+
 } // namespace gpu

@@ -30,5 +30,8 @@ const char* PresentFragmentShader();
 // A compiled shader or linked program; 0 (with the log on stderr) when GL refuses.
 uint32_t CompileShader(uint32_t type, const char* src);
 uint32_t LinkProgram(uint32_t vs, uint32_t fs);
+// The program of `key` on the vertex shader `vs`, its two samplers read from
+// units 0 and 1, left in use; 0 when GL refuses.
+uint32_t LinkCombinerProgram(uint32_t vs, CombinerKey key);
 
 } // namespace gpu

@@ -1,12 +1,19 @@
 #pragma once
 // The GL device's warm-up: each draw state the game's screens use
 // (GlWarmStates) drawn once with a triangle of no area, so that a software GL
-// compiles it ahead of the screen that needs it. It draws through the
-// device's shadowed state, which so stays true: the next draw of the game
-// sets only what differs. A share at a time (MakeReady), so that no frame
-// waits for many compiles: the splash's frames and the loading's end ask.
+// compiles it ahead of the screen that needs it. The compiling is done aside:
+// two more contexts, sharing the device's objects, draw the states between
+// them, each on a thread of its own with programs of its own, while the
+// frames go on, and the device takes those programs over (with what the
+// driver compiled for them) once both are done. Then each state is drawn once
+// more here, through the device's shadowed state, which so stays true: what a
+// context keeps of its own costs milliseconds, a share at a time (MakeReady):
+// the splash's frames and the loading's end ask. Where no context aside can
+// be had, the states are compiled here, a share at a time, each taking a
+// software GL milliseconds to hundreds of them.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,22 +25,27 @@ class GlDevice;
 
 class GlWarmUp {
 public:
-    explicit GlWarmUp(GlDevice& device) : device_(device) {}
+    explicit GlWarmUp(GlDevice& device);
+    ~GlWarmUp();
     GlWarmUp(const GlWarmUp&) = delete;
     GlWarmUp& operator=(const GlWarmUp&) = delete;
-    // Its GL objects go (the device's context current).
+    // Its GL objects go, the context aside first (the device's context current).
     void Release();
 
-    // Makes the next states ready, one and then more while `ms` have not
-    // passed (a state takes a software GL milliseconds to tens of them); true
-    // once none is left.
+    // The first calls set the contexts aside to work, one a call. While they
+    // work, none is made here; then the next states, one and then more while
+    // `ms` have not passed. True once none is left.
     bool MakeReady(double ms);
-    // The states still to be made ready.
+    // The states still to be made ready here.
     size_t Left() const;
+    // The states whose compiling was done here, not aside.
+    size_t MadeHere() const { return madeHere_; }
 
     // ---- tests ----
     // A call's time at most this, whatever it is given (0: one state a call).
     void SetMsCap(double ms) { msCap_ = ms; }
+    // Off: every state is compiled here, as where no context aside can be had.
+    void SetAside(bool on) { asideWanted_ = on; }
     // When on, each draw's state is looked up in the list (Check); Misses
     // holds those it lacks, each once, as rows ready to paste into it.
     void SetCheck(bool on) { check_ = on; }
@@ -42,14 +54,26 @@ public:
     const std::vector<std::string>& Misses() const { return misses_; }
 
 private:
+    class Aside;
+    struct DeviceSet;
+    void TakeAsides();
     void MakeNext();
-    void MakeObjects();
 
     GlDevice& device_;
-    size_t made_ = 0;
+    size_t made_ = 0, madeHere_ = 0;
     double msCap_ = 1e9;
     uint32_t textures_[GlWarmState::kTextureKinds] = {};
     uint32_t vao_ = 0, buffer_ = 0;
+    bool asideWanted_ = true;
+    size_t asidesAsked_ = 0;
+    std::vector<std::unique_ptr<Aside>> asides_;
+    // The programs made aside, by set-up, and whether the device keeps each.
+    struct Taken {
+        CombinerKey key;
+        uint32_t name;
+        bool kept;
+    };
+    std::vector<Taken> fromAside_;
     bool check_ = false;
     std::vector<std::string> misses_;
 };
