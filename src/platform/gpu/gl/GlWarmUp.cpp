@@ -12,6 +12,7 @@
 #include "platform/gpu/WindowGlContext.h"
 #include "platform/gpu/gl/GlDevice.h"
 #include "platform/gpu/gl/GlShaders.h"
+#include "platform/os/Cores.h"
 
 namespace gpu {
 namespace {
@@ -109,10 +110,13 @@ struct GlWarmUp::DeviceSet {
 
 namespace {
 
-// Two contexts aside share the set-ups between them, the most states to the
+// The contexts aside share the set-ups between them, the most states to the
 // one with the fewest so far: a set-up's program is one context's alone.
-constexpr size_t kAsides = 2;
-std::vector<CombinerKey> AsideKeys(size_t which) {
+// Two where the game may run on two cores or more, else one.
+size_t AsideCount() {
+    return os::CoresAllowed() > 1 ? 2 : 1;
+}
+std::vector<CombinerKey> AsideKeys(size_t which, size_t of) {
     std::vector<std::pair<size_t, CombinerKey>> counts; // states a set-up has
     for (const GlWarmState& w : GlWarmStates()) {
         auto c = std::find_if(counts.begin(), counts.end(),
@@ -124,10 +128,10 @@ std::vector<CombinerKey> AsideKeys(size_t which) {
     }
     std::stable_sort(counts.begin(), counts.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
-    size_t load[kAsides] = {};
+    std::vector<size_t> load(of);
     std::vector<CombinerKey> keys;
     for (const auto& [n, key] : counts) {
-        const size_t to = static_cast<size_t>(std::min_element(load, load + kAsides) - load);
+        const size_t to = static_cast<size_t>(std::min_element(load.begin(), load.end()) - load.begin());
         load[to] += n;
         if (to == which)
             keys.push_back(key);
@@ -251,7 +255,7 @@ private:
     std::thread thread_;
 };
 
-GlWarmUp::GlWarmUp(GlDevice& device) : device_(device) {}
+GlWarmUp::GlWarmUp(GlDevice& device) : device_(device), asideCount_(AsideCount()) {}
 
 GlWarmUp::~GlWarmUp() = default;
 
@@ -278,13 +282,13 @@ bool GlWarmUp::MakeReady(double ms) {
     if (Left() == 0)
         return true;
     // One context a call: each takes a software GL tens of milliseconds to make.
-    if (asideWanted_ && asidesAsked_ < kAsides) {
+    if (asideWanted_ && asidesAsked_ < asideCount_) {
         if (std::unique_ptr<Aside> aside =
-                Aside::Start(device_.DirectWanted(), AsideKeys(asidesAsked_)))
+                Aside::Start(device_.DirectWanted(), AsideKeys(asidesAsked_, asideCount_)))
             asides_.push_back(std::move(aside));
         device_.context_->KeepCurrent();
         // Without the first, none: the states are compiled here.
-        asidesAsked_ = asides_.empty() ? kAsides : asidesAsked_ + 1;
+        asidesAsked_ = asides_.empty() ? asideCount_ : asidesAsked_ + 1;
         return false;
     }
     if (!asides_.empty()) {

@@ -2,7 +2,7 @@
 // The GL device's warm-up: each draw state the game's screens use
 // (GlWarmStates) drawn once with a triangle of no area, so that a software GL
 // compiles it ahead of the screen that needs it. The compiling is done aside:
-// two more contexts, sharing the device's objects, draw the states between
+// two more contexts (one on one core), sharing the device's objects, draw the states between
 // them, each on a thread of its own with programs of its own, while the
 // frames go on, and the device takes those programs over (with what the
 // driver compiled for them) once both are done. Then each state is drawn once
@@ -65,7 +65,7 @@ private:
     uint32_t textures_[GlWarmState::kTextureKinds] = {};
     uint32_t vao_ = 0, buffer_ = 0;
     bool asideWanted_ = true;
-    size_t asidesAsked_ = 0;
+    size_t asideCount_, asidesAsked_ = 0;
     std::vector<std::unique_ptr<Aside>> asides_;
     // The programs made aside, by set-up, and whether the device keeps each.
     struct Taken {
