@@ -304,9 +304,7 @@ public:
     // next run's.
     void Step() {
         CGame& g = run_->Game();
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (g.Device->Pictures().Coming() && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        WaitForPictures();
         g.GameFlow().SetTimeLeft(g.GameFlow().TimeLimit());
         g.GameChallenges().SetBonusTime(g.GameChallenges().BonusTimeLimit());
         CPlayField& f = *g.Field;
@@ -326,8 +324,21 @@ public:
             Begin();
         }
     }
+    void WaitForPictures() {
+        CPictureMaker& pictures = run_->Game().Device->Pictures();
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (pictures.Coming() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     // A whole frame drawn (GameRun::Draw).
     int32_t Draw() { return run_->Draw(); }
+    // What the scene staged for the screens after it taken now, outside any
+    // frame: the frames take it a few milliseconds a frame, and the timed
+    // frames would time those uploads as the scene's own.
+    void TakeStagedPictures() {
+        WaitForPictures();
+        run_->Game().Device->Pictures().MakeStaged(1e9);
+    }
 
     CGame& Game() { return run_->Game(); }
     CRenderer& Renderer() { return run_->Renderer(); }

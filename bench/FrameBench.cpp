@@ -235,6 +235,7 @@ OpenScene& Open(SceneRun::Scene scene, BackEnd backEnd, bool clipped) {
         o.run.Step();
         o.run.Draw();
     }
+    o.run.TakeStagedPictures();
     constexpr double kMb = 1024.0 * 1024.0;
     o.residentMb = static_cast<double>(bench::ResidentBytes()) / kMb;
     o.textureCopiesMb = static_cast<double>(d->TextureCopyBytes()) / kMb;
