@@ -844,8 +844,10 @@ TEST_F(TextureTest, APictureThatFailsAfterTheStartDrawsNothingAndIsToldOnce) {
         }
         EXPECT_TRUE(held.Held()) << "a frame waited for the picture";
         held.Release();
-        WaitForThePool();
+    } else {
+        drawOver(shown); // its levels asked for, made on the pool's own thread
     }
+    WaitForThePool();
     drawOver(shown);
     probe->ReadBackBuffer(pixels);
     EXPECT_EQ(pixels[240 * 640 + 320] & 0xFFFFFFu, 0xFFFFFFu);
