@@ -314,7 +314,7 @@ std::optional<CTexture::Check> CPictureMaker::Check(const std::string& path, boo
     const auto check = std::make_shared<std::optional<CTexture::Check>>();
     if (!os::WorkerPool::Shared().RunAside(
             1, [check, path, companion](size_t) { *check = CTexture::CheckFile(path, companion); },
-            giveUp_, true))
+            giveUp_))
         return std::nullopt;
     return *check;
 }

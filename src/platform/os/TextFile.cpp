@@ -57,7 +57,7 @@ void RunRead(const std::function<void()>& read) {
     // A thread of its own, never busy with the game's other work: a read
     // handed to it begins at once. Kept past a read that never returns.
     static WorkerPool readers(1);
-    // The reads this one makes, when this thread takes it back, run here.
+    // The reads this one makes meanwhile run here.
     std::function<void()> meanwhile = std::exchange(tReadMeanwhile, nullptr);
     // Never dropped (nothing but its end drops its work): the read has run
     // when this returns.
@@ -71,8 +71,7 @@ void RunRead(const std::function<void()>& read) {
         [&] {
             meanwhile();
             return false; // waited for to its end
-        },
-        true);
+        });
     tReadMeanwhile = std::move(meanwhile);
     errno = error;
 }

@@ -23,14 +23,16 @@ struct WorkerPool::Lanes {
     using Jobs = std::deque<std::function<void()>>;
 
     std::mutex mutex;
-    std::condition_variable gameWake;  // the threads at the caller's priority
-    std::condition_variable nicedWake; // the niced ones
-    std::condition_variable left;      // a thread has ended
-    Jobs first, waited, ahead;         // taken in this order
-    // A pool of one's items aside (RunAside), for its one thread, which
-    // takes them before the pictures (first, then ahead): a read that may
-    // never return is never the caller's. The caller does all other work
-    // itself.
+    std::condition_variable gameWake;   // the threads at the caller's priority
+    std::condition_variable nicedWake;  // the niced ones
+    std::condition_variable readerWake; // the thread kept for the items aside
+    std::condition_variable left;       // a thread has ended
+    Jobs first, waited, ahead;          // taken in this order
+    // The items aside (RunAside), which their caller waits for doing nothing
+    // else: the thread kept for them takes them, and a thread at the caller's
+    // priority that has nothing else to do. A pool of one's one thread takes
+    // them before the pictures (first, then ahead); its caller does all other
+    // work itself.
     Jobs aside;
     // The heap's trims: by the threads at the caller's priority alone, after
     // the work waited for (a trim holds the heap's lock, which every
@@ -40,6 +42,7 @@ struct WorkerPool::Lanes {
     // The threads at the caller's priority not inside a job: the work waited
     // for that these leave queued is for a niced thread.
     uint32_t gameIdle = 0;
+    uint32_t readerIdle = 0; // the thread kept for the items aside, when not inside one
     std::vector<bool> ended; // by thread, in the order of threads_
     bool closed = false;
     bool trimQueued = false;
@@ -52,28 +55,36 @@ struct WorkerPool::Lanes {
                                       : ahead;
     }
     bool Spare() const { return first.size() + waited.size() > gameIdle; }
+    // The same for the items aside, which the thread kept for them takes, and
+    // those at the caller's priority left idle by the work above.
+    bool SpareAside() const {
+        const size_t before = first.size() + waited.size();
+        return aside.size() > (gameIdle > before ? gameIdle - before : 0) + readerIdle;
+    }
     // Whether the lane's work goes to the threads (else the caller does it).
     bool Threaded(Lane lane) const {
         if (gameThreads == 0)
             return lane == Lane::Aside || lane == Lane::First || lane == Lane::Ahead;
-        return lane != Lane::Aside;
+        return true;
     }
-    Jobs* Next(bool niced) {
-        if (gameThreads == 0)
-            return !aside.empty()   ? &aside
-                   : !first.empty() ? &first
-                   : !ahead.empty() ? &ahead
-                                    : nullptr;
+    Jobs* Next(Role role) {
+        if (role == Role::Reader)
+            return !aside.empty()                      ? &aside
+                   : gameThreads != 0                  ? nullptr
+                   : !first.empty()                    ? &first
+                   : !ahead.empty()                    ? &ahead
+                                                       : nullptr;
         // A picture something waits for is never a niced thread's: beside
         // busy programs it crawls there, and the thread cannot be given its
         // priority back. Threads at the game's priority take it as they free.
+        const bool niced = role == Role::Niced;
         if (!niced && !first.empty())
             return &first;
         if ((!niced || Spare()) && !waited.empty())
             return &waited;
-        if (!niced)
-            return trims.empty() ? nullptr : &trims;
-        return !ahead.empty() ? &ahead : nullptr;
+        if (niced)
+            return SpareAside() && !aside.empty() ? &aside : !ahead.empty() ? &ahead : nullptr;
+        return !aside.empty() ? &aside : !trims.empty() ? &trims : nullptr;
     }
 };
 
@@ -115,13 +126,17 @@ struct Spread {
 WorkerPool::WorkerPool(uint32_t threads) : lanes_(std::make_shared<Lanes>()) {
     const uint32_t n = std::min(threads ? threads : DefaultCount(), kMaxThreads);
     lanes_->gameThreads = lanes_->gameIdle = n - 1;
-    // A pool of one still has a thread for the items aside, at the caller's
-    // priority: a read that may never return is never the caller's.
-    const uint32_t made = n == 1 ? 1 : 2 * (n - 1);
+    lanes_->readerIdle = 1;
+    // Last, a thread for the items aside, at the caller's priority: a read
+    // that may never return is never the caller's, nor does the caller wait
+    // for it behind the pictures the other threads make.
+    const uint32_t made = 2 * (n - 1) + 1;
     lanes_->ended.assign(made, false);
     for (uint32_t t = 0; t < made; ++t)
-        threads_.emplace_back(
-            [lanes = lanes_, t, niced = n > 1 && t >= n - 1] { Work(*lanes, t, niced); });
+        threads_.emplace_back([lanes = lanes_, t,
+                               role = t + 1 == made ? Role::Reader
+                                      : t < n - 1   ? Role::Game
+                                                    : Role::Niced] { Work(*lanes, t, role); });
 }
 
 WorkerPool::~WorkerPool() {
@@ -179,36 +194,44 @@ std::future<void> WorkerPool::ReturnFreeMemoryAside() {
         Lane::Trim);
 }
 
-void WorkerPool::Work(Lanes& lanes, size_t index, bool niced) {
+void WorkerPool::Work(Lanes& lanes, size_t index, Role role) {
     // The niced threads make the pictures staged ahead for screens not yet
     // asked for: a frame, a picture a screen waits for and busy programs
     // come first on a core they share. Niced, not idle: they still get their
     // share beside busy programs. The others keep the priority of the thread
     // that made the pool: a loading whose pictures were made niced on two
     // cores shared with busy programs took 47 s.
+    const bool niced = role == Role::Niced;
     if (niced) {
         errno = 0;
         const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
         if (errno == 0)
             setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), std::min(nice + kNiceAbove, 19));
     }
-    std::condition_variable& wake = niced ? lanes.nicedWake : lanes.gameWake;
+    std::condition_variable& wake = niced                 ? lanes.nicedWake
+                                    : role == Role::Reader ? lanes.readerWake
+                                                           : lanes.gameWake;
+    const bool game = role == Role::Game;
     std::unique_lock<std::mutex> lock(lanes.mutex);
     for (;;) {
         Lanes::Jobs* from = nullptr;
-        wake.wait(lock, [&] { return lanes.closed || (from = lanes.Next(niced)) != nullptr; });
+        wake.wait(lock, [&] { return lanes.closed || (from = lanes.Next(role)) != nullptr; });
         if (lanes.closed)
             break;
         std::function<void()> job = std::move(from->front());
         from->pop_front();
-        if (!niced)
+        if (game)
             --lanes.gameIdle;
+        else if (!niced)
+            --lanes.readerIdle;
         lock.unlock();
         job();
         job = nullptr; // what it holds goes outside the lock too
         lock.lock();
-        if (!niced)
+        if (game)
             ++lanes.gameIdle;
+        else if (!niced)
+            ++lanes.readerIdle;
     }
     lanes.ended[index] = true;
     lanes.left.notify_all();
@@ -222,9 +245,13 @@ bool WorkerPool::Queue(Lane lane, const std::function<void()>& job, size_t copie
             return false;
         Lanes::Jobs& to = lanes_->Of(lane);
         to.insert(to.end(), copies, job);
-        spare = lanes_->Spare();
+        spare = lane == Lane::Aside ? lanes_->SpareAside() : lanes_->Spare();
     }
-    if (lane == Lane::Ahead && lanes_->gameThreads > 0) {
+    if (lanes_->gameThreads == 0 || lane == Lane::Aside)
+        lanes_->readerWake.notify_one();
+    if (lanes_->gameThreads == 0)
+        return true;
+    if (lane == Lane::Ahead) {
         lanes_->nicedWake.notify_one();
         return true;
     }
@@ -318,49 +345,23 @@ std::future<void> WorkerPool::SubmitAhead(std::function<void()> fn) {
 }
 
 bool WorkerPool::RunAside(size_t count, const std::function<void(size_t)>& fn,
-                          const std::function<bool()>& giveUp, bool first) {
-    // Whoever begins an item first (a worker, or the caller taking it back)
-    // runs it; the other finds it claimed.
-    struct Items {
-        std::function<void(size_t)> fn;
-        std::unique_ptr<std::atomic<bool>[]> claimed;
-    };
-    const auto items = std::make_shared<Items>();
-    items->fn = fn;
-    items->claimed.reset(new std::atomic<bool>[count]);
-    for (size_t i = 0; i < count; ++i)
-        items->claimed[i] = false;
+                          const std::function<bool()>& giveUp) {
+    // Shared with the jobs, which a give-up leaves to their threads.
+    const auto items = std::make_shared<std::function<void(size_t)>>(fn);
     std::vector<std::future<void>> done;
     done.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
-        std::function<void()> job = [items, i] {
-            if (!items->claimed[i].exchange(true))
-                items->fn(i);
-        };
-        done.push_back(Hand(std::move(job), lanes_->gameThreads == 0 ? Lane::Aside
-                                            : first                  ? Lane::First
-                                                                     : Lane::Waited));
-    }
+    for (size_t i = 0; i < count; ++i)
+        done.push_back(Hand([items, i] { (*items)(i); }, Lane::Aside));
     constexpr auto kAskEvery = std::chrono::milliseconds(5);
-    for (size_t i = 0; i < count; ++i) {
-        const auto waited = std::chrono::steady_clock::now();
-        while (done[i].wait_for(kAskEvery) != std::future_status::ready) {
+    for (std::future<void>& item : done) {
+        while (item.wait_for(kAskEvery) != std::future_status::ready)
             if (giveUp && giveUp())
                 return false;
-            // A pool of one's thread is kept for these items, which it takes
-            // before anything else: one it has not begun yet (not given the
-            // core yet on a loaded machine) is never the caller's, whose read
-            // may never return.
-            if (lanes_->gameThreads != 0 &&
-                std::chrono::steady_clock::now() - waited >= kTakeBackAfter &&
-                !items->claimed[i].exchange(true)) {
-                items->fn(i);
-                break;
-            }
+        try {
+            item.get();
+        } catch (const std::future_error&) {
+            return false; // dropped without running
         }
-        // Ready unclaimed: the job was dropped without running.
-        if (!items->claimed[i].exchange(true))
-            return false;
     }
     return true;
 }

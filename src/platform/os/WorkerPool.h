@@ -5,8 +5,9 @@
 // the cache; and, below them, the pictures staged ahead for screens not yet
 // asked for. The pool counts the calling thread as one of its threads: a pool of
 // one runs its work at once on the caller, as a single-threaded game would, but
-// for the pictures (SubmitFirst, SubmitAhead) and the items aside (RunAside),
-// whose reads may never return: those go to a thread of its own.
+// for the pictures (SubmitFirst, SubmitAhead), which go to a thread of its
+// own. Every pool keeps a thread besides for the items aside (RunAside),
+// whose reads may never return.
 // Work handed to it must not throw.
 #include <chrono>
 #include <cstddef>
@@ -24,9 +25,9 @@ public:
     // `threads` in all, the caller's one of them; 0 takes DefaultCount().
     // Beside the caller, threads - 1 run at its own priority and as many
     // again run niced (kNiceAbove): a thread cannot take back the priority
-    // it gave up, so the work a player waits for has threads of its own. A
-    // pool of one has one thread besides, at the caller's priority, for
-    // RunAside's items, then SubmitFirst's, then SubmitAhead's.
+    // it gave up, so the work a player waits for has threads of its own. One
+    // more, at the caller's priority, is kept for RunAside's items (on a
+    // pool of one, then for SubmitFirst's, then SubmitAhead's).
     explicit WorkerPool(uint32_t threads = 0);
     // Close().
     ~WorkerPool();
@@ -67,22 +68,20 @@ public:
     // screen waits for, on a core shared with busy programs least of all.
     // On a pool of one, by the pool's own thread after all else.
     std::future<void> SubmitAhead(std::function<void()> fn);
-    // fn(0) ... fn(count - 1), each handed to a worker (by SubmitFirst with
-    // `first`, else by Submit), the caller waiting for them in turn and
-    // asking `giveUp` every few milliseconds meanwhile: work whose read may
-    // never return (a mount that does not answer) holds a worker, never the
-    // caller, which goes on hearing the window and a stop. An item no worker
-    // has begun after kTakeBackAfter of the caller's wait for it (every
-    // thread busy with other work) the caller does itself. False once giveUp
-    // answered true (or the work was dropped, DropQueued): the items under way
-    // are left to their workers, so fn is copied, and what it writes to must
-    // be shared with them. A pool of one hands the items to a thread of its
-    // own (it has one for these alone) and never takes one back, however
-    // long that thread waits for the core, so that on one core too the
-    // caller hears a stop while a read hangs.
+    // fn(0) ... fn(count - 1), the caller waiting for them in turn and asking
+    // `giveUp` every few milliseconds meanwhile: work whose read may never
+    // return (a mount that does not answer) holds a worker, never the caller,
+    // which goes on hearing the window and a stop, and never does an item
+    // itself, however long it waits. The thread kept for the items takes
+    // them, beside it a thread at the caller's priority with nothing else to
+    // do, and a niced one when more are queued than those: so the loading,
+    // idle while its checks and sound reads run, never waits behind the
+    // pictures the other threads make, and its core goes to the thread that
+    // reads for it. False once giveUp answered true (or the work was dropped,
+    // DropQueued): the items under way are left to their workers, so fn is
+    // copied, and what it writes to must be shared with them.
     bool RunAside(size_t count, const std::function<void(size_t)>& fn,
-                  const std::function<bool()>& giveUp, bool first);
-    static constexpr std::chrono::milliseconds kTakeBackAfter{20};
+                  const std::function<bool()>& giveUp);
     // Forgets the work handed over that no thread has begun: at the game's
     // end, pictures queued for screens that will not open must not hold up
     // the quit. A dropped job's future is ready at once, holding
@@ -123,7 +122,10 @@ public:
 private:
     struct Lanes;
     enum class Lane { First, Waited, Ahead, Trim, Aside };
-    static void Work(Lanes& lanes, size_t index, bool niced);
+    // Game: at the caller's priority; Niced; Reader: the thread kept for the
+    // items aside (a pool of one's one thread).
+    enum class Role { Game, Niced, Reader };
+    static void Work(Lanes& lanes, size_t index, Role role);
     std::future<void> Hand(std::function<void()> fn, Lane lane);
     // Queues `copies` of job in `lane` and wakes the threads that take it;
     // false on a pool of one or a closed one, whose caller runs it itself.
@@ -131,7 +133,7 @@ private:
 
     // Shared with the threads, each of which holds it too.
     std::shared_ptr<Lanes> lanes_;
-    std::vector<std::thread> threads_; // those at the caller's priority first
+    std::vector<std::thread> threads_; // those at the caller's priority, the niced, the reader
 };
 
 } // namespace os

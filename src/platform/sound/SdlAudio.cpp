@@ -183,7 +183,7 @@ void SdlAudio::SamplesAhead(const std::vector<std::string>& paths,
         Ready& r = (*ready)[i];
         r.made = MakeReady(r.path, output, r.data);
     };
-    if (!os::WorkerPool::Shared().RunAside(paths.size(), make, giveUp, false))
+    if (!os::WorkerPool::Shared().RunAside(paths.size(), make, giveUp))
         return;
     for (Ready& r : *ready)
         if (r.made)

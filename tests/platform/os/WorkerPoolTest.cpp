@@ -182,40 +182,84 @@ TEST(WorkerPool, SubmittedWorkEnds) {
     }
 
     // RunAside: the items a caller waits for run on the workers, each once,
-    // what they write in plain memory the caller's when it returns; those no
-    // worker begins (every thread busy) the caller does itself. (An item whose
-    // read never returns: AppEntry.ClosingTheWindowOrAStopSignalWhileLoading...)
+    // what they write in plain memory the caller's when it returns. (An item
+    // whose read never returns: AppEntry.ClosingTheWindowOrAStopSignalWhileLoading...)
     {
         os::WorkerPool pool(2);
         std::vector<int> written(8, 0);
-        EXPECT_TRUE(pool.RunAside(written.size(), [&](size_t i) { written[i] += int(i) + 1; }, {},
-                                  false));
+        EXPECT_TRUE(pool.RunAside(written.size(), [&](size_t i) { written[i] += int(i) + 1; }, {}));
         EXPECT_EQ(written, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
 
-        std::promise<void> go;
+        // The loading's checks and sound reads while every other thread is
+        // busy (a picture under way, the niced thread on one staged ahead):
+        // the thread kept for them begins them at once, never behind the
+        // pictures, and the caller, whose read may never return, does none
+        // itself.
+        std::promise<void> goGame, goNiced, goReader;
         std::atomic<int> holding{0};
-        const auto hold = [&, gate = go.get_future().share()] {
-            ++holding;
-            gate.wait();
+        const auto hold = [&](std::promise<void>& go) {
+            return [&, gate = go.get_future().share()] {
+                ++holding;
+                gate.wait();
+            };
         };
-        std::future<void> heldGame = pool.Submit(hold), heldNiced = pool.SubmitAhead(hold);
-        while (holding.load() < 2)
-            std::this_thread::yield();
+        const auto within = [](const char* what) {
+            return [what, until = std::chrono::steady_clock::now() + std::chrono::seconds(20)] {
+                const bool late = std::chrono::steady_clock::now() > until;
+                EXPECT_FALSE(late) << what;
+                return late;
+            };
+        };
+        // Whether `held` holds were taken; else every hold is let go.
+        const auto reach = [&](int held, const char* what) {
+            for (const auto late = within(what); holding.load() < held;)
+                if (late()) {
+                    for (std::promise<void>* go : {&goGame, &goNiced, &goReader})
+                        go->set_value();
+                    return false;
+                }
+            return true;
+        };
+        std::future<void> heldGame = pool.SubmitFirst(hold(goGame)),
+                          heldNiced = pool.SubmitAhead(hold(goNiced));
+        if (!reach(2, "the threads at the game's priority and the niced one never took their holds"))
+            return;
         std::vector<std::thread::id> ranOn(3);
         EXPECT_TRUE(pool.RunAside(
-            ranOn.size(), [&](size_t i) { ranOn[i] = std::this_thread::get_id(); }, {}, true));
-        EXPECT_EQ(ranOn, std::vector<std::thread::id>(3, std::this_thread::get_id()))
-            << "work no thread could take waited for them";
-        go.set_value();
-        heldGame.get();
+            ranOn.size(), [&](size_t i) { ranOn[i] = std::this_thread::get_id(); },
+            within("the items waited behind the pictures")));
+        EXPECT_EQ(std::count(ranOn.begin(), ranOn.end(), std::this_thread::get_id()), 0)
+            << "the caller did items itself";
+        // The kept thread held in a read that never returns: the items go to
+        // the niced thread once it is free, more of them queued than threads
+        // at the caller's priority idle; a lone one goes to such a thread.
+        std::thread reading([&] { pool.RunAside(1, [hold = hold(goReader)](size_t) { hold(); }, {}); });
+        if (!reach(3, "the kept thread never took the read")) {
+            reading.join();
+            return;
+        }
+        goNiced.set_value();
         heldNiced.get();
+        const int mine = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+        const int theirs = std::min(mine + os::WorkerPool::kNiceAbove, 19);
+        std::vector<int> nice(2, -100);
+        const auto priority = [&](size_t i) {
+            nice[i] = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+        };
+        EXPECT_TRUE(pool.RunAside(2, priority, within("no free thread took the items")));
+        EXPECT_EQ(nice, std::vector<int>(2, theirs));
+        goGame.set_value();
+        heldGame.get();
+        EXPECT_TRUE(pool.RunAside(1, priority, within("the idle threads left an item")));
+        EXPECT_EQ(nice[0], mine) << "a lone item went to the niced thread";
+        goReader.set_value();
+        reading.join();
 
         // A pool of one (one core): its items still run off the caller, which
         // hears its give-up while one never returns.
         os::WorkerPool one(1);
         std::thread::id ranAside;
-        EXPECT_TRUE(one.RunAside(1, [&](size_t) { ranAside = std::this_thread::get_id(); }, {},
-                                 true));
+        EXPECT_TRUE(one.RunAside(1, [&](size_t) { ranAside = std::this_thread::get_id(); }, {}));
         EXPECT_NE(ranAside, std::this_thread::get_id()) << "the caller ran the item itself";
         // Nor when its thread begins it late (busy, or not given the core on
         // a loaded machine): the caller, whose read may never return, waits.
@@ -231,11 +275,10 @@ TEST(WorkerPool, SubmittedWorkEnds) {
         EXPECT_TRUE(one.RunAside(1, [&](size_t) { ranAside = std::this_thread::get_id(); },
                                  [&] {
                                      if (std::chrono::steady_clock::now() - begun >=
-                                         2 * os::WorkerPool::kTakeBackAfter)
+                                         std::chrono::milliseconds(40))
                                          unhold();
                                      return false;
-                                 },
-                                 true));
+                                 }));
         EXPECT_NE(ranAside, std::this_thread::get_id()) << "the caller took back an item begun late";
         unhold();
         busy.get();
@@ -243,10 +286,10 @@ TEST(WorkerPool, SubmittedWorkEnds) {
         int asked = 0;
         EXPECT_FALSE(one.RunAside(
             1, [gate = release.get_future().share()](size_t) { gate.wait_for(std::chrono::seconds(10)); },
-            [&] { return ++asked > 3; }, true))
+            [&] { return ++asked > 3; }))
             << "the caller waited for an item that does not return";
         // Dropped at the game's end behind it, the next is not the caller's.
-        EXPECT_FALSE(one.RunAside(1, [](size_t) {}, [&] { return one.DropQueued(), false; }, true))
+        EXPECT_FALSE(one.RunAside(1, [](size_t) {}, [&] { return one.DropQueued(), false; }))
             << "the caller did the item dropped";
         release.set_value();
     }
