@@ -241,7 +241,9 @@ float ReadSpin(const std::string& file, const char* section, const char* key, co
 
 CSharedPtr<CSpriteQuad> MakeSprite(float x, float y, float z, float w, float h, uint32_t colour,
                                    CSharedPtr<CTexture> texture) {
-    const bool drawable = !texture.IsNull() && texture->HasTexture();
+    // A picture still on its way (late) draws nothing until it is made, and
+    // then shows: hidden for good, a late backdrop stayed bare all level.
+    const bool drawable = !texture.IsNull() && (texture->HasTexture() || texture->Deferred());
     CSharedPtr<CSpriteQuad> s(new CSpriteQuad(x, y, z, w, h, colour, texture, 1));
     s->Shown = drawable ? 1 : 0;
     return s;

@@ -420,6 +420,12 @@ TEST(QuestFlow, LostLevelsCostLivesUntilGameOverStartsANewQuest) {
             << "the click made before the level showed passed its card";
         EXPECT_EQ(g.GameFlow().Level(), 6);
         EXPECT_EQ(g.Backgrounds->GetCurrentId(), CBackgroundsManager::kJungle);
+        // Made since, the backdrop's late pictures show: not left out for
+        // the rest of the level.
+        for (const CSharedPtr<CSpriteQuad>& late :
+             {g.Backgrounds->Jungle().PictureSprite, g.Backgrounds->Jungle().FlareRaysSprite})
+            EXPECT_TRUE(!late.IsNull() && late->Shown && late->Texture->HasTexture())
+                << "a backdrop picture that came late never showed";
         h.ClickCards = true;
     }
 
