@@ -529,6 +529,24 @@ const struct WalkStretch {
              EXPECT_TRUE(lit()) << "dark while the trophies were on their way";
              held.Release();
              h.WaitForPictures = true;
+             // A slow machine: every frame takes a third of a second while the
+             // pictures come, the ones that make them into the device and first
+             // draw them too. The trophies still come in from their fade's first
+             // steps, not most of the way in before the player saw them begin,
+             // nor the main menu most of the way out; then at the machine's pace.
+             std::vector<float> shown, going;
+             for (int i = 0; i < 100 && shown.size() < 3; ++i) {
+                 testsupport::WaitForThePool();
+                 h.Game().Update(0.3f);
+                 if (trophies->Visible) {
+                     shown.push_back(trophies->Alpha);
+                     going.push_back(mainMenu->Visible ? mainMenu->Alpha : 0.0f);
+                 }
+             }
+             ASSERT_EQ(shown.size(), 3u) << "the trophies never came";
+             EXPECT_TRUE(shown[0] < 0.1f && shown[1] < 0.2f && going[1] > 0.8f && shown[2] > 0.6f)
+                 << "the first frames showed the trophies " << shown[0] << ", " << shown[1]
+                 << " and " << shown[2] << " of their way in, the main menu at " << going[1];
              ASSERT_TRUE(h.RunUntil([&] { return !s.Coming(EScreen::kTrophies); }, 10.0f));
              EXPECT_FALSE(lit()) << "still lit as the trophies came in";
              EXPECT_EQ(h.Game().Backgrounds->MainMenu().FrontAlpha, 0.0f)
