@@ -779,7 +779,19 @@ const struct WalkStretch {
          EXPECT_FALSE(Shown(s.Form(CScreensManager::kTutorial)))
              << "the tip stood over the board its tokens fell out of";
          h.CloseTips = true;
+         // The board stands out its wait, and the game's loop, which waits on a
+         // standing screen until what it is told is due, is told when the wait
+         // ends: the main menu comes in from its fade's first steps then, not
+         // up to a quarter second later, the time waited stepped through it.
+         float lateBy = 0.0f;
+         h.EachFrame = [&] {
+             const float left = g.GameFlow().EndDelay();
+             if (g.GameFlow().SubState() == kSubQuit && left > 0.0f)
+                 lateBy = std::max(lateBy, g.NextDriftSeconds() - left);
+         };
          ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
+         h.EachFrame = nullptr;
+         EXPECT_LE(lateBy, 0.001f) << "the loop would wake " << lateBy << " s after the wait's end";
          EXPECT_EQ(g.GameFlow().Mode(), kModeMenu);
          EXPECT_TRUE(h.RunUntil([&] { return !Shown(s.Form(CScreensManager::kQuest)); }, 0.5f));
      }},
