@@ -529,24 +529,18 @@ const struct WalkStretch {
              EXPECT_TRUE(lit()) << "dark while the trophies were on their way";
              held.Release();
              h.WaitForPictures = true;
-             // A slow machine: every frame takes a third of a second while the
-             // pictures come, the ones that make them into the device and first
-             // draw them too. The trophies still come in from their fade's first
-             // steps, not most of the way in before the player saw them begin,
-             // nor the main menu most of the way out; then at the machine's pace.
-             std::vector<float> shown, going;
-             for (int i = 0; i < 100 && shown.size() < 3; ++i) {
-                 testsupport::WaitForThePool();
-                 h.Game().Update(0.3f);
-                 if (trophies->Visible) {
-                     shown.push_back(trophies->Alpha);
-                     going.push_back(mainMenu->Visible ? mainMenu->Alpha : 0.0f);
-                 }
-             }
-             ASSERT_EQ(shown.size(), 3u) << "the trophies never came";
-             EXPECT_TRUE(shown[0] < 0.1f && shown[1] < 0.2f && going[1] > 0.8f && shown[2] > 0.6f)
-                 << "the first frames showed the trophies " << shown[0] << ", " << shown[1]
-                 << " and " << shown[2] << " of their way in, the main menu at " << going[1];
+             // A slow machine, a third of a second a frame (those that make and
+             // first draw the pictures too): the trophies still come in from their
+             // fade's first steps, the main menu going as slowly, then at its pace.
+             std::vector<std::pair<float, float>> seen; // the trophies', the main menu's
+             for (int i = 0; i < 100 && seen.size() < 3; ++i, testsupport::WaitForThePool())
+                 if (h.Game().Update(0.3f); trophies->Visible)
+                     seen.emplace_back(trophies->Alpha, mainMenu->Visible ? mainMenu->Alpha : 0.0f);
+             ASSERT_EQ(seen.size(), 3u) << "the trophies never came";
+             EXPECT_TRUE(seen[0].first < 0.1f && seen[1].first < 0.2f && seen[1].second > 0.8f &&
+                         seen[2].first > 0.6f)
+                 << "their first frames: " << seen[0].first << ", " << seen[1].first
+                 << " (the main menu " << seen[1].second << "), " << seen[2].first;
              ASSERT_TRUE(h.RunUntil([&] { return !s.Coming(EScreen::kTrophies); }, 10.0f));
              EXPECT_FALSE(lit()) << "still lit as the trophies came in";
              EXPECT_EQ(h.Game().Backgrounds->MainMenu().FrontAlpha, 0.0f)
@@ -779,10 +773,8 @@ const struct WalkStretch {
          EXPECT_FALSE(Shown(s.Form(CScreensManager::kTutorial)))
              << "the tip stood over the board its tokens fell out of";
          h.CloseTips = true;
-         // The board stands out its wait, and the game's loop, which waits on a
-         // standing screen until what it is told is due, is told when the wait
-         // ends: the main menu comes in from its fade's first steps then, not
-         // up to a quarter second later, the time waited stepped through it.
+         // The loop, waiting on the board as it stands, is told when its wait
+         // ends: the main menu comes then, not stepped in through a late wake.
          float lateBy = 0.0f;
          h.EachFrame = [&] {
              const float left = g.GameFlow().EndDelay();
