@@ -34,6 +34,7 @@
 #include "backgrounds/BackgroundsManager.h"
 #include "effects/DuneEffect.h"
 #include "effects/Sandbox.h"
+#include "engine/AmbientClock.h"
 #include "engine/ObjectLog.h"
 #include "engine/PlayFieldStore.h"
 #include "engine/StringTable.h"
@@ -446,8 +447,12 @@ void CGameFlow::RunScreen(float dt) {
     if (Menus.GameMenuOpen())
         return;
     State.ModeTime += dt;
-    if (State.EndDelay > 0.0f)
+    if (State.EndDelay > 0.0f) {
         State.EndDelay = std::max(0.0f, State.EndDelay - dt);
+        // What the wait's end brings (the main menu after a quit) shows as it
+        // ends: the loop, waiting on a screen that stands, wakes then.
+        CAmbientClock::NoteDue(State.EndDelay);
+    }
     const bool onBoard = State.Mode == kModeLevelIntro || State.Mode == kModeLevel ||
                          State.Mode == kModeShopTransition || State.Mode == kModeQuestEnd;
     if (onBoard && !Field.IsNull()) {
