@@ -308,10 +308,6 @@ void CGame::UpdateSplash(float dt) {
             InitAndStartFlow();
         return;
     }
-    // The splash's frames have time to spare: the draw states the screens
-    // use are made ready a few a frame, fewer left to the loading's end.
-    if (!Device.IsNull() && Device->GetDevice())
-        Device->GetDevice()->MakeDrawStatesReady(8.0);
     const float t = SplashTime;
     if (t < kSplashFade)
         SplashBrightness = t / kSplashFade;
@@ -326,6 +322,11 @@ void CGame::UpdateSplash(float dt) {
 
 int32_t CGame::Frame(uint32_t ms) {
     Update(std::min(static_cast<float>(ms) / 1000.0f, kMaxFrameTime));
+    // The draw states a share a frame, however many steps its time was cut
+    // into (a click's, a long frame's): a share a step, a long frame made
+    // the next one longer still.
+    if (!Device.IsNull() && Device->GetDevice())
+        Device->GetDevice()->MakeDrawStatesReady(kDrawStatesMs);
     return Render();
 }
 

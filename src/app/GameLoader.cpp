@@ -261,13 +261,9 @@ void CGameLoader::RequestFirstPictures() {
 bool CGameLoader::FinishLoading() {
     if (!FirstPicturesDue)
         return true;
-    // The draw states the screens use are made ready meanwhile, a share a
-    // pass (a software GL compiles each for milliseconds to tens of them).
-    gpu::Device* gpu = Res.Device.IsNull() ? nullptr : Res.Device->GetDevice();
-    const bool statesLeft = gpu && !gpu->MakeDrawStatesReady(40.0);
     // Pictures late (a hung read) hold the loading no longer: the menus come,
     // each of them drawing nothing until it is made.
-    if (FirstPictures.Awaits() || statesLeft)
+    if (FirstPictures.Awaits())
         return false;
     if (FirstPictures.TellLate())
         LogObject("Pictures of the loading's end are late: the menus come without them.\n");

@@ -83,7 +83,7 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
              fs::copy_options::recursive);
     EnterDir enter(copy.Path());
     // On GL, the draw states compiled aside from the splash on, then made
-    // ready here one at a time at the loading's end, none all at once.
+    // ready here a share a frame, none all at once.
     testsupport::ScopedEnv renderer("GLORVANE_RENDERER", "gl");
     GlStack gl;
     ASSERT_EQ(gl.Problem(), "");
@@ -154,27 +154,29 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
         // late, the menus come over their own backdrop, each picture drawing
         // nothing until made, and the log says so once for each wait.
         game->Device->Pictures().SetLateAfter(std::chrono::steady_clock::duration::zero());
-        // The draw states hold the loading's end while they compile aside,
-        // then a share a frame until the last is made: none is left for the
-        // main menu's first frames, and none was compiled on this thread.
-        size_t most = 0, leftAtMenus = 0;
+        // Nor do the draw states compiling aside hold it: the menus come in
+        // the next frame, each state drawn before it is ready made at its
+        // first draw, and the rest come a share a frame (of no time here:
+        // one), never one a step of a frame cut into many, none compiled on
+        // this thread.
+        left = statesLeft();
+        game->Frame(16);
+        EXPECT_EQ(game->GetInitResult(), 1)
+            << "the loading waited on for draw states compiling aside, " << statesLeft()
+            << " of them, or for pictures that do not come";
+        size_t most = left - statesLeft(), inSteps = 0;
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        for (int i = 0; i < 10 || (game->GetInitResult() != 1 &&
-                                   (i < 200 || std::chrono::steady_clock::now() < giveUp));
-             ++i) {
+        while (statesLeft() > 0 && std::chrono::steady_clock::now() < giveUp) {
             left = statesLeft();
-            const bool loading = game->GetInitResult() != 1;
+            for (int step = 0; step < 4; ++step)
+                game->Update(0.004f);
+            inSteps = std::max(inSteps, left - statesLeft());
             game->Frame(16);
             most = std::max(most, left - statesLeft());
-            if (loading && game->GetInitResult() == 1)
-                leftAtMenus = statesLeft();
-            if (i >= 200)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        EXPECT_EQ(game->GetInitResult(), 1)
-            << "the loading waited on for pictures that do not come";
-        EXPECT_EQ(leftAtMenus, 0u)
-            << "draw states the loading left for the main menu's first frames";
+        EXPECT_EQ(statesLeft(), 0u) << "draw states never made ready";
+        EXPECT_EQ(inSteps, 0u) << "draw states made by the steps of a frame";
         EXPECT_LE(most, 1u) << "draw states made in one frame";
         if (glDevice) {
             EXPECT_EQ(glDevice->WarmUp().MadeHere(), 0u)
