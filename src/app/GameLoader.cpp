@@ -55,6 +55,10 @@ namespace {
 constexpr float kFirstProgress = 0.025f;
 constexpr float kLastProgress = 0.95f;
 constexpr int32_t kLoadingSteps = 17;
+// This thread's time a frame of the loading's end gives to copying its
+// pictures into the device: more than a frame's period, so that the frames
+// between the shares wait for nothing.
+constexpr double kFirstPicturesMs = 30.0;
 
 // Particle environment of every manager: wide bounds and a far camera.
 constexpr float kParticleBounds = 1000.0f;
@@ -263,7 +267,7 @@ bool CGameLoader::FinishLoading() {
         return true;
     // Pictures late (a hung read) hold the loading no longer: the menus come,
     // each of them drawing nothing until it is made.
-    if (FirstPictures.Awaits())
+    if (FirstPictures.Awaits(kFirstPicturesMs))
         return false;
     if (FirstPictures.TellLate())
         LogObject("Pictures of the loading's end are late: the menus come without them.\n");

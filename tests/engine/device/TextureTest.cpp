@@ -670,6 +670,28 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
         EXPECT_EQ(ticket.Poll(), CPictureTicket::EState::kComing);
     }
 
+    // A ticket polled with a share of this thread's time makes a share of
+    // its pictures whose levels are there a poll (given none, one): a wait
+    // polled frame by frame spreads their copies over its frames.
+    {
+        std::vector<CSharedPtr<CTexture>> asked;
+        for (const std::string name : {"ShareA", "ShareB", "ShareC"})
+            asked.push_back(device_->DeferTexture(WritePicture(dir_, name + ".png", 4, 4, {1, 2, 3}),
+                                                  name, 1, 0, gpu::Pool::Managed,
+                                                  gpu::Fmt::A8R8G8B8, false));
+        CPictureTicket ticket = device_->Pictures().Request(asked);
+        WaitForThePool();
+        device_->Pictures().BeginFrame();
+        std::vector<long> made;
+        for (int poll = 0; poll < 3; ++poll) {
+            ticket.Poll(0.0);
+            made.push_back(std::count_if(asked.begin(), asked.end(),
+                                         [](const auto& t) { return !t->Deferred(); }));
+        }
+        EXPECT_EQ(made, (std::vector<long>{1, 2, 3})) << "pictures made after each poll";
+        EXPECT_TRUE(ticket.Done());
+    }
+
     // Released before its first draw, a texture waits for Recreate.
     CSharedPtr<CTexture> kept =
         device_->DeferTexture(dir_.Path("Rgb.png"), "Kept", 1, 0, gpu::Pool::Managed, 0, false);
