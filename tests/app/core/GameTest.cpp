@@ -155,10 +155,14 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
         // nothing until made, and the log says so once for each wait.
         game->Device->Pictures().SetLateAfter(std::chrono::steady_clock::duration::zero());
         // Nor do the draw states compiling aside hold it: the menus come in
-        // the next frame, each state drawn before it is ready made at its
+        // the next frame (not in a step of it: the loading's end is polled a
+        // frame at a time), each state drawn before it is ready made at its
         // first draw, and the rest come a share a frame (of no time here:
         // one), never one a step of a frame cut into many, none compiled on
         // this thread.
+        for (int step = 0; step < 4; ++step)
+            game->Update(0.004f);
+        EXPECT_EQ(game->GetInitResult(), -1) << "the loading's end polled in a step of a frame";
         left = statesLeft();
         game->Frame(16);
         EXPECT_EQ(game->GetInitResult(), 1)
