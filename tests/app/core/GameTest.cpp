@@ -156,14 +156,14 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
         // late, the menus come over their own backdrop, each picture drawing
         // nothing until made, and the log says so once for each wait.
         game->Device->Pictures().SetLateAfter(std::chrono::steady_clock::duration::zero());
-        // Nor do the draw states compiling aside hold it: the menus come in
-        // the next frame (not in a step of it: the loading's end is polled a
-        // frame at a time), each state drawn before it is ready made at its
-        // first draw, and the rest come a share a frame (of no time here:
-        // one), never one a step of a frame cut into many, none compiled on
-        // this thread.
-        for (int step = 0; step < 4; ++step)
-            game->Update(0.004f);
+        // Nor do the draw states compiling aside: the menus come in the next
+        // frame (never in a step of one), the states after a share a frame
+        // (of no time here: one), none made in a step, none compiled here.
+        const auto steps = [&] {
+            for (int step = 0; step < 4; ++step)
+                game->Update(0.004f);
+        };
+        steps();
         EXPECT_EQ(game->GetInitResult(), -1) << "the loading's end polled in a step of a frame";
         left = statesLeft();
         game->Frame(16);
@@ -174,8 +174,7 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
         while (statesLeft() > 0 && std::chrono::steady_clock::now() < giveUp) {
             left = statesLeft();
-            for (int step = 0; step < 4; ++step)
-                game->Update(0.004f);
+            steps();
             inSteps = std::max(inSteps, left - statesLeft());
             game->Frame(16);
             most = std::max(most, left - statesLeft());

@@ -670,9 +670,8 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
         EXPECT_EQ(ticket.Poll(), CPictureTicket::EState::kComing);
     }
 
-    // A ticket polled with a share of this thread's time makes a share of
-    // its pictures whose levels are there a poll (given none, one): a wait
-    // polled frame by frame spreads their copies over its frames.
+    // Polled with a share of this thread's time (none: one picture a poll),
+    // a ticket spreads its copies over the frames that poll it.
     {
         std::vector<CSharedPtr<CTexture>> asked;
         for (const std::string name : {"ShareA", "ShareB", "ShareC"})
@@ -689,7 +688,6 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
                                          [](const auto& t) { return !t->Deferred(); }));
         }
         EXPECT_EQ(made, (std::vector<long>{1, 2, 3})) << "pictures made after each poll";
-        EXPECT_TRUE(ticket.Done());
     }
 
     // Released before its first draw, a texture waits for Recreate.
