@@ -218,18 +218,11 @@ int32_t CGame::PreInit() {
     SharedIndexBuffer = ib;
     Renderer->SetSharedBuffers(vb, ib);
 
-    // The second picture is made on the worker pool while the first shows
-    // (fading in from black, it draws nothing until made): decoded here, it
-    // held the window's first frame as long again.
-    std::vector<CSharedPtr<CTexture>> second;
     for (int i = 0; i < 2; ++i) {
         const std::string file = "splash" + std::to_string(i + 1) + ".jpg";
-        Device->DeferLoadsInto(i == 0 ? nullptr : &second);
         SplashPictures[static_cast<size_t>(i)] = Device->LoadTexture(
             "fsdata\\" + file, file, 1, 0, gpu::Pool::Managed, gpu::Fmt::Unknown);
     }
-    Device->DeferLoadsInto(nullptr);
-    Device->Pictures().Request(second);
     return 1;
 }
 

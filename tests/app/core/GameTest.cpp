@@ -97,8 +97,6 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
                                         CSharedPtr<snd::Audio>(new snd::SdlAudio()));
     ASSERT_EQ(game->PreInit(), 1) << game->LastError();
     ASSERT_TRUE(game->HasSplash());
-    EXPECT_TRUE(game->SplashPictures[1]->Deferred())
-        << "the second splash picture decoded before the first showed";
     game->StartSplash();
     {
         // Every worker of the pool busy with other work from the start. The
