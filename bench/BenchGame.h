@@ -194,6 +194,22 @@ public:
         return true;
     }
 
+    // Once started, the draw states made ready (the game not stepped), as a
+    // start's first seconds make them behind the menus: the frames measured
+    // after compile none, nor does a context aside beside them. False when
+    // they never are.
+    bool DrawStatesReady() {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!game_->Device->GetDevice()->MakeDrawStatesReady(8.0)) {
+            if (std::chrono::steady_clock::now() >= giveUp) {
+                error = "the draw states were never made ready";
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
     CGame& Game() { return *game_; }
     CRenderer& Renderer() { return *renderer_; }
     os::Window& Window() { return *window_; }
@@ -268,7 +284,7 @@ public:
             return false;
         }
         run_ = std::make_unique<GameRun>(dir);
-        if (!run_->Start()) {
+        if (!run_->Start() || !run_->DrawStatesReady()) {
             *why = run_->error;
             return false;
         }

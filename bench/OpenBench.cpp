@@ -297,7 +297,7 @@ void BM_FirstOpen(benchmark::State& state) {
     // A new game for every run (its screens have never opened), started
     // before the one timed walk.
     bench::GameRun run(dir);
-    if (!run.Start()) {
+    if (!run.Start() || !run.DrawStatesReady()) {
         state.SkipWithError(run.error.c_str());
         return;
     }

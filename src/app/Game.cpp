@@ -308,10 +308,6 @@ void CGame::UpdateSplash(float dt) {
             InitAndStartFlow();
         return;
     }
-    // The splash's frames have time to spare: the draw states the screens
-    // use are made ready a few a frame, fewer left to the loading's end.
-    if (!Device.IsNull() && Device->GetDevice())
-        Device->GetDevice()->MakeDrawStatesReady(8.0);
     const float t = SplashTime;
     if (t < kSplashFade)
         SplashBrightness = t / kSplashFade;
@@ -326,6 +322,15 @@ void CGame::UpdateSplash(float dt) {
 
 int32_t CGame::Frame(uint32_t ms) {
     Update(std::min(static_cast<float>(ms) / 1000.0f, kMaxFrameTime));
+    // The loading's last step (its pictures come from the worker pool while
+    // the loading screen stays drawn and a close is heard) and the draw
+    // states take a share a frame, however many steps its time was cut into
+    // (a click's, a long frame's): a share a step, a long frame made the next
+    // one longer still.
+    if (InitResult < 0 && GameLoader().Finishing())
+        FinishLoading();
+    if (!Device.IsNull() && Device->GetDevice())
+        Device->GetDevice()->MakeDrawStatesReady(kDrawStatesMs);
     return Render();
 }
 
@@ -340,12 +345,9 @@ void CGame::Update(float dt) {
     ++FrameCount;
     if (!Device.IsNull())
         Device->Pictures().BeginFrame();
-    if (InitResult < 0 && GameLoader().Finishing()) {
-        // The loading's last pictures come from the worker pool while the
-        // loading screen stays drawn and a close is heard.
-        FinishLoading();
-        return;
-    }
+    if (InitResult < 0 && GameLoader().Finishing())
+        return; // polled by the frame
+
     if (GameFlow().Mode() == kModeSplash && InitResult < 0) {
         UpdateSplash(dt);
         return;

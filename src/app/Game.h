@@ -41,6 +41,9 @@ public:
     static constexpr float kMaxFrameTime = 0.5f;
     // This thread's time a frame gives to making textures staged ahead.
     static constexpr double kStagedMakingMs = 4.0;
+    // This thread's time a frame gives to the draw states the screens use
+    // (a software GL compiles each at its first draw), from the splash on.
+    static constexpr double kDrawStatesMs = 8.0;
     // Splash: each picture fades in, holds and fades out.
     static constexpr float kSplashFade = 1.0f;
     static constexpr float kSplashHold = 2.0f;
@@ -92,12 +95,15 @@ public:
     void SaveOnExit();
 
     // ---- The frame (Game.cpp) ----
-    // One frame step of `ms` milliseconds: Update, then Render. The render
-    // result (< 0: nothing was presented).
+    // One frame step of `ms` milliseconds: Update, the loading's last step
+    // while it waits (FinishLoading), the frame's share of the draw states
+    // still to make ready, then Render. The render result (< 0: nothing was
+    // presented).
     int32_t Frame(uint32_t ms);
     // Steps 1-7: clocks, music, popups, backdrop, particles, layers, cursor,
     // then the current screen (RunScreen); during the splash only its fades
-    // (and Init when they end), during the loading's last step only that.
+    // (and Init when they end), during the loading's last step nothing (the
+    // frame polls it).
     void Update(float dt);
     // Step 8: the splash, the loading screen or the scene, presented when
     // the result is >= 0.

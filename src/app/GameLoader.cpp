@@ -55,6 +55,10 @@ namespace {
 constexpr float kFirstProgress = 0.025f;
 constexpr float kLastProgress = 0.95f;
 constexpr int32_t kLoadingSteps = 17;
+// This thread's time a frame of the loading's end gives to copying its
+// pictures into the device: more than a frame's period, so that the frames
+// between the shares wait for nothing.
+constexpr double kFirstPicturesMs = 30.0;
 
 // Particle environment of every manager: wide bounds and a far camera.
 constexpr float kParticleBounds = 1000.0f;
@@ -261,13 +265,9 @@ void CGameLoader::RequestFirstPictures() {
 bool CGameLoader::FinishLoading() {
     if (!FirstPicturesDue)
         return true;
-    // The draw states the screens use are made ready meanwhile, a share a
-    // pass (a software GL compiles each for milliseconds to tens of them).
-    gpu::Device* gpu = Res.Device.IsNull() ? nullptr : Res.Device->GetDevice();
-    const bool statesLeft = gpu && !gpu->MakeDrawStatesReady(40.0);
     // Pictures late (a hung read) hold the loading no longer: the menus come,
     // each of them drawing nothing until it is made.
-    if (FirstPictures.Awaits() || statesLeft)
+    if (FirstPictures.Awaits(kFirstPicturesMs))
         return false;
     if (FirstPictures.TellLate())
         LogObject("Pictures of the loading's end are late: the menus come without them.\n");

@@ -45,11 +45,11 @@ struct CPictureTicket::Request {
     bool toldLate = false;
 };
 
-CPictureTicket::EState CPictureTicket::Poll() {
+CPictureTicket::EState CPictureTicket::Poll(double milliseconds) {
     if (!request_)
         return EState::kMade;
     if (request_->maker)
-        return request_->maker->Poll(request_->textures);
+        return request_->maker->Poll(request_->textures, milliseconds);
     return CPictureMaker::StateOf(request_->textures);
 }
 
@@ -58,8 +58,8 @@ std::chrono::steady_clock::duration CPictureTicket::Waited() const {
                     : std::chrono::steady_clock::duration::zero();
 }
 
-bool CPictureTicket::Awaits() {
-    if (Poll() != EState::kComing)
+bool CPictureTicket::Awaits(double milliseconds) {
+    if (Poll(milliseconds) != EState::kComing)
         return false;
     return Waited() < (request_->maker ? request_->maker->late_ : CPictureMaker::kLate);
 }
@@ -338,11 +338,15 @@ CPictureTicket CPictureMaker::Request(const std::vector<CSharedPtr<CTexture>>& t
     return CPictureTicket(std::move(request));
 }
 
-CPictureTicket::EState CPictureMaker::Poll(const std::vector<CSharedPtr<CTexture>>& textures) {
+CPictureTicket::EState CPictureMaker::Poll(const std::vector<CSharedPtr<CTexture>>& textures,
+                                           double milliseconds) {
     // Those whose levels are there are made at once, past the frames' budget
     // for pictures staged ahead: something waits for them, and each is only a
-    // copy into the device.
+    // copy into the device (on GL a copy of every texel, which for a screen's
+    // many pictures may cost tenths of a second: a wait polled frame by frame
+    // gives it a share a frame).
     bool made = false;
+    const auto start = std::chrono::steady_clock::now();
     for (const CSharedPtr<CTexture>& t : textures) {
         if (t.IsNull() || !t->Deferred())
             continue;
@@ -350,6 +354,10 @@ CPictureTicket::EState CPictureMaker::Poll(const std::vector<CSharedPtr<CTexture
         if (s == staging_.end()) {
             Stage(t, t->Order(), true);
         } else if (Takeable(*s)) {
+            if (made && std::chrono::duration<double, std::milli>(
+                            std::chrono::steady_clock::now() - start)
+                                .count() >= milliseconds)
+                continue;
             MakeFromStaging(static_cast<size_t>(s - staging_.begin()));
             made = true;
         } else {

@@ -207,7 +207,10 @@ private:
     void TellFailed(const std::string& name, const std::string& path, bool companion);
     // What a ticket's Poll does: makes the request's textures whose levels
     // are there, asks again for those no longer on their way.
-    CPictureTicket::EState Poll(const std::vector<CSharedPtr<CTexture>>& textures);
+    // Made for up to about `milliseconds` of this thread's time (at least one
+    // when any is there).
+    CPictureTicket::EState Poll(const std::vector<CSharedPtr<CTexture>>& textures,
+                                double milliseconds);
     // Where the textures stand as they are: coming while any is deferred.
     static CPictureTicket::EState StateOf(const std::vector<CSharedPtr<CTexture>>& textures);
     // The device the textures are made into (null once the maker's end began).

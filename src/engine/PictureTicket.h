@@ -12,6 +12,7 @@
 // come after the maker's late bound (a hung read, a very slow disk) hold it
 // no longer (Awaits), and each draws nothing until it is made.
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,8 @@ public:
         kComing, // at least one still on its way
     };
 
+    static constexpr double kAll = std::numeric_limits<double>::infinity();
+
     // An empty ticket: nothing asked, made.
     CPictureTicket() = default;
 
@@ -35,14 +38,17 @@ public:
     // no longer on its way (a picture given up since), and tells where the
     // request stands. A ticket whose maker is gone is made or failed by what
     // its textures hold.
-    EState Poll();
+    // `milliseconds`: the most this thread's time spent making them (at
+    // least one when any is there), so that a wait polled frame by frame
+    // spreads them over its frames; by default all that are there.
+    EState Poll(double milliseconds = kAll);
     // Whether Poll would leave nothing to wait for (made or failed).
     bool Done() { return Poll() != EState::kComing; }
     // How long since the request was made.
     std::chrono::steady_clock::duration Waited() const;
     // Whether what waits on this ticket still waits: pictures still coming,
     // and not late yet. An empty ticket awaits nothing.
-    bool Awaits();
+    bool Awaits(double milliseconds = kAll);
     // True once, the first time it is asked after the ticket went late with
     // pictures still coming: so that a wait given up is told once, however
     // often it is looked at.

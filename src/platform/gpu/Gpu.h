@@ -309,10 +309,10 @@ public:
     // A back end that makes each new mix of draw states ready at its first
     // draw (a software GL compiles machine code for it) makes those the
     // game's screens use ready, of those it has not made yet as many as `ms`
-    // allow (at least one), and says whether none is left: the loading's
-    // end waits for them a share a frame, so that no screen's first frame
-    // waits for one and no frame of the loading for them all. Others have
-    // nothing to make.
+    // allow (at least one), and says whether none is left: the frames ask
+    // a share each from the splash on, so that few screens' first frames
+    // compile one and no frame compiles them all; the first screen waits for
+    // none of them. Others have nothing to make.
     virtual bool MakeDrawStatesReady(double /*ms*/) { return true; }
 };
 

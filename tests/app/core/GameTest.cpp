@@ -83,7 +83,7 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
              fs::copy_options::recursive);
     EnterDir enter(copy.Path());
     // On GL, the draw states compiled aside from the splash on, then made
-    // ready here one at a time at the loading's end, none all at once.
+    // ready here a share a frame, none all at once.
     testsupport::ScopedEnv renderer("GLORVANE_RENDERER", "gl");
     GlStack gl;
     ASSERT_EQ(gl.Problem(), "");
@@ -98,6 +98,11 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
     ASSERT_EQ(game->PreInit(), 1) << game->LastError();
     ASSERT_TRUE(game->HasSplash());
     game->StartSplash();
+    size_t most = 0; // draw states made in one frame
+    const auto steps = [&] { // a frame's time cut into steps
+        for (int step = 0; step < 4; ++step)
+            game->Update(0.004f);
+    };
     {
         // Every worker of the pool busy with other work from the start. The
         // player's first click, on the splash's first picture, ends it and
@@ -154,33 +159,17 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
         // late, the menus come over their own backdrop, each picture drawing
         // nothing until made, and the log says so once for each wait.
         game->Device->Pictures().SetLateAfter(std::chrono::steady_clock::duration::zero());
-        // The draw states hold the loading's end while they compile aside,
-        // then a share a frame until the last is made: none is left for the
-        // main menu's first frames, and none was compiled on this thread.
-        size_t most = 0, leftAtMenus = 0;
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        for (int i = 0; i < 10 || (game->GetInitResult() != 1 &&
-                                   (i < 200 || std::chrono::steady_clock::now() < giveUp));
-             ++i) {
-            left = statesLeft();
-            const bool loading = game->GetInitResult() != 1;
-            game->Frame(16);
-            most = std::max(most, left - statesLeft());
-            if (loading && game->GetInitResult() == 1)
-                leftAtMenus = statesLeft();
-            if (i >= 200)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        // Nor do the draw states compiling aside: the menus come in the next
+        // frame (never in a step of one), the states after a share a frame
+        // (of no time here: one), none made in a step, none compiled here.
+        steps();
+        EXPECT_EQ(game->GetInitResult(), -1) << "the loading's end polled in a step of a frame";
+        left = statesLeft();
+        game->Frame(16);
         EXPECT_EQ(game->GetInitResult(), 1)
-            << "the loading waited on for pictures that do not come";
-        EXPECT_EQ(leftAtMenus, 0u)
-            << "draw states the loading left for the main menu's first frames";
-        EXPECT_LE(most, 1u) << "draw states made in one frame";
-        if (glDevice) {
-            EXPECT_EQ(glDevice->WarmUp().MadeHere(), 0u)
-                << "draw states compiled on the frames' thread; " << statesLeft()
-                << " still to make";
-        }
+            << "the loading waited on for draw states compiling aside, " << statesLeft()
+            << " of them, or for pictures that do not come";
+        most = left - statesLeft();
         EXPECT_EQ(game->Backgrounds->GetCurrentId(), CBackgroundsManager::kMainMenu)
             << "the main menu's backdrop waited on for pictures that do not come";
         // (No player yet: the name entry comes in the main menu's place.)
@@ -193,6 +182,20 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
         EXPECT_TRUE(held.Held()) << "the loading waited for the busy pool";
         game->Device->Pictures().SetLateAfter(CPictureMaker::kLate);
     }
+    size_t inSteps = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (statesLeft() > 0 && std::chrono::steady_clock::now() < giveUp) {
+        const size_t left = statesLeft();
+        steps();
+        inSteps = std::max(inSteps, left - statesLeft());
+        game->Frame(16);
+        most = std::max(most, left - statesLeft());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(statesLeft(), 0u) << "draw states never made ready";
+    EXPECT_EQ(inSteps, 0u) << "draw states made by the steps of a frame";
+    EXPECT_LE(most, 1u) << "draw states made in one frame";
+    EXPECT_EQ(glDevice->WarmUp().MadeHere(), 0u) << "draw states compiled on the frames' thread";
     ASSERT_TRUE(WaitUntil([&] { return game->GetInitResult() == 1; }, [&] { game->Frame(16); }))
         << "the loading's last step did not end once the pool was free";
     EXPECT_TRUE(game->GameLoader().Errors().empty()) << game->LastError();

@@ -198,7 +198,7 @@ bool FlowHarness::Launch(uint32_t seed, bool withSound, bool intoLevel) {
     // The loading's last step: frames (of no time here) until its pictures
     // are made and the flow starts.
     if (!apptest::WaitUntil([&] { return game_->GetInitResult() == 1; },
-                            [&] { game_->Update(0.0f); })) {
+                            [&] { game_->Frame(0); })) {
         failure_ = "the loading's last step does not end";
         return false;
     }

@@ -670,6 +670,26 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
         EXPECT_EQ(ticket.Poll(), CPictureTicket::EState::kComing);
     }
 
+    // Polled with a share of this thread's time (none: one picture a poll),
+    // a ticket spreads its copies over the frames that poll it.
+    {
+        std::vector<CSharedPtr<CTexture>> asked;
+        for (const std::string name : {"ShareA", "ShareB", "ShareC"})
+            asked.push_back(device_->DeferTexture(WritePicture(dir_, name + ".png", 4, 4, {1, 2, 3}),
+                                                  name, 1, 0, gpu::Pool::Managed,
+                                                  gpu::Fmt::A8R8G8B8, false));
+        CPictureTicket ticket = device_->Pictures().Request(asked);
+        WaitForThePool();
+        device_->Pictures().BeginFrame();
+        std::vector<long> made;
+        for (int poll = 0; poll < 3; ++poll) {
+            ticket.Poll(0.0);
+            made.push_back(std::count_if(asked.begin(), asked.end(),
+                                         [](const auto& t) { return !t->Deferred(); }));
+        }
+        EXPECT_EQ(made, (std::vector<long>{1, 2, 3})) << "pictures made after each poll";
+    }
+
     // Released before its first draw, a texture waits for Recreate.
     CSharedPtr<CTexture> kept =
         device_->DeferTexture(dir_.Path("Rgb.png"), "Kept", 1, 0, gpu::Pool::Managed, 0, false);

@@ -8,7 +8,8 @@
 // driver compiled for them) once both are done. Then each state is drawn once
 // more here, through the device's shadowed state, which so stays true: what a
 // context keeps of its own costs milliseconds, a share at a time (MakeReady):
-// the splash's frames and the loading's end ask. Where no context aside can
+// every frame asks, from the splash on, and a state a screen draws before it
+// is made ready here is compiled at that first draw. Where no context aside can
 // be had, the states are compiled here, a share at a time, each taking a
 // software GL milliseconds to hundreds of them.
 #include <cstddef>
