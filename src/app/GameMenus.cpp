@@ -147,24 +147,24 @@ void CGameMenus::ApplyOptions() {
     Sound.MusicVolume =
         std::clamp(SliderValue(Screens->MusicVolumeSlider(), Sound.MusicVolume), 0.0f, 1.0f);
     HearStoredVolumes();
-    bool saved = Sound.Save(OptionsPath);
+    // The sections the form sets go to the options file in one write.
+    os::ProfileWrites options;
+    Sound.SetIn(options);
 
     const CScreensManager::OptionTicks ticked = Screens->TickedOptions();
     if (const std::optional<int32_t> c = ticked.GraphicalCursor) {
         Graphics.GraphicalCursor = *c;
-        saved = os::WriteProfileString("Graphics", "Cursor", *c ? "GRAPHICAL" : "STANDARD",
-                                       OptionsPath) &&
-                saved;
+        options.Set("Graphics", "Cursor", *c ? "GRAPHICAL" : "STANDARD");
         Video.ApplyCursorChoice();
     }
     if (const std::optional<int32_t> c = ticked.Tips)
         PlayerData.SetQuestTutorial(*c);
     if (const std::optional<int32_t> c = ticked.FullScreen)
         Video.SwitchFullScreen(*c != 0);
-    saved = PlayerData.SaveVideoOptions() && saved;
+    PlayerData.SetVideoOptionsIn(options);
 
     Screens->Change(EScreen::kOptions, OptionsFrom ? EScreen::kLevelMenu : EScreen::kMainMenu);
-    PlayerData.NoteSaved(saved, ENotSaved::Options, OptionsPath);
+    PlayerData.NoteSaved(options.Write(OptionsPath), ENotSaved::Options, OptionsPath);
 }
 
 void CGameMenus::OpenGameMenu() {

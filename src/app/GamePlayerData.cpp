@@ -162,7 +162,9 @@ void CGamePlayerData::ShowTipsAgain() {
 }
 
 void CGamePlayerData::SetQuestTutorial(int32_t on) {
-    if (!Current.IsNull()) {
+    // The options' OK hands the box as it stands, changed or not: a player
+    // whose settings file is still empty would else wait for its first write.
+    if (!Current.IsNull() && Current->QuestTutorial != on) {
         Current->QuestTutorial = on;
         SaveProfileSettings();
     }
@@ -490,17 +492,14 @@ void CGamePlayerData::UpdateQuestCapture(float dt) {
     SinceCapture = 0.0f;
 }
 
-bool CGamePlayerData::SaveVideoOptions() {
+void CGamePlayerData::SetVideoOptionsIn(os::ProfileWrites& writes) const {
     if (Renderer.IsNull())
-        return true;
+        return;
     const bool fullScreen = Video.IsFullScreen();
     uint32_t width = 0, height = 0, format = 0;
     Renderer->GetCurrentMode(fullScreen, &width, &height, &format);
-    const std::string w = std::to_string(width), h = std::to_string(height);
-    const std::string colours = ColorModeOf(format);
-    const os::ProfileEntry entries[] = {{"Settings", "Width", w.c_str()},
-                                        {"Settings", "Height", h.c_str()},
-                                        {"Settings", "ColorMode", colours.c_str()},
-                                        {"Settings", "FullScreen", fullScreen ? "1" : "0"}};
-    return os::WriteProfileStrings(entries, OptionsPath);
+    writes.Set("Settings", "Width", std::to_string(width));
+    writes.Set("Settings", "Height", std::to_string(height));
+    writes.Set("Settings", "ColorMode", ColorModeOf(format));
+    writes.Set("Settings", "FullScreen", fullScreen ? "1" : "0");
 }

@@ -14,6 +14,10 @@
 #include "platform/os/Guid.h"
 #include "screens/NotSaved.h"
 
+namespace os {
+class ProfileWrites;
+}
+
 class CGameChallenges;
 class CGameContinue;
 class CGameFlow;
@@ -138,9 +142,9 @@ public:
     int32_t WriteMainSave();
     // Every few seconds of play on an idle board the record follows the game.
     void UpdateQuestCapture(float dt);
-    // The video mode into "Options.ini" section "Settings"; false when it
-    // could not be written.
-    bool SaveVideoOptions();
+    // The video mode, as "Options.ini" keeps it in section "Settings", set in
+    // a write of that file.
+    void SetVideoOptionsIn(os::ProfileWrites& writes) const;
     // The record into the current player's main quest save; the player is
     // told when it cannot be written. 1 when written.
     int32_t WriteQuestRecord(const CQuestState& record);

@@ -53,14 +53,17 @@ void CSoundOptions::Load(const std::string& iniPath) {
 }
 
 bool CSoundOptions::Save(const std::string& iniPath) const {
-    const std::string soundVolume = Fixed3(SoundVolume), musicVolume = Fixed3(MusicVolume);
-    const std::string amplify = std::to_string(MusicAmplify);
-    const os::ProfileEntry entries[] = {{"Sound", "Sound", SoundOn ? "On" : "Off"},
-                                        {"Sound", "SoundVolume", soundVolume.c_str()},
-                                        {"Sound", "Music", MusicOn ? "On" : "Off"},
-                                        {"Sound", "MusicVolume", musicVolume.c_str()},
-                                        {"Sound", "MusicAmplify", amplify.c_str()}};
-    return os::WriteProfileStrings(entries, iniPath);
+    os::ProfileWrites writes;
+    SetIn(writes);
+    return writes.Write(iniPath);
+}
+
+void CSoundOptions::SetIn(os::ProfileWrites& writes) const {
+    writes.Set("Sound", "Sound", SoundOn ? "On" : "Off");
+    writes.Set("Sound", "SoundVolume", Fixed3(SoundVolume));
+    writes.Set("Sound", "Music", MusicOn ? "On" : "Off");
+    writes.Set("Sound", "MusicVolume", Fixed3(MusicVolume));
+    writes.Set("Sound", "MusicAmplify", std::to_string(MusicAmplify));
 }
 
 void CProfileOptions::Load(const std::string& iniPath, const std::string& defaultProfile) {

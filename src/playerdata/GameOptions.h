@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <string>
 
+namespace os {
+class ProfileWrites;
+}
+
 struct CGraphicsOptions {
     float Effects = 1.0f;      // 0.25..1.0
     float Gamma = 0.5f;        // 0..1; 0.5 is the linear ramp
@@ -24,6 +28,8 @@ struct CSoundOptions {
 
     void Load(const std::string& iniPath);
     bool Save(const std::string& iniPath) const;
+    // The keys Save writes, set in a write of several sections.
+    void SetIn(os::ProfileWrites& writes) const;
 };
 
 struct CProfileOptions {

@@ -30,7 +30,7 @@ void EnsureFile(const std::string& path) {
     }
     struct stat st;
     if (lstat(os::ResolveWriteTarget(path).c_str(), &st) != 0 && errno == ENOENT)
-        os::WriteFileSafely(path, "");
+        os::CreateEmptyFile(path);
 }
 
 } // namespace

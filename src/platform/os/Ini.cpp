@@ -13,6 +13,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace os {
@@ -412,6 +413,18 @@ bool WriteProfileStrings(std::span<const ProfileEntry> entries, std::string_view
     // The game path, resolved once where the write makes its folders: the
     // target resolved anew could be matched to another folder.
     return WriteFileSafely(path, text);
+}
+
+void ProfileWrites::Set(std::string section, std::string key, std::string value) {
+    entries_.push_back({std::move(section), std::move(key), std::move(value)});
+}
+
+bool ProfileWrites::Write(std::string_view path, bool replaceUnreadable) const {
+    std::vector<ProfileEntry> entries;
+    entries.reserve(entries_.size());
+    for (const Entry& e : entries_)
+        entries.push_back({e.section.c_str(), e.key.c_str(), e.value.c_str()});
+    return WriteProfileStrings(entries, path, replaceUnreadable);
 }
 
 void ForgetProfileFiles() {

@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace os {
 
@@ -75,6 +76,22 @@ struct ProfileEntry {
 // instead of failing the write; one that can be read keeps every other line.
 bool WriteProfileStrings(std::span<const ProfileEntry> entries, std::string_view path,
                          bool replaceUnreadable = false);
+
+// Keys that several parts of the game set in one file, gathered for one
+// WriteProfileStrings: each replace of a file waits for the disk, and a click
+// that changes a few sections (the options' OK) waits for it once.
+class ProfileWrites {
+public:
+    void Set(std::string section, std::string key, std::string value);
+    // Every key set, in the order set, as WriteProfileStrings writes them.
+    bool Write(std::string_view path, bool replaceUnreadable = false) const;
+
+private:
+    struct Entry {
+        std::string section, key, value;
+    };
+    std::vector<Entry> entries_;
+};
 
 // Drops every kept file, so the next read parses anew.
 void ForgetProfileFiles();

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -24,7 +26,35 @@ std::atomic<int>& LastWriteError() {
     return error;
 }
 
+// BeforeEachSync's hook, copied out by each write.
+struct SyncHook {
+    std::mutex mutex;
+    std::shared_ptr<const std::function<void(const std::string&)>> hook;
+};
+
+SyncHook& TheSyncHook() {
+    static SyncHook slot;
+    return slot;
+}
+
+void CallSyncHook(const std::string& target) {
+    SyncHook& slot = TheSyncHook();
+    std::unique_lock<std::mutex> lock(slot.mutex);
+    const auto hook = slot.hook;
+    lock.unlock();
+    if (hook)
+        (*hook)(target);
+}
+
 } // namespace
+
+void BeforeEachSync(std::function<void(const std::string&)> hook) {
+    SyncHook& slot = TheSyncHook();
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    slot.hook = hook ? std::make_shared<const std::function<void(const std::string&)>>(
+                           std::move(hook))
+                     : nullptr;
+}
 
 std::string WriteErrorText(int error) {
     return error == kNotRegularFile ? ToString(ReadFault::NotAFile) : std::strerror(error);
@@ -101,6 +131,8 @@ bool SafeWrite::Commit() {
     bool ok = !failed_ && ((std::ferror(file_) == 0 && std::fflush(file_) == 0) || Fail());
     // The data must be on the disk before the name points at it; otherwise a
     // power cut could leave the new name on an empty file.
+    if (ok)
+        CallSyncHook(target_);
     ok = ok && (fsync(fileno(file_)) == 0 || Fail());
     ok = (std::fclose(file_) == 0 || Fail()) && ok;
     file_ = nullptr;
@@ -122,6 +154,17 @@ void SafeWrite::Abort() {
 bool WriteFileSafely(std::string_view gamePath, std::string_view data) {
     SafeWrite file{std::string(gamePath)};
     return file.Open() != nullptr && file.Write(data.data(), data.size()) && file.Commit();
+}
+
+bool CreateEmptyFile(std::string_view gamePath) {
+    const std::string target = ResolveWritePath(gamePath);
+    const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        NoteWriteError(errno != 0 ? errno : EIO);
+        return false;
+    }
+    close(fd);
+    return true;
 }
 
 } // namespace os

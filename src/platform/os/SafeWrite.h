@@ -9,6 +9,7 @@
 // (or anyone else) put there cannot make the game overwrite a file elsewhere.
 // A regular file that is replaced keeps its permission bits.
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -63,6 +64,17 @@ std::string NotSavedLine(std::string_view gamePath, int error);
 
 // Open, Write and Commit of a whole file at once.
 bool WriteFileSafely(std::string_view gamePath, std::string_view data);
+
+// An empty file made where nothing stands (a game path, through
+// ResolveWritePath), never through a link. It has no half a crash could
+// leave, so nothing waits for the disk to take it. False, the error noted,
+// when something stands there or it cannot be made.
+bool CreateEmptyFile(std::string_view gamePath);
+
+// For tests: every write that waits for the disk to take it (Commit's sync)
+// calls `hook` with the path it replaces first, on the writing thread. Null:
+// none.
+void BeforeEachSync(std::function<void(const std::string&)> hook);
 
 // Why the latest write of a game file that failed here, or a player's folder
 // that could not be made (Dir.h's CreateDir), failed: an errno value, so that

@@ -37,6 +37,7 @@
 #include "playerdata/ProfileSettings.h"
 #include "playerdata/ScoreTable.h"
 #include "screens/ScreensManager.h"
+#include "support/DiskWaits.h"
 #include "support/PoolHeld.h"
 #include "ui/UxButton.h"
 #include "ui/UxScroller.h"
@@ -254,7 +255,11 @@ const struct WalkStretch {
          h.Type("\b\b\b\b\b\b\b\b\b\b");
          EXPECT_EQ(s.TypedName(), "A");
          h.Type("nna ");
+         // A new player's OK waits for the disk once, for the player chosen in
+         // the options: the player's empty settings file waits for none.
+         testsupport::DiskWaits waits;
          h.Key(os::Vk::Return);
+         EXPECT_EQ(waits.Take(), "Options.ini");
          ASSERT_NE(g.GamePlayerData().Profile(), nullptr);
          EXPECT_EQ(g.GamePlayerData().Profile()->Name + g.ProfileOptions.Profile, "AnnaAnna")
              << "the blank is trimmed";
@@ -280,9 +285,12 @@ const struct WalkStretch {
          ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kNewProfile), 195));
          EXPECT_EQ(Text(s.NameNote()), "That Name is Already In Use");
          h.Type("\b\b\b\bBob");
+         testsupport::DiskWaits waits;
          ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kNewProfile), 195) &&
                      h.WaitForForm(s.Form(CScreensManager::kProfiles)));
          EXPECT_EQ(s.ProfileName(s.SelectedProfile()), "Bob");
+         EXPECT_EQ(waits.Take(), "") << "a player made from the list waited for the disk";
+         EXPECT_TRUE(fs::exists("Players/Bob/Settings.ini"));
 
          // A folder that differs from Bob's in letter case only, made outside the
          // game: deleting it leaves Bob alone. Cancel first keeps it.
@@ -302,10 +310,19 @@ const struct WalkStretch {
          // Bob is chosen: the game takes him.
          s.SelectProfile(s.FindProfileExact("Bob"));
          s.RefreshProfileList();
+         waits.Take();
          ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kProfiles), 180) &&
                      h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
+         EXPECT_EQ(waits.Take(), "Options.ini");
          EXPECT_EQ(g.GamePlayerData().Profile()->Name, "Bob");
          EXPECT_EQ(Text(s.WelcomeLine()), "Welcome, Bob");
+         // His first options' OK, nothing changed: the sound, the pointer and
+         // the window not yet kept go to the options in one write, and his
+         // empty settings, which hold what the form showed, in none.
+         ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 2) &&
+                     h.ClickControl(s.Form(CScreensManager::kOptions), 230) &&
+                     h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
+         EXPECT_EQ(waits.Take(), "Options.ini");
      }},
     {"the options", WalkStart::kBob,
      [](FlowHarness& h) {

@@ -404,8 +404,9 @@ TEST(PlayerFilesFlow, OneFileThatCannotBeWrittenIsToldAsThatFileAlone) {
     EXPECT_EQ(told,
               std::set<std::string>{Note(NoticeText(ENotSaved::HighScores), tables, isAFolder)});
 
-    // The options' OK writes the options and the player's settings; a FIFO
-    // in the way is no file either, nor written through.
+    // The options' OK with the tips switched writes the options and the
+    // player's settings; a FIFO in the way is no file either, nor written
+    // through.
     for (const auto& [r, fifo] :
          {std::pair{Row{user / "Data/Config/Options.ini", NoticeText(ENotSaved::Options)}, false},
           std::pair{Row{player / "Settings.ini", NoticeText(ENotSaved::Settings)}, false},
@@ -419,6 +420,7 @@ TEST(PlayerFilesFlow, OneFileThatCannotBeWrittenIsToldAsThatFileAlone) {
             block(r.file);
         }
         ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 2) &&
+                    h.ClickControl(s.Form(CScreensManager::kOptions), 235) &&
                     h.ClickControl(s.Form(CScreensManager::kOptions), 230));
         ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
         h.Frames(10);
@@ -445,6 +447,7 @@ TEST(PlayerFilesFlow, OneFileThatCannotBeWrittenIsToldAsThatFileAlone) {
     {
         testsupport::ScopedFileSizeLimit full(0);
         ASSERT_TRUE(h.ClickControl(s.Form(CScreensManager::kMainMenu), 2) &&
+                    h.ClickControl(s.Form(CScreensManager::kOptions), 235) &&
                     h.ClickControl(s.Form(CScreensManager::kOptions), 230));
         ASSERT_TRUE(h.WaitForForm(s.Form(CScreensManager::kMainMenu)));
         h.Frames(10);

@@ -100,3 +100,25 @@ TEST(SafeWrite, ARenameRefusedIsAFailureAndTouchesNothing) {
 }
 
 } // namespace
+
+// An empty file is made only where nothing stands: a file there keeps its
+// bytes, and a link, even one to nothing, is never followed; each refusal is
+// told with the system's reason.
+TEST(SafeWrite, AnEmptyFileIsMadeOnlyWhereNothingStands) {
+    for (const char* there : {"nothing", "a file", "a link to nothing"}) {
+        SCOPED_TRACE(there);
+        TempDir dir;
+        const std::string path = dir / "Settings.ini", elsewhere = dir / "Elsewhere.ini";
+        if (std::string(there) == "a file")
+            ASSERT_TRUE(WriteFile(path, "[Main]\n"));
+        else if (std::string(there) == "a link to nothing")
+            fs::create_symlink(elsewhere, path);
+        os::TakeWriteError();
+        const bool nothing = std::string(there) == "nothing";
+        EXPECT_EQ(os::CreateEmptyFile(path), nothing);
+        EXPECT_EQ(os::TakeWriteError(), nothing ? 0 : EEXIST);
+        EXPECT_EQ(fs::is_regular_file(fs::symlink_status(path)), !fs::is_symlink(path));
+        EXPECT_EQ(ReadFile(path), nothing ? "" : std::string(there) == "a file" ? "[Main]\n" : "");
+        EXPECT_FALSE(fs::exists(elsewhere)) << "made through the link";
+    }
+}
