@@ -115,10 +115,6 @@ struct CFadeEntry : CFadeState {
     // shown yet, one going stays as it is) until that change's opening
     // begins.
     uint32_t Opening = 0;
-    // Steps left that are held to kFirstFadeStep: the update the change
-    // begins in and the next, whose time holds the work of the frame that
-    // first drew it (its pictures made into the device and first drawn).
-    int32_t FirstSteps = 0;
 };
 
 // A read-only look at a list the screens keep: each item reads through
@@ -273,10 +269,6 @@ public:
     static constexpr float FadeOf(EScreen screen) { return Spec(screen).Fade; }
     // How far a screen fades in before a press finishes its fade.
     static constexpr float kPressableAlpha = 0.5f;
-    // The longest step a change's fades take in their first two frames (a
-    // frame of a 30 Hz display): however long the frame that begins them and
-    // first draws their screens takes, the player sees them begin.
-    static constexpr float kFirstFadeStep = 1.0f / 30.0f;
     // The low-time alarm: four blinks a second for 0.75 s.
     static constexpr float kCueRate = 25.132742f;
     static constexpr float kCueDuration = 0.75f;

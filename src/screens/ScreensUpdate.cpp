@@ -135,7 +135,6 @@ void CScreensManager::Begin(COpening& opening) {
         if (e.Opening != opening.Id)
             continue;
         e.Opening = 0;
-        e.FirstSteps = 2;
         if (e.Direction == 1 && !e.Window->Visible) {
             e.Window->SetVisible(1);
             e.Window->Active = 0;
@@ -360,13 +359,8 @@ void CScreensManager::RunFades(float dt) {
             continue;
         }
         CUxWindow& w = *e.Window;
-        float step = dt;
-        if (e.FirstSteps > 0) {
-            --e.FirstSteps;
-            step = std::min(dt, kFirstFadeStep);
-        }
         if (e.Direction == 1) {
-            e.Alpha += e.Speed * step;
+            e.Alpha += e.Speed * dt;
             if (e.Alpha < 1.0f) {
                 w.SetAlpha(e.Alpha);
                 ++i;
@@ -376,7 +370,7 @@ void CScreensManager::RunFades(float dt) {
             w.Active = 1;
             Events.push_back({CUxEvent::kFadedIn, 0, 0, 0, e.Window, 0.0f});
         } else {
-            e.Alpha -= e.Speed * step;
+            e.Alpha -= e.Speed * dt;
             if (e.Alpha > 0.0f) {
                 w.SetAlpha(e.Alpha);
                 ++i;

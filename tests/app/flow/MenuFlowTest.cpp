@@ -546,18 +546,6 @@ const struct WalkStretch {
              EXPECT_TRUE(lit()) << "dark while the trophies were on their way";
              held.Release();
              h.WaitForPictures = true;
-             // A slow machine, a third of a second a frame (those that make and
-             // first draw the pictures too): the trophies still come in from their
-             // fade's first steps, the main menu going as slowly, then at its pace.
-             std::vector<std::pair<float, float>> seen; // the trophies', the main menu's
-             for (int i = 0; i < 100 && seen.size() < 3; ++i, testsupport::WaitForThePool())
-                 if (h.Game().Update(0.3f); trophies->Visible)
-                     seen.emplace_back(trophies->Alpha, mainMenu->Visible ? mainMenu->Alpha : 0.0f);
-             ASSERT_EQ(seen.size(), 3u) << "the trophies never came";
-             EXPECT_TRUE(seen[0].first < 0.1f && seen[1].first < 0.2f && seen[1].second > 0.8f &&
-                         seen[2].first > 0.6f)
-                 << "their first frames: " << seen[0].first << ", " << seen[1].first
-                 << " (the main menu " << seen[1].second << "), " << seen[2].first;
              ASSERT_TRUE(h.RunUntil([&] { return !s.Coming(EScreen::kTrophies); }, 10.0f));
              EXPECT_FALSE(lit()) << "still lit as the trophies came in";
              EXPECT_EQ(h.Game().Backgrounds->MainMenu().FrontAlpha, 0.0f)
