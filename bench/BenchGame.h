@@ -179,9 +179,11 @@ public:
         }
         // The loading's last step runs frame by frame, as the main loop runs
         // it (frames padded to 16 ms), each frame drawing the same loading
-        // screen: it is timed as one step, to its end.
+        // screen: it is timed as one step, to its end. It copies its pictures
+        // into the device a share a frame, and under valgrind a GL frame takes
+        // seconds: the bound is for a loading that never ends, not a slow one.
         renderer_->OnLoadingScreen = nullptr;
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(10);
         while (game_->GetInitResult() < 0 && std::chrono::steady_clock::now() < giveUp) {
             const auto frameEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(16);
             game_->Frame(16);
