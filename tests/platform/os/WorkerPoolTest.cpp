@@ -250,8 +250,9 @@ TEST(WorkerPool, SubmittedWorkEnds) {
         EXPECT_EQ(nice, std::vector<int>(2, theirs));
         goGame.set_value();
         heldGame.get();
+        // (Which thread takes it is not asked: the freed thread counts itself
+        // idle only after its job's end is told, so a niced one may be first.)
         EXPECT_TRUE(pool.RunAside(1, priority, within("the idle threads left an item")));
-        EXPECT_EQ(nice[0], mine) << "a lone item went to the niced thread";
         goReader.set_value();
         reading.join();
 
