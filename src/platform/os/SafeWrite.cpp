@@ -2,6 +2,7 @@
 
 #include "platform/os/Dir.h"
 #include "platform/os/Path.h"
+#include "platform/os/PathHook.h"
 #include "platform/os/TextFile.h"
 
 #include <atomic>
@@ -9,8 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <memory>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -26,34 +25,16 @@ std::atomic<int>& LastWriteError() {
     return error;
 }
 
-// BeforeEachSync's hook, copied out by each write.
-struct SyncHook {
-    std::mutex mutex;
-    std::shared_ptr<const std::function<void(const std::string&)>> hook;
-};
-
-SyncHook& TheSyncHook() {
-    static SyncHook slot;
-    return slot;
-}
-
-void CallSyncHook(const std::string& target) {
-    SyncHook& slot = TheSyncHook();
-    std::unique_lock<std::mutex> lock(slot.mutex);
-    const auto hook = slot.hook;
-    lock.unlock();
-    if (hook)
-        (*hook)(target);
+// BeforeEachSync's.
+PathHook& TheSyncHook() {
+    static PathHook hook;
+    return hook;
 }
 
 } // namespace
 
 void BeforeEachSync(std::function<void(const std::string&)> hook) {
-    SyncHook& slot = TheSyncHook();
-    std::lock_guard<std::mutex> lock(slot.mutex);
-    slot.hook = hook ? std::make_shared<const std::function<void(const std::string&)>>(
-                           std::move(hook))
-                     : nullptr;
+    TheSyncHook().Set(std::move(hook));
 }
 
 std::string WriteErrorText(int error) {
@@ -132,7 +113,7 @@ bool SafeWrite::Commit() {
     // The data must be on the disk before the name points at it; otherwise a
     // power cut could leave the new name on an empty file.
     if (ok)
-        CallSyncHook(target_);
+        TheSyncHook().Call(target_);
     ok = ok && (fsync(fileno(file_)) == 0 || Fail());
     ok = (std::fclose(file_) == 0 || Fail()) && ok;
     file_ = nullptr;

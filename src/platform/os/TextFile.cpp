@@ -1,13 +1,12 @@
 #include "platform/os/TextFile.h"
 
 #include "platform/os/Path.h"
+#include "platform/os/PathHook.h"
 #include "platform/os/WorkerPool.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <memory>
-#include <mutex>
 #include <new>
 #include <utility>
 #include <vector>
@@ -20,24 +19,10 @@ namespace os {
 
 namespace {
 
-using ReadHook = std::function<void(const std::string&)>;
-
-// BeforeEachRead's hook, copied out by each read so that one replaced while a
-// read waits in it lives on for that read.
-struct ReadHookSlot {
-    std::mutex mutex;
-    std::shared_ptr<const ReadHook> hook;
-};
-
-ReadHookSlot& TheReadHook() {
-    static ReadHookSlot slot;
-    return slot;
-}
-
-std::shared_ptr<const ReadHook> CurrentReadHook() {
-    ReadHookSlot& slot = TheReadHook();
-    std::lock_guard<std::mutex> lock(slot.mutex);
-    return slot.hook;
+// BeforeEachRead's.
+PathHook& TheReadHook() {
+    static PathHook hook;
+    return hook;
 }
 
 // ReadAsideFromThisThread's, for this thread.
@@ -77,9 +62,7 @@ void RunRead(const std::function<void()>& read) {
 }
 
 void BeforeEachRead(std::function<void(const std::string&)> hook) {
-    ReadHookSlot& slot = TheReadHook();
-    std::lock_guard<std::mutex> lock(slot.mutex);
-    slot.hook = hook ? std::make_shared<const ReadHook>(std::move(hook)) : nullptr;
+    TheReadHook().Set(std::move(hook));
 }
 
 const char* ToString(ReadFault fault) {
@@ -147,8 +130,7 @@ int OpenWithoutWaiting(const std::string& systemPath, int flags, bool devices, R
 int OpenRegularFile(const std::string& systemPath, ReadFault* fault) {
     int fd = -1;
     RunRead([&] {
-        if (const std::shared_ptr<const ReadHook> hook = CurrentReadHook())
-            (*hook)(systemPath);
+        TheReadHook().Call(systemPath);
         fd = OpenWithoutWaiting(systemPath, O_RDONLY, false, fault);
     });
     return fd;
