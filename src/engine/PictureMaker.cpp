@@ -5,9 +5,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <shared_mutex>
 #include <utility>
 
 #include "engine/ObjectLog.h"
+#include "platform/os/PathHook.h"
 #include "platform/os/WorkerPool.h"
 
 // One picture's levels on their way. Whoever begins it first (a job of either
@@ -31,8 +33,12 @@ struct CPictureMaker::Work {
 
 // What a job needs of the maker once its picture is read, which may be after
 // the maker is gone: the device to make the levels ready for.
+// Held shared while a job makes levels ready for the device and while the
+// maker reads which device it is, exclusively only while the device changes:
+// a niced job crawling through a large picture beside busy programs then
+// holds neither the frames' thread nor the other jobs.
 struct CPictureMaker::Gate {
-    std::mutex mutex;
+    std::shared_mutex mutex;
     bool open = true;
     gpu::Device* device = nullptr;
     bool survey = false;
@@ -77,12 +83,26 @@ std::vector<CSharedPtr<CTexture>> CPictureTicket::Textures() const {
     return request_ ? request_->textures : std::vector<CSharedPtr<CTexture>>();
 }
 
+namespace {
+
+// BeforeEachPrepare's.
+os::PathHook& ThePrepareHook() {
+    static os::PathHook hook;
+    return hook;
+}
+
+} // namespace
+
+void CPictureMaker::BeforeEachPrepare(std::function<void(const std::string&)> hook) {
+    ThePrepareHook().Set(std::move(hook));
+}
+
 CPictureMaker::CPictureMaker() : gate_(std::make_shared<Gate>()) {}
 
 CPictureMaker::~CPictureMaker() {
     {
         // A job past its read makes nothing ready for a device that is going.
-        std::lock_guard<std::mutex> lock(gate_->mutex);
+        std::lock_guard<std::shared_mutex> lock(gate_->mutex);
         gate_->open = false;
         gate_->device = nullptr;
     }
@@ -110,7 +130,7 @@ CPictureMaker::~CPictureMaker() {
 void CPictureMaker::Attach(gpu::Device* device, CDrawClipper* clipper,
                            const std::vector<CSharedPtr<CTexture>>* registry) {
     {
-        std::lock_guard<std::mutex> lock(gate_->mutex);
+        std::lock_guard<std::shared_mutex> lock(gate_->mutex);
         gate_->device = device;
     }
     clipper_ = clipper;
@@ -118,7 +138,7 @@ void CPictureMaker::Attach(gpu::Device* device, CDrawClipper* clipper,
 }
 
 void CPictureMaker::Survey(bool on) {
-    std::lock_guard<std::mutex> lock(gate_->mutex);
+    std::lock_guard<std::shared_mutex> lock(gate_->mutex);
     gate_->survey = on;
 }
 
@@ -146,7 +166,7 @@ void CPictureMaker::MakeLevels(const std::shared_ptr<Work>& work, const std::sha
     gpu::Texture* levels = CTexture::Stage(order, &failure);
     bool survey = false;
     {
-        std::lock_guard<std::mutex> lock(gate->mutex);
+        std::shared_lock<std::shared_mutex> lock(gate->mutex);
         survey = gate->survey && gate->open;
     }
     CDrawClipper::Opacity opacity;
@@ -154,9 +174,11 @@ void CPictureMaker::MakeLevels(const std::shared_ptr<Work>& work, const std::sha
         opacity = CDrawClipper::SurveyTexels(*levels);
     {
         // Into what the device's textures hold, there too.
-        std::lock_guard<std::mutex> lock(gate->mutex);
-        if (levels && gate->device)
+        std::shared_lock<std::shared_mutex> lock(gate->mutex);
+        if (levels && gate->device) {
+            ThePrepareHook().Call(order.path);
             levels = gate->device->PrepareStaging(levels);
+        }
     }
     {
         std::lock_guard<std::mutex> lock(work->mutex);
@@ -383,7 +405,7 @@ CPictureTicket::EState CPictureMaker::StateOf(const std::vector<CSharedPtr<CText
 }
 
 gpu::Device* CPictureMaker::Device() const {
-    std::lock_guard<std::mutex> lock(gate_->mutex);
+    std::shared_lock<std::shared_mutex> lock(gate_->mutex);
     return gate_->device;
 }
 

@@ -157,6 +157,10 @@ public:
     bool FailedBefore(const std::string& path, bool companion) const {
         return failed_.count({path, companion}) != 0;
     }
+    // For tests: each job calls `hook` with the picture's path as it begins
+    // making its levels ready for the device, on its thread. Null: none.
+    static void BeforeEachPrepare(std::function<void(const std::string&)> hook);
+
     void NoteFailed(const std::string& path, bool companion) { failed_.insert({path, companion}); }
     // NoteFailed when `r` is the picture file's fault (missing, unreadable,
     // damaged), not a refusal of what was asked of it; `r` either way.

@@ -654,6 +654,33 @@ TEST_F(TextureTest, ADeferredTextureIsMadeAtItsFirstBindAsALoadMakesIt) {
             EXPECT_TRUE(met(ticket)) << "the pictures asked for were not made";
             WaitForThePool(); // the second making's levels, let go
         }
+
+        // A niced worker making a large picture ready for the device (held
+        // here, as one crawls beside busy programs) holds neither the frames'
+        // thread nor the other workers: a picture asked for meanwhile comes.
+        {
+            std::promise<void> letGo;
+            std::atomic<bool> entered{false}, expired{false};
+            CPictureMaker::BeforeEachPrepare(
+                [&, gate = letGo.get_future().share()](const std::string& path) {
+                    if (!path.ends_with("Preparing.png"))
+                        return;
+                    entered = true;
+                    if (gate.wait_for(std::chrono::seconds(3)) != std::future_status::ready)
+                        expired = true;
+                });
+            device_->Pictures().StageAhead({deferred("Preparing")});
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!entered && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            EXPECT_TRUE(entered) << "no niced worker made the picture ready";
+            CPictureTicket ticket = device_->Pictures().Request({deferred("Meanwhile")});
+            EXPECT_TRUE(met(ticket) && !expired)
+                << "the picture asked for waited for one made ready on a niced worker";
+            letGo.set_value();
+            CPictureMaker::BeforeEachPrepare(nullptr);
+            WaitForThePool();
+        }
     }
 
     // A device that goes while pictures are on their way (a read that never
