@@ -105,8 +105,12 @@ bool CSoundBank::DecodeOggToWav(const std::string& ogg, const std::string& wav,
         return false;
     }
     // The wave file is written safely: an existing one is always whole, and
-    // a link at its name is replaced, never written through.
-    os::SafeWrite out(wav);
+    // a link at its name is replaced, never written through. It is a cache,
+    // so the disk is not waited for: one a power cut left short, or with its
+    // header zeroed, is no decode of its source for the next start
+    // (IsDecodedFrom), which decodes it again; a block of its sound left
+    // zeroed plays as silence.
+    os::SafeWrite out(wav, os::SafeWrite::Durability::Cache);
     FILE* f = out.Open();
     if (!f) {
         log.insert(log.end(), {"Unable to create file ", wav, "\n",

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include "AudioTestSupport.h"
 #include "audio/SoundBank.h"
 #include "platform/os/Path.h"
+#include "platform/os/SafeWrite.h"
+#include "platform/os/TextFile.h"
 #include "platform/sound/FakeAudio.h"
 #include "support/Unprivileged.h"
 #include "tools/lib/SoundWriter.h"
@@ -143,7 +146,16 @@ TEST_F(AudioConversionTest, ConvertsEveryListedNameOnceAndMarksIt) {
     WriteOgg("Last", 1);
     dir_.Write("Sfx/Ogg.lst", "Click\r\n\r\nWin Big\nLast");
     log_.Clear();
+    std::mutex syncedMutex;
+    std::vector<std::string> synced;
+    os::BeforeEachSync([&](const std::string& path) {
+        std::lock_guard<std::mutex> lock(syncedMutex);
+        synced.push_back(fs::path(path).filename().string());
+    });
     EXPECT_EQ(Convert(), 1);
+    os::BeforeEachSync(nullptr);
+    // The decoded sounds, a cache, never wait for the disk; the options do.
+    EXPECT_EQ(synced, std::vector<std::string>{"Options.ini"});
     EXPECT_TRUE(dir_.Exists("Sfx/Click.wav"));
     EXPECT_TRUE(dir_.Exists("Sfx/Win Big.wav"));
     EXPECT_TRUE(dir_.Exists("Sfx/Last.wav"));
@@ -339,6 +351,10 @@ TEST_F(AudioConversionTest, AFailedSoundIsRetriedOnTheNextStart) {
              fs::last_write_time(ogg, time);
          },
          9000u * 2u},
+        // A power cut left a decoded sound short: decoded again, never played.
+        {"Click",
+         [](const fs::path& ogg) { fs::resize_file(fs::path(ogg).replace_extension(".wav"), 100); },
+         4000u * 2u},
     };
     // A quit during a start's decoding: the sounds still to decode are left for
     // the next start, neither told as failures nor decoded meanwhile.
@@ -353,7 +369,7 @@ TEST_F(AudioConversionTest, AFailedSoundIsRetriedOnTheNextStart) {
     EXPECT_TRUE(dir_.Exists("Sfx/Click.wav") && dir_.Exists("Sfx/Drop.wav"));
 
     for (const Change& c : changes) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(&c - changes));
         const std::string ogg = dir_.Path("Sfx/") + c.name + ".ogg";
         c.change(ogg);
         audio_->fake.ClearCalls();

@@ -54,7 +54,8 @@ void NoteWriteError(int error) {
     LastWriteError() = error;
 }
 
-SafeWrite::SafeWrite(std::string path) : path_(std::move(path)) {}
+SafeWrite::SafeWrite(std::string path, Durability durability)
+    : path_(std::move(path)), durability_(durability) {}
 
 // Keeps errno as the reason of the step that failed; false.
 bool SafeWrite::Fail() {
@@ -112,9 +113,10 @@ bool SafeWrite::Commit() {
     bool ok = !failed_ && ((std::ferror(file_) == 0 && std::fflush(file_) == 0) || Fail());
     // The data must be on the disk before the name points at it; otherwise a
     // power cut could leave the new name on an empty file.
-    if (ok)
+    if (ok && durability_ == Durability::Synced) {
         TheSyncHook().Call(target_);
-    ok = ok && (fsync(fileno(file_)) == 0 || Fail());
+        ok = fsync(fileno(file_)) == 0 || Fail();
+    }
     ok = (std::fclose(file_) == 0 || Fail()) && ok;
     file_ = nullptr;
     // rename replaces a link at the target rather than following it.

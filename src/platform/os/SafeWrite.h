@@ -17,9 +17,15 @@ namespace os {
 
 class SafeWrite {
 public:
+    // Whether Commit waits for the disk to take the bytes before the rename.
+    // A cache's file (rebuilt when lost, its reader checking that it is whole)
+    // does not: a power cut may then leave it short or zero-filled under its
+    // name, never half of a write a killed game left, and the game goes on
+    // rather than waiting for a busy disk once a file.
+    enum class Durability { Synced, Cache };
     // `path`, a game path, goes through ResolveWritePath (Path.h) when the
     // file opens.
-    explicit SafeWrite(std::string path);
+    explicit SafeWrite(std::string path, Durability durability = Durability::Synced);
     // An uncommitted file is thrown away.
     ~SafeWrite();
     SafeWrite(const SafeWrite&) = delete;
@@ -48,6 +54,7 @@ private:
     std::string path_;
     std::string target_; // resolved when opened
     std::string temp_;
+    Durability durability_;
     FILE* file_ = nullptr;
     bool failed_ = false;
     int error_ = 0;
