@@ -6,6 +6,7 @@
 #include "engine/ObjectLog.h"
 #include "engine/Random.h"
 #include "platform/os/Path.h"
+#include "platform/os/TextFile.h"
 
 namespace {
 
@@ -195,8 +196,7 @@ int CSoundBank::VariantCount(int slot, const std::string& folder) {
     return count;
 }
 
-int CSoundBank::LoadVariantSlot(int slot, const std::string& folder) {
-    const int count = VariantCount(slot, folder);
+int CSoundBank::LoadVariantSlot(int slot, const std::string& folder, int count) {
     if (count == 0) {
         CurrentPathText = SamplePath(folder, VariantFileName(slot, 0));
         return 0;
@@ -222,6 +222,16 @@ int CSoundBank::LoadSamples(const char* soundFolder, const std::function<bool()>
     for (auto& s : Slots)
         s = CSharedPtr<CSampleGroup>();
     GroupList.clear();
+    // Every slot's variants are looked for at once, as one read of a loading
+    // that hands its reads aside (os::RunRead): a look each, it waited for
+    // another thread a hundred times, on a loaded machine for its turn on a
+    // core each time.
+    int variants[kSlotCount] = {};
+    os::RunRead([&] {
+        for (int slot = 0; slot < kSlotCount; ++slot)
+            if (kSlotFiles[slot].firstNumber >= 0)
+                variants[slot] = VariantCount(slot, folder);
+    });
     if (!Audio.IsNull()) {
         std::vector<std::string> paths;
         for (int slot = 0; slot < kSlotCount; ++slot) {
@@ -229,8 +239,7 @@ int CSoundBank::LoadSamples(const char* soundFolder, const std::function<bool()>
                 paths.push_back(SamplePath(folder, kSlotFiles[slot].name));
                 continue;
             }
-            const int variants = VariantCount(slot, folder);
-            for (int i = 0; i < variants; ++i)
+            for (int i = 0; i < variants[slot]; ++i)
                 paths.push_back(SamplePath(folder, VariantFileName(slot, i)));
         }
         Audio->SamplesAhead(paths, giveUp);
@@ -240,7 +249,7 @@ int CSoundBank::LoadSamples(const char* soundFolder, const std::function<bool()>
     for (int slot = 0; slot < kSlotCount; ++slot) {
         bool ok;
         if (kSlotFiles[slot].firstNumber >= 0) {
-            ok = LoadVariantSlot(slot, folder) != 0;
+            ok = LoadVariantSlot(slot, folder, variants[slot]) != 0;
         } else {
             Slots[slot] = LoadSample(folder.c_str(), kSlotFiles[slot].name, kRingSize,
                                      kMaxPlaybacks, kSampleFlags);

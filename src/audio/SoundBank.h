@@ -143,7 +143,8 @@ private:
     int ChooseVariant(const CSampleGroup& group, int variant) const;
     // Fills the variant's tuning from "Vol.cfg" and sets its default volume.
     void TuneVariant(CSampleGroup& group, int variant, const char* fileName);
-    int LoadVariantSlot(int slot, const std::string& folder);
+    // The slot's `count` variants, as VariantCount found them.
+    int LoadVariantSlot(int slot, const std::string& folder, int count);
     // How many variants of the slot open in the folder, counted from the
     // first; CurrentPathText is the path of the first that does not.
     int VariantCount(int slot, const std::string& folder);

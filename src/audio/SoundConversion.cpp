@@ -273,14 +273,18 @@ int CSoundBank::ConvertOggList(const char* optionsIniPath, std::string soundFold
     };
     // A name listed again is left for its turn below, once the first has been
     // decoded, so that two threads never write one file.
+    // The checks are one read of a loading that hands its reads aside
+    // (os::RunRead), not two a sound each waiting for another thread.
     std::vector<SListedSound*> stale;
-    for (SListedSound& sound : sounds) {
-        if (sound.problem || sound.repeated)
-            continue;
-        checkStale(sound);
-        if (sound.stale)
-            stale.push_back(&sound);
-    }
+    os::RunRead([&] {
+        for (SListedSound& sound : sounds) {
+            if (sound.problem || sound.repeated)
+                continue;
+            checkStale(sound);
+            if (sound.stale)
+                stale.push_back(&sound);
+        }
+    });
     if (!stale.empty()) {
         makeFolder();
         // Names alike in their first eight letters share a safe write's

@@ -189,6 +189,14 @@ TEST_F(AudioConversionTest, ConvertsEveryListedNameOnceAndMarksIt) {
     EXPECT_EQ(Le32(wav, 64), wav.size() - 68);
     EXPECT_EQ(wav.size() - 68, 4000u * 4u);
 
+    // A later start on a loading that hands its reads aside checks every
+    // sound in one hand-over, beside the list's and the options' reads.
+    os::ReadAsideFromThisThread([] {});
+    const uint64_t handed = os::ReadsHandedAside();
+    EXPECT_EQ(Convert(), 1);
+    EXPECT_LE(os::ReadsHandedAside() - handed, 4u);
+    os::ReadAsideFromThisThread(nullptr);
+
     // The next start does nothing at all.
     audio_->fake.ClearCalls();
     log_.Clear();

@@ -9,6 +9,7 @@
 #include "audio/SoundBank.h"
 #include "platform/sound/FakeAudio.h"
 #include "platform/sound/Handles.h"
+#include "platform/os/TextFile.h"
 
 namespace {
 
@@ -61,6 +62,14 @@ TEST_F(AudioBankTest, LoadsEverySlotWithItsFileAndSettings) {
     EXPECT_EQ(audio_->SamplePath(Group(ESound::Treasure)->Samples[0]),
               dir_.Folder() + "Treasure.wav");
     EXPECT_EQ(audio_->SampleVolume(Group(ESound::Treasure)->Samples[0]), 100);
+
+    // Reads handed aside: every slot's variants looked for in one hand-over.
+    audio_->requireFiles = false;
+    os::ReadAsideFromThisThread([] {});
+    const uint64_t handed = os::ReadsHandedAside();
+    EXPECT_EQ(bank_->LoadSamples(dir_.Folder().c_str()), 0);
+    EXPECT_EQ(os::ReadsHandedAside() - handed, 1u);
+    os::ReadAsideFromThisThread(nullptr);
 }
 
 TEST_F(AudioBankTest, VariantSetsEndAtTheFirstGap) {

@@ -5,6 +5,7 @@
 #include "platform/os/WorkerPool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <new>
@@ -28,6 +29,8 @@ PathHook& TheReadHook() {
 // ReadAsideFromThisThread's, for this thread.
 thread_local std::function<void()> tReadMeanwhile;
 
+std::atomic<uint64_t> gReadsHandedAside{0};
+
 } // namespace
 
 void ReadAsideFromThisThread(std::function<void()> meanwhile) {
@@ -42,6 +45,7 @@ void RunRead(const std::function<void()>& read) {
     // A thread of its own, never busy with the game's other work: a read
     // handed to it begins at once. Kept past a read that never returns.
     static WorkerPool readers(1);
+    ++gReadsHandedAside;
     // The reads this one makes meanwhile run here.
     std::function<void()> meanwhile = std::exchange(tReadMeanwhile, nullptr);
     // Never dropped (nothing but its end drops its work): the read has run
@@ -59,6 +63,10 @@ void RunRead(const std::function<void()>& read) {
         });
     tReadMeanwhile = std::move(meanwhile);
     errno = error;
+}
+
+uint64_t ReadsHandedAside() {
+    return gReadsHandedAside.load();
 }
 
 void BeforeEachRead(std::function<void(const std::string&)> hook) {

@@ -3,6 +3,7 @@
 // ends; its readers expect what a text-mode read gave on its original platform:
 // every CRLF pair arrives as a single '\n'.
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -77,7 +78,12 @@ void BeforeEachRead(std::function<void(const std::string&)> hook);
 // the window. Null: the thread's reads run on it.
 void ReadAsideFromThisThread(std::function<void()> meanwhile);
 // Runs `read` where ReadAsideFromThisThread puts the calling thread's reads.
+// The reads `read` makes run there too, with it: a batch of looks is handed
+// aside once, where each handed alone waits for another thread to be given
+// a core, late on a loaded machine.
 void RunRead(const std::function<void()>& read);
+// How many times RunRead has handed reads aside since the process began.
+uint64_t ReadsHandedAside();
 
 // Reads the file's bytes unchanged (path through ResolveReadPath), by
 // ReadRegularFile. False when it cannot be opened or read, is no regular file, or
