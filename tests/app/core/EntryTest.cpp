@@ -289,6 +289,7 @@ TEST(AppEntry, AStopEndsAStartHeldInARead) {
         {"Gems.cfg", true, "close", "2"},
         {"Map.uxf", true, "signal", "2"},
         {"Map.uxf", true, "close", "1"},
+        {"Upgrade.wav", false, "close", "2"},     // the sound step's checks, one read
         {"SkinCorners.png", false, "close", "1"}, // a check of the loading, one core
         {"/Gfx/Flare.jpg", false, "signal", "2"}, // the loading's first game picture
     };
