@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,10 @@ public:
     bool MakeReady(double ms);
     // The states still to be made ready here.
     size_t Left() const;
+    // Whether the list's first states (kStartStates) and the presenting are
+    // compiled aside, or are to be compiled at their first draw (no context
+    // aside).
+    bool StartReady() const;
     // The states whose compiling was done here, not aside.
     size_t MadeHere() const { return madeHere_; }
 
@@ -53,6 +58,12 @@ public:
     bool Checking() const { return check_; }
     void Check();
     const std::vector<std::string>& Misses() const { return misses_; }
+    // The present passes are checked too (CheckPresent).
+    void CheckPresent();
+    // The rows of the list it found, and the draws (and present passes) of
+    // a state the contexts aside were not all past yet.
+    const std::set<size_t>& Found() const { return found_; }
+    size_t DrawsAhead() const { return drawsAhead_; }
 
 private:
     class Aside;
@@ -77,6 +88,11 @@ private:
     std::vector<Taken> fromAside_;
     bool check_ = false;
     std::vector<std::string> misses_;
+    std::set<size_t> found_;
+    size_t drawsAhead_ = 0;
+    // The list's rows every context aside is past (the presenting before
+    // them all: -1 until it is made), while they work.
+    ptrdiff_t AsidesPast() const;
 };
 
 } // namespace gpu
