@@ -668,8 +668,6 @@ void GlDevice::PresentPass(uint32_t framebuffer, int32_t width, int32_t height) 
         presentFilter_ = filter;
     }
     GlBindTexture(1, rampTex_);
-    if (warmUp_.Checking())
-        warmUp_.CheckPresent();
     ++glDrawCalls_;
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindSampler(0, samplers_[0]);

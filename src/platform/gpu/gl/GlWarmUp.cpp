@@ -188,7 +188,6 @@ public:
     // The list's states it is past (those of its set-ups drawn), the
     // presenting first.
     size_t Passed() const { return passed_.load(std::memory_order_acquire); }
-    bool Presented() const { return presented_.load(std::memory_order_acquire); }
     // Its programs by set-up (0: GL refused it), to be read once it is done.
     std::vector<std::pair<CombinerKey, uint32_t>>& Programs() { return programs_; }
 
@@ -256,7 +255,6 @@ private:
     void Warm() {
         if (present_.first)
             WarmPresent();
-        presented_.store(true, std::memory_order_release);
         const uint32_t vs = CompileShader(GL_VERTEX_SHADER, CombinerVertexShader());
         uint32_t textures[GlWarmState::kTextureKinds] = {}, vao = 0, buffer = 0;
         MakeWarmObjects(textures, vao, buffer, [](uint32_t t) { glBindTexture(GL_TEXTURE_2D, t); });
@@ -310,7 +308,6 @@ private:
     const std::vector<CombinerKey> keys_; // the set-ups whose states it draws
     const std::pair<uint32_t, uint32_t> present_;
     std::atomic<size_t> passed_{0};
-    std::atomic<bool> presented_{false};
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     std::atomic<bool> stop_{false}, done_{false};
@@ -345,13 +342,13 @@ bool GlWarmUp::StartReady() const {
     // Where no context aside works, the first draws compile them, as before.
     if (!asideWanted_)
         return true;
-    return asidesAsked_ == asideCount_ && AsidesPast() >= static_cast<ptrdiff_t>(kStartStates);
+    return asidesAsked_ == asideCount_ && AsidesPast() >= kStartStates;
 }
 
-ptrdiff_t GlWarmUp::AsidesPast() const {
-    ptrdiff_t past = static_cast<ptrdiff_t>(GlWarmStates().size());
+size_t GlWarmUp::AsidesPast() const {
+    size_t past = GlWarmStates().size();
     for (const std::unique_ptr<Aside>& a : asides_)
-        past = std::min(past, a->Presented() ? static_cast<ptrdiff_t>(a->Passed()) : -1);
+        past = std::min(past, a->Passed());
     return past;
 }
 
@@ -425,10 +422,6 @@ void GlWarmUp::MakeNext() {
     d.glStateCalls_ = stateCalls;
 }
 
-void GlWarmUp::CheckPresent() {
-    drawsAhead_ += AsidesPast() < 0 ? 1 : 0;
-}
-
 void GlWarmUp::Check() {
     const GlDevice& d = device_;
     GlWarmState now{d.lastKey_, {}, {}, {}};
@@ -455,9 +448,9 @@ void GlWarmUp::Check() {
     }
     const std::span<const GlWarmState> states = GlWarmStates();
     if (auto at = std::find(states.begin(), states.end(), now); at != states.end()) {
-        const ptrdiff_t row = at - states.begin();
+        const auto row = static_cast<size_t>(at - states.begin());
         drawsAhead_ += row >= AsidesPast() ? 1 : 0;
-        found_.insert(static_cast<size_t>(row));
+        found_.insert(row);
         return;
     }
     const std::string row = GlWarmStateRow(now);

@@ -58,10 +58,8 @@ public:
     bool Checking() const { return check_; }
     void Check();
     const std::vector<std::string>& Misses() const { return misses_; }
-    // The present passes are checked too (CheckPresent).
-    void CheckPresent();
-    // The rows of the list it found, and the draws (and present passes) of
-    // a state the contexts aside were not all past yet.
+    // The rows of the list it found, and the draws of a state the contexts
+    // aside were not all past yet.
     const std::set<size_t>& Found() const { return found_; }
     size_t DrawsAhead() const { return drawsAhead_; }
 
@@ -90,9 +88,9 @@ private:
     std::vector<std::string> misses_;
     std::set<size_t> found_;
     size_t drawsAhead_ = 0;
-    // The list's rows every context aside is past (the presenting before
-    // them all: -1 until it is made), while they work.
-    ptrdiff_t AsidesPast() const;
+    // The list's rows every context aside is past (the presenting comes
+    // before them), while they work.
+    size_t AsidesPast() const;
 };
 
 } // namespace gpu
