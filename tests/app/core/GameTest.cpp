@@ -119,6 +119,16 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
         CMainLoop loop(*gl.Window(), *game, MainLoopLimits::Unheld(1));
         gpu::FrameProbe& probe = *gl.Renderer()->Probe();
         size_t left = statesLeft();
+        // Nor while the loading screen's (the next) is still to be compiled.
+        warm.HoldAsidesAt(gpu::kStartStates - 1);
+        ASSERT_TRUE(WaitUntil([&] { return warm.AsidesPast() + 1 == gpu::kStartStates; },
+                              [&] { loop.Run(); }))
+            << "the contexts aside never came to the loading screen's state";
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+             std::chrono::steady_clock::now() < until;)
+            loop.Run();
+        EXPECT_EQ(probe.FramesShown(), 0u) << "the splash came before the loading screen's state";
+        warm.HoldAsidesAt(SIZE_MAX);
         ASSERT_TRUE(WaitUntil([&] { return probe.FramesShown() > 0; },
                               [&] {
                                   left = statesLeft();

@@ -153,8 +153,9 @@ public:
     // `present`: the sides of the back buffer whose presenting it compiles
     // first (none: {0, 0}).
     static std::unique_ptr<Aside> Start(bool intoWindow, std::vector<CombinerKey> keys,
-                                        std::pair<uint32_t, uint32_t> present) {
-        std::unique_ptr<Aside> a(new Aside(intoWindow, std::move(keys), present));
+                                        std::pair<uint32_t, uint32_t> present,
+                                        const std::atomic<size_t>& holdAt) {
+        std::unique_ptr<Aside> a(new Aside(intoWindow, std::move(keys), present, holdAt));
         a->window_ = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (!a->window_)
             return nullptr;
@@ -192,8 +193,9 @@ public:
     std::vector<std::pair<CombinerKey, uint32_t>>& Programs() { return programs_; }
 
 private:
-    Aside(bool intoWindow, std::vector<CombinerKey> keys, std::pair<uint32_t, uint32_t> present)
-        : intoWindow_(intoWindow), keys_(std::move(keys)), present_(present) {}
+    Aside(bool intoWindow, std::vector<CombinerKey> keys, std::pair<uint32_t, uint32_t> present,
+          const std::atomic<size_t>& holdAt)
+        : intoWindow_(intoWindow), keys_(std::move(keys)), present_(present), holdAt_(holdAt) {}
 
     void Run() {
         if (SDL_GL_MakeCurrent(window_, context_) == 0) {
@@ -280,6 +282,10 @@ private:
         const std::span<const GlWarmState> states = GlWarmStates();
         for (size_t i = 0; i < states.size() && !stop_ && vs;
              passed_.store(++i, std::memory_order_release)) {
+            while (i >= holdAt_.load(std::memory_order_acquire) && !stop_)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (stop_)
+                break;
             const GlWarmState& w = states[i];
             if (std::find(keys_.begin(), keys_.end(), w.key) == keys_.end())
                 continue;
@@ -308,6 +314,7 @@ private:
     const std::vector<CombinerKey> keys_; // the set-ups whose states it draws
     const std::pair<uint32_t, uint32_t> present_;
     std::atomic<size_t> passed_{0};
+    const std::atomic<size_t>& holdAt_;
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     std::atomic<bool> stop_{false}, done_{false};
@@ -359,8 +366,8 @@ bool GlWarmUp::MakeReady(double ms) {
     if (asideWanted_ && asidesAsked_ < asideCount_) {
         const std::pair<uint32_t, uint32_t> present{asidesAsked_ ? 0 : device_.bbWidth_,
                                                     device_.bbHeight_};
-        if (std::unique_ptr<Aside> aside =
-                Aside::Start(device_.DirectWanted(), AsideKeys(asidesAsked_, asideCount_), present))
+        if (std::unique_ptr<Aside> aside = Aside::Start(
+                device_.DirectWanted(), AsideKeys(asidesAsked_, asideCount_), present, holdAt_))
             asides_.push_back(std::move(aside));
         device_.context_->KeepCurrent();
         // Without the first, none: the states are compiled here.
