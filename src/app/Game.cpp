@@ -288,6 +288,10 @@ void CGame::StartSplash() {
     SplashBrightness = 0.0f;
 }
 
+bool CGame::SplashHeld() const {
+    return !Device.IsNull() && Device->GetDevice() && !Device->GetDevice()->StartDrawStatesReady();
+}
+
 void CGame::SkipSplash() {
     if (GameFlow().Mode() == kModeSplash)
         SplashIndex = 2;
@@ -349,7 +353,8 @@ void CGame::Update(float dt) {
         return; // polled by the frame
 
     if (GameFlow().Mode() == kModeSplash && InitResult < 0) {
-        UpdateSplash(dt);
+        if (!SplashHeld())
+            UpdateSplash(dt);
         return;
     }
     if (InitResult != 1)
@@ -384,7 +389,7 @@ int32_t CGame::Render() {
         return GameLoader().ShowLoadingScreen();
     int32_t r;
     if (GameFlow().Mode() == kModeSplash && InitResult < 0) {
-        if (SplashIndex >= 2 || !HasSplash())
+        if (SplashIndex >= 2 || !HasSplash() || SplashHeld())
             return 0;
         r = Renderer->RenderSplash(SplashPictures[static_cast<size_t>(SplashIndex)],
                                    SplashBrightness);

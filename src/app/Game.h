@@ -138,6 +138,10 @@ public:
     void PauseAudio(bool paused);
     // The splash's fades; Init (and StartFlow) when the pictures are over.
     void UpdateSplash(float dt);
+    // The splash (its clock, its pictures, the loading after it) waits for
+    // the draw states of the start, compiled beside the frames: drawn first,
+    // each held its frame hundreds of milliseconds on a software GL.
+    bool SplashHeld() const;
 
     // ---- Backdrops (Game.cpp) ----
     // The main-menu backdrop's front branch bends aside under the cursor.

@@ -314,6 +314,11 @@ public:
     // compile one and no frame compiles them all; the first screen waits for
     // none of them. Others have nothing to make.
     virtual bool MakeDrawStatesReady(double /*ms*/) { return true; }
+    // Whether the states of the start's first pictures (the splash, the
+    // loading screen, the presenting of a frame) are made, or will be made at
+    // their first draw for want of a way to make them ahead: until then the
+    // splash waits, so that no frame compiles them.
+    virtual bool StartDrawStatesReady() const { return true; }
 };
 
 // The adapter level: displays, their modes and capabilities; creates the device.

@@ -92,6 +92,11 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
     const auto statesLeft = [&] { return glDevice ? glDevice->WarmUp().Left() : 0; };
     if (glDevice)
         glDevice->WarmUp().SetMsCap(0.0);
+    // Which of the list's states each screen draws: the start's lead it, so
+    // that they are compiled aside first, and its first pictures wait for them.
+    gpu::GlWarmUp& warm = glDevice->WarmUp();
+    warm.SetCheck(true);
+    const auto found = [&] { return ::testing::PrintToString(warm.Found()); };
 
     auto game = std::make_unique<CGame>(gl.Renderer(), gl.Window(),
                                         CSharedPtr<snd::Audio>(new snd::SdlAudio()));
@@ -112,11 +117,27 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
         // once the pool has made them, with no second click.
         testsupport::PoolHeld held(std::chrono::minutes(1));
         CMainLoop loop(*gl.Window(), *game, MainLoopLimits::Unheld(1));
+        gpu::FrameProbe& probe = *gl.Renderer()->Probe();
         size_t left = statesLeft();
-        loop.Run();
-        if (glDevice) {
-            EXPECT_LE(left - statesLeft(), 1u) << "draw states made in a frame of the splash";
-        }
+        // Nor while the loading screen's (the next) is still to be compiled.
+        warm.HoldAsidesAt(gpu::kStartStates - 1);
+        ASSERT_TRUE(WaitUntil([&] { return warm.AsidesPast() + 1 == gpu::kStartStates; },
+                              [&] { loop.Run(); }))
+            << "the contexts aside never came to the loading screen's state";
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+             std::chrono::steady_clock::now() < until;)
+            loop.Run();
+        EXPECT_EQ(probe.FramesShown(), 0u) << "the splash came before the loading screen's state";
+        warm.HoldAsidesAt(SIZE_MAX);
+        ASSERT_TRUE(WaitUntil([&] { return probe.FramesShown() > 0; },
+                              [&] {
+                                  left = statesLeft();
+                                  loop.Run();
+                                  EXPECT_LE(left - statesLeft(), 1u)
+                                      << "draw states made in a frame of the splash";
+                              }))
+            << "the splash's first picture never came";
+        EXPECT_EQ(warm.DrawsAhead(), 0u) << "draws of the splash before its states were made";
         for (const uint32_t type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
             SDL_Event e{};
             e.type = type;
@@ -134,7 +155,11 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
             << game->SplashIndex + 1;
         // The loading screen stands as its last step showed it: the frames
         // waiting for the pool draw it again only once the window lost it.
-        gpu::FrameProbe& probe = *gl.Renderer()->Probe();
+        EXPECT_TRUE(!warm.Found().empty() && *warm.Found().rbegin() < gpu::kStartStates &&
+                    warm.Misses().empty() && warm.DrawsAhead() == 0)
+            << "the splash and the loading screen drew " << found() << " of the list ("
+            << warm.DrawsAhead() << " before they were made), and "
+            << ::testing::PrintToString(warm.Misses());
         const uint64_t draws = probe.DrawCalls();
         int presented = 0;
         for (int i = 0; i < 10; ++i)
@@ -231,6 +256,10 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
     // first menus, none that only hidden screens draw is made.
     for (int i = 0; i < 60; ++i)
         ASSERT_GE(game->Frame(16), 0);
+    // The first screen's states come next in the list, before any it does not draw.
+    EXPECT_TRUE(*warm.Found().rbegin() + 1 == warm.Found().size() && warm.Misses().empty())
+        << "the start and the first screen drew " << found() << " of the list, and "
+        << ::testing::PrintToString(warm.Misses());
     std::set<const CTexture*> shown, hidden;
     for (const CSharedPtr<CUxForm>& f : game->Screens->FormKeeper()->Forms)
         GatherTextures(*f, f->Visible ? shown : hidden);

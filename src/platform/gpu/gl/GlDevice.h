@@ -59,6 +59,7 @@ public:
     // Whether the current (or last) scene is drawn without depth tests or writes.
     bool DrawsWithoutDepth() const override { return guess_.DrawsWithoutDepth(); }
     bool MakeDrawStatesReady(double ms) override;
+    bool StartDrawStatesReady() const override { return warmUp_.StartReady(); }
     // Number of scenes so far that had to be drawn again.
     uint64_t SceneRedraws() const override { return guess_.SceneRedraws(); }
     // Pixels (at most) left out of draws so far, where they would have

@@ -58,10 +58,24 @@ constexpr uint32_t kNear = GL_NEAREST, kLin = GL_LINEAR, kMip = GL_LINEAR_MIPMAP
                    kRep = GL_REPEAT, kEdge = GL_CLAMP_TO_EDGE;
 constexpr GlWarmState::Texture kPot = GlWarmState::kPot, kPotMips = GlWarmState::kPotMips,
                                kNpotMips = GlWarmState::kNpotMips,
-                               kWideMips = GlWarmState::kWideMips;
+                               kWideMips = GlWarmState::kWideMips, kWide = GlWarmState::kWide;
 
 // clang-format off
 const GlWarmState kStates[] = {
+    // The start: the splash, the loading screen.
+    {kTextured, kOpaque, kNoDepth, {{kNear, kNear, kRep, kWide}}},
+    {kTextured, kOpaque, kNoDepth, {{kLin, kLin, kRep, kPot}}},
+    // The first screen: the main menu, or the name entry over it.
+    {kTextured, kOpaque, kNoDepth, {{kMip, kLin, kRep, kPotMips}}},
+    {kTextured, kOpaque, kNoDepth, {{kNear, kNear, kRep, kPot}}},
+    {kTexturedTested, kAlpha, kNoDepth, {{kLin, kLin, kRep, kPot}}},
+    {kTexturedTested, kAlpha, kNoDepth, {{kMip, kLin, kRep, kPotMips}}},
+    {kTexturedTested, kAlpha, kNoDepth, {{kMip, kLin, kRep, kPot}}},
+    {kTexturedTested, kAlpha, kNoDepth, {{kNear, kNear, kRep, kPot}}},
+    {kTexturedTested, kScreen, kNoDepth, {{kLin, kLin, kRep, kPot}}},
+    {kMasked, kAlpha, kNoDepth, {{kLin, kLin, kRep, kPot}, {kMip, kLin, kRep, kPot}}},
+    {kMasked, kAlpha, kNoDepth, {{kMip, kLin, kRep, kPot}, {kMip, kLin, kRep, kPot}}},
+    // The others.
     {kTextured, kDarken, kLessEqual, {{kMip, kLin, kRep, kPot}}},
     {kTextured, kDarken, kNoDepth, {{kMip, kLin, kRep, kPotMips}}},
     {kTextured, kDarken, kNoDepth, {{kMip, kLin, kRep, kPot}}},
@@ -74,12 +88,9 @@ const GlWarmState kStates[] = {
     {kTextured, kOpaque, kLessEqual, {{kNear, kNear, kRep, kPotMips}}},
     {kTextured, kOpaque, kNoDepth, {{kLin, kLin, kRep, kNpotMips}}},
     {kTextured, kOpaque, kNoDepth, {{kLin, kLin, kRep, kPotMips}}},
-    {kTextured, kOpaque, kNoDepth, {{kLin, kLin, kRep, kPot}}},
     {kTextured, kOpaque, kNoDepth, {{kLin, kLin, kRep, kWideMips}}},
-    {kTextured, kOpaque, kNoDepth, {{kMip, kLin, kRep, kPotMips}}},
     {kTextured, kOpaque, kNoDepth, {{kNear, kNear, kRep, kNpotMips}}},
     {kTextured, kOpaque, kNoDepth, {{kNear, kNear, kRep, kPotMips}}},
-    {kTextured, kOpaque, kNoDepth, {{kNear, kNear, kRep, kPot}}},
     {kTextured, kOpaque, kNoDepth, {{kNear, kNear, kRep, kWideMips}}},
     {kTextured, kScreen, kLessEqual, {{kMip, kLin, kRep, kPot}}},
     {kTextured, kScreen, kNoDepth, {{kMip, kLin, kRep, kPot}}},
@@ -98,13 +109,9 @@ const GlWarmState kStates[] = {
     {kTexturedTested, kAlpha, kLessEqualKept, {{kMip, kLin, kRep, kPotMips}}},
     {kTexturedTested, kAlpha, kLessEqualKept, {{kMip, kLin, kRep, kPot}}},
     {kTexturedTested, kAlpha, kNoDepth, {{kLin, kLin, kRep, kPotMips}}},
-    {kTexturedTested, kAlpha, kNoDepth, {{kLin, kLin, kRep, kPot}}},
     {kTexturedTested, kAlpha, kNoDepth, {{kLin, kLin, kRep, kWideMips}}},
-    {kTexturedTested, kAlpha, kNoDepth, {{kMip, kLin, kRep, kPotMips}}},
-    {kTexturedTested, kAlpha, kNoDepth, {{kMip, kLin, kRep, kPot}}},
     {kTexturedTested, kAlpha, kNoDepth, {{kNear, kNear, kRep, kNpotMips}}},
     {kTexturedTested, kAlpha, kNoDepth, {{kNear, kNear, kRep, kPotMips}}},
-    {kTexturedTested, kAlpha, kNoDepth, {{kNear, kNear, kRep, kPot}}},
     {kTexturedTested, kAlpha, kNoDepth, {{kNear, kNear, kRep, kWideMips}}},
     {kTexturedTested, kDarken, kLessEqual, {{kLin, kLin, kRep, kPotMips}}},
     {kTexturedTested, kDarken, kLessEqual, {{kLin, kLin, kRep, kPot}}},
@@ -135,10 +142,7 @@ const GlWarmState kStates[] = {
     {kTexturedTested, kScreen, kLessEqualKept, {{kLin, kLin, kRep, kPot}}},
     {kTexturedTested, kScreen, kLessEqualKept, {{kMip, kLin, kRep, kPot}}},
     {kTexturedTested, kScreen, kNoDepth, {{kLin, kLin, kRep, kPotMips}}},
-    {kTexturedTested, kScreen, kNoDepth, {{kLin, kLin, kRep, kPot}}},
     {kTexturedTested, kScreen, kNoDepth, {{kMip, kLin, kRep, kPot}}},
-    {kMasked, kAlpha, kNoDepth, {{kLin, kLin, kRep, kPot}, {kMip, kLin, kRep, kPot}}},
-    {kMasked, kAlpha, kNoDepth, {{kMip, kLin, kRep, kPot}, {kMip, kLin, kRep, kPot}}},
     {kCursorLight, kAdd, kLessEqualKept, {{kMip, kLin, kRep, kPot}, {kMip, kLin, kEdge, kPot}}},
     {kCursorLight, kAdd, kNoDepth, {{kMip, kLin, kRep, kPot}, {kMip, kLin, kEdge, kPot}}},
     {kMaskedWhite, kGlow, kNoDepth, {{kLin, kLin, kRep, kPot}, {kMip, kLin, kRep, kPot}}},
@@ -164,8 +168,8 @@ const Name<GlWarmState::Depth> kDepthNames[] = {GV_NAME(kNoDepth), GV_NAME(kLess
                                                 GV_NAME(kLessEqualKept), GV_NAME(kAlways)};
 const Name<uint32_t> kSamplingNames[] = {GV_NAME(kNear), GV_NAME(kLin), GV_NAME(kMip),
                                          GV_NAME(kRep), GV_NAME(kEdge)};
-const Name<GlWarmState::Texture> kTextureNames[] = {GV_NAME(kPot), GV_NAME(kPotMips),
-                                                    GV_NAME(kNpotMips), GV_NAME(kWideMips)};
+const Name<GlWarmState::Texture> kTextureNames[] = {
+    GV_NAME(kPot), GV_NAME(kPotMips), GV_NAME(kNpotMips), GV_NAME(kWideMips), GV_NAME(kWide)};
 const Name<uint32_t> kOpNames[] = {GV_NAME(Top::Disable),    GV_NAME(Top::SelectArg1),
                                    GV_NAME(Top::SelectArg2), GV_NAME(Top::Modulate),
                                    GV_NAME(Top::Modulate2x), GV_NAME(Top::Modulate4x),

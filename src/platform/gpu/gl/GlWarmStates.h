@@ -13,8 +13,10 @@ namespace gpu {
 
 struct GlWarmState {
     // The textures a stage samples, by what a software GL compiles apart:
-    // power-of-two sides or not, one level or a chain.
-    enum Texture : uint8_t { kNone, kPot, kPotMips, kNpotMips, kWideMips, kTextureKinds };
+    // power-of-two sides or not, one level or a chain (kWide: a power-of-two
+    // width over another height, one level, as the splash pictures and the
+    // back buffer the frames are presented from).
+    enum Texture : uint8_t { kNone, kPot, kPotMips, kNpotMips, kWideMips, kWide, kTextureKinds };
     struct Blend {
         uint32_t src = 0, dst = 0; // both 0: no blending (every channel written)
         bool operator==(const Blend&) const = default;
@@ -40,7 +42,11 @@ struct GlWarmState {
 // story, the map, levels up to the last with its finale, results, the shop,
 // the bonus levels). A state left out is compiled at its first draw, as
 // before; the journey and the bonus levels' flow on GL fail on one they draw.
+// Its order is the order they are compiled in: first what the start draws
+// before the first screen (the splash, the loading screen: kStartStates rows),
+// then the first screen's, then the others.
 std::span<const GlWarmState> GlWarmStates();
+inline constexpr size_t kStartStates = 2;
 
 // A state as a row of that list, ready to paste into it: its stage set-up by
 // the list's name for it, or as the set-up that makes it (GlWarmSetup).

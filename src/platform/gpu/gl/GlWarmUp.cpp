@@ -24,8 +24,8 @@ template <class Bind>
 void MakeWarmObjects(uint32_t (&textures)[GlWarmState::kTextureKinds], uint32_t& vao,
                  uint32_t& buffer, Bind bind) {
     const uint8_t zeros[96] = {};
-    const GLsizei sides[GlWarmState::kTextureKinds][3] = {
-        {1, 1, 1}, {1, 1, 1}, {2, 2, 2}, {3, 3, 2}, {2, 3, 2}};
+    const GLsizei sides[GlWarmState::kTextureKinds][3] = {{1, 1, 1}, {1, 1, 1}, {2, 2, 2},
+                                                          {3, 3, 2}, {2, 3, 2}, {2, 3, 1}};
     glGenTextures(GlWarmState::kTextureKinds, textures);
     for (uint32_t k = GlWarmState::kPot; k < GlWarmState::kTextureKinds; ++k) {
         bind(textures[k]);
@@ -150,8 +150,12 @@ class GlWarmUp::Aside {
 public:
     // Null where SDL gives no second context sharing the current one (which
     // the caller makes current again).
-    static std::unique_ptr<Aside> Start(bool intoWindow, std::vector<CombinerKey> keys) {
-        std::unique_ptr<Aside> a(new Aside(intoWindow, std::move(keys)));
+    // `present`: the sides of the back buffer whose presenting it compiles
+    // first (none: {0, 0}).
+    static std::unique_ptr<Aside> Start(bool intoWindow, std::vector<CombinerKey> keys,
+                                        std::pair<uint32_t, uint32_t> present,
+                                        const std::atomic<size_t>& holdAt) {
+        std::unique_ptr<Aside> a(new Aside(intoWindow, std::move(keys), present, holdAt));
         a->window_ = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (!a->window_)
             return nullptr;
@@ -182,22 +186,77 @@ public:
             thread_.join();
     }
     bool Done() const { return done_.load(std::memory_order_acquire); }
+    // The list's states it is past (those of its set-ups drawn), the
+    // presenting first.
+    size_t Passed() const { return passed_.load(std::memory_order_acquire); }
     // Its programs by set-up (0: GL refused it), to be read once it is done.
     std::vector<std::pair<CombinerKey, uint32_t>>& Programs() { return programs_; }
 
 private:
-    Aside(bool intoWindow, std::vector<CombinerKey> keys)
-        : intoWindow_(intoWindow), keys_(std::move(keys)) {}
+    Aside(bool intoWindow, std::vector<CombinerKey> keys, std::pair<uint32_t, uint32_t> present,
+          const std::atomic<size_t>& holdAt)
+        : intoWindow_(intoWindow), keys_(std::move(keys)), present_(present), holdAt_(holdAt) {}
 
     void Run() {
         if (SDL_GL_MakeCurrent(window_, context_) == 0) {
             Warm();
             SDL_GL_MakeCurrent(window_, nullptr);
         }
+        passed_.store(GlWarmStates().size(), std::memory_order_release);
         done_.store(true, std::memory_order_release);
     }
 
+    // The present pass as the device draws it into the window: the back
+    // buffer's picture through the gamma ramp, sampled nearest (a window of
+    // the picture's size) and linear (any other), with a program of its own
+    // (the driver keeps what it compiled by the program's text).
+    void WarmPresent() {
+        const uint32_t vs = CompileShader(GL_VERTEX_SHADER, PresentVertexShader());
+        const uint32_t fs = CompileShader(GL_FRAGMENT_SHADER, PresentFragmentShader());
+        const uint32_t program = vs && fs ? LinkProgram(vs, fs) : 0;
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        if (!program)
+            return;
+        GLuint textures[2] = {}, vao = 0;
+        glGenTextures(2, textures);
+        glGenVertexArrays(1, &vao);
+        glBindVertexArray(vao);
+        const auto side = [](uint32_t n) { return (n & (n - 1)) == 0 ? 2 : 3; };
+        const std::vector<uint8_t> zeros(256 * 8);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, textures[1]);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16, 256, 1, 0, GL_RGBA, GL_UNSIGNED_SHORT,
+                     zeros.data());
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, textures[0]);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, side(present_.first), side(present_.second), 0,
+                     GL_RGBA, GL_UNSIGNED_BYTE, zeros.data());
+        glUseProgram(program);
+        glUniform1i(glGetUniformLocation(program, "uImage"), 0);
+        glUniform1i(glGetUniformLocation(program, "uRamp"), 1);
+        for (const GLint filter : {GL_NEAREST, GL_LINEAR}) {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+            glDrawArrays(GL_TRIANGLES, 0, 3); // the hidden window's pixel
+        }
+        glUseProgram(0);
+        glDeleteVertexArrays(1, &vao);
+        glDeleteTextures(2, textures);
+        glDeleteProgram(program);
+    }
+
     void Warm() {
+        if (present_.first)
+            WarmPresent();
         const uint32_t vs = CompileShader(GL_VERTEX_SHADER, CombinerVertexShader());
         uint32_t textures[GlWarmState::kTextureKinds] = {}, vao = 0, buffer = 0;
         MakeWarmObjects(textures, vao, buffer, [](uint32_t t) { glBindTexture(GL_TEXTURE_2D, t); });
@@ -220,9 +279,14 @@ private:
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                                       depth);
         }
-        for (const GlWarmState& w : GlWarmStates()) {
-            if (stop_ || !vs)
+        const std::span<const GlWarmState> states = GlWarmStates();
+        for (size_t i = 0; i < states.size() && !stop_ && vs;
+             passed_.store(++i, std::memory_order_release)) {
+            while (i >= holdAt_.load(std::memory_order_acquire) && !stop_)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (stop_)
                 break;
+            const GlWarmState& w = states[i];
             if (std::find(keys_.begin(), keys_.end(), w.key) == keys_.end())
                 continue;
             auto p = std::find_if(programs_.begin(), programs_.end(),
@@ -248,6 +312,9 @@ private:
 
     const bool intoWindow_;
     const std::vector<CombinerKey> keys_; // the set-ups whose states it draws
+    const std::pair<uint32_t, uint32_t> present_;
+    std::atomic<size_t> passed_{0};
+    const std::atomic<size_t>& holdAt_;
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     std::atomic<bool> stop_{false}, done_{false};
@@ -278,13 +345,29 @@ size_t GlWarmUp::Left() const {
     return GlWarmStates().size() - made_;
 }
 
+bool GlWarmUp::StartReady() const {
+    // Where no context aside works, the first draws compile them, as before.
+    if (!asideWanted_)
+        return true;
+    return asidesAsked_ == asideCount_ && AsidesPast() >= kStartStates;
+}
+
+size_t GlWarmUp::AsidesPast() const {
+    size_t past = GlWarmStates().size();
+    for (const std::unique_ptr<Aside>& a : asides_)
+        past = std::min(past, a->Passed());
+    return past;
+}
+
 bool GlWarmUp::MakeReady(double ms) {
     if (Left() == 0)
         return true;
     // One context a call: each takes a software GL tens of milliseconds to make.
     if (asideWanted_ && asidesAsked_ < asideCount_) {
-        if (std::unique_ptr<Aside> aside =
-                Aside::Start(device_.DirectWanted(), AsideKeys(asidesAsked_, asideCount_)))
+        const std::pair<uint32_t, uint32_t> present{asidesAsked_ ? 0 : device_.bbWidth_,
+                                                    device_.bbHeight_};
+        if (std::unique_ptr<Aside> aside = Aside::Start(
+                device_.DirectWanted(), AsideKeys(asidesAsked_, asideCount_), present, holdAt_))
             asides_.push_back(std::move(aside));
         device_.context_->KeepCurrent();
         // Without the first, none: the states are compiled here.
@@ -365,12 +448,18 @@ void GlWarmUp::Check() {
             kind = mips ? GlWarmState::kPotMips : GlWarmState::kPot;
         else if (mips)
             kind = pot ? GlWarmState::kWideMips : GlWarmState::kNpotMips;
+        else if (pot)
+            kind = GlWarmState::kWide;
         const uint32_t* sampler = d.shadow_.sampler[s];
         now.stages[s] = {sampler[0], sampler[1], sampler[2], kind};
     }
     const std::span<const GlWarmState> states = GlWarmStates();
-    if (std::find(states.begin(), states.end(), now) != states.end())
+    if (auto at = std::find(states.begin(), states.end(), now); at != states.end()) {
+        const auto row = static_cast<size_t>(at - states.begin());
+        drawsAhead_ += row >= AsidesPast() ? 1 : 0;
+        found_.insert(row);
         return;
+    }
     const std::string row = GlWarmStateRow(now);
     if (std::find(misses_.begin(), misses_.end(), row) == misses_.end())
         misses_.push_back(row);

@@ -12,9 +12,11 @@
 // is made ready here is compiled at that first draw. Where no context aside can
 // be had, the states are compiled here, a share at a time, each taking a
 // software GL milliseconds to hundreds of them.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,10 @@ public:
     bool MakeReady(double ms);
     // The states still to be made ready here.
     size_t Left() const;
+    // Whether the list's first states (kStartStates) and the presenting are
+    // compiled aside, or are to be compiled at their first draw (no context
+    // aside).
+    bool StartReady() const;
     // The states whose compiling was done here, not aside.
     size_t MadeHere() const { return madeHere_; }
 
@@ -47,12 +53,21 @@ public:
     void SetMsCap(double ms) { msCap_ = ms; }
     // Off: every state is compiled here, as where no context aside can be had.
     void SetAside(bool on) { asideWanted_ = on; }
+    // The contexts aside stop before that row of the list until it is moved.
+    void HoldAsidesAt(size_t row) { holdAt_.store(row, std::memory_order_release); }
+    // The list's rows every context aside is past (the presenting comes
+    // before them), while they work.
+    size_t AsidesPast() const;
     // When on, each draw's state is looked up in the list (Check); Misses
     // holds those it lacks, each once, as rows ready to paste into it.
     void SetCheck(bool on) { check_ = on; }
     bool Checking() const { return check_; }
     void Check();
     const std::vector<std::string>& Misses() const { return misses_; }
+    // The rows of the list it found, and the draws of a state the contexts
+    // aside were not all past yet.
+    const std::set<size_t>& Found() const { return found_; }
+    size_t DrawsAhead() const { return drawsAhead_; }
 
 private:
     class Aside;
@@ -67,6 +82,7 @@ private:
     uint32_t vao_ = 0, buffer_ = 0;
     bool asideWanted_ = true;
     size_t asideCount_, asidesAsked_ = 0;
+    std::atomic<size_t> holdAt_{SIZE_MAX}; // read by the asides: made before them
     std::vector<std::unique_ptr<Aside>> asides_;
     // The programs made aside, by set-up, and whether the device keeps each.
     struct Taken {
@@ -77,6 +93,8 @@ private:
     std::vector<Taken> fromAside_;
     bool check_ = false;
     std::vector<std::string> misses_;
+    std::set<size_t> found_;
+    size_t drawsAhead_ = 0;
 };
 
 } // namespace gpu
