@@ -996,6 +996,8 @@ private:
         std::vector<uint32_t> After;
         std::vector<std::function<void()>> Begun;  // CScreenChange::Then
         std::vector<std::function<void()>> AtOnce; // CScreenChange::With
+        // Updates it still stands once its windows coming were shown unseen.
+        int32_t Unseen = 0;
     };
     std::vector<COpening> Openings;
     uint32_t NextOpening = 1;
@@ -1008,8 +1010,9 @@ private:
     // The window turned round by a later change is no longer the screen of
     // the changes not begun (nor, `coming`, its pictures waited for there).
     void TakeBack(const CUxWindow* window, bool coming);
-    // Begins the changes whose pictures are all there (or late): their
-    // fades run from now, the windows coming are shown.
+    // Begins the changes whose pictures are all there (or late) and whose
+    // windows coming were drawn unseen: their fades run from now, the
+    // windows coming are shown.
     void BeginOpenings();
     // Whether the change still waits for any of its pictures, or for a
     // change it begins with.
@@ -1017,6 +1020,9 @@ private:
     // Its fades run from now on, the windows coming shown; what it does is
     // done at the end of the update.
     void Begin(COpening& opening);
+    // Shows the windows the change brings that are not shown yet, at the
+    // alpha their fade stands at; whether there were any.
+    bool ShowComing(const COpening& opening);
     bool Stands(uint32_t opening) const;
     const CFadeEntry* FadeEntryOf(const CUxWindow* window) const;
     // The button last clicked and the changes its click asked for (those

@@ -131,16 +131,23 @@ void CScreensManager::Begin(COpening& opening) {
     for (std::vector<std::function<void()>>* list : {&opening.AtOnce, &opening.Begun})
         for (std::function<void()>& f : *list)
             BegunNow.push_back(std::move(f));
+    ShowComing(opening);
+    for (CFadeEntry& e : Fades)
+        if (e.Opening == opening.Id)
+            e.Opening = 0;
+}
+
+bool CScreensManager::ShowComing(const COpening& opening) {
+    bool shown = false;
     for (CFadeEntry& e : Fades) {
-        if (e.Opening != opening.Id)
+        if (e.Opening != opening.Id || e.Direction != 1 || e.Window->Visible)
             continue;
-        e.Opening = 0;
-        if (e.Direction == 1 && !e.Window->Visible) {
-            e.Window->SetVisible(1);
-            e.Window->Active = 0;
-            e.Window->SetAlpha(e.Alpha);
-        }
+        e.Window->SetVisible(1);
+        e.Window->Active = 0;
+        e.Window->SetAlpha(e.Alpha);
+        shown = true;
     }
+    return shown;
 }
 
 void CScreensManager::FadeIn(const CSharedPtr<CUxWindow>& window, float speed,
@@ -235,9 +242,16 @@ void CScreensManager::BeginOpenings() {
     // Each asked, whatever the others answer: those whose levels are there
     // are made now. Pictures that are late (a hung read, a very slow disk)
     // hold their change no longer: it begins, and each draws nothing until
-    // made.
+    // made. The screens coming are drawn once unseen first, and the change
+    // begins two updates later: the frame that first draws their pictures
+    // (long where the device takes them in then), and the update whose time
+    // holds it, are no step of its fades nor of what fades with them.
     for (size_t i = 0; i < Openings.size();) {
-        if (Awaits(Openings[i])) {
+        COpening& o = Openings[i];
+        const bool waits = Awaits(o);
+        if (!waits && ShowComing(o))
+            o.Unseen = 2;
+        if (waits || o.Unseen-- > 0) {
             ++i;
             continue;
         }

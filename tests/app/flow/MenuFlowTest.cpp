@@ -546,6 +546,19 @@ const struct WalkStretch {
              EXPECT_TRUE(lit()) << "dark while the trophies were on their way";
              held.Release();
              h.WaitForPictures = true;
+             // The frame that makes and first draws their pictures is a slow
+             // machine's third of a second: they are drawn unseen in it, and
+             // come in from their fade's first steps after it, the main menu
+             // going as slowly.
+             ASSERT_TRUE(h.RunUntil([&] { return trophies->Visible; }, 10.0f));
+             EXPECT_TRUE(trophies->Alpha == 0.0f && mainMenu->Alpha == 1.0f)
+                 << "the trophies' first frame shows them at " << trophies->Alpha;
+             h.Game().Update(0.3f);
+             h.Frames(2);
+             EXPECT_TRUE(trophies->Alpha > 0.0f && trophies->Alpha < 0.15f &&
+                         mainMenu->Alpha > 0.85f)
+                 << "two frames after the slow one: the trophies at " << trophies->Alpha
+                 << ", the main menu at " << mainMenu->Alpha;
              ASSERT_TRUE(h.RunUntil([&] { return !s.Coming(EScreen::kTrophies); }, 10.0f));
              EXPECT_FALSE(lit()) << "still lit as the trophies came in";
              EXPECT_EQ(h.Game().Backgrounds->MainMenu().FrontAlpha, 0.0f)
