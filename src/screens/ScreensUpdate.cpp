@@ -238,20 +238,24 @@ bool CScreensManager::IsOpen(EScreen screen) const {
     return form != nullptr && (form->Visible || Coming(screen));
 }
 
-void CScreensManager::BeginOpenings() {
+void CScreensManager::BeginOpenings(float dt) {
     // Each asked, whatever the others answer: those whose levels are there
     // are made now. Pictures that are late (a hung read, a very slow disk)
     // hold their change no longer: it begins, and each draws nothing until
-    // made. The screens coming are drawn once unseen first, and the change
-    // begins two updates later: the frame that first draws their pictures
-    // (long where the device takes them in then), and the update whose time
-    // holds it, are no step of its fades nor of what fades with them.
+    // made. The screens coming are drawn unseen first, and the change
+    // begins with the first quick update after that: the frames that first
+    // draw their pictures (long where the device takes them in then) are no
+    // step of its fades nor of what fades with them.
     for (size_t i = 0; i < Openings.size();) {
         COpening& o = Openings[i];
-        const bool waits = Awaits(o);
-        if (!waits && ShowComing(o))
-            o.Unseen = 2;
-        if (waits || o.Unseen-- > 0) {
+        bool stands = Awaits(o);
+        if (!stands && ShowComing(o)) {
+            o.Unseen = 0;
+            stands = true;
+        } else if (!stands && o.Unseen >= 0 && dt > kQuickStep) {
+            stands = ++o.Unseen < kUnseenUpdates;
+        }
+        if (stands) {
             ++i;
             continue;
         }
@@ -364,7 +368,7 @@ void CScreensManager::RunFades(float dt) {
     // While a screen's pictures are being made, the screen before it stays
     // as it stands (taking no input, as in any fade) rather than going and
     // leaving nothing in its place; other openings go on.
-    BeginOpenings();
+    BeginOpenings(dt);
     KeepClickedButtonLit();
     for (size_t i = 0; i < Fades.size();) {
         CFadeEntry& e = Fades[i];
