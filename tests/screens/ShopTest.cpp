@@ -279,8 +279,7 @@ TEST_F(ShopTest, FadesInWithItsCardsOrNotAtAll) {
     // Opened while every worker of the pool is busy, so that the items'
     // cards come only once it is free: in each frame of the fade-in the
     // player sees the screen before the shop, or the shop with its cards.
-    // The frame that first draws it is a slow one, its time no step of the
-    // shop's nor of its stars' fade.
+    // The frame that first draws it is slow: its time steps no fade.
     if (os::WorkerPool::Shared().Count() < 2)
         GTEST_SKIP() << "one thread makes every picture inside its request";
     CUxForm& page = *Screens->Form(CScreensManager::kShop);

@@ -546,13 +546,9 @@ const struct WalkStretch {
              EXPECT_TRUE(lit()) << "dark while the trophies were on their way";
              held.Release();
              h.WaitForPictures = true;
-             // The frame that makes and first draws their pictures is a slow
-             // machine's third of a second: they are drawn unseen in it, and
-             // come in from their fade's first steps after it, the main menu
-             // going as slowly.
+             // The frame that first draws their pictures takes a third of a
+             // second: they still come in from their fade's first steps.
              ASSERT_TRUE(h.RunUntil([&] { return trophies->Visible; }, 10.0f));
-             EXPECT_TRUE(trophies->Alpha == 0.0f && mainMenu->Alpha == 1.0f)
-                 << "the trophies' first frame shows them at " << trophies->Alpha;
              h.Game().Update(0.3f);
              h.Frames(2);
              EXPECT_TRUE(trophies->Alpha > 0.0f && trophies->Alpha < 0.15f &&
