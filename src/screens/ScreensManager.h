@@ -269,6 +269,12 @@ public:
     static constexpr float FadeOf(EScreen screen) { return Spec(screen).Fade; }
     // How far a screen fades in before a press finishes its fade.
     static constexpr float kPressableAlpha = 0.5f;
+    // A change whose screens were drawn unseen first (their pictures just
+    // made) begins with the first update after that which steps no more than
+    // kQuickStep, or with the kUnseenUpdates-th after it on a machine whose
+    // every frame is slower.
+    static constexpr float kQuickStep = 1.0f / 15.0f;
+    static constexpr int32_t kUnseenUpdates = 4;
     // The low-time alarm: four blinks a second for 0.75 s.
     static constexpr float kCueRate = 25.132742f;
     static constexpr float kCueDuration = 0.75f;
@@ -996,6 +1002,9 @@ private:
         std::vector<uint32_t> After;
         std::vector<std::function<void()>> Begun;  // CScreenChange::Then
         std::vector<std::function<void()>> AtOnce; // CScreenChange::With
+        // The updates it has stood since its windows coming were shown
+        // unseen; -1 before that.
+        int32_t Unseen = -1;
     };
     std::vector<COpening> Openings;
     uint32_t NextOpening = 1;
@@ -1008,15 +1017,19 @@ private:
     // The window turned round by a later change is no longer the screen of
     // the changes not begun (nor, `coming`, its pictures waited for there).
     void TakeBack(const CUxWindow* window, bool coming);
-    // Begins the changes whose pictures are all there (or late): their
-    // fades run from now, the windows coming are shown.
-    void BeginOpenings();
+    // Begins the changes whose pictures are all there (or late) and whose
+    // windows coming were drawn unseen: their fades run from now, the
+    // windows coming are shown.
+    void BeginOpenings(float dt);
     // Whether the change still waits for any of its pictures, or for a
     // change it begins with.
     bool Awaits(COpening& opening) const;
     // Its fades run from now on, the windows coming shown; what it does is
     // done at the end of the update.
     void Begin(COpening& opening);
+    // Shows the windows the change brings that are not shown yet, at the
+    // alpha their fade stands at; whether there were any.
+    bool ShowComing(const COpening& opening);
     bool Stands(uint32_t opening) const;
     const CFadeEntry* FadeEntryOf(const CUxWindow* window) const;
     // The button last clicked and the changes its click asked for (those

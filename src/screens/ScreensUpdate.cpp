@@ -131,16 +131,23 @@ void CScreensManager::Begin(COpening& opening) {
     for (std::vector<std::function<void()>>* list : {&opening.AtOnce, &opening.Begun})
         for (std::function<void()>& f : *list)
             BegunNow.push_back(std::move(f));
+    ShowComing(opening);
+    for (CFadeEntry& e : Fades)
+        if (e.Opening == opening.Id)
+            e.Opening = 0;
+}
+
+bool CScreensManager::ShowComing(const COpening& opening) {
+    bool shown = false;
     for (CFadeEntry& e : Fades) {
-        if (e.Opening != opening.Id)
+        if (e.Opening != opening.Id || e.Direction != 1 || e.Window->Visible)
             continue;
-        e.Opening = 0;
-        if (e.Direction == 1 && !e.Window->Visible) {
-            e.Window->SetVisible(1);
-            e.Window->Active = 0;
-            e.Window->SetAlpha(e.Alpha);
-        }
+        e.Window->SetVisible(1);
+        e.Window->Active = 0;
+        e.Window->SetAlpha(e.Alpha);
+        shown = true;
     }
+    return shown;
 }
 
 void CScreensManager::FadeIn(const CSharedPtr<CUxWindow>& window, float speed,
@@ -231,13 +238,24 @@ bool CScreensManager::IsOpen(EScreen screen) const {
     return form != nullptr && (form->Visible || Coming(screen));
 }
 
-void CScreensManager::BeginOpenings() {
+void CScreensManager::BeginOpenings(float dt) {
     // Each asked, whatever the others answer: those whose levels are there
     // are made now. Pictures that are late (a hung read, a very slow disk)
     // hold their change no longer: it begins, and each draws nothing until
-    // made.
+    // made. The screens coming are drawn unseen first, and the change
+    // begins with the first quick update after that: the frames that first
+    // draw their pictures (long where the device takes them in then) are no
+    // step of its fades nor of what fades with them.
     for (size_t i = 0; i < Openings.size();) {
-        if (Awaits(Openings[i])) {
+        COpening& o = Openings[i];
+        bool stands = Awaits(o);
+        if (!stands && ShowComing(o)) {
+            o.Unseen = 0;
+            stands = true;
+        } else if (!stands && o.Unseen >= 0 && dt > kQuickStep) {
+            stands = ++o.Unseen < kUnseenUpdates;
+        }
+        if (stands) {
             ++i;
             continue;
         }
@@ -350,7 +368,7 @@ void CScreensManager::RunFades(float dt) {
     // While a screen's pictures are being made, the screen before it stays
     // as it stands (taking no input, as in any fade) rather than going and
     // leaving nothing in its place; other openings go on.
-    BeginOpenings();
+    BeginOpenings(dt);
     KeepClickedButtonLit();
     for (size_t i = 0; i < Fades.size();) {
         CFadeEntry& e = Fades[i];

@@ -279,6 +279,7 @@ TEST_F(ShopTest, FadesInWithItsCardsOrNotAtAll) {
     // Opened while every worker of the pool is busy, so that the items'
     // cards come only once it is free: in each frame of the fade-in the
     // player sees the screen before the shop, or the shop with its cards.
+    // The frame that first draws it is slow: its time steps no fade.
     if (os::WorkerPool::Shared().Count() < 2)
         GTEST_SKIP() << "one thread makes every picture inside its request";
     CUxForm& page = *Screens->Form(CScreensManager::kShop);
@@ -299,16 +300,21 @@ TEST_F(ShopTest, FadesInWithItsCardsOrNotAtAll) {
     CScreenChange change;
     Shop->OpenWith(change, CScreensManager::FadeOf(EScreen::kShop), 6);
     Screens->Change(std::move(change));
-    int frame = 0;
+    int frame = 0, firstDrawn = -1;
     for (; frame < 40 && Shop->FadeLevel() < 1.0f; ++frame) {
         if (frame == 10) {
             held.Release();
             testsupport::WaitForThePool();
         }
-        Run(1, 0.05f);
-        Sprites->Update(0.05f, 0); // as the game's frame does, before the shop's
-        Shop->Update(0.05f, 1000.0f, 1000.0f);
+        const float dt = firstDrawn >= 0 && frame == firstDrawn + 1 ? 0.3f : 0.05f;
+        Run(1, dt);
+        Sprites->Update(dt, 0); // as the game's frame does, before the shop's
+        Shop->Update(dt, 1000.0f, 1000.0f);
         const bool drawn = (Screens->ShownForms() >> (2 * CScreensManager::kShop) & 1) != 0;
+        if (drawn && firstDrawn < 0)
+            firstDrawn = frame;
+        ASSERT_FALSE(firstDrawn >= 0 && frame == firstDrawn + 2 && page.Alpha > 0.1f + 1e-4f)
+            << "the shop at " << page.Alpha << " the frame after the slow one";
         ASSERT_FALSE(drawn && made() < std::ssize(cards))
             << "frame " << frame << ": the shop showed with " << made() << " of its "
             << cards.size() << " card pictures";

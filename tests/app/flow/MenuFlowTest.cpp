@@ -546,6 +546,15 @@ const struct WalkStretch {
              EXPECT_TRUE(lit()) << "dark while the trophies were on their way";
              held.Release();
              h.WaitForPictures = true;
+             // The frame that first draws their pictures takes a third of a
+             // second: they still come in from their fade's first steps.
+             ASSERT_TRUE(h.RunUntil([&] { return trophies->Visible; }, 10.0f));
+             h.Game().Update(0.3f);
+             h.Frames(2);
+             EXPECT_TRUE(trophies->Alpha > 0.0f && trophies->Alpha < 0.15f &&
+                         mainMenu->Alpha > 0.85f)
+                 << "two frames after the slow one: the trophies at " << trophies->Alpha
+                 << ", the main menu at " << mainMenu->Alpha;
              ASSERT_TRUE(h.RunUntil([&] { return !s.Coming(EScreen::kTrophies); }, 10.0f));
              EXPECT_FALSE(lit()) << "still lit as the trophies came in";
              EXPECT_EQ(h.Game().Backgrounds->MainMenu().FrontAlpha, 0.0f)

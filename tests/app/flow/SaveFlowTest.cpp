@@ -189,7 +189,7 @@ TEST(SaveFlow, QuitContinueFallBackLoseALifeAndStopOnASignal) {
             ++frame;
             if (!switched && g->Backgrounds->GetCurrentId() == CBackgroundsManager::kMuseum)
                 switched = frame;
-            if (!began && hud.Visible)
+            if (!began && hud.Visible && hud.Alpha > 0.0f)
                 began = frame;
         };
         // A pass that waited for the pool would wait the whole minute.
