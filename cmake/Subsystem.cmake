@@ -4,10 +4,10 @@
 set(GV_ALL_LIBS "" CACHE INTERNAL "")
 
 # gv_unity_build(<target>)
-# Eight files to a unit where GV_UNITY_BUILD says so.
+# Sixteen files to a unit where GV_UNITY_BUILD says so.
 function(gv_unity_build target)
   if(GV_UNITY_BUILD)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   endif()
 endfunction()
 function(gv_add_library target folder)
