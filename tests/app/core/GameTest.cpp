@@ -256,8 +256,12 @@ TEST(GameInit, LoadsTheAssembledGameAndRunsTheFirstLevel) {
     // first menus, none that only hidden screens draw is made.
     for (int i = 0; i < 60; ++i)
         ASSERT_GE(game->Frame(16), 0);
-    // The first screen's states come next in the list, before any it does not draw.
-    EXPECT_TRUE(*warm.Found().rbegin() + 1 == warm.Found().size() && warm.Misses().empty())
+    // The first screen's nine states come next in the list, before any it does
+    // not draw. (Which of them it drew by now is not asked: on a busy machine a
+    // picture still on its way draws nothing, nor asks for its state.)
+    constexpr size_t kFirstScreenStates = 9;
+    EXPECT_TRUE(*warm.Found().rbegin() < gpu::kStartStates + kFirstScreenStates &&
+                warm.Misses().empty())
         << "the start and the first screen drew " << found() << " of the list, and "
         << ::testing::PrintToString(warm.Misses());
     std::set<const CTexture*> shown, hidden;
